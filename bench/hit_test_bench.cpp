@@ -11,9 +11,9 @@
 #include <optional>
 #include <vector>
 
-#include "app/model/canvas/canvas_view.hpp"
-#include "app/model/canvas/shape_selection.hpp"
 #include "app/model/canvas/selection_interactions.hpp"
+#include "app/model/canvas/shape_selection.hpp"
+#include "app/model/slots/canvas_view.hpp"
 #include "bench/paired_rounds.hpp"
 #include "core/shapes/shape.hpp"
 #include "core_types/units.hpp"

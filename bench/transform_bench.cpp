@@ -8,8 +8,8 @@
 #include <cstddef>
 #include <vector>
 
-#include "app/model/canvas/canvas_view.hpp"
 #include "app/model/canvas/transform_tool.hpp"
+#include "app/model/slots/canvas_view.hpp"
 #include "app/model/ui_memory.hpp"
 #include "bench/paired_rounds.hpp"
 #include "core/document/drawing/drawing.hpp"

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "app/model/vector_library/vector_library_slots.hpp"
+#include "app/model/slots/vector_library_slots.hpp"
 #include "app/platform/app_icon.hpp"
 #include "app/ui/vector_library/library_dialog_view.hpp"
 #include "app/ui/widgets/headless_ui.hpp"

@@ -10,9 +10,9 @@
 
 #include "app/gfx/lines_gpu.hpp"
 #include "app/gfx/models_gpu.hpp"
-#include "app/model/shell/shell_slots.hpp"
 #include "app/model/sim3d/projection.hpp"
-#include "app/model/sim3d/sim3d_slots.hpp"
+#include "app/model/slots/shell_slots.hpp"
+#include "app/model/slots/sim3d_slots.hpp"
 
 namespace app::gfx::viewport_3d {
 

@@ -1,5 +1,4 @@
 #include "app/model/ui_memory.hpp"
-#include "app/model/project_screen/project_screen_slots.hpp"
 
 #include <gtest/gtest.h>
 
@@ -146,7 +145,7 @@ TEST(UiMemorySlot, ReachesTheValueUnderItsKeyText) {
   // text it was declared from without moving any value.
   UiMemory memory;
   constexpr Slot<bool> flag{"toolpaths_updated"};
-  memory.set<bool>(slots::toolpaths_updated, true);
+  memory.set<bool>(Id("toolpaths_updated"), true);
   EXPECT_EQ(memory.get(flag), std::optional<bool>(true));
 
   memory.set(kCentralTab, 3);

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/model/canvas/canvas_view.hpp"
+#include "app/model/slots/canvas_view.hpp"
 #include "core_types/units.hpp"
 
 namespace app::canvas {

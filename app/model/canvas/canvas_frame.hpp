@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/model/canvas/canvas_view.hpp"
 #include "app/model/canvas/shape_selection.hpp"
-#include "app/model/project_screen/project_screen_slots.hpp"
+#include "app/model/slots/canvas_view.hpp"
+#include "app/model/slots/project_screen_slots.hpp"
 
 namespace app::canvas {
 

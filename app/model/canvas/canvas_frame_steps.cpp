@@ -1,7 +1,7 @@
 #include "app/model/canvas/canvas_frame_steps.hpp"
 
-#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/settings/state_manager.hpp"
+#include "app/model/slots/canvas_slots.hpp"
 
 namespace app::canvas {
 

@@ -4,8 +4,8 @@
 #include <array>
 #include <atomic>
 
-#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/open_files.hpp"
+#include "app/model/slots/canvas_slots.hpp"
 #include "core/shapes/mesh/import.hpp"
 
 namespace app::canvas_image_drop {

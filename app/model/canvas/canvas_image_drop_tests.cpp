@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/model/canvas/canvas_slots.hpp"
+#include "app/model/slots/canvas_slots.hpp"
 #include "app/model/ui_memory.hpp"
 #include "app/platform/native_dialogs.hpp"
 

@@ -1,10 +1,10 @@
 #include "app/model/canvas/canvas_input.hpp"
 
-#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/drawing_ops/text_draft.hpp"
-#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/settings/state_manager.hpp"
 #include "app/model/shell/my_app.hpp"
+#include "app/model/slots/canvas_slots.hpp"
+#include "app/model/slots/project_screen_slots.hpp"
 
 namespace app::canvas {
 

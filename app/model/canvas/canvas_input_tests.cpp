@@ -1,6 +1,6 @@
 #include "app/model/canvas/canvas_input.hpp"
-#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/canvas/drafting.hpp"
+#include "app/model/slots/canvas_slots.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "app/model/input_snapshot.hpp"
-#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/settings/state_manager.hpp"
+#include "app/model/slots/project_screen_slots.hpp"
 #include "core/document/project/project.hpp"
 
 namespace app::canvas {

@@ -1,5 +1,5 @@
 #include "app/model/canvas/clipboard.hpp"
-#include "app/model/canvas/canvas_slots.hpp"
+#include "app/model/slots/canvas_slots.hpp"
 
 #include <algorithm>
 #include <charconv>

@@ -4,16 +4,16 @@
 #include <utility>
 #include <vector>
 
-#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/canvas/fill_tune.hpp"
 #include "app/model/canvas/fillet_pick.hpp"
 #include "app/model/canvas/node_edit.hpp"
 #include "app/model/canvas/tab_placement.hpp"
 #include "app/model/canvas/trim_tool.hpp"
-#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/settings/state_manager.hpp"
-#include "app/model/shell/shell_slots.hpp"
 #include "app/model/shell/toolpath_sync.hpp"
+#include "app/model/slots/canvas_slots.hpp"
+#include "app/model/slots/project_screen_slots.hpp"
+#include "app/model/slots/shell_slots.hpp"
 #include "app/model/ui_memory.hpp"
 
 namespace app::canvas::direct_edit {

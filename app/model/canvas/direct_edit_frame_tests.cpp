@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "app/model/canvas/canvas_frame_steps.hpp"
-#include "app/model/canvas/canvas_slots.hpp"
-#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/settings/state_manager.hpp"
-#include "app/model/shell/shell_slots.hpp"
 #include "app/model/shell/toolpath_sync.hpp"
+#include "app/model/slots/canvas_slots.hpp"
+#include "app/model/slots/project_screen_slots.hpp"
+#include "app/model/slots/shell_slots.hpp"
 
 namespace app::canvas::direct_edit {
 namespace direct_edit_frame_tests {

@@ -4,15 +4,15 @@
 #include <cmath>
 #include <string>
 
-#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/canvas/rulers.hpp"
 #include "app/model/canvas/snapping.hpp"
-#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/drawing_ops/shape_editor_fields.hpp"
 #include "app/model/drawing_ops/text_draft.hpp"
 #include "app/model/number_text.hpp"
 #include "app/model/project_screen/field_text.hpp"
 #include "app/model/settings/state_manager.hpp"
+#include "app/model/slots/canvas_slots.hpp"
+#include "app/model/slots/drawing_ops_slots.hpp"
 #include "core/document/project/project.hpp"
 
 namespace app::canvas::drafting {

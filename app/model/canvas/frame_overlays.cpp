@@ -4,14 +4,14 @@
 #include <cmath>
 #include <variant>
 
-#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/canvas/rulers.hpp"
 #include "app/model/canvas_draw/canvas_state_keys.hpp"
-#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/drawing_ops/outline_lines.hpp"
 #include "app/model/drawing_ops/polygon_vertices.hpp"
 #include "app/model/drawing_ops/shape_bounds.hpp"
 #include "app/model/generation_service/generation_settings.hpp"
+#include "app/model/slots/canvas_slots.hpp"
+#include "app/model/slots/drawing_ops_slots.hpp"
 #include "app/model/toolpath_model/profile_start_anchors.hpp"
 #include "app/model/toolpath_model/toolpath_names.hpp"
 #include "core/shape_geometry/boolean_shapes.hpp"

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/canvas/rulers.hpp"
 #include "app/model/canvas/selection_interactions.hpp"
 #include "app/model/canvas/snapping.hpp"
 #include "app/model/settings/state_manager.hpp"
+#include "app/model/slots/canvas_slots.hpp"
 #include "core/document/project/project.hpp"
 
 namespace app::canvas::guidelines {

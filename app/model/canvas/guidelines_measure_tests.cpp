@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "app/model/canvas/canvas_frame.hpp"
-#include "app/model/canvas/canvas_slots.hpp"
-#include "app/model/canvas/canvas_view.hpp"
 #include "app/model/input_snapshot.hpp"
 #include "app/model/settings/state_manager.hpp"
+#include "app/model/slots/canvas_slots.hpp"
+#include "app/model/slots/canvas_view.hpp"
 #include "app/model/ui_memory.hpp"
 #include "core/document/guideline/guideline.hpp"
 #include "core/document/project/project.hpp"

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/model/canvas/canvas_view.hpp"
+#include "app/model/slots/canvas_view.hpp"
 #include "core/document/project/project.hpp"
 #include "core/geometry/polygon.hpp"
 

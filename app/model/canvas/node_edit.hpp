@@ -15,8 +15,8 @@
 #include <span>
 #include <vector>
 
-#include "app/model/canvas/canvas_view.hpp"
 #include "app/model/node_edit/node_edit_session.hpp"
+#include "app/model/slots/canvas_view.hpp"
 #include "core_types/units.hpp"
 
 namespace core::drawing {

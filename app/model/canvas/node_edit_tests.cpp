@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/model/canvas/canvas_view.hpp"
 #include "app/model/settings/ui_drafts.hpp"
+#include "app/model/slots/canvas_view.hpp"
 #include "core/document/drawing/drawing.hpp"
 #include "core/document/undo/undo_manager.hpp"
 #include "core/shapes/shape.hpp"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/model/canvas/canvas_view.hpp"
+#include "app/model/slots/canvas_view.hpp"
 #include "core_types/units.hpp"
 
 namespace app::canvas {

@@ -5,22 +5,22 @@
 #include <string>
 #include <vector>
 
-#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/canvas/edit_follow_ups.hpp"
 #include "app/model/canvas/guidelines_measure.hpp"
 #include "app/model/canvas/selection_state.hpp"
 #include "app/model/canvas/transform_tool.hpp"
-#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/drawing_ops/qr_code.hpp"
 #include "app/model/drawing_ops/shape_bounds.hpp"
 #include "app/model/drawing_ops/wrap_text.hpp"
-#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/settings/state_manager.hpp"
-#include "app/model/sheets/sheets_slots.hpp"
 #include "app/model/sheets/sheets_view.hpp"
 #include "app/model/shell/toolpath_sync.hpp"
+#include "app/model/slots/canvas_slots.hpp"
+#include "app/model/slots/drawing_ops_slots.hpp"
+#include "app/model/slots/project_screen_slots.hpp"
+#include "app/model/slots/sheets_slots.hpp"
+#include "app/model/slots/toolpath_panel_slots.hpp"
 #include "app/model/toolbar/left_toolbar_rules.hpp"
-#include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
 
 namespace app::canvas::selection {
 

@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
-#include "app/model/canvas/canvas_slots.hpp"
-#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/drawing_ops/outline_lines.hpp"
-#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/shell/toolpath_sync.hpp"
+#include "app/model/slots/canvas_slots.hpp"
+#include "app/model/slots/drawing_ops_slots.hpp"
+#include "app/model/slots/project_screen_slots.hpp"
+#include "app/model/slots/toolpath_panel_slots.hpp"
 #include "app/model/toolpath_model/toolpath_selection.hpp"
 #include "app/model/toolpath_panel/selection_memory.hpp"
-#include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
 
 namespace app::toolpath_sync {
 

@@ -7,11 +7,11 @@
 #include <utility>
 #include <variant>
 
-#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/canvas/frame_overlays.hpp"
 #include "app/model/canvas/rulers.hpp"
 #include "app/model/drawing_ops/qr_code.hpp"
 #include "app/model/drawing_ops/shape_bounds.hpp"
+#include "app/model/slots/canvas_slots.hpp"
 #include "core/document/undo/undo_manager.hpp"
 
 namespace app::canvas::shape_drag {

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "app/model/canvas/canvas_frame.hpp"
-#include "app/model/canvas/canvas_slots.hpp"
-#include "app/model/canvas/canvas_view.hpp"
 #include "app/model/canvas/frame_overlays.hpp"
 #include "app/model/canvas/rulers.hpp"
 #include "app/model/input_snapshot.hpp"
+#include "app/model/slots/canvas_slots.hpp"
+#include "app/model/slots/canvas_view.hpp"
 #include "app/model/ui_memory.hpp"
 #include "core/document/drawing/drawing.hpp"
 #include "core/document/guideline/guideline.hpp"

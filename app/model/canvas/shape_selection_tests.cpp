@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/model/canvas/canvas_view.hpp"
 #include "app/model/drawing_ops/shape_bounds.hpp"
+#include "app/model/slots/canvas_view.hpp"
 #include "core/shape_geometry/fonts/font_test_fixture.hpp"
 #include "core/shapes/shape.hpp"
 #include "core_types/units.hpp"

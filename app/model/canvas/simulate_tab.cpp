@@ -1,8 +1,8 @@
 #include "app/model/canvas/simulate_tab.hpp"
 
 #include "app/model/settings/state_manager.hpp"
-#include "app/model/shell/shell_slots.hpp"
-#include "app/model/sim/sim_slots.hpp"
+#include "app/model/slots/shell_slots.hpp"
+#include "app/model/slots/sim_slots.hpp"
 
 namespace app::canvas {
 

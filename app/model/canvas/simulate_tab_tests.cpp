@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "app/model/settings/state_manager.hpp"
-#include "app/model/shell/shell_slots.hpp"
 #include "app/model/sim/raster_slot.hpp"
 #include "app/model/sim/sim_records.hpp"
+#include "app/model/slots/shell_slots.hpp"
 
 namespace app::canvas {
 namespace simulate_tab_tests {

@@ -14,7 +14,7 @@
 #include <span>
 #include <vector>
 
-#include "app/model/canvas/canvas_view.hpp"
+#include "app/model/slots/canvas_view.hpp"
 #include "core/shapes/shape.hpp"
 
 namespace app::canvas {

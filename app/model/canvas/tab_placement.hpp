@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/model/canvas/canvas_view.hpp"
+#include "app/model/slots/canvas_view.hpp"
 #include "core/gcode/cnc_tabs/tab_layout.hpp"
 
 namespace core::project_store {

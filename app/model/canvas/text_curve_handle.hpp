@@ -8,7 +8,7 @@
 #include <optional>
 #include <span>
 
-#include "app/model/canvas/canvas_view.hpp"
+#include "app/model/slots/canvas_view.hpp"
 #include "core/shape_geometry/fonts/text_layout.hpp"
 #include "core/shapes/shape.hpp"
 #include "core_types/units.hpp"

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "app/model/canvas/canvas_slots.hpp"
-#include "app/model/canvas/canvas_view.hpp"
 #include "app/model/drawing_ops/edit_text_live.hpp"
 #include "app/model/settings/ui_drafts.hpp"
+#include "app/model/slots/canvas_slots.hpp"
+#include "app/model/slots/canvas_view.hpp"
 #include "app/model/ui_memory.hpp"
 #include "core/document/drawing/drawing.hpp"
 #include "core/document/undo/undo_manager.hpp"

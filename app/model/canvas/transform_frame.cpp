@@ -9,9 +9,9 @@
 #include <variant>
 #include <vector>
 
-#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/canvas/transform_tool.hpp"
 #include "app/model/drawing_ops/edit_text_live.hpp"
+#include "app/model/slots/canvas_slots.hpp"
 #include "core/document/drawing/drawing.hpp"
 #include "core/document/undo/undo_manager.hpp"
 #include "core/shape_geometry/qr/qr_geometry.hpp"

@@ -6,9 +6,9 @@
 #include <utility>
 #include <variant>
 
-#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/drawing_ops/polygon_vertices.hpp"
 #include "app/model/drawing_ops/shape_bounds.hpp"
+#include "app/model/slots/canvas_slots.hpp"
 #include "core/shapes/shape_queries.hpp"
 
 namespace app::canvas::transform_tool {

@@ -11,15 +11,15 @@
 #include <variant>
 #include <vector>
 
-#include "app/model/canvas/canvas_slots.hpp"
-#include "app/model/canvas/canvas_view.hpp"
 #include "app/model/canvas/transform_state.hpp"
 #include "app/model/drawing_ops/polygon_vertices.hpp"
+#include "app/model/slots/canvas_slots.hpp"
+#include "app/model/slots/canvas_view.hpp"
 #include "app/model/ui_memory.hpp"
 #include "core/document/drawing/drawing.hpp"
 #include "core/document/undo/undo_manager.hpp"
-#include "core/shapes/shape.hpp"
 #include "core/shape_geometry/qr/qr_geometry.hpp"
+#include "core/shapes/shape.hpp"
 #include "core/shapes/shape_queries.hpp"
 #include "core/shapes/stored_qr_code.hpp"
 #include "core_types/units.hpp"

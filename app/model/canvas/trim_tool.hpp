@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/model/canvas/canvas_view.hpp"
+#include "app/model/slots/canvas_view.hpp"
 
 namespace core::project_store {
 class ProjectStore;

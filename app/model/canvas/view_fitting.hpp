@@ -9,8 +9,8 @@
 #include <optional>
 #include <span>
 
-#include "app/model/canvas/canvas_view.hpp"
 #include "app/model/input_snapshot.hpp"
+#include "app/model/slots/canvas_view.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"
 #include "app/model/ui_memory.hpp"
 #include "core/document/project/project.hpp"

@@ -6,8 +6,8 @@
 #include <limits>
 
 #include "app/model/canvas/canvas_frame.hpp"
-#include "app/model/canvas/canvas_slots.hpp"
-#include "app/model/sheets/sheets_slots.hpp"
+#include "app/model/slots/canvas_slots.hpp"
+#include "app/model/slots/sheets_slots.hpp"
 
 namespace app::canvas {
 namespace view_fitting_tests {

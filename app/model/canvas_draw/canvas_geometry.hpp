@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/model/canvas/canvas_view.hpp"
 #include "app/model/canvas_draw/mesh.hpp"
 #include "app/model/canvas_draw/shape_tessellator.hpp"
+#include "app/model/slots/canvas_view.hpp"
 #include "core/shapes/shape.hpp"
 
 namespace app::canvas_draw {

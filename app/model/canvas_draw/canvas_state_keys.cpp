@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/number_text.hpp"
+#include "app/model/slots/canvas_slots.hpp"
 #include "core/shapes/font_type.hpp"
 
 namespace app::canvas_draw {

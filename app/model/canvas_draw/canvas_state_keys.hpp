@@ -19,7 +19,7 @@
 
 #include "app/model/canvas_draw/gfx_canvas.hpp"
 #include "app/model/canvas_draw/shape_tessellator.hpp"
-#include "app/model/canvas/canvas_slots.hpp"
+#include "app/model/slots/canvas_slots.hpp"
 #include "app/model/ui_memory.hpp"
 #include "core/shapes/font_type.hpp"
 

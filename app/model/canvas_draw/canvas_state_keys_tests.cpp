@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/model/canvas/canvas_slots.hpp"
-#include "app/model/drawing_ops/drawing_ops_slots.hpp"
+#include "app/model/slots/canvas_slots.hpp"
+#include "app/model/slots/drawing_ops_slots.hpp"
 #include "core/shapes/font_type.hpp"
 
 namespace app::canvas_draw {

@@ -31,13 +31,13 @@
 #include <utility>
 #include <vector>
 
-#include "app/model/canvas/canvas_view.hpp"
 #include "app/model/canvas/keep_out_overlay.hpp"
 #include "app/model/canvas_draw/kept_preview_keys.hpp"
 #include "app/model/canvas_draw/mesh.hpp"
 #include "app/model/canvas_draw/preview_parser.hpp"
 #include "app/model/canvas_draw/shape_tessellator.hpp"
 #include "app/model/settings/ui_drafts.hpp"
+#include "app/model/slots/canvas_view.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"
 #include "core/shapes/qr_payload.hpp"
 #include "core/shapes/shape.hpp"

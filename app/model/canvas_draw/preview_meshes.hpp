@@ -11,10 +11,10 @@
 #include <span>
 #include <vector>
 
-#include "app/model/canvas/canvas_view.hpp"
 #include "app/model/canvas_draw/mesh.hpp"
 #include "app/model/canvas_draw/preview_parser.hpp"
 #include "app/model/canvas_draw/shape_tessellator.hpp"
+#include "app/model/slots/canvas_view.hpp"
 
 namespace app::canvas_draw {
 

@@ -27,10 +27,10 @@
 #include <string_view>
 #include <vector>
 
-#include "app/model/canvas/canvas_view.hpp"
 #include "app/model/canvas_draw/gfx_canvas.hpp"
 #include "app/model/canvas_draw/mesh.hpp"
 #include "app/model/generation_service/generation_service.hpp"
+#include "app/model/slots/canvas_view.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"
 #include "core/document/project/project.hpp"
 

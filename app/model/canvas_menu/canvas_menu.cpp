@@ -6,16 +6,16 @@
 #include <set>
 #include <variant>
 
-#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/drawing_ops/align_selection.hpp"
-#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/drawings_list/layers_rules.hpp"
 #include "app/model/menus/file_menu.hpp"
 #include "app/model/menus/menu_entries.hpp"
 #include "app/model/project_screen/dialog_flags.hpp"
 #include "app/model/project_screen/project_frame.hpp"
-#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/sheets/sheet_requests.hpp"
+#include "app/model/slots/canvas_slots.hpp"
+#include "app/model/slots/drawing_ops_slots.hpp"
+#include "app/model/slots/project_screen_slots.hpp"
 #include "core/shape_geometry/line_outline.hpp"
 
 namespace app::canvas_menu {

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/drawing_ops/shape_bounds.hpp"
 #include "app/model/project_screen/dialog_flags.hpp"
 #include "app/model/project_screen/project_frame.hpp"
-#include "app/model/project_screen/project_screen_slots.hpp"
-#include "app/model/save_toolpaths/save_toolpaths_slots.hpp"
+#include "app/model/slots/canvas_slots.hpp"
+#include "app/model/slots/project_screen_slots.hpp"
+#include "app/model/slots/save_toolpaths_slots.hpp"
 #include "core/document/project/project.hpp"
 #include "core/document/undo/undo_manager.hpp"
 #include "core/shape_geometry/fonts/font_test_fixture.hpp"

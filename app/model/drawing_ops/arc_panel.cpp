@@ -4,11 +4,11 @@
 #include <cmath>
 #include <variant>
 
-#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/drawing_ops/arc_helpers.hpp"
-#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/drawing_ops/qr_code.hpp"
 #include "app/model/number_text.hpp"
+#include "app/model/slots/canvas_slots.hpp"
+#include "app/model/slots/drawing_ops_slots.hpp"
 #include "core/document/project/project.hpp"
 #include "core/shapes/shape.hpp"
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <variant>
 
-#include "app/model/canvas/canvas_slots.hpp"
-#include "app/model/drawing_ops/drawing_ops_slots.hpp"
+#include "app/model/slots/canvas_slots.hpp"
+#include "app/model/slots/drawing_ops_slots.hpp"
 #include "core/document/project/project.hpp"
 #include "core/shapes/shape.hpp"
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <utility>
 
-#include "app/model/canvas/canvas_slots.hpp"
-#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/project_screen/project_frame.hpp"
+#include "app/model/slots/canvas_slots.hpp"
+#include "app/model/slots/drawing_ops_slots.hpp"
 #include "core/shape_geometry/boolean_shapes.hpp"
 
 namespace app::drawing_ops {

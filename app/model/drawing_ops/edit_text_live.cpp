@@ -5,11 +5,11 @@
 #include <utility>
 #include <variant>
 
-#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/canvas_draw/canvas_state_keys.hpp"
 #include "app/model/canvas_draw/gfx_canvas.hpp"
-#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/repaint_signal.hpp"
+#include "app/model/slots/canvas_slots.hpp"
+#include "app/model/slots/drawing_ops_slots.hpp"
 
 namespace app::drawing_ops::edit_text_live {
 

@@ -6,11 +6,11 @@
 #include <string>
 #include <variant>
 
-#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/canvas_draw/canvas_state_keys.hpp"
 #include "app/model/canvas_draw/gfx_canvas.hpp"
 #include "app/model/drawing_ops/font_picker.hpp"
 #include "app/model/repaint_signal.hpp"
+#include "app/model/slots/canvas_slots.hpp"
 #include "app/model/ui_memory.hpp"
 
 namespace app::drawing_ops::edit_text_live {

@@ -1,8 +1,8 @@
 #include "app/model/drawing_ops/font_picker.hpp"
 
-#include "app/model/canvas/canvas_slots.hpp"
-#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/repaint_signal.hpp"
+#include "app/model/slots/canvas_slots.hpp"
+#include "app/model/slots/drawing_ops_slots.hpp"
 #include "core/shape_geometry/fonts/font_manager.hpp"
 
 namespace app::drawing_ops {

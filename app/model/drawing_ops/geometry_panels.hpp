@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/model/drawing_ops/drawing_ops_slots.hpp"
-#include "app/model/project_screen/project_screen_slots.hpp"
+#include "app/model/slots/drawing_ops_slots.hpp"
+#include "app/model/slots/project_screen_slots.hpp"
 #include "app/model/ui_memory.hpp"
 #include "core/shapes/shape.hpp"
 

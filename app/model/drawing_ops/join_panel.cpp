@@ -6,11 +6,11 @@
 #include <map>
 #include <set>
 
-#include "app/model/canvas/canvas_slots.hpp"
-#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/drawing_ops/join_open_ends.hpp"
 #include "app/model/number_text.hpp"
 #include "app/model/project_screen/project_frame.hpp"
+#include "app/model/slots/canvas_slots.hpp"
+#include "app/model/slots/drawing_ops_slots.hpp"
 
 namespace app::drawing_ops {
 

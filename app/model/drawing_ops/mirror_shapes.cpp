@@ -8,10 +8,10 @@
 #include <type_traits>
 #include <variant>
 
-#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/drawing_ops/geometry_panels.hpp"
 #include "app/model/drawing_ops/qr_code.hpp"
 #include "app/model/drawing_ops/shape_bounds.hpp"
+#include "app/model/slots/drawing_ops_slots.hpp"
 #include "core/shapes/ring_winding.hpp"
 #include "core/shapes/shape_queries.hpp"
 

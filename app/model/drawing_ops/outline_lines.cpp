@@ -5,11 +5,11 @@
 #include <limits>
 #include <utility>
 
-#include "app/model/canvas/canvas_slots.hpp"
-#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/drawing_ops/geometry_panels.hpp"
 #include "app/model/project_screen/project_frame.hpp"
-#include "app/model/project_screen/project_screen_slots.hpp"
+#include "app/model/slots/canvas_slots.hpp"
+#include "app/model/slots/drawing_ops_slots.hpp"
+#include "app/model/slots/project_screen_slots.hpp"
 #include "core/document/edits/outline_open_lines.hpp"
 #include "core/shape_geometry/line_outline.hpp"
 #include "core_types/number_text.hpp"

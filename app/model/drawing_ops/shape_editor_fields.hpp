@@ -14,11 +14,11 @@
 #include <string_view>
 #include <vector>
 
-#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/settings/ui_drafts.hpp"
+#include "app/model/slots/project_screen_slots.hpp"
 #include "app/model/ui_memory.hpp"
-#include "core_types/work_limits.hpp"
 #include "core/geometry/polygon.hpp"
+#include "core_types/work_limits.hpp"
 
 namespace app::drawing_ops {
 

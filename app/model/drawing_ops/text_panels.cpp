@@ -7,8 +7,6 @@
 #include <variant>
 #include <vector>
 
-#include "app/model/canvas/canvas_slots.hpp"
-#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/drawing_ops/edit_text_live.hpp"
 #include "app/model/drawing_ops/qr_code.hpp"
 #include "app/model/drawing_ops/shape_bounds.hpp"
@@ -17,6 +15,8 @@
 #include "app/model/drawing_ops/wrap_text.hpp"
 #include "app/model/number_text.hpp"
 #include "app/model/repaint_signal.hpp"
+#include "app/model/slots/canvas_slots.hpp"
+#include "app/model/slots/drawing_ops_slots.hpp"
 #include "core/document/drawing/drawing.hpp"
 #include "core/shape_geometry/fonts/font_manager.hpp"
 #include "core/shape_geometry/fonts/text_on_path.hpp"

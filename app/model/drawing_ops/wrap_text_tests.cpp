@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-#include "app/model/drawing_ops/drawing_ops_slots.hpp"
+#include "app/model/slots/drawing_ops_slots.hpp"
 #include "app/model/ui_memory.hpp"
 #include "core/document/drawing/drawing.hpp"
 #include "core/document/undo/undo_manager.hpp"

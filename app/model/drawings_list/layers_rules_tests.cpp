@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/drawing_ops/shape_editor_fields.hpp"
-#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/project_screen/testing/frame_fixture.hpp"
 #include "app/model/settings/state_manager.hpp"
+#include "app/model/slots/canvas_slots.hpp"
+#include "app/model/slots/project_screen_slots.hpp"
 
 namespace app::drawings_list {
 namespace layers_rules_tests {

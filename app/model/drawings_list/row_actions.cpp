@@ -4,14 +4,14 @@
 #include <string>
 #include <utility>
 
-#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/drawing_ops/mirror_shapes.hpp"
 #include "app/model/drawing_ops/qr_code.hpp"
 #include "app/model/drawing_ops/shape_editor_fields.hpp"
-#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/right_column/right_column.hpp"
-#include "app/model/shell/shell_slots.hpp"
 #include "app/model/shell/toolpath_sync.hpp"
+#include "app/model/slots/canvas_slots.hpp"
+#include "app/model/slots/project_screen_slots.hpp"
+#include "app/model/slots/shell_slots.hpp"
 #include "core/document/drawing/drawing.hpp"
 #include "core/document/undo/undo_manager.hpp"
 

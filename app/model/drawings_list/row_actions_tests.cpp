@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "app/model/canvas/canvas_slots.hpp"
-#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/project_screen/shortcuts.hpp"
 #include "app/model/project_screen/testing/frame_fixture.hpp"
 #include "app/model/right_column/right_column.hpp"
-#include "app/model/shell/shell_slots.hpp"
+#include "app/model/slots/canvas_slots.hpp"
+#include "app/model/slots/project_screen_slots.hpp"
+#include "app/model/slots/shell_slots.hpp"
 #include "core/document/drawing/drawing.hpp"
 
 namespace app::drawings_list {

@@ -7,10 +7,10 @@
 
 #include "app/model/importers/decode_image.hpp"
 #include "app/model/importers/dxf_import.hpp"
-#include "app/model/menus/menu_slots.hpp"
 #include "app/model/settings/state_manager.hpp"
 #include "app/model/shell/toolpath_sync.hpp"
-#include "app/model/trace_dialog/trace_dialog_slots.hpp"
+#include "app/model/slots/menu_slots.hpp"
+#include "app/model/slots/trace_dialog_slots.hpp"
 #include "app/model/vector_export/export_command.hpp"
 
 namespace app::importers {

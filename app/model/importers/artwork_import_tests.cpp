@@ -8,13 +8,13 @@
 #include <string>
 
 #include "app/model/canvas/canvas_frame.hpp"
-#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/importers/testing/import_fixtures.hpp"
-#include "app/model/menus/menu_slots.hpp"
 #include "app/model/menus/raster_import.hpp"
 #include "app/model/settings/state_manager.hpp"
 #include "app/model/shell/toolpath_sync.hpp"
-#include "app/model/trace_dialog/trace_dialog_slots.hpp"
+#include "app/model/slots/canvas_slots.hpp"
+#include "app/model/slots/menu_slots.hpp"
+#include "app/model/slots/trace_dialog_slots.hpp"
 #include "app/model/ui_memory.hpp"
 #include "app/platform/native_dialogs.hpp"
 

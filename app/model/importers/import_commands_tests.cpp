@@ -15,9 +15,9 @@
 #include "app/model/importers/import_steps.hpp"
 #include "app/model/importers/svg_import.hpp"
 #include "app/model/importers/testing/import_fixtures.hpp"
-#include "app/model/menus/menu_slots.hpp"
 #include "app/model/menus/raster_import.hpp"
-#include "app/model/project_screen/project_screen_slots.hpp"
+#include "app/model/slots/menu_slots.hpp"
+#include "app/model/slots/project_screen_slots.hpp"
 #include "app/model/ui_memory.hpp"
 #include "core/document/project/project.hpp"
 

@@ -11,8 +11,8 @@
 #include <variant>
 
 #include "app/model/canvas/canvas_frame.hpp"
-#include "app/model/canvas/canvas_slots.hpp"
-#include "app/model/project_screen/project_screen_slots.hpp"
+#include "app/model/slots/canvas_slots.hpp"
+#include "app/model/slots/project_screen_slots.hpp"
 #include "core/geometry/arc_sweep.hpp"
 #include "core/shape_geometry/joined_path_sampling.hpp"
 #include "core/shape_geometry/outline.hpp"

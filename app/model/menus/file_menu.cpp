@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <variant>
 
-#include "app/model/canvas/canvas_slots.hpp"
-#include "app/model/menus/menu_slots.hpp"
-#include "app/model/shell/shell_slots.hpp"
+#include "app/model/shell/slot_accessors.hpp"
 #include "app/model/shell/toolpath_sync.hpp"
+#include "app/model/slots/canvas_slots.hpp"
+#include "app/model/slots/menu_slots.hpp"
 
 namespace app::menus {
 

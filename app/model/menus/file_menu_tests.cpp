@@ -5,11 +5,11 @@
 
 #include <fstream>
 
-#include "app/model/canvas/canvas_slots.hpp"
-#include "app/model/project_screen/project_screen_slots.hpp"
-#include "app/model/shell/shell_slots.hpp"
 #include "app/model/shell/toolpath_sync.hpp"
-#include "app/model/sim/sim_slots.hpp"
+#include "app/model/slots/canvas_slots.hpp"
+#include "app/model/slots/project_screen_slots.hpp"
+#include "app/model/slots/shell_slots.hpp"
+#include "app/model/slots/sim_slots.hpp"
 #include "app/model/toolpath_model/toolpath_conversion.hpp"
 
 namespace app::menus {

@@ -3,11 +3,11 @@
 #include <utility>
 #include <vector>
 
-#include "app/model/canvas/canvas_slots.hpp"
-#include "app/model/menus/menu_slots.hpp"
 #include "app/model/number_text.hpp"
-#include "app/model/project_screen/project_screen_slots.hpp"
-#include "app/model/right_column/right_column_slots.hpp"
+#include "app/model/slots/canvas_slots.hpp"
+#include "app/model/slots/menu_slots.hpp"
+#include "app/model/slots/project_screen_slots.hpp"
+#include "app/model/slots/right_column_slots.hpp"
 #include "app/model/welcome/new_project_form.hpp"
 #include "core/document/project/unit_conversion.hpp"
 

@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "app/model/canvas/canvas_slots.hpp"
-#include "app/model/menus/menu_slots.hpp"
-#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/project_screen/testing/frame_fixture.hpp"
+#include "app/model/slots/canvas_slots.hpp"
+#include "app/model/slots/menu_slots.hpp"
+#include "app/model/slots/project_screen_slots.hpp"
 #include "core/shapes/shape.hpp"
 
 namespace app::material_popup {

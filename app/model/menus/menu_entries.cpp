@@ -1,11 +1,11 @@
 #include "app/model/menus/menu_entries.hpp"
 
-#include "app/model/canvas/canvas_slots.hpp"
-#include "app/model/menus/menu_slots.hpp"
-#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/project_screen/shortcuts.hpp"
-#include "app/model/shell/shell_slots.hpp"
-#include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
+#include "app/model/shell/slot_accessors.hpp"
+#include "app/model/slots/canvas_slots.hpp"
+#include "app/model/slots/menu_slots.hpp"
+#include "app/model/slots/project_screen_slots.hpp"
+#include "app/model/slots/toolpath_panel_slots.hpp"
 #include "core/shapes/shape.hpp"
 
 namespace app::menus {

@@ -1,5 +1,5 @@
 #include "app/model/menus/raster_import.hpp"
-#include "app/model/menus/menu_slots.hpp"
+#include "app/model/slots/menu_slots.hpp"
 
 namespace app::menus {
 

@@ -4,7 +4,7 @@
 
 #include <thread>
 
-#include "app/model/menus/menu_slots.hpp"
+#include "app/model/slots/menu_slots.hpp"
 
 namespace app::menus {
 namespace raster_import_tests {

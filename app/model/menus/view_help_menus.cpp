@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/model/app_slots.hpp"
 #include "app/model/input_snapshot.hpp"
 #include "app/model/menus/home_position_popup.hpp"
 #include "app/model/menus/material_popup.hpp"
-#include "app/model/menus/menu_slots.hpp"
 #include "app/model/menus/reference_point_popup.hpp"
-#include "app/model/shell/shell_slots.hpp"
+#include "app/model/slots/app_slots.hpp"
+#include "app/model/slots/menu_slots.hpp"
+#include "app/model/slots/shell_slots.hpp"
 #include "app/platform/release_transport.hpp"
 #include "core/document/settings/version_note.hpp"
 #include "core_types/number_text.hpp"

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "app/model/app_slots.hpp"
 #include "app/model/menus/home_position_popup.hpp"
 #include "app/model/menus/material_popup.hpp"
-#include "app/model/menus/menu_slots.hpp"
 #include "app/model/menus/reference_point_popup.hpp"
-#include "app/model/shell/shell_slots.hpp"
+#include "app/model/slots/app_slots.hpp"
+#include "app/model/slots/menu_slots.hpp"
+#include "app/model/slots/shell_slots.hpp"
 #include "app/platform/release_transport.hpp"
 #include "core/document/project/project_file.hpp"
 #include "core/document/settings/settings_file.hpp"

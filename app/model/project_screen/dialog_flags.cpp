@@ -2,16 +2,16 @@
 
 #include <array>
 
-#include "app/model/canvas/canvas_slots.hpp"
-#include "app/model/drawing_ops/drawing_ops_slots.hpp"
-#include "app/model/menus/menu_slots.hpp"
-#include "app/model/project_screen/project_screen_slots.hpp"
-#include "app/model/save_toolpaths/save_toolpaths_slots.hpp"
-#include "app/model/sim/sim_slots.hpp"
-#include "app/model/tool_library/tool_library_slots.hpp"
-#include "app/model/toolpaths_tab/toolpaths_tab_slots.hpp"
-#include "app/model/trace_dialog/trace_dialog_slots.hpp"
-#include "app/model/vector_library/vector_library_slots.hpp"
+#include "app/model/slots/canvas_slots.hpp"
+#include "app/model/slots/drawing_ops_slots.hpp"
+#include "app/model/slots/menu_slots.hpp"
+#include "app/model/slots/project_screen_slots.hpp"
+#include "app/model/slots/save_toolpaths_slots.hpp"
+#include "app/model/slots/sim_slots.hpp"
+#include "app/model/slots/tool_library_slots.hpp"
+#include "app/model/slots/toolpaths_tab_slots.hpp"
+#include "app/model/slots/trace_dialog_slots.hpp"
+#include "app/model/slots/vector_library_slots.hpp"
 
 namespace app::project_screen {
 

@@ -14,7 +14,7 @@
 
 #include <string_view>
 
-#include "app/model/shell/shell_slots.hpp"
+#include "app/model/slots/shell_slots.hpp"
 #include "app/model/ui_memory.hpp"
 
 namespace app::project_screen {

@@ -1,8 +1,8 @@
 #include "app/model/project_screen/field_text.hpp"
 
-#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/number_text.hpp"
 #include "app/model/repaint_signal.hpp"
+#include "app/model/slots/drawing_ops_slots.hpp"
 #include "core_types/number_text.hpp"
 
 namespace app::project_screen {

@@ -1,6 +1,6 @@
 #include "app/model/project_screen/field_text.hpp"
 
-#include "app/model/drawing_ops/drawing_ops_slots.hpp"
+#include "app/model/slots/drawing_ops_slots.hpp"
 
 #include <gtest/gtest.h>
 

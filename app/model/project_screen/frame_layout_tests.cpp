@@ -1,5 +1,5 @@
 #include "app/model/project_screen/frame_layout.hpp"
-#include "app/model/project_screen/project_screen_slots.hpp"
+#include "app/model/slots/project_screen_slots.hpp"
 
 #include <gtest/gtest.h>
 

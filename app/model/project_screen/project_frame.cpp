@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <variant>
 
-#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/canvas/transform_tool.hpp"
-#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/project_screen/dialog_flags.hpp"
-#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/project_screen/shortcuts.hpp"
 #include "app/model/shape_panels/shape_form.hpp"
+#include "app/model/slots/canvas_slots.hpp"
+#include "app/model/slots/drawing_ops_slots.hpp"
+#include "app/model/slots/project_screen_slots.hpp"
+#include "app/model/slots/toolpath_panel_slots.hpp"
 #include "app/model/toolpath_model/toolpath_conversion.hpp"
-#include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
 #include "core_types/number_text.hpp"
 
 namespace app::project_screen {

@@ -12,12 +12,12 @@
 #include <string_view>
 #include <vector>
 
-#include "app/model/canvas/canvas_slots.hpp"
-#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/input_snapshot.hpp"
-#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/settings/state_manager.hpp"
 #include "app/model/shell/toolpath_sync.hpp"
+#include "app/model/slots/canvas_slots.hpp"
+#include "app/model/slots/drawing_ops_slots.hpp"
+#include "app/model/slots/project_screen_slots.hpp"
 #include "app/model/ui_memory.hpp"
 #include "core/document/project/project.hpp"
 

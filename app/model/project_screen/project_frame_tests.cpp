@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "app/model/drawing_ops/drawing_ops_slots.hpp"
-#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/project_screen/testing/frame_fixture.hpp"
-#include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
+#include "app/model/slots/drawing_ops_slots.hpp"
+#include "app/model/slots/project_screen_slots.hpp"
+#include "app/model/slots/toolpath_panel_slots.hpp"
 
 namespace app::project_screen {
 namespace project_frame_tests {

@@ -4,12 +4,12 @@
 #include <string>
 #include <tuple>
 
-#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/canvas/clipboard.hpp"
 #include "app/model/project_screen/dialog_flags.hpp"
-#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/project_screen/toolpath_undo.hpp"
-#include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
+#include "app/model/slots/canvas_slots.hpp"
+#include "app/model/slots/project_screen_slots.hpp"
+#include "app/model/slots/toolpath_panel_slots.hpp"
 
 namespace app::project_screen {
 

@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/canvas/clipboard.hpp"
 #include "app/model/canvas/transform_tool.hpp"
 #include "app/model/project_screen/dialog_flags.hpp"
-#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/project_screen/testing/frame_fixture.hpp"
-#include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
+#include "app/model/slots/canvas_slots.hpp"
+#include "app/model/slots/project_screen_slots.hpp"
+#include "app/model/slots/toolpath_panel_slots.hpp"
 
 namespace app::project_screen {
 namespace shortcuts_tests {

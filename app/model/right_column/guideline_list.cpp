@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/project_screen/project_frame.hpp"
-#include "app/model/right_column/right_column_slots.hpp"
+#include "app/model/slots/canvas_slots.hpp"
+#include "app/model/slots/right_column_slots.hpp"
 
 namespace app::right_column {
 

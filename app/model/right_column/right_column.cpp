@@ -7,16 +7,16 @@
 #include <variant>
 #include <vector>
 
-#include "app/model/canvas/canvas_slots.hpp"
-#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/drawing_ops/nest_panel.hpp"
 #include "app/model/project_screen/dialog_flags.hpp"
-#include "app/model/project_screen/project_screen_slots.hpp"
-#include "app/model/right_column/right_column_slots.hpp"
 #include "app/model/save_toolpaths/inlay_plugs.hpp"
-#include "app/model/shell/shell_slots.hpp"
+#include "app/model/shell/slot_accessors.hpp"
+#include "app/model/slots/canvas_slots.hpp"
+#include "app/model/slots/drawing_ops_slots.hpp"
+#include "app/model/slots/project_screen_slots.hpp"
+#include "app/model/slots/right_column_slots.hpp"
+#include "app/model/slots/toolpath_panel_slots.hpp"
 #include "app/model/toolbar/left_toolbar_rules.hpp"
-#include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
 #include "core_types/units.hpp"
 
 namespace app::right_column {

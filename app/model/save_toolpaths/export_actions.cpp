@@ -13,7 +13,7 @@
 #include "app/model/deferred_dialogs.hpp"
 #include "app/model/generation_service/generation_service.hpp"
 #include "app/model/save_toolpaths/save_dialog_state.hpp"
-#include "app/model/save_toolpaths/save_toolpaths_slots.hpp"
+#include "app/model/slots/save_toolpaths_slots.hpp"
 #include "app/model/tool_library/library_file.hpp"
 #include "app/model/toolpath_model/toolpath_conversion.hpp"
 #include "core/document/project/project_file.hpp"

@@ -2,9 +2,9 @@
 
 #include <iterator>
 
-#include "app/model/menus/menu_slots.hpp"
 #include "app/model/save_toolpaths/save_dialog_model.hpp"
-#include "app/model/save_toolpaths/save_toolpaths_slots.hpp"
+#include "app/model/slots/menu_slots.hpp"
+#include "app/model/slots/save_toolpaths_slots.hpp"
 
 namespace app::save_toolpaths {
 

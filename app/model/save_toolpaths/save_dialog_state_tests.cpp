@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/model/menus/menu_entries.hpp"
-#include "app/model/save_toolpaths/save_toolpaths_slots.hpp"
+#include "app/model/slots/save_toolpaths_slots.hpp"
 
 namespace save_dialog_state_tests {
 

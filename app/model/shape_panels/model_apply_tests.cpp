@@ -7,11 +7,11 @@
 #include <string>
 #include <variant>
 
-#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/drawing_ops/model3d_editor.hpp"
+#include "app/model/slots/canvas_slots.hpp"
 #include <optional>
 #include <vector>
-#include "app/model/project_screen/project_screen_slots.hpp"
+#include "app/model/slots/project_screen_slots.hpp"
 #include "core/document/project/project.hpp"
 #include "core/shapes/shape.hpp"
 

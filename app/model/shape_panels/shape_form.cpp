@@ -4,18 +4,18 @@
 #include <utility>
 #include <variant>
 
-#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/drawing_ops/edit_text_live.hpp"
 #include "app/model/drawing_ops/shape_editor_fields.hpp"
 #include "app/model/project_screen/field_text.hpp"
 #include "app/model/project_screen/project_frame.hpp"
-#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/repaint_signal.hpp"
 #include "app/model/right_column/right_column.hpp"
 #include "app/model/settings/state_manager.hpp"
-#include "app/model/shape_panels/shape_panels_slots.hpp"
-#include "core/geometry/stable_hash.hpp"
+#include "app/model/slots/canvas_slots.hpp"
+#include "app/model/slots/project_screen_slots.hpp"
+#include "app/model/slots/shape_panels_slots.hpp"
 #include "core/document/project/project.hpp"
+#include "core/geometry/stable_hash.hpp"
 
 namespace app::shape_panels {
 

@@ -7,7 +7,6 @@
 #include <variant>
 #include <vector>
 
-#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/drawing_ops/edit_text_live.hpp"
 #include "app/model/drawing_ops/font_picker.hpp"
 #include "app/model/drawing_ops/qr_code.hpp"
@@ -17,6 +16,7 @@
 #include "app/model/number_text.hpp"
 #include "app/model/project_screen/project_frame.hpp"
 #include "app/model/repaint_signal.hpp"
+#include "app/model/slots/drawing_ops_slots.hpp"
 #include "core/document/drawing/drawing.hpp"
 #include "core/document/project/project.hpp"
 #include "core/shapes/shape.hpp"

@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "app/model/project_screen/dialog_flags.hpp"
-#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/sheets/sheet_requests.hpp"
+#include "app/model/slots/project_screen_slots.hpp"
 #include "core_types/units.hpp"
 
 namespace app::sheets {

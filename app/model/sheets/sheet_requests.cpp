@@ -5,18 +5,19 @@
 #include <type_traits>
 #include <utility>
 
-#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/canvas/transform_tool.hpp"
 #include "app/model/deferred_dialogs.hpp"
-#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/drawing_ops/nest_panel.hpp"
-#include "app/model/menus/menu_slots.hpp"
 #include "app/model/project_screen/dialog_flags.hpp"
-#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/repaint_signal.hpp"
-#include "app/model/shell/shell_slots.hpp"
 #include "app/model/shell/toolpath_sync.hpp"
-#include "app/model/sim/sim_slots.hpp"
+#include "app/model/sim/toolpath_simulator.hpp"
+#include "app/model/slots/canvas_slots.hpp"
+#include "app/model/slots/drawing_ops_slots.hpp"
+#include "app/model/slots/menu_slots.hpp"
+#include "app/model/slots/project_screen_slots.hpp"
+#include "app/model/slots/shell_slots.hpp"
+#include "app/model/slots/sim_slots.hpp"
 #include "app/model/toolbar/left_toolbar_rules.hpp"
 
 namespace app::sheets {

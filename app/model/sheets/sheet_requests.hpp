@@ -13,10 +13,10 @@
 #include <variant>
 #include <vector>
 
-#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/input_snapshot.hpp"
 #include "app/model/project_screen/project_frame.hpp"
-#include "app/model/sheets/sheets_slots.hpp"
+#include "app/model/slots/drawing_ops_slots.hpp"
+#include "app/model/slots/sheets_slots.hpp"
 #include "app/model/ui_memory.hpp"
 #include "app/platform/native_dialogs.hpp"
 #include "core/document/project/project.hpp"

@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/deferred_dialogs.hpp"
 #include "app/model/input_snapshot.hpp"
 #include "app/model/project_screen/testing/frame_fixture.hpp"
-#include "app/model/save_toolpaths/save_toolpaths_slots.hpp"
-#include "app/model/shell/shell_slots.hpp"
-#include "app/model/sim/sim_slots.hpp"
 #include "app/model/sim/toolpath_simulator.hpp"
+#include "app/model/slots/canvas_slots.hpp"
+#include "app/model/slots/save_toolpaths_slots.hpp"
+#include "app/model/slots/shell_slots.hpp"
+#include "app/model/slots/sim_slots.hpp"
 #include "core/document/project/project.hpp"
 
 namespace app::sheets {

@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/model/canvas/canvas_view.hpp"
-#include "app/model/sheets/sheets_slots.hpp"
+#include "app/model/slots/canvas_view.hpp"
+#include "app/model/slots/sheets_slots.hpp"
 #include "app/model/ui_memory.hpp"
 #include "core/document/project/project.hpp"
 

@@ -2,9 +2,9 @@
 
 #include <string_view>
 
-#include "app/model/app_slots.hpp"
-#include "app/model/project_screen/project_screen_slots.hpp"
-#include "app/model/shell/shell_slots.hpp"
+#include "app/model/slots/app_slots.hpp"
+#include "app/model/slots/project_screen_slots.hpp"
+#include "app/model/slots/shell_slots.hpp"
 
 namespace app::keyboard_shortcuts {
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/model/project_screen/project_screen_slots.hpp"
-#include "app/model/shell/shell_slots.hpp"
+#include "app/model/slots/project_screen_slots.hpp"
+#include "app/model/slots/shell_slots.hpp"
 
 namespace app::keyboard_shortcuts {
 namespace keyboard_shortcuts_tests {

@@ -7,11 +7,11 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/model/app_slots.hpp"
 #include "app/model/deferred_dialogs.hpp"
 #include "app/model/open_files.hpp"
-#include "app/model/shell/shell_slots.hpp"
-#include "app/model/welcome/welcome_slots.hpp"
+#include "app/model/shell/slot_accessors.hpp"
+#include "app/model/slots/app_slots.hpp"
+#include "app/model/slots/welcome_slots.hpp"
 #include "core/document/settings/settings_file.hpp"
 #include "core/document/settings/settings_test_dir.hpp"
 #include "core/gcode/text/time_estimate.hpp"

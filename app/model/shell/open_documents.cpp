@@ -1,6 +1,6 @@
 #include "app/model/shell/open_documents.hpp"
 
-#include "app/model/shell/shell_slots.hpp"
+#include "app/model/shell/slot_accessors.hpp"
 #include "app/model/shell/toolpath_sync.hpp"
 #include "core_types/utf8.hpp"
 

@@ -5,9 +5,9 @@
 
 #include <fstream>
 
-#include "app/model/project_screen/project_screen_slots.hpp"
-#include "app/model/shell/shell_slots.hpp"
-#include "app/model/sim/sim_slots.hpp"
+#include "app/model/slots/project_screen_slots.hpp"
+#include "app/model/slots/shell_slots.hpp"
+#include "app/model/slots/sim_slots.hpp"
 
 namespace app::open_documents {
 namespace open_documents_tests {

@@ -5,13 +5,13 @@
 #include <utility>
 #include <variant>
 
-#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/generation_service/generation_service.hpp"
 #include "app/model/generation_service/generation_settings.hpp"
-#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/repaint_signal.hpp"
+#include "app/model/slots/canvas_slots.hpp"
+#include "app/model/slots/project_screen_slots.hpp"
+#include "app/model/slots/toolpath_panel_slots.hpp"
 #include "app/model/toolpath_model/toolpath_names.hpp"
-#include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
 #include "core/gcode/text/generation_fault.hpp"
 #include "core/shapes/shape_queries.hpp"
 

@@ -6,11 +6,11 @@
 #include <utility>
 #include <vector>
 
-#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/generation_service/generation_service.hpp"
 #include "app/model/project_screen/project_frame.hpp"
-#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/project_screen/shortcuts.hpp"
+#include "app/model/slots/canvas_slots.hpp"
+#include "app/model/slots/project_screen_slots.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"
 #include "core/shapes/shape.hpp"
 

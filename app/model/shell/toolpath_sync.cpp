@@ -6,20 +6,20 @@
 #include <unordered_map>
 #include <utility>
 
-#include "app/model/canvas/canvas_slots.hpp"
-#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/generation_service/generation_service.hpp"
 #include "app/model/importers/raster_laser_import.hpp"
-#include "app/model/project_screen/project_screen_slots.hpp"
-#include "app/model/shell/shell_slots.hpp"
-#include "app/model/sim/sim_slots.hpp"
+#include "app/model/sim/toolpath_simulator.hpp"
+#include "app/model/slots/canvas_slots.hpp"
+#include "app/model/slots/drawing_ops_slots.hpp"
+#include "app/model/slots/project_screen_slots.hpp"
+#include "app/model/slots/sim_slots.hpp"
+#include "app/model/slots/toolpath_panel_slots.hpp"
 #include "app/model/toolpath_model/toolpath_conversion.hpp"
 #include "app/model/toolpath_model/toolpath_names.hpp"
 #include "app/model/toolpath_model/toolpath_selection.hpp"
-#include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
 #include "core/document/project/ordered_insert.hpp"
-#include "core/shape_geometry/line_outline.hpp"
 #include "core/gcode/pocket/pocket_cache.hpp"
+#include "core/shape_geometry/line_outline.hpp"
 
 namespace app::toolpath_sync {
 

@@ -1,5 +1,5 @@
 #include "app/model/sim/playback.hpp"
-#include "app/model/sim/sim_slots.hpp"
+#include "app/model/slots/sim_slots.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "app/model/sim/sim_records.hpp"
-#include "app/model/sim/sim_slots.hpp"
 #include "app/model/sim/toolpath_simulator.hpp"
+#include "app/model/slots/sim_slots.hpp"
 #include "app/model/ui_memory.hpp"
 
 namespace app::sim {

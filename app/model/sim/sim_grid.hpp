@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "app/model/canvas/canvas_view.hpp"
 #include "app/model/canvas/rulers.hpp"
 #include "app/model/sim/sim_records.hpp"
+#include "app/model/slots/canvas_view.hpp"
 #include "core_types/units.hpp"
 
 namespace app::sim {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/model/canvas/canvas_view.hpp"
+#include "app/model/slots/canvas_view.hpp"
 #include "core_types/units.hpp"
 
 namespace sim_grid_tests {

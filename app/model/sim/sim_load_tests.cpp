@@ -14,11 +14,11 @@
 #include <thread>
 #include <vector>
 
-#include "app/model/shell/shell_slots.hpp"
 #include "app/model/shell/toolpath_sync.hpp"
 #include "app/model/sim/playback.hpp"
-#include "app/model/sim/sim_slots.hpp"
 #include "app/model/sim/toolpath_simulator.hpp"
+#include "app/model/slots/shell_slots.hpp"
+#include "app/model/slots/sim_slots.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"
 #include "app/platform/native_dialogs.hpp"
 #include "core/document/project/project.hpp"

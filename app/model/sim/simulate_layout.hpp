@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-#include "app/model/canvas/canvas_view.hpp"
+#include "app/model/slots/canvas_view.hpp"
 #include "app/model/ui_memory.hpp"
 #include "core/document/settings/app_settings.hpp"
 

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "app/model/canvas/canvas_view.hpp"
-#include "app/model/sim/sim_slots.hpp"
+#include "app/model/slots/canvas_view.hpp"
+#include "app/model/slots/sim_slots.hpp"
 #include "app/model/ui_memory.hpp"
 
 namespace simulate_layout_tests {

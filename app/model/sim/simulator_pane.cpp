@@ -4,16 +4,16 @@
 #include <charconv>
 #include <cmath>
 
-#include "app/model/project_screen/project_screen_slots.hpp"
-#include "app/model/shell/shell_slots.hpp"
 #include "app/model/sim/line_lod.hpp"
 #include "app/model/sim/playback.hpp"
 #include "app/model/sim/sim_load.hpp"
-#include "app/model/sim/sim_slots.hpp"
 #include "app/model/sim/simulate_layout.hpp"
 #include "app/model/sim/toolpath_simulator.hpp"
-#include "app/model/sim3d/sim3d_slots.hpp"
 #include "app/model/sim3d/view_controls.hpp"
+#include "app/model/slots/project_screen_slots.hpp"
+#include "app/model/slots/shell_slots.hpp"
+#include "app/model/slots/sim3d_slots.hpp"
+#include "app/model/slots/sim_slots.hpp"
 #include "core/document/project/project.hpp"
 
 namespace app::sim {

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "app/model/canvas/canvas_view.hpp"
 #include "app/model/canvas/rulers.hpp"
 #include "app/model/shell/toolpath_sync.hpp"
 #include "app/model/sim/sim_grid.hpp"
@@ -17,6 +16,7 @@
 #include "app/model/sim3d/gpu_blocks.hpp"
 #include "app/model/sim3d/line_sets.hpp"
 #include "app/model/sim3d/orbit_camera.hpp"
+#include "app/model/slots/canvas_view.hpp"
 #include "app/model/ui_memory.hpp"
 #include "core_types/units.hpp"
 

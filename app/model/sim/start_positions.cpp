@@ -5,15 +5,15 @@
 #include <type_traits>
 #include <variant>
 
-#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/generation_service/generation_settings.hpp"
 #include "app/model/shell/start_point_selection.hpp"
-#include "app/model/sim/sim_slots.hpp"
 #include "app/model/sim/toolpath_simulator.hpp"
-#include "app/model/sim3d/sim3d_slots.hpp"
 #include "app/model/sim3d/view_controls.hpp"
+#include "app/model/slots/canvas_slots.hpp"
+#include "app/model/slots/sim3d_slots.hpp"
+#include "app/model/slots/sim_slots.hpp"
+#include "app/model/slots/toolpath_panel_slots.hpp"
 #include "app/model/toolpath_model/profile_start_anchors.hpp"
-#include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
 #include "core/document/project/project.hpp"
 #include "core/shapes/shape_queries.hpp"
 

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/shell/start_point_selection.hpp"
 #include "app/model/sim/toolpath_simulator.hpp"
-#include "app/model/sim3d/sim3d_slots.hpp"
 #include "app/model/sim3d/view_controls.hpp"
+#include "app/model/slots/canvas_slots.hpp"
+#include "app/model/slots/sim3d_slots.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"
 #include "core/document/project/project.hpp"
 #include "core/shapes/shape.hpp"

@@ -11,8 +11,8 @@
 #include <optional>
 #include <vector>
 
-#include "app/model/canvas/canvas_view.hpp"
 #include "app/model/sim3d/gpu_blocks.hpp"
+#include "app/model/slots/canvas_view.hpp"
 
 namespace app::sim3d {
 

@@ -4,8 +4,8 @@
 #include <limits>
 #include <variant>
 
-#include "app/model/shell/shell_slots.hpp"
-#include "app/model/sim3d/sim3d_slots.hpp"
+#include "app/model/slots/shell_slots.hpp"
+#include "app/model/slots/sim3d_slots.hpp"
 
 namespace app::sim3d {
 

@@ -6,11 +6,11 @@
 #include <optional>
 #include <vector>
 
-#include "app/model/canvas/canvas_view.hpp"
-#include "app/model/shell/shell_slots.hpp"
 #include "app/model/sim3d/display_mesh.hpp"
-#include "app/model/sim3d/sim3d_slots.hpp"
 #include "app/model/sim3d/testing/meshes.hpp"
+#include "app/model/slots/canvas_view.hpp"
+#include "app/model/slots/shell_slots.hpp"
+#include "app/model/slots/sim3d_slots.hpp"
 #include "app/model/ui_memory.hpp"
 #include "core/shapes/mesh/model.hpp"
 #include "core/shapes/mesh/storage.hpp"

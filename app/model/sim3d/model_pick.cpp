@@ -4,10 +4,10 @@
 #include <string_view>
 #include <variant>
 
-#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/repaint_signal.hpp"
 #include "app/model/sim3d/model_bvh.hpp"
-#include "app/model/sim3d/sim3d_slots.hpp"
+#include "app/model/slots/canvas_slots.hpp"
+#include "app/model/slots/sim3d_slots.hpp"
 
 namespace app::sim3d {
 namespace {

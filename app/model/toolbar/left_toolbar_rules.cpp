@@ -5,17 +5,17 @@
 #include <cmath>
 
 #include "app/model/canvas/canvas_overlays.hpp"
-#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/canvas/transform_tool.hpp"
-#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/drawing_ops/join_panel.hpp"
 #include "app/model/drawing_ops/qr_code.hpp"
 #include "app/model/input_snapshot.hpp"
-#include "app/model/menus/menu_slots.hpp"
 #include "app/model/project_screen/field_text.hpp"
-#include "app/model/project_screen/project_screen_slots.hpp"
-#include "app/model/shell/shell_slots.hpp"
-#include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
+#include "app/model/slots/canvas_slots.hpp"
+#include "app/model/slots/drawing_ops_slots.hpp"
+#include "app/model/slots/menu_slots.hpp"
+#include "app/model/slots/project_screen_slots.hpp"
+#include "app/model/slots/shell_slots.hpp"
+#include "app/model/slots/toolpath_panel_slots.hpp"
 #include "core/shapes/font_type.hpp"
 
 namespace app::toolbar {

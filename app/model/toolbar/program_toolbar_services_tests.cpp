@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/drawing_ops/testing/join_fixtures.hpp"
-#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/project_screen/testing/frame_fixture.hpp"
+#include "app/model/slots/canvas_slots.hpp"
+#include "app/model/slots/project_screen_slots.hpp"
 
 namespace app::toolbar {
 namespace program_toolbar_services_tests {

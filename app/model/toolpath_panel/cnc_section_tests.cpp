@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "app/model/shell/shell_slots.hpp"
-#include "app/model/tool_library/tool_library_slots.hpp"
+#include "app/model/slots/shell_slots.hpp"
+#include "app/model/slots/tool_library_slots.hpp"
+#include "app/model/slots/toolpath_panel_slots.hpp"
 #include "app/model/toolpath_panel/panel_temps.hpp"
 #include "app/model/toolpath_panel/testing/recording_tools_book.hpp"
 #include "app/model/toolpath_panel/tool_choice.hpp"
-#include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
 #include "app/model/ui_memory.hpp"
 #include "core/document/project/project.hpp"
 #include "core/shapes/shape.hpp"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/model/app_slots.hpp"
+#include "app/model/slots/app_slots.hpp"
 #include "app/model/toolpath_panel/cnc_section.hpp"
 
 namespace app::toolpath_panel {

@@ -5,13 +5,13 @@
 #include <cmath>
 #include <string_view>
 
-#include "app/model/drawing_ops/drawing_ops_slots.hpp"
-#include "app/model/project_screen/project_screen_slots.hpp"
+#include "app/model/slots/drawing_ops_slots.hpp"
+#include "app/model/slots/project_screen_slots.hpp"
+#include "app/model/slots/toolpath_panel_slots.hpp"
 #include "app/model/toolpath_model/toolpath_names.hpp"
 #include "app/model/toolpath_model/toolpath_selection.hpp"
 #include "app/model/toolpath_panel/panel_unit_change.hpp"
 #include "app/model/toolpath_panel/selection_memory.hpp"
-#include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
 #include "core/gcode/pocket/composite_pocket.hpp"
 #include "core/geometry/stable_hash.hpp"
 #include "core/shapes/qr_payload.hpp"

@@ -5,10 +5,10 @@
 #include <utility>
 
 #include "app/model/generation_service/generation_service.hpp"
+#include "app/model/slots/toolpath_panel_slots.hpp"
 #include "app/model/toolpath_model/toolpath_names.hpp"
 #include "app/model/toolpath_model/toolpath_pairs.hpp"
 #include "app/model/toolpath_panel/panel_settings.hpp"
-#include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
 #include "core/shapes/shape_queries.hpp"
 
 namespace app::toolpath_panel {

@@ -4,11 +4,11 @@
 #include <utility>
 #include <vector>
 
-#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/shell/start_point_selection.hpp"
+#include "app/model/slots/canvas_slots.hpp"
+#include "app/model/slots/toolpath_panel_slots.hpp"
 #include "app/model/toolpath_panel/panel_settings.hpp"
 #include "app/model/toolpath_panel/tabs_section.hpp"
-#include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
 #include "core_types/shared_text.hpp"
 
 namespace app::toolpath_panel {

@@ -4,11 +4,11 @@
 #include <cmath>
 #include <utility>
 
-#include "app/model/drawing_ops/drawing_ops_slots.hpp"
-#include "app/model/project_screen/project_screen_slots.hpp"
+#include "app/model/slots/drawing_ops_slots.hpp"
+#include "app/model/slots/project_screen_slots.hpp"
+#include "app/model/slots/toolpath_panel_slots.hpp"
 #include "app/model/toolpath_panel/panel_settings.hpp"
 #include "app/model/toolpath_panel/selection_memory.hpp"
-#include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
 
 namespace app::toolpath_panel {
 namespace {

@@ -7,11 +7,10 @@
 
 #include "app/model/deferred_dialogs.hpp"
 #include "app/model/generation_service/generation_service.hpp"
-#include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
-#include "app/platform/native_dialogs.hpp"
 #include "app/model/project_screen/toolpath_undo.hpp"
 #include "app/model/repaint_signal.hpp"
 #include "app/model/save_toolpaths/inlay_plugs.hpp"
+#include "app/model/slots/toolpath_panel_slots.hpp"
 #include "app/model/toolpath_model/toolpath_conversion.hpp"
 #include "app/model/toolpath_model/toolpath_names.hpp"
 #include "app/model/toolpath_panel/panel_frame_state.hpp"
@@ -20,6 +19,7 @@
 #include "app/model/toolpath_panel/save_checks.hpp"
 #include "app/model/toolpath_panel/warmup_jobs.hpp"
 #include "app/model/ui_memory.hpp"
+#include "app/platform/native_dialogs.hpp"
 #include "core/gcode/text/generation_fault.hpp"
 #include "core/gcode/vcarve/inlay.hpp"
 

@@ -14,7 +14,8 @@
 
 #include "app/model/deferred_dialogs.hpp"
 #include "app/model/project_screen/toolpath_undo.hpp"
-#include "app/model/shell/shell_slots.hpp"
+#include "app/model/shell/slot_accessors.hpp"
+#include "app/model/slots/toolpath_panel_slots.hpp"
 #include "app/model/toolbar/left_toolbar_rules.hpp"
 #include "app/model/toolpath_model/toolpath_conversion.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"
@@ -22,7 +23,6 @@
 #include "app/model/toolpath_panel/panel_frame_state.hpp"
 #include "app/model/toolpath_panel/panel_temps.hpp"
 #include "app/model/toolpath_panel/save_checks.hpp"
-#include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
 #include "app/model/toolpath_panel/warmup_jobs.hpp"
 #include "app/model/ui_memory.hpp"
 #include "app/platform/native_dialogs.hpp"

@@ -3,9 +3,9 @@
 #include <array>
 #include <variant>
 
-#include "app/model/canvas/canvas_slots.hpp"
+#include "app/model/slots/canvas_slots.hpp"
+#include "app/model/slots/toolpath_panel_slots.hpp"
 #include "app/model/toolpath_panel/panel_settings.hpp"
-#include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
 
 namespace app::toolpath_panel {
 namespace {

@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/model/shell/shell_slots.hpp"
+#include "app/model/slots/shell_slots.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"
 #include "app/model/ui_memory.hpp"
 #include "core/shapes/shape.hpp"

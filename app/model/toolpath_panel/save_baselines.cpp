@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <optional>
 
-#include "app/model/canvas/canvas_slots.hpp"
+#include "app/model/slots/canvas_slots.hpp"
 #include "app/model/toolpath_model/toolpath_names.hpp"
 #include "app/model/toolpath_panel/panel_frame_state.hpp"
 #include "app/model/toolpath_panel/panel_settings.hpp"

@@ -3,11 +3,11 @@
 #include <cmath>
 #include <cstddef>
 
+#include "app/model/slots/toolpath_panel_slots.hpp"
 #include "app/model/tool_library/tool_check.hpp"
 #include "app/model/toolpath_panel/panel_frame_state.hpp"
 #include "app/model/toolpath_panel/panel_temps.hpp"
 #include "app/model/toolpath_panel/save_baselines.hpp"
-#include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
 #include "app/model/ui_memory.hpp"
 
 namespace app::toolpath_panel {

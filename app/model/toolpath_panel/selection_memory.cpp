@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "app/model/project_screen/project_screen_slots.hpp"
-#include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
+#include "app/model/slots/project_screen_slots.hpp"
+#include "app/model/slots/toolpath_panel_slots.hpp"
 
 namespace app::toolpath_panel {
 

@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <utility>
 
-#include "app/model/canvas/canvas_slots.hpp"
-#include "app/model/shell/shell_slots.hpp"
+#include "app/model/slots/canvas_slots.hpp"
+#include "app/model/slots/shell_slots.hpp"
+#include "app/model/slots/toolpath_panel_slots.hpp"
 #include "app/model/toolpath_panel/panel_settings.hpp"
 #include "app/model/toolpath_panel/tool_choice.hpp"
-#include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
 #include "core_types/shared_text.hpp"
 
 namespace app::toolpath_panel {

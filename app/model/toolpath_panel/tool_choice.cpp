@@ -3,10 +3,10 @@
 #include <cmath>
 #include <utility>
 
+#include "app/model/slots/tool_library_slots.hpp"
+#include "app/model/slots/toolpath_panel_slots.hpp"
 #include "app/model/tool_library/dialog_rules.hpp"
-#include "app/model/tool_library/tool_library_slots.hpp"
 #include "app/model/toolpath_model/toolpath_conversion.hpp"
-#include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
 #include "core_types/number_text.hpp"
 
 namespace app::toolpath_panel {

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "app/model/shell/shell_slots.hpp"
+#include "app/model/shell/slot_accessors.hpp"
+#include "app/model/slots/tool_library_slots.hpp"
+#include "app/model/slots/toolpath_panel_slots.hpp"
 #include "app/model/tool_library/dialog_rules.hpp"
 #include "app/model/tool_library/library_tool.hpp"
-#include "app/model/tool_library/tool_library_slots.hpp"
 #include "app/model/toolpath_panel/panel_temps.hpp"
-#include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
 #include "app/model/ui_memory.hpp"
 #include "core/document/settings/app_settings.hpp"
 

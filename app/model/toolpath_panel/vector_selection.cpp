@@ -5,9 +5,9 @@
 #include <utility>
 #include <variant>
 
+#include "app/model/slots/toolpath_panel_slots.hpp"
 #include "app/model/toolpath_model/toolpath_names.hpp"
 #include "app/model/toolpath_model/toolpath_selection.hpp"
-#include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
 
 namespace app::toolpath_panel {
 

@@ -4,11 +4,11 @@
 #include <string>
 #include <variant>
 
-#include "app/model/canvas/canvas_slots.hpp"
-#include "app/model/drawing_ops/drawing_ops_slots.hpp"
-#include "app/model/project_screen/project_screen_slots.hpp"
-#include "app/model/shell/shell_slots.hpp"
-#include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
+#include "app/model/shell/slot_accessors.hpp"
+#include "app/model/slots/canvas_slots.hpp"
+#include "app/model/slots/drawing_ops_slots.hpp"
+#include "app/model/slots/project_screen_slots.hpp"
+#include "app/model/slots/toolpath_panel_slots.hpp"
 #include "core/shape_geometry/line_outline.hpp"
 #include "core/shapes/qr_payload.hpp"
 

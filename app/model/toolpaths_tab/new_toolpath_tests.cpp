@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "app/model/canvas/canvas_slots.hpp"
-#include "app/model/drawing_ops/drawing_ops_slots.hpp"
-#include "app/model/project_screen/project_screen_slots.hpp"
-#include "app/model/shell/shell_slots.hpp"
-#include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
+#include "app/model/slots/canvas_slots.hpp"
+#include "app/model/slots/drawing_ops_slots.hpp"
+#include "app/model/slots/project_screen_slots.hpp"
+#include "app/model/slots/shell_slots.hpp"
+#include "app/model/slots/toolpath_panel_slots.hpp"
 #include "core/document/undo/undo_manager.hpp"
 #include "core/shapes/testing/shape_makers.hpp"
 

@@ -7,11 +7,11 @@
 
 #include <fmt/format.h>
 
-#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/project_screen/toolpath_undo.hpp"
+#include "app/model/slots/project_screen_slots.hpp"
+#include "app/model/slots/toolpaths_tab_slots.hpp"
 #include "app/model/toolpath_model/toolpath_conversion.hpp"
 #include "app/model/toolpaths_tab/toolpaths_tab.hpp"
-#include "app/model/toolpaths_tab/toolpaths_tab_slots.hpp"
 #include "core/document/settings/settings_folder.hpp"
 #include "core_types/json/record.hpp"
 #include "core_types/json/text_writer.hpp"

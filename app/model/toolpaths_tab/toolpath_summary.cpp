@@ -4,9 +4,9 @@
 
 #include <fmt/format.h>
 
-#include "app/model/menus/menu_slots.hpp"
+#include "app/model/slots/menu_slots.hpp"
+#include "app/model/slots/toolpaths_tab_slots.hpp"
 #include "app/model/toolpath_model/toolpath_conversion.hpp"
-#include "app/model/toolpaths_tab/toolpaths_tab_slots.hpp"
 #include "core/document/project/project_file.hpp"
 #include "core/gcode/saving/tool_changes.hpp"
 #include "core_types/number_text.hpp"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/model/menus/menu_slots.hpp"
+#include "app/model/slots/menu_slots.hpp"
 #include "app/platform/native_dialogs.hpp"
 
 namespace app::toolpaths_tab {

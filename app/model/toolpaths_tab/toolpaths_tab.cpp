@@ -7,10 +7,10 @@
 
 #include <fmt/format.h>
 
-#include "app/model/app_slots.hpp"
-#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/project_screen/toolpath_undo.hpp"
-#include "app/model/toolpaths_tab/toolpaths_tab_slots.hpp"
+#include "app/model/slots/app_slots.hpp"
+#include "app/model/slots/project_screen_slots.hpp"
+#include "app/model/slots/toolpaths_tab_slots.hpp"
 #include "core/document/project/ordered_insert.hpp"
 
 namespace app::toolpaths_tab {

@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/shell/toolpath_sync.hpp"
+#include "app/model/slots/project_screen_slots.hpp"
 #include "app/model/toolpath_model/toolpath_list.hpp"
 #include "app/model/ui_memory.hpp"
 #include "core/document/project/project.hpp"

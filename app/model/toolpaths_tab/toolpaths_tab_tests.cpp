@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "app/model/app_slots.hpp"
-#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/project_screen/testing/frame_fixture.hpp"
-#include "app/model/right_column/right_column_slots.hpp"
 #include "app/model/shell/toolpath_sync.hpp"
-#include "app/model/toolpaths_tab/toolpaths_tab_slots.hpp"
+#include "app/model/slots/app_slots.hpp"
+#include "app/model/slots/project_screen_slots.hpp"
+#include "app/model/slots/right_column_slots.hpp"
+#include "app/model/slots/toolpaths_tab_slots.hpp"
 
 namespace app::toolpaths_tab {
 namespace toolpaths_tab_tests {

@@ -2,10 +2,10 @@
 
 #include <variant>
 
+#include "app/model/slots/vector_library_slots.hpp"
 #include "app/model/ui_memory.hpp"
 #include "app/model/vector_library/catalog.hpp"
 #include "app/model/vector_library/icon_writer.hpp"
-#include "app/model/vector_library/vector_library_slots.hpp"
 #include "core/document/project/project.hpp"
 #include "core_types/blank_text.hpp"
 

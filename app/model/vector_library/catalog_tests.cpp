@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "app/model/importers/testing/import_fixtures.hpp"
+#include "app/model/slots/vector_library_slots.hpp"
 #include "app/model/ui_memory.hpp"
-#include "app/model/vector_library/vector_library_slots.hpp"
 
 namespace app::vector_library::catalog {
 namespace catalog_tests {

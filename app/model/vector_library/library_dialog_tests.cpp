@@ -8,12 +8,12 @@
 
 #include "app/model/importers/svg_import.hpp"
 #include "app/model/importers/testing/import_fixtures.hpp"
-#include "app/model/menus/menu_slots.hpp"
-#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/shell/toolpath_sync.hpp"
+#include "app/model/slots/menu_slots.hpp"
+#include "app/model/slots/project_screen_slots.hpp"
+#include "app/model/slots/vector_library_slots.hpp"
 #include "app/model/ui_memory.hpp"
 #include "app/model/vector_library/catalog.hpp"
-#include "app/model/vector_library/vector_library_slots.hpp"
 #include "core/document/project/project.hpp"
 
 namespace app::vector_library::dialog {

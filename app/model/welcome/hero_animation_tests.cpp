@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "app/model/shell/shell_slots.hpp"
-#include "app/model/welcome/welcome_slots.hpp"
+#include "app/model/slots/shell_slots.hpp"
+#include "app/model/slots/welcome_slots.hpp"
 
 namespace app::welcome_screen {
 namespace hero_animation_tests {

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/settings/state_manager.hpp"
-#include "app/model/shell/shell_slots.hpp"
+#include "app/model/slots/project_screen_slots.hpp"
+#include "app/model/slots/shell_slots.hpp"
 #include "core/document/settings/settings_test_dir.hpp"
 
 namespace app::new_project_screen {

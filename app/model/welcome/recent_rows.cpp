@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "app/model/settings/state_manager.hpp"
-#include "app/model/shell/shell_slots.hpp"
+#include "app/model/shell/slot_accessors.hpp"
 #include "app/model/shell/toolpath_sync.hpp"
 
 namespace app::welcome_screen {

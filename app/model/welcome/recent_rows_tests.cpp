@@ -4,9 +4,9 @@
 
 #include <fstream>
 
-#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/settings/state_manager.hpp"
-#include "app/model/shell/shell_slots.hpp"
+#include "app/model/shell/slot_accessors.hpp"
+#include "app/model/slots/project_screen_slots.hpp"
 #include "core/document/settings/settings_test_dir.hpp"
 
 namespace app::welcome_screen {

@@ -4,9 +4,9 @@
 
 #include <limits>
 
-#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/shell/keyboard_shortcuts.hpp"
-#include "app/model/shell/shell_slots.hpp"
+#include "app/model/slots/project_screen_slots.hpp"
+#include "app/model/slots/shell_slots.hpp"
 
 namespace app::widgets::container_rules {
 namespace container_rules_tests {

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "app/model/canvas/canvas_frame.hpp"
-#include "app/model/canvas/canvas_slots.hpp"
+#include "app/model/slots/canvas_slots.hpp"
 
 namespace app::canvas_ui {
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/model/canvas/canvas_slots.hpp"
-#include "app/model/drawing_ops/drawing_ops_slots.hpp"
+#include "app/model/slots/canvas_slots.hpp"
+#include "app/model/slots/drawing_ops_slots.hpp"
 #include "app/model/ui_memory.hpp"
 #include "app/ui/widgets/headless_ui.hpp"
 #include "app/ui/widgets/painter.hpp"

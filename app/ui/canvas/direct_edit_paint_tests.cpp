@@ -5,12 +5,12 @@
 #include <optional>
 #include <vector>
 
-#include "app/model/canvas/canvas_view.hpp"
 #include "app/model/canvas/node_edit.hpp"
 #include "app/model/canvas/tab_placement.hpp"
 #include "app/model/canvas/text_curve_handle.hpp"
 #include "app/model/canvas/trim_tool.hpp"
 #include "app/model/settings/ui_drafts.hpp"
+#include "app/model/slots/canvas_view.hpp"
 #include "app/ui/widgets/painter.hpp"
 
 namespace app::canvas_ui {

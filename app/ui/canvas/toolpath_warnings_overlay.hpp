@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/model/canvas/canvas_view.hpp"
+#include "app/model/slots/canvas_view.hpp"
 #include "app/ui/widgets/painter.hpp"
 
 namespace app::canvas_ui {

@@ -9,7 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/canvas/edit_follow_ups.hpp"
 #include "app/model/canvas_menu/canvas_menu.hpp"
 #include "app/model/drawing_ops/align_selection.hpp"
@@ -18,10 +17,11 @@
 #include "app/model/drawings_list/layers_rules.hpp"
 #include "app/model/menus/menu_entries.hpp"
 #include "app/model/project_screen/project_frame.hpp"
-#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/shell/test_state.hpp"
+#include "app/model/slots/canvas_slots.hpp"
+#include "app/model/slots/project_screen_slots.hpp"
+#include "app/model/slots/trace_dialog_slots.hpp"
 #include "app/model/trace_dialog/trace_dialog.hpp"
-#include "app/model/trace_dialog/trace_dialog_slots.hpp"
 #include "app/ui/sheets/sheets_panel.hpp"
 #include "app/ui/widgets/painter.hpp"
 

@@ -11,18 +11,18 @@
 #include <variant>
 #include <vector>
 
-#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/canvas/edit_follow_ups.hpp"
 #include "app/model/drawing_ops/qr_code.hpp"
 #include "app/model/project_screen/dialog_flags.hpp"
 #include "app/model/project_screen/project_frame.hpp"
-#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/sheets/sheet_requests.hpp"
 #include "app/model/shell/test_state.hpp"
 #include "app/model/shell/toolpath_sync.hpp"
+#include "app/model/slots/canvas_slots.hpp"
+#include "app/model/slots/project_screen_slots.hpp"
+#include "app/model/slots/trace_dialog_slots.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"
 #include "app/model/trace_dialog/trace_dialog.hpp"
-#include "app/model/trace_dialog/trace_dialog_slots.hpp"
 #include "app/ui/widgets/headless_ui.hpp"
 #include "core/shape_geometry/fonts/font_test_fixture.hpp"
 #include "core/shapes/shape.hpp"

@@ -13,11 +13,11 @@
 
 #include <imgui.h>
 
-#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/drawing_ops/arc_panel.hpp"
 #include "app/model/project_screen/testing/frame_fixture.hpp"
 #include "app/model/right_column/right_column.hpp"
 #include "app/model/shell/test_state.hpp"
+#include "app/model/slots/canvas_slots.hpp"
 #include "app/ui/widgets/headless_ui.hpp"
 #include "app/ui/widgets/painter.hpp"
 #include "core/document/project/project.hpp"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/model/drawing_ops/drawing_ops_slots.hpp"
+#include "app/model/slots/drawing_ops_slots.hpp"
 #include "app/ui/drawing_ops/panel_parts.hpp"
 #include "app/ui/widgets/fields.hpp"
 #include "app/ui/widgets/sidebar_groups.hpp"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/drawing_ops/fillet_panel.hpp"
 #include "app/model/repaint_signal.hpp"
+#include "app/model/slots/drawing_ops_slots.hpp"
 #include "app/ui/drawing_ops/panel_parts.hpp"
 #include "app/ui/widgets/buttons.hpp"
 #include "app/ui/widgets/fields.hpp"

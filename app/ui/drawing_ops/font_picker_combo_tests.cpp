@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/canvas_draw/canvas_state_keys.hpp"
-#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/drawing_ops/font_picker.hpp"
 #include "app/model/input_snapshot.hpp"
 #include "app/model/repaint_signal.hpp"
+#include "app/model/slots/canvas_slots.hpp"
+#include "app/model/slots/drawing_ops_slots.hpp"
 #include "app/model/ui_memory.hpp"
 #include "app/ui/widgets/headless_ui.hpp"
 

@@ -8,11 +8,11 @@
 #include <string_view>
 #include <vector>
 
-#include "app/model/canvas/canvas_slots.hpp"
-#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/project_screen/project_frame.hpp"
 #include "app/model/repaint_signal.hpp"
 #include "app/model/shell/test_state.hpp"
+#include "app/model/slots/canvas_slots.hpp"
+#include "app/model/slots/drawing_ops_slots.hpp"
 #include "app/model/theme/theme_style.hpp"
 #include "app/ui/drawing_ops/nest_art.hpp"
 #include "app/ui/drawing_ops/panel_parts.hpp"

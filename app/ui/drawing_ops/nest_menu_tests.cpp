@@ -12,11 +12,11 @@
 #include <thread>
 #include <vector>
 
-#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/drawing_ops/nest_panel.hpp"
 #include "app/model/drawing_ops/testing/join_fixtures.hpp"
 #include "app/model/shell/test_state.hpp"
 #include "app/model/shell/toolpath_sync.hpp"
+#include "app/model/slots/drawing_ops_slots.hpp"
 #include "app/ui/widgets/headless_ui.hpp"
 #include "app/ui/widgets/painter.hpp"
 #include "core/geometry/nesting/nesting.hpp"

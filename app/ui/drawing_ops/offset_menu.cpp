@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/drawing_ops/offset_panel.hpp"
+#include "app/model/slots/drawing_ops_slots.hpp"
 #include "app/ui/drawing_ops/panel_parts.hpp"
 #include "app/ui/widgets/fields.hpp"
 #include "app/ui/widgets/label.hpp"

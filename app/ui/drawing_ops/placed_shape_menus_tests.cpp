@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "app/model/drawing_ops/model3d_editor.hpp"
-#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/project_screen/testing/frame_fixture.hpp"
 #include "app/model/shell/test_state.hpp"
 #include "app/model/shell/toolpath_sync.hpp"
+#include "app/model/slots/project_screen_slots.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"
 #include "app/ui/widgets/headless_ui.hpp"
 #include "app/ui/widgets/painter.hpp"

@@ -7,8 +7,8 @@
 #include <cmath>
 #include <string>
 
-#include "app/model/canvas/canvas_slots.hpp"
-#include "app/model/drawing_ops/drawing_ops_slots.hpp"
+#include "app/model/slots/canvas_slots.hpp"
+#include "app/model/slots/drawing_ops_slots.hpp"
 #include "app/ui/drawing_ops/panel_parts.hpp"
 #include "app/ui/widgets/buttons.hpp"
 #include "app/ui/widgets/dialog_footers.hpp"

@@ -5,9 +5,9 @@
 
 #include <algorithm>
 
-#include "app/model/canvas/canvas_slots.hpp"
-#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/repaint_signal.hpp"
+#include "app/model/slots/canvas_slots.hpp"
+#include "app/model/slots/drawing_ops_slots.hpp"
 #include "app/ui/widgets/fields.hpp"
 
 namespace app::drawing_ops {

@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/input_snapshot.hpp"
 #include "app/model/repaint_signal.hpp"
+#include "app/model/slots/canvas_slots.hpp"
 #include "app/model/ui_memory.hpp"
 #include "app/ui/widgets/headless_ui.hpp"
 

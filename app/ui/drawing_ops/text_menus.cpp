@@ -10,19 +10,19 @@
 #include <tuple>
 #include <variant>
 
-#include "app/model/canvas/canvas_slots.hpp"
-#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/drawing_ops/edit_text_live.hpp"
 #include "app/model/drawing_ops/font_picker.hpp"
 #include "app/model/drawing_ops/qr_code.hpp"
 #include "app/model/drawing_ops/shape_bounds.hpp"
 #include "app/model/drawing_ops/text_draft.hpp"
 #include "app/model/drawing_ops/wrap_text.hpp"
+#include "app/model/number_text.hpp"
 #include "app/model/project_screen/project_frame.hpp"
+#include "app/model/repaint_signal.hpp"
 #include "app/model/right_column/right_column.hpp"
 #include "app/model/shape_panels/text_update.hpp"
-#include "app/model/number_text.hpp"
-#include "app/model/repaint_signal.hpp"
+#include "app/model/slots/canvas_slots.hpp"
+#include "app/model/slots/drawing_ops_slots.hpp"
 #include "app/ui/drawing_ops/font_picker_combo.hpp"
 #include "app/ui/drawing_ops/panel_parts.hpp"
 #include "app/ui/drawing_ops/text_draft_caret.hpp"

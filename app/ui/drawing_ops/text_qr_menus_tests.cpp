@@ -6,12 +6,12 @@
 #include <variant>
 #include <vector>
 
-#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/drawing_ops/qr_code.hpp"
 #include "app/model/input_snapshot.hpp"
 #include "app/model/project_screen/testing/frame_fixture.hpp"
 #include "app/model/shell/test_state.hpp"
 #include "app/model/shell/toolpath_sync.hpp"
+#include "app/model/slots/drawing_ops_slots.hpp"
 #include "app/model/ui_memory.hpp"
 #include "app/ui/drawing_ops/qr_code_menu.hpp"
 #include "app/ui/drawing_ops/text_menus.hpp"

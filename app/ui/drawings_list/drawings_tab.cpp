@@ -16,13 +16,13 @@
 
 #include <fmt/format.h>
 
-#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/drawing_ops/polygon_vertices.hpp"
 #include "app/model/drawings_list/layers_rules.hpp"
 #include "app/model/drawings_list/row_actions.hpp"
-#include "app/model/project_screen/project_screen_slots.hpp"
-#include "app/model/shell/shell_slots.hpp"
 #include "app/model/shell/test_state.hpp"
+#include "app/model/slots/canvas_slots.hpp"
+#include "app/model/slots/project_screen_slots.hpp"
+#include "app/model/slots/shell_slots.hpp"
 #include "app/model/vector_library/add_to_library.hpp"
 #include "app/ui/drawings_list/layers_panel.hpp"
 #include "app/ui/sheets/sheets_panel.hpp"

@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "app/model/drawing_ops/polygon_vertices.hpp"
 #include "app/model/drawings_list/drawings_list.hpp"
-#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/project_screen/testing/frame_fixture.hpp"
 #include "app/model/right_column/right_column.hpp"
 #include "app/model/shell/test_state.hpp"
 #include "app/model/shell/toolpath_sync.hpp"
+#include "app/model/slots/project_screen_slots.hpp"
 #include "app/platform/native_dialogs.hpp"
 #include "app/ui/widgets/headless_ui.hpp"
-#include "app/model/drawing_ops/polygon_vertices.hpp"
 #include "core/document/drawing/drawing.hpp"
 
 namespace app::drawings_list_view {

@@ -14,9 +14,9 @@
 #include <fmt/format.h>
 
 #include "app/model/drawing_ops/shape_editor_fields.hpp"
-#include "app/model/drawings_list/drawings_list_slots.hpp"
 #include "app/model/drawings_list/layers_rules.hpp"
 #include "app/model/shell/test_state.hpp"
+#include "app/model/slots/drawings_list_slots.hpp"
 #include "app/ui/widgets/buttons.hpp"
 #include "app/ui/widgets/drag_previews.hpp"
 #include "app/ui/widgets/fields.hpp"

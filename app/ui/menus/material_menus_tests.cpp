@@ -9,16 +9,16 @@
 #include <optional>
 #include <string>
 
-#include "app/model/app_slots.hpp"
 #include "app/model/importers/testing/import_fixtures.hpp"
 #include "app/model/menus/file_menu.hpp"
 #include "app/model/menus/home_position_popup.hpp"
 #include "app/model/menus/material_popup.hpp"
-#include "app/model/menus/menu_slots.hpp"
 #include "app/model/menus/reference_point_popup.hpp"
 #include "app/model/repaint_signal.hpp"
-#include "app/model/shell/shell_slots.hpp"
 #include "app/model/shell/test_state.hpp"
+#include "app/model/slots/app_slots.hpp"
+#include "app/model/slots/menu_slots.hpp"
+#include "app/model/slots/shell_slots.hpp"
 #include "app/model/testing/windowless_app.hpp"
 #include "app/ui/widgets/headless_ui.hpp"
 #include "core/shapes/shape.hpp"

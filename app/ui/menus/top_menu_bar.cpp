@@ -6,10 +6,10 @@
 #include <string>
 
 #include "app/model/input_snapshot.hpp"
-#include "app/model/menus/menu_slots.hpp"
 #include "app/model/menus/view_help_menus.hpp"
-#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/shell/test_state.hpp"
+#include "app/model/slots/menu_slots.hpp"
+#include "app/model/slots/project_screen_slots.hpp"
 #include "app/model/vector_export/export_command.hpp"
 #include "app/ui/widgets/painter.hpp"
 

@@ -6,12 +6,12 @@
 #include <algorithm>
 #include <map>
 
-#include "app/model/canvas/canvas_slots.hpp"
-#include "app/model/menus/menu_slots.hpp"
-#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/shell/test_state.hpp"
+#include "app/model/slots/canvas_slots.hpp"
+#include "app/model/slots/menu_slots.hpp"
+#include "app/model/slots/project_screen_slots.hpp"
+#include "app/model/slots/toolpath_panel_slots.hpp"
 #include "app/model/testing/windowless_app.hpp"
-#include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
 #include "app/model/vector_export/export_command.hpp"
 #include "app/ui/widgets/headless_ui.hpp"
 

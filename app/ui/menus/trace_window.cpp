@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "app/gfx/image_texture.hpp"
-#include "app/model/canvas/canvas_slots.hpp"
-#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/repaint_signal.hpp"
-#include "app/model/shell/shell_slots.hpp"
 #include "app/model/shell/test_state.hpp"
 #include "app/model/shell/toolpath_sync.hpp"
+#include "app/model/slots/canvas_slots.hpp"
+#include "app/model/slots/project_screen_slots.hpp"
+#include "app/model/slots/shell_slots.hpp"
 #include "app/ui/theme/theme.hpp"
 #include "app/ui/widgets/buttons.hpp"
 #include "app/ui/widgets/layout.hpp"

@@ -7,15 +7,15 @@
 #include <string_view>
 
 
-#include "app/model/project_screen/project_screen_slots.hpp"
-#include "app/model/shell/shell_slots.hpp"
 #include "app/model/sim/sim_load.hpp"
+#include "app/model/slots/project_screen_slots.hpp"
+#include "app/model/slots/shell_slots.hpp"
 #include "app/ui/canvas/canvas_area.hpp"
-#include "app/ui/project_screen/simulator_load_window.hpp"
 #include "app/ui/drawing_ops/qr_code_menu.hpp"
+#include "app/ui/project_screen/simulator_load_window.hpp"
 #include "app/ui/save_toolpaths/save_toolpaths_dialog.hpp"
-#include "app/ui/toolpaths_tab/summary_dialog.hpp"
 #include "app/ui/theme/theme.hpp"
+#include "app/ui/toolpaths_tab/summary_dialog.hpp"
 #include "app/ui/vector_library/add_to_library_view.hpp"
 #include "app/ui/vector_library/library_dialog_view.hpp"
 

@@ -7,15 +7,15 @@
 #include <vector>
 
 #include "app/model/input_snapshot.hpp"
-#include "app/model/shell/shell_slots.hpp"
 #include "app/model/shell/test_state.hpp"
 #include "app/model/sim/material_removal/material_frame.hpp"
 #include "app/model/sim/material_removal/stock_cutouts.hpp"
 #include "app/model/sim/playback.hpp"
 #include "app/model/sim/sim_load.hpp"
 #include "app/model/sim/sim_records.hpp"
-#include "app/model/sim/sim_slots.hpp"
 #include "app/model/sim/simulate_layout.hpp"
+#include "app/model/slots/shell_slots.hpp"
+#include "app/model/slots/sim_slots.hpp"
 #include "app/platform/native_dialogs.hpp"
 #include "app/ui/sim/simulator_ui.hpp"
 #include "app/ui/widgets/headless_ui.hpp"

@@ -1,10 +1,10 @@
 #include <imgui.h>
 
-#include "app/model/shell/shell_slots.hpp"
 #include "app/model/shell/test_state.hpp"
-#include "app/model/sim/sim_slots.hpp"
 #include "app/model/sim/simulate_layout.hpp"
 #include "app/model/sim/toolpath_simulator.hpp"
+#include "app/model/slots/shell_slots.hpp"
+#include "app/model/slots/sim_slots.hpp"
 #include "app/ui/sim/simulator_ui.hpp"
 #include "app/ui/widgets/label.hpp"
 #include "app/ui/widgets/layout.hpp"

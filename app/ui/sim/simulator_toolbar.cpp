@@ -8,7 +8,6 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/input_snapshot.hpp"
 #include "app/model/repaint_signal.hpp"
 #include "app/model/save_toolpaths/save_dialog_model.hpp"
@@ -16,13 +15,14 @@
 #include "app/model/shell/test_state.hpp"
 #include "app/model/shell/toolpath_sync.hpp"
 #include "app/model/sim/sim_load.hpp"
-#include "app/model/sim/sim_slots.hpp"
 #include "app/model/sim/simulate_layout.hpp"
 #include "app/model/sim/simulator_toolbar_model.hpp"
 #include "app/model/sim/start_positions.hpp"
 #include "app/model/sim/toolpath_simulator.hpp"
-#include "app/model/sim3d/sim3d_slots.hpp"
 #include "app/model/sim3d/view_controls.hpp"
+#include "app/model/slots/canvas_slots.hpp"
+#include "app/model/slots/sim3d_slots.hpp"
+#include "app/model/slots/sim_slots.hpp"
 #include "app/ui/sheets/sheets_panel.hpp"
 #include "app/ui/sim/simulator_ui.hpp"
 #include "app/ui/theme/theme.hpp"

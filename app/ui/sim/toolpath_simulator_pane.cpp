@@ -8,10 +8,8 @@
 
 #include <imgui.h>
 
-#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/input_snapshot.hpp"
 #include "app/model/repaint_signal.hpp"
-#include "app/model/shell/shell_slots.hpp"
 #include "app/model/shell/start_point_selection.hpp"
 #include "app/model/shell/test_state.hpp"
 #include "app/model/sim/line_lod.hpp"
@@ -19,13 +17,15 @@
 #include "app/model/sim/scene_models.hpp"
 #include "app/model/sim/sim_grid.hpp"
 #include "app/model/sim/sim_load.hpp"
-#include "app/model/sim/sim_slots.hpp"
 #include "app/model/sim/simulate_layout.hpp"
 #include "app/model/sim/toolpath_simulator.hpp"
 #include "app/model/sim3d/model_draws.hpp"
 #include "app/model/sim3d/model_pick.hpp"
-#include "app/model/sim3d/sim3d_slots.hpp"
 #include "app/model/sim3d/view_controls.hpp"
+#include "app/model/slots/canvas_slots.hpp"
+#include "app/model/slots/shell_slots.hpp"
+#include "app/model/slots/sim3d_slots.hpp"
+#include "app/model/slots/sim_slots.hpp"
 #include "app/ui/canvas/canvas_frame_paint.hpp"
 #include "app/ui/sim/simulator_ui.hpp"
 #include "app/ui/sim3d/axis_gizmo.hpp"

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "app/model/shell/test_state.hpp"
+#include "app/model/slots/toolpath_panel_slots.hpp"
 #include "app/model/toolpath_panel/panel_frame_state.hpp"
 #include "app/model/toolpath_panel/panel_saving.hpp"
 #include "app/model/toolpath_panel/save_checks.hpp"
-#include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
 #include "app/model/toolpath_panel/warmup_jobs.hpp"
 #include "app/ui/drawing_ops/outline_lines_menu.hpp"
 #include "app/ui/widgets/buttons.hpp"

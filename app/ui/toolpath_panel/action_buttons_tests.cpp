@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "app/model/project_screen/testing/frame_fixture.hpp"
-#include "app/model/shell/shell_slots.hpp"
+#include "app/model/slots/shell_slots.hpp"
+#include "app/model/toolpath_model/toolpath_record.hpp"
 #include "app/model/toolpath_panel/panel_entry.hpp"
 #include "app/model/toolpath_panel/testing/recording_tools_book.hpp"
 #include "app/model/toolpath_panel/warmup_jobs.hpp"
-#include "app/model/toolpath_model/toolpath_record.hpp"
 #include "app/ui/toolpath_panel/testing/column_fixture.hpp"
 #include "app/ui/widgets/painter.hpp"
 #include "core/shapes/testing/shape_makers.hpp"

@@ -11,10 +11,10 @@
 
 #include "app/model/drawing_ops/text_panels.hpp"
 #include "app/model/repaint_signal.hpp"
-#include "app/model/shell/shell_slots.hpp"
 #include "app/model/shell/test_state.hpp"
-#include "app/model/tool_library/tool_library_slots.hpp"
-#include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
+#include "app/model/slots/shell_slots.hpp"
+#include "app/model/slots/tool_library_slots.hpp"
+#include "app/model/slots/toolpath_panel_slots.hpp"
 #include "app/ui/toolpath_panel/laser_section_view.hpp"
 #include "app/ui/toolpath_panel/operation_sections_view.hpp"
 #include "app/ui/toolpath_panel/sidebar_icons.hpp"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "app/model/shell/test_state.hpp"
+#include "app/model/slots/toolpath_panel_slots.hpp"
 #include "app/model/toolpath_panel/tabs_section.hpp"
-#include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
 #include "app/ui/toolpath_panel/tabs_section_view.hpp"
 #include "app/ui/widgets/buttons.hpp"
 #include "app/ui/widgets/fields.hpp"

@@ -7,12 +7,12 @@
 #include <string_view>
 #include <vector>
 
-#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/right_column/right_column.hpp"
-#include "app/model/right_column/right_column_slots.hpp"
-#include "app/model/shell/shell_slots.hpp"
+#include "app/model/slots/project_screen_slots.hpp"
+#include "app/model/slots/right_column_slots.hpp"
+#include "app/model/slots/shell_slots.hpp"
+#include "app/model/slots/toolpath_panel_slots.hpp"
 #include "app/model/toolpath_panel/panel_temps.hpp"
-#include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
 #include "app/model/toolpath_panel/vector_selection.hpp"
 #include "app/ui/toolpath_panel/laser_section_view.hpp"
 #include "app/ui/toolpath_panel/tabs_section_view.hpp"

@@ -5,23 +5,23 @@
 #include <string>
 #include <string_view>
 
-#include "app/model/project_screen/project_screen_slots.hpp"
-#include "app/model/right_column/right_column_slots.hpp"
+#include "app/model/slots/project_screen_slots.hpp"
+#include "app/model/slots/right_column_slots.hpp"
 #include "app/model/toolpath_panel/panel_body_layout.hpp"
 #include "app/model/toolpath_panel/panel_frame_state.hpp"
 #include "app/model/toolpath_panel/panel_frame_updates.hpp"
 
 #include "app/model/shell/test_state.hpp"
-#include "app/ui/widgets/buttons.hpp"
-#include "app/ui/widgets/label.hpp"
-#include "app/ui/widgets/fields.hpp"
-#include "app/ui/widgets/painter.hpp"
-#include "app/ui/widgets/panel_scroll.hpp"
-#include "app/ui/widgets/sidebar_groups.hpp"
 #include "app/model/toolpath_panel/panel_saving.hpp"
 #include "app/model/toolpath_panel/warmup_jobs.hpp"
 #include "app/ui/toolpath_panel/action_buttons.hpp"
 #include "app/ui/toolpath_panel/cnc_section_view.hpp"
+#include "app/ui/widgets/buttons.hpp"
+#include "app/ui/widgets/fields.hpp"
+#include "app/ui/widgets/label.hpp"
+#include "app/ui/widgets/painter.hpp"
+#include "app/ui/widgets/panel_scroll.hpp"
+#include "app/ui/widgets/sidebar_groups.hpp"
 
 namespace app::toolpath_panel_view {
 

@@ -7,12 +7,12 @@
 #include <string_view>
 #include <vector>
 
-#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/project_screen/testing/frame_fixture.hpp"
 #include "app/model/right_column/right_column.hpp"
-#include "app/model/right_column/right_column_slots.hpp"
-#include "app/model/shell/shell_slots.hpp"
 #include "app/model/shell/test_state.hpp"
+#include "app/model/slots/project_screen_slots.hpp"
+#include "app/model/slots/right_column_slots.hpp"
+#include "app/model/slots/shell_slots.hpp"
 #include "app/model/toolpath_panel/panel_temps.hpp"
 #include "app/ui/toolpath_panel/testing/column_fixture.hpp"
 #include "core/shapes/testing/shape_makers.hpp"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/model/shell/test_state.hpp"
-#include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
+#include "app/model/slots/toolpath_panel_slots.hpp"
 #include "app/ui/toolpath_panel/tabs_section_view.hpp"
 #include "app/ui/widgets/buttons.hpp"
 #include "app/ui/widgets/drag_previews.hpp"

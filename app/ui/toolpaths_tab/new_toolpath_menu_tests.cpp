@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "app/model/project_screen/project_screen_slots.hpp"
-#include "app/model/shell/shell_slots.hpp"
 #include "app/model/shell/test_state.hpp"
-#include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
+#include "app/model/slots/project_screen_slots.hpp"
+#include "app/model/slots/shell_slots.hpp"
+#include "app/model/slots/toolpath_panel_slots.hpp"
 #include "app/ui/widgets/headless_ui.hpp"
 #include "core/shapes/testing/shape_makers.hpp"
 

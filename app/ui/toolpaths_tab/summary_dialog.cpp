@@ -9,8 +9,8 @@
 
 #include <fmt/format.h>
 
+#include "app/model/slots/toolpaths_tab_slots.hpp"
 #include "app/model/toolpaths_tab/toolpath_summary.hpp"
-#include "app/model/toolpaths_tab/toolpaths_tab_slots.hpp"
 #include "app/ui/toolpaths_tab/toolpath_icons.hpp"
 #include "app/ui/widgets/buttons.hpp"
 #include "app/ui/widgets/dialog_widgets.hpp"

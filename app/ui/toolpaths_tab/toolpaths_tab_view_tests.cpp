@@ -10,19 +10,19 @@
 #include <utility>
 #include <vector>
 
-#include "app/model/canvas/canvas_slots.hpp"
-#include "app/model/menus/menu_slots.hpp"
-#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/project_screen/testing/frame_fixture.hpp"
 #include "app/model/right_column/right_column.hpp"
-#include "app/model/shell/shell_slots.hpp"
+#include "app/model/shell/slot_accessors.hpp"
 #include "app/model/shell/test_state.hpp"
 #include "app/model/shell/toolpath_sync.hpp"
-#include "app/model/tool_library/tool_library_slots.hpp"
+#include "app/model/slots/canvas_slots.hpp"
+#include "app/model/slots/menu_slots.hpp"
+#include "app/model/slots/project_screen_slots.hpp"
+#include "app/model/slots/tool_library_slots.hpp"
+#include "app/model/slots/toolpath_panel_slots.hpp"
+#include "app/model/slots/toolpaths_tab_slots.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"
-#include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
 #include "app/model/toolpaths_tab/toolpaths_tab.hpp"
-#include "app/model/toolpaths_tab/toolpaths_tab_slots.hpp"
 #include "app/ui/widgets/headless_ui.hpp"
 
 namespace app::toolpaths_tab_view {

@@ -13,9 +13,9 @@
 
 #include "app/gfx/image_texture.hpp"
 #include "app/model/deferred_dialogs.hpp"
-#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/shell/test_state.hpp"
-#include "app/model/vector_library/vector_library_slots.hpp"
+#include "app/model/slots/project_screen_slots.hpp"
+#include "app/model/slots/vector_library_slots.hpp"
 #include "app/platform/app_icon.hpp"
 #include "app/ui/widgets/buttons.hpp"
 #include "app/ui/widgets/dialog_widgets.hpp"

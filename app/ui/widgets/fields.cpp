@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/model/app_slots.hpp"
+#include "app/model/slots/app_slots.hpp"
 #include "app/ui/theme/theme.hpp"
 #include "app/ui/widgets/label.hpp"
 #include "app/ui/widgets/painter.hpp"

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "app/model/app_slots.hpp"
-#include "app/model/right_column/right_column_slots.hpp"
+#include "app/model/slots/app_slots.hpp"
+#include "app/model/slots/right_column_slots.hpp"
 #include "app/ui/widgets/fields.hpp"
 #include "app/ui/widgets/headless_ui.hpp"
 #include "app/ui/widgets/painter.hpp"

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/input_snapshot.hpp"
 #include "app/model/project_screen/project_frame.hpp"
+#include "app/model/slots/canvas_slots.hpp"
 #include "app/model/toolpath_model/toolpath_conversion.hpp"
 #include "core/shapes/shape.hpp"
 

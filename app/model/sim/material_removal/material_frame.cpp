@@ -6,14 +6,14 @@
 #include <utility>
 #include <variant>
 
-#include "app/model/shell/shell_slots.hpp"
 #include "app/model/shell/toolpath_sync.hpp"
 #include "app/model/sim/material_removal/cutter_mesh.hpp"
 #include "app/model/sim/material_removal/stock_cutouts.hpp"
 #include "app/model/sim/material_removal/sweep.hpp"
-#include "app/model/sim/sim_slots.hpp"
-#include "app/model/sim3d/sim3d_slots.hpp"
 #include "app/model/sim3d/view_controls.hpp"
+#include "app/model/slots/shell_slots.hpp"
+#include "app/model/slots/sim3d_slots.hpp"
+#include "app/model/slots/sim_slots.hpp"
 #include "core/document/project/project.hpp"
 
 namespace app::sim::material_removal {

@@ -1,8 +1,7 @@
 #pragma once
-// The interface-memory slots the shell itself reads and writes, with the
-// small accessors that wrap them, and the reset every way of opening or
-// making a project performs. All of them are temporary: never saved. An
-// absent slot reads as its default.
+// The small accessors over the slots the shell reads and writes, and the
+// reset every way of opening or making a project performs. An absent slot
+// reads as its default.
 
 #include <cstddef>
 #include <optional>
@@ -10,10 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/model/canvas/canvas_slots.hpp"
-#include "app/model/project_screen/project_screen_slots.hpp"
-#include "app/model/right_column/right_column_slots.hpp"
-#include "app/model/sim/toolpath_simulator.hpp"
+#include "app/model/slots/shell_slots.hpp"
 #include "app/model/ui_memory.hpp"
 #include "core/document/toolpath/tool_info.hpp"
 
@@ -21,11 +17,6 @@ namespace app::shell_slots {
 
 using ui_memory::UiMemory;
 using ToolInfo = core::project_store::ToolInfo;
-
-namespace keys {
-// A popup's stored state lives under the popup's id combined with this.
-inline constexpr std::string_view popup_state = "popup_struct";
-}  // namespace keys
 
 // Flags; an absent or non-boolean slot reads false.
 bool flag(const UiMemory& memory, std::string_view key);

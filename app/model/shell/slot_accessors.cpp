@@ -1,12 +1,12 @@
-#include "app/model/shell/shell_slots.hpp"
+#include "app/model/shell/slot_accessors.hpp"
 
-#include "app/model/canvas/canvas_slots.hpp"
-#include "app/model/menus/menu_slots.hpp"
 #include "app/model/project_screen/dialog_flags.hpp"
-#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/shell/toolpath_sync.hpp"
-#include "app/model/tool_library/tool_library_slots.hpp"
-#include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
+#include "app/model/slots/canvas_slots.hpp"
+#include "app/model/slots/menu_slots.hpp"
+#include "app/model/slots/project_screen_slots.hpp"
+#include "app/model/slots/tool_library_slots.hpp"
+#include "app/model/slots/toolpath_panel_slots.hpp"
 
 namespace app::shell_slots {
 

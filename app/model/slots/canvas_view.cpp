@@ -1,4 +1,4 @@
-#include "app/model/canvas/canvas_view.hpp"
+#include "app/model/slots/canvas_view.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,15 +1,16 @@
-#include "app/model/shell/shell_slots.hpp"
+#include "app/model/shell/slot_accessors.hpp"
 
 #include <gtest/gtest.h>
 
-#include "app/model/menus/menu_slots.hpp"
-#include "app/model/project_screen/project_screen_slots.hpp"
-#include "app/model/sim/sim_slots.hpp"
-#include "app/model/tool_library/tool_library_slots.hpp"
-#include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
+#include "app/model/sim/toolpath_simulator.hpp"
+#include "app/model/slots/menu_slots.hpp"
+#include "app/model/slots/project_screen_slots.hpp"
+#include "app/model/slots/sim_slots.hpp"
+#include "app/model/slots/tool_library_slots.hpp"
+#include "app/model/slots/toolpath_panel_slots.hpp"
 
 namespace app::shell_slots {
-namespace shell_slots_tests {
+namespace slot_accessors_tests {
 
 using ui_memory::Id;
 
@@ -156,5 +157,5 @@ TEST(ShellSlots, PendingToolpathDeletionIsTakenOnce) {
   EXPECT_FALSE(take_pending_delete_project_toolpath(memory).has_value());
 }
 
-}  // namespace shell_slots_tests
+}  // namespace slot_accessors_tests
 }  // namespace app::shell_slots

@@ -11,7 +11,7 @@
 #include <variant>
 #include <vector>
 
-#include "app/model/canvas/canvas_view.hpp"
+#include "app/model/slots/canvas_view.hpp"
 #include "app/model/ui_memory.hpp"
 
 namespace app::sheets {
