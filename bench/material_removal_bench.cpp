@@ -16,7 +16,7 @@
 #include "app/model/sim/material_removal/sweep.hpp"
 #include "app/model/sim/material_removal/testing/long_jobs.hpp"
 #include "app/model/sim/material_removal/tool_stamps.hpp"
-#include "app/model/sim/sim_records.hpp"
+#include "app/model/sim_state/sim_records.hpp"
 #include "bench/paired_rounds.hpp"
 #include "core_types/units.hpp"
 

@@ -22,13 +22,13 @@
 
 #include "app/model/sim/body_join.hpp"
 #include "app/model/sim/body_reader.hpp"
-#include "app/model/sim/move_list_memory.hpp"
 #include "app/model/sim/testing/long_bodies.hpp"
+#include "app/model/sim_state/move_list_memory.hpp"
 #include "app/model/toolpath_model/toolpath_conversion.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"
+#include "bench/paired_rounds.hpp"
 #include "core/document/project/project.hpp"
 #include "core_types/shared_text.hpp"
-#include "bench/paired_rounds.hpp"
 
 namespace {
 

@@ -29,7 +29,7 @@ set(QUARN_THREADED_TEST_FILES
   app/model/canvas_draw/toolpath_preview_bake_tests.cpp
   app/model/generation_service/generation_service_tests.cpp
   app/model/sim/sim_load_tests.cpp
-  app/model/sim/move_list_memory_tests.cpp
+  app/model/sim_state/move_list_memory_tests.cpp
   app/model/sim/material_removal/deviation_tests.cpp
   app/model/sim/material_removal/sweep_tests.cpp
   app/model/sim/material_removal/model_heightmap_tests.cpp

@@ -11,7 +11,7 @@
 #include "app/model/project_screen/dialog_flags.hpp"
 #include "app/model/repaint_signal.hpp"
 #include "app/model/shell/toolpath_sync.hpp"
-#include "app/model/sim/toolpath_simulator.hpp"
+#include "app/model/sim_state/toolpath_simulator.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/drawing_ops_slots.hpp"
 #include "app/model/slots/menu_slots.hpp"

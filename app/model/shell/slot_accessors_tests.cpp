@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/model/sim/toolpath_simulator.hpp"
+#include "app/model/sim_state/toolpath_simulator.hpp"
 #include "app/model/slots/menu_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
 #include "app/model/slots/sim_slots.hpp"

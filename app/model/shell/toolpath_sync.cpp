@@ -8,7 +8,7 @@
 
 #include "app/model/generation_service/generation_service.hpp"
 #include "app/model/importers/raster_laser_import.hpp"
-#include "app/model/sim/toolpath_simulator.hpp"
+#include "app/model/sim_state/toolpath_simulator.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/drawing_ops_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"

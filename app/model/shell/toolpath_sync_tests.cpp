@@ -8,8 +8,8 @@
 
 #include "app/model/project_screen/project_frame.hpp"
 #include "app/model/project_screen/shortcuts.hpp"
-#include "app/model/sim/sim_records.hpp"
-#include "app/model/sim/toolpath_simulator.hpp"
+#include "app/model/sim_state/sim_records.hpp"
+#include "app/model/sim_state/toolpath_simulator.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/drawing_ops_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"

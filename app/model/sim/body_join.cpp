@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string_view>
 
-#include "app/model/sim/sim_records.hpp"
+#include "app/model/sim_state/sim_records.hpp"
 #include "app/model/toolpath_model/toolpath_names.hpp"
 #include "core/gcode/laser/image_engrave.hpp"
 #include "core/gcode/laser/qr_fill.hpp"

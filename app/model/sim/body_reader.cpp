@@ -10,8 +10,8 @@
 #include <limits>
 #include <string>
 
-#include "app/model/sim/move_list_memory.hpp"
 #include "app/model/sim/simplify.hpp"
+#include "app/model/sim_state/move_list_memory.hpp"
 #include "core/gcode/text/gcode_text.hpp"
 
 #if defined(__linux__)

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/model/sim/sim_records.hpp"
+#include "app/model/sim_state/sim_records.hpp"
 
 namespace app::sim {
 

@@ -15,10 +15,10 @@
 #include <string_view>
 #include <vector>
 
-#include "app/model/sim/move_list_memory.hpp"
-#include "app/model/sim/sim_records.hpp"
 #include "app/model/sim/simplify.hpp"
 #include "app/model/sim/testing/long_bodies.hpp"
+#include "app/model/sim_state/move_list_memory.hpp"
+#include "app/model/sim_state/sim_records.hpp"
 
 #if defined(__linux__)
 #include <sys/mman.h>

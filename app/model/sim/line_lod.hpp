@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/model/sim/sim_records.hpp"
+#include "app/model/sim_state/sim_records.hpp"
 
 namespace app::sim {
 

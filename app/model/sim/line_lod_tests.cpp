@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/model/sim/sim_records.hpp"
-#include "app/model/sim/toolpath_simulator.hpp"
+#include "app/model/sim_state/sim_records.hpp"
+#include "app/model/sim_state/toolpath_simulator.hpp"
 
 namespace line_lod_tests {
 

@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/model/sim/toolpath_simulator.hpp"
+#include "app/model/sim_state/toolpath_simulator.hpp"
 #include "app/model/ui_memory.hpp"
 
 namespace app::sim {

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <vector>
 
-#include "app/model/sim/sim_records.hpp"
-#include "app/model/sim/toolpath_simulator.hpp"
+#include "app/model/sim_state/sim_records.hpp"
+#include "app/model/sim_state/toolpath_simulator.hpp"
 #include "app/model/slots/sim_slots.hpp"
 #include "app/model/ui_memory.hpp"
 

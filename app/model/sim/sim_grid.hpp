@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/model/canvas/rulers.hpp"
-#include "app/model/sim/sim_records.hpp"
+#include "app/model/sim_state/sim_records.hpp"
 #include "app/model/slots/canvas_view.hpp"
 #include "core_types/units.hpp"
 

@@ -19,7 +19,7 @@
 #include "app/model/sim/body_reader.hpp"
 #include "app/model/sim/playback.hpp"
 #include "app/model/sim/simplify.hpp"
-#include "app/model/sim/toolpath_simulator.hpp"
+#include "app/model/sim_state/toolpath_simulator.hpp"
 #include "app/model/slots/shell_slots.hpp"
 #include "app/model/slots/sim_slots.hpp"
 #include "app/model/toolpath_model/toolpath_conversion.hpp"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/model/shell/toolpath_sync.hpp"
-#include "app/model/sim/sim_records.hpp"
+#include "app/model/sim_state/sim_records.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"
 #include "app/model/ui_memory.hpp"
 #include "app/platform/native_dialogs.hpp"

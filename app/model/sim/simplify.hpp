@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/model/sim/sim_records.hpp"
+#include "app/model/sim_state/sim_records.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"
 
 namespace app::sim {

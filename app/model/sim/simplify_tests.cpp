@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/model/sim/body_reader.hpp"
-#include "app/model/sim/sim_records.hpp"
+#include "app/model/sim_state/sim_records.hpp"
 
 namespace app::sim {
 namespace simplify_tests {

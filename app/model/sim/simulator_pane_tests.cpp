@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "app/model/sim/sim_load.hpp"
-#include "app/model/sim/sim_records.hpp"
 #include "app/model/sim/simulate_layout.hpp"
-#include "app/model/sim/toolpath_simulator.hpp"
 #include "app/model/sim3d/view_controls.hpp"
+#include "app/model/sim_state/sim_records.hpp"
+#include "app/model/sim_state/toolpath_simulator.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
 #include "app/model/slots/shell_slots.hpp"
 #include "app/model/slots/sim3d_slots.hpp"

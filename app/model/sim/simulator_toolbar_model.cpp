@@ -10,7 +10,7 @@
 #include "app/model/playback_progress_label.hpp"
 #include "app/model/save_toolpaths/save_dialog_model.hpp"
 #include "app/model/sim/start_positions.hpp"
-#include "app/model/sim/toolpath_simulator.hpp"
+#include "app/model/sim_state/toolpath_simulator.hpp"
 #include "app/model/slots/sim_slots.hpp"
 #include "app/model/toolpath_model/toolpath_pairs.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"

@@ -9,8 +9,8 @@
 #include "app/model/input_snapshot.hpp"
 #include "app/model/playback_progress_label.hpp"
 #include "app/model/save_toolpaths/save_dialog_model.hpp"
-#include "app/model/sim/sim_records.hpp"
-#include "app/model/sim/toolpath_simulator.hpp"
+#include "app/model/sim_state/sim_records.hpp"
+#include "app/model/sim_state/toolpath_simulator.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"
 #include "core/document/project/project.hpp"
 

@@ -7,8 +7,8 @@
 
 #include "app/model/generation_service/generation_settings.hpp"
 #include "app/model/shell/start_point_selection.hpp"
-#include "app/model/sim/toolpath_simulator.hpp"
 #include "app/model/sim3d/view_controls.hpp"
+#include "app/model/sim_state/toolpath_simulator.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/sim3d_slots.hpp"
 #include "app/model/slots/sim_slots.hpp"

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "app/model/input_snapshot.hpp"
-#include "app/model/sim/toolpath_simulator.hpp"
 #include "app/model/sim3d/orbit_camera.hpp"
+#include "app/model/sim_state/toolpath_simulator.hpp"
 #include "app/model/slots/shell_slots.hpp"
 #include "app/model/slots/sim3d_slots.hpp"
 #include "app/model/slots/sim_slots.hpp"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/model/sim/material_removal/height_grid.hpp"
-#include "app/model/sim/sim_records.hpp"
+#include "app/model/sim_state/sim_records.hpp"
 
 namespace app::sim::material_removal {
 

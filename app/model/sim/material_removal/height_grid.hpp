@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/model/sim/sim_records.hpp"
+#include "app/model/sim_state/sim_records.hpp"
 #include "core_types/units.hpp"
 
 namespace app::sim::material_removal {

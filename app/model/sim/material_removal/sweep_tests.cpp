@@ -13,7 +13,7 @@
 #include "app/model/sim/material_removal/height_grid.hpp"
 #include "app/model/sim/material_removal/testing/long_jobs.hpp"
 #include "app/model/sim/material_removal/tool_stamps.hpp"
-#include "app/model/sim/sim_records.hpp"
+#include "app/model/sim_state/sim_records.hpp"
 #include "core_types/units.hpp"
 
 namespace app::sim::material_removal {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "app/model/sim/sim_records.hpp"
+#include "app/model/sim_state/sim_records.hpp"
 
 namespace app::sim::material_removal::test_jobs {
 

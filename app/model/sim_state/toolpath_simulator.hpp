@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/model/sim/raster_slot.hpp"
-#include "app/model/sim/sim_records.hpp"
+#include "app/model/sim_state/raster_slot.hpp"
+#include "app/model/sim_state/sim_records.hpp"
 
 namespace app::sim {
 

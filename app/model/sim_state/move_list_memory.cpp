@@ -1,4 +1,4 @@
-#include "app/model/sim/move_list_memory.hpp"
+#include "app/model/sim_state/move_list_memory.hpp"
 
 #include <algorithm>
 #include <array>

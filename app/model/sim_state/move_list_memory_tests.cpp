@@ -1,4 +1,4 @@
-#include "app/model/sim/move_list_memory.hpp"
+#include "app/model/sim_state/move_list_memory.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/model/sim/sim_records.hpp"
+#include "app/model/sim_state/sim_records.hpp"
 
 #if defined(__linux__)
 #include <sys/mman.h>

@@ -1,4 +1,4 @@
-#include "app/model/sim/raster_slot.hpp"
+#include "app/model/sim_state/raster_slot.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/model/sim/sim_records.hpp"
+#include "app/model/sim_state/sim_records.hpp"
 
 namespace app::sim {
 namespace raster_slot_tests {

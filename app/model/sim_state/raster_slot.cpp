@@ -1,4 +1,4 @@
-#include "app/model/sim/raster_slot.hpp"
+#include "app/model/sim_state/raster_slot.hpp"
 
 #include <algorithm>
 #include <cmath>

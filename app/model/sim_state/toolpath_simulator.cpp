@@ -1,4 +1,4 @@
-#include "app/model/sim/toolpath_simulator.hpp"
+#include "app/model/sim_state/toolpath_simulator.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "app/model/sim/sim_records.hpp"
+#include "app/model/sim_state/sim_records.hpp"
 
 #include <algorithm>
 #include <array>

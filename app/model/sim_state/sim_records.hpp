@@ -22,7 +22,7 @@
 #include <variant>
 #include <vector>
 
-#include "app/model/sim/move_list_memory.hpp"
+#include "app/model/sim_state/move_list_memory.hpp"
 
 namespace app::sim {
 
