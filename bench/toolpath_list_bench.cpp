@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/model/project_screen/testing/frame_fixture.hpp"
-#include "app/model/shell/toolpath_sync.hpp"
+#include "app/model/toolpath_sync/toolpath_sync.hpp"
 #include "app/ui/toolpaths_tab/toolpaths_tab_view.hpp"
 #include "app/ui/widgets/headless_ui.hpp"
 

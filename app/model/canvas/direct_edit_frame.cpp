@@ -10,10 +10,10 @@
 #include "app/model/canvas/tab_placement.hpp"
 #include "app/model/canvas/trim_tool.hpp"
 #include "app/model/settings/state_manager.hpp"
-#include "app/model/shell/toolpath_sync.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
 #include "app/model/slots/shell_slots.hpp"
+#include "app/model/toolpath_sync/toolpath_sync.hpp"
 #include "app/model/ui_memory.hpp"
 
 namespace app::canvas::direct_edit {

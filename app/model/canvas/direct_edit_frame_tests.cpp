@@ -8,10 +8,10 @@
 
 #include "app/model/canvas/canvas_frame_steps.hpp"
 #include "app/model/settings/state_manager.hpp"
-#include "app/model/shell/toolpath_sync.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
 #include "app/model/slots/shell_slots.hpp"
+#include "app/model/toolpath_sync/toolpath_sync.hpp"
 
 namespace app::canvas::direct_edit {
 namespace direct_edit_frame_tests {

@@ -14,13 +14,13 @@
 #include "app/model/drawing_ops/wrap_text.hpp"
 #include "app/model/settings/state_manager.hpp"
 #include "app/model/sheets/sheets_view.hpp"
-#include "app/model/shell/toolpath_sync.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/drawing_ops_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
 #include "app/model/slots/sheets_slots.hpp"
 #include "app/model/slots/toolpath_panel_slots.hpp"
 #include "app/model/toolbar/left_toolbar_rules.hpp"
+#include "app/model/toolpath_sync/toolpath_sync.hpp"
 
 namespace app::canvas::selection {
 

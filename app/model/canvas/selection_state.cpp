@@ -3,13 +3,13 @@
 #include <algorithm>
 
 #include "app/model/drawing_ops/outline_lines.hpp"
-#include "app/model/shell/toolpath_sync.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/drawing_ops_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
 #include "app/model/slots/toolpath_panel_slots.hpp"
 #include "app/model/toolpath_model/toolpath_selection.hpp"
 #include "app/model/toolpath_panel/selection_memory.hpp"
+#include "app/model/toolpath_sync/toolpath_sync.hpp"
 
 namespace app::toolpath_sync {
 

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "app/model/settings/ui_drafts.hpp"
-#include "app/model/shell/toolpath_sync.hpp"
+#include "app/model/toolpath_sync/toolpath_sync.hpp"
 #include "core/document/edits/trim_apply.hpp"
 #include "core/document/project/project.hpp"
 #include "core/shape_geometry/trim/trim_span.hpp"

@@ -8,8 +8,8 @@
 
 #include "app/model/project_screen/testing/frame_fixture.hpp"
 #include "app/model/settings/ui_drafts.hpp"
-#include "app/model/shell/toolpath_sync.hpp"
 #include "app/model/slots/canvas_view.hpp"
+#include "app/model/toolpath_sync/toolpath_sync.hpp"
 #include "core/document/edits/trim_apply.hpp"
 #include "core/document/project/project.hpp"
 #include "core/shapes/shape.hpp"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "app/model/canvas_draw/toolpath_preview_pass.hpp"
-#include "app/model/shell/toolpath_sync.hpp"
 #include "app/model/toolpath_model/toolpath_pairs.hpp"
+#include "app/model/toolpath_sync/toolpath_sync.hpp"
 #include "app/model/toolpaths_tab/toolpaths_tab.hpp"
 #include "core/shapes/testing/shape_makers.hpp"
 

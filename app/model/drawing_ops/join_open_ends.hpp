@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/model/shell/toolpath_sync.hpp"
+#include "app/model/toolpath_sync/toolpath_sync.hpp"
 #include "core/document/drawing/drawing.hpp"
 #include "core/document/project/project.hpp"
 

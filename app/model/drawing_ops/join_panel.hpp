@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/model/settings/ui_drafts.hpp"
-#include "app/model/shell/toolpath_sync.hpp"
+#include "app/model/toolpath_sync/toolpath_sync.hpp"
 #include "app/model/ui_memory.hpp"
 #include "core/document/project/project.hpp"
 #include "core_types/units.hpp"

@@ -13,8 +13,8 @@
 
 #include "app/model/drawing_ops/qr_code.hpp"
 #include "app/model/drawing_ops/shape_bounds.hpp"
-#include "app/model/shell/toolpath_sync.hpp"
 #include "app/model/slots/drawing_ops_slots.hpp"
+#include "app/model/toolpath_sync/toolpath_sync.hpp"
 #include "core/document/project/project.hpp"
 #include "core/gcode/output/cnc_output.hpp"
 #include "core/gcode/output/testing/plane_segments.hpp"

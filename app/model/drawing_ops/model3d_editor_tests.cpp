@@ -9,10 +9,10 @@
 
 #include "app/model/drawing_ops/geometry_panels.hpp"
 #include "app/model/project_screen/testing/frame_fixture.hpp"
-#include "app/model/shell/toolpath_sync.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"
+#include "app/model/toolpath_sync/toolpath_sync.hpp"
 #include "core/document/project/project.hpp"
 #include "core/shapes/mesh/model.hpp"
 #include "core/shapes/shape.hpp"

@@ -17,7 +17,7 @@
 #include "app/model/drawing_ops/nest_apply.hpp"
 #include "app/model/drawing_ops/nest_prepare.hpp"
 #include "app/model/drawing_ops/nest_runner.hpp"
-#include "app/model/shell/toolpath_sync.hpp"
+#include "app/model/toolpath_sync/toolpath_sync.hpp"
 #include "app/model/ui_memory.hpp"
 #include "core/document/project/project.hpp"
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "app/model/drawing_ops/testing/join_fixtures.hpp"
-#include "app/model/shell/toolpath_sync.hpp"
 #include "app/model/slots/drawing_ops_slots.hpp"
+#include "app/model/toolpath_sync/toolpath_sync.hpp"
 #include "app/model/ui_memory.hpp"
 #include "core/document/project/project.hpp"
 #include "core/document/toolpath/toolpath.hpp"

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/model/shell/toolpath_sync.hpp"
 #include "app/model/slots/drawing_ops_slots.hpp"
+#include "app/model/toolpath_sync/toolpath_sync.hpp"
 #include "app/model/ui_memory.hpp"
 #include "core/document/project/project.hpp"
 #include "core/shapes/shape.hpp"

@@ -10,7 +10,7 @@
 
 #include <utility>
 
-#include "app/model/shell/toolpath_sync.hpp"
+#include "app/model/toolpath_sync/toolpath_sync.hpp"
 #include "core/document/project/project.hpp"
 #include "core_types/units.hpp"
 

@@ -16,7 +16,7 @@
 #include "app/model/drawing_ops/nest_panel.hpp"
 #include "app/model/drawing_ops/outline_lines.hpp"
 #include "app/model/drawing_ops/testing/join_fixtures.hpp"
-#include "app/model/shell/toolpath_sync.hpp"
+#include "app/model/toolpath_sync/toolpath_sync.hpp"
 
 namespace app::drawing_ops {
 namespace store_rebuild_tests {

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "app/model/generation_service/generation_settings.hpp"
-#include "app/model/shell/toolpath_sync.hpp"
 #include "app/model/toolpath_model/toolpath_conversion.hpp"
+#include "app/model/toolpath_sync/toolpath_sync.hpp"
 #include "core/gcode/cnc_tabs/tab_rewrite.hpp"
 #include "core/gcode/output/selected_shapes.hpp"
 #include "core/gcode/saving/export_bodies.hpp"

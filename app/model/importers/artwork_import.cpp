@@ -8,9 +8,9 @@
 #include "app/model/importers/decode_image.hpp"
 #include "app/model/importers/dxf_import.hpp"
 #include "app/model/settings/state_manager.hpp"
-#include "app/model/shell/toolpath_sync.hpp"
 #include "app/model/slots/menu_slots.hpp"
 #include "app/model/slots/trace_dialog_slots.hpp"
+#include "app/model/toolpath_sync/toolpath_sync.hpp"
 #include "app/model/vector_export/export_command.hpp"
 
 namespace app::importers {

@@ -11,10 +11,10 @@
 #include "app/model/importers/testing/import_fixtures.hpp"
 #include "app/model/menus/raster_import.hpp"
 #include "app/model/settings/state_manager.hpp"
-#include "app/model/shell/toolpath_sync.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/menu_slots.hpp"
 #include "app/model/slots/trace_dialog_slots.hpp"
+#include "app/model/toolpath_sync/toolpath_sync.hpp"
 #include "app/model/ui_memory.hpp"
 #include "app/platform/native_dialogs.hpp"
 

@@ -20,7 +20,7 @@
 #include "app/model/importers/raster_laser_import.hpp"
 #include "app/model/importers/svg_import.hpp"
 #include "app/model/menus/raster_import.hpp"
-#include "app/model/shell/toolpath_sync.hpp"
+#include "app/model/toolpath_sync/toolpath_sync.hpp"
 #include "app/model/ui_memory.hpp"
 #include "core/document/project/project.hpp"
 #include "core_types/result.hpp"

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/model/shell/toolpath_sync.hpp"
+#include "app/model/toolpath_sync/toolpath_sync.hpp"
 #include "core/document/project/project.hpp"
 #include "core/shapes/shape.hpp"
 #include "core_types/result.hpp"
@@ -81,11 +81,6 @@ core_types::Result<std::string> install_prepared_raster_laser_toolpath(
 core_types::Result<std::string> insert_laser_fill_toolpath_from_luma8(core::project_store::Project& project,
                                                                      toolpath_sync::ToolpathStore& store,
                                                                      const GrayImage& gray, float user_scale);
-
-// Rewrites the X and Y words of a raster body made for `old_bounds` (min x,
-// min y, max x, max y) so that it covers `new_bounds`.
-std::string remap_laser_raster_body_to_bounds(std::string_view body, const std::array<float, 4>& old_bounds,
-                                              const std::array<float, 4>& new_bounds);
 
 // After the canvas moved, resized or aligned shapes: every laser image
 // toolpath of one raster image shape takes that shape's rectangle, its body

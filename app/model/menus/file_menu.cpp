@@ -4,9 +4,9 @@
 #include <variant>
 
 #include "app/model/shell/slot_accessors.hpp"
-#include "app/model/shell/toolpath_sync.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/menu_slots.hpp"
+#include "app/model/toolpath_sync/toolpath_sync.hpp"
 
 namespace app::menus {
 

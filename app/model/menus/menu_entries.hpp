@@ -12,9 +12,9 @@
 
 #include "app/model/menus/file_menu.hpp"
 #include "app/model/project_screen/project_frame.hpp"
-#include "app/model/shell/toolpath_sync.hpp"
 #include "app/model/slots/drawing_ops_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
+#include "app/model/toolpath_sync/toolpath_sync.hpp"
 #include "app/model/ui_memory.hpp"
 #include "core_types/machine.hpp"
 

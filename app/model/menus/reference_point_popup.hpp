@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "app/model/shell/toolpath_sync.hpp"
+#include "app/model/toolpath_sync/toolpath_sync.hpp"
 #include "core/document/project/project.hpp"
 #include "core/document/settings/app_settings.hpp"
 #include "core_types/units.hpp"

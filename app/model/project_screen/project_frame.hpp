@@ -14,10 +14,10 @@
 
 #include "app/model/input_snapshot.hpp"
 #include "app/model/settings/state_manager.hpp"
-#include "app/model/shell/toolpath_sync.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/drawing_ops_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
+#include "app/model/toolpath_sync/toolpath_sync.hpp"
 #include "app/model/ui_memory.hpp"
 #include "core/document/project/project.hpp"
 

@@ -16,7 +16,7 @@
 #include <variant>
 #include <vector>
 
-#include "app/model/shell/toolpath_sync.hpp"
+#include "app/model/toolpath_sync/toolpath_sync.hpp"
 #include "core/document/project/project.hpp"
 
 namespace app::project_screen::toolpath_undo {

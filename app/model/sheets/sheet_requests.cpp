@@ -10,7 +10,6 @@
 #include "app/model/drawing_ops/nest_panel.hpp"
 #include "app/model/project_screen/dialog_flags.hpp"
 #include "app/model/repaint_signal.hpp"
-#include "app/model/shell/toolpath_sync.hpp"
 #include "app/model/sim_state/toolpath_simulator.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/drawing_ops_slots.hpp"
@@ -19,6 +18,7 @@
 #include "app/model/slots/shell_slots.hpp"
 #include "app/model/slots/sim_slots.hpp"
 #include "app/model/toolbar/left_toolbar_rules.hpp"
+#include "app/model/toolpath_sync/toolpath_sync.hpp"
 
 namespace app::sheets {
 

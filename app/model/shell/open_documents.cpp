@@ -1,7 +1,7 @@
 #include "app/model/shell/open_documents.hpp"
 
 #include "app/model/shell/slot_accessors.hpp"
-#include "app/model/shell/toolpath_sync.hpp"
+#include "app/model/toolpath_sync/toolpath_sync.hpp"
 #include "core_types/utf8.hpp"
 
 namespace app::open_documents {

@@ -1,12 +1,12 @@
 #include "app/model/shell/slot_accessors.hpp"
 
 #include "app/model/project_screen/dialog_flags.hpp"
-#include "app/model/shell/toolpath_sync.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/menu_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
 #include "app/model/slots/tool_library_slots.hpp"
 #include "app/model/slots/toolpath_panel_slots.hpp"
+#include "app/model/toolpath_sync/toolpath_sync.hpp"
 
 namespace app::shell_slots {
 

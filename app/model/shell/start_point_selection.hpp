@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "app/model/shell/toolpath_sync.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
 #include "app/model/toolpath_model/profile_start_anchors.hpp"
+#include "app/model/toolpath_sync/toolpath_sync.hpp"
 #include "app/model/ui_memory.hpp"
 #include "core/document/project/project.hpp"
 

@@ -14,9 +14,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/model/shell/toolpath_sync.hpp"
 #include "app/model/sim_state/sim_records.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"
+#include "app/model/toolpath_sync/toolpath_sync.hpp"
 #include "app/model/ui_memory.hpp"
 #include "app/platform/native_dialogs.hpp"
 #include "core/document/project/project.hpp"

@@ -14,12 +14,12 @@
 #include <thread>
 #include <vector>
 
-#include "app/model/shell/toolpath_sync.hpp"
 #include "app/model/sim/playback.hpp"
 #include "app/model/sim_state/toolpath_simulator.hpp"
 #include "app/model/slots/shell_slots.hpp"
 #include "app/model/slots/sim_slots.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"
+#include "app/model/toolpath_sync/toolpath_sync.hpp"
 #include "app/platform/native_dialogs.hpp"
 #include "core/document/project/project.hpp"
 #include "core/gcode/text/indexed_workers.hpp"

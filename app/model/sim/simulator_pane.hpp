@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "app/model/canvas/rulers.hpp"
-#include "app/model/shell/toolpath_sync.hpp"
 #include "app/model/sim/sim_grid.hpp"
 #include "app/model/sim3d/gpu_blocks.hpp"
 #include "app/model/sim3d/line_sets.hpp"
 #include "app/model/sim3d/orbit_camera.hpp"
 #include "app/model/sim_state/sim_records.hpp"
 #include "app/model/slots/canvas_view.hpp"
+#include "app/model/toolpath_sync/toolpath_sync.hpp"
 #include "app/model/ui_memory.hpp"
 #include "core_types/units.hpp"
 

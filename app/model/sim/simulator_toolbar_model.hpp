@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/model/shell/toolpath_sync.hpp"
+#include "app/model/toolpath_sync/toolpath_sync.hpp"
 #include "app/model/ui_memory.hpp"
 
 namespace core::project_store {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/model/shell/toolpath_sync.hpp"
+#include "app/model/toolpath_sync/toolpath_sync.hpp"
 #include "app/model/ui_memory.hpp"
 #include "core/geometry/polygon.hpp"
 

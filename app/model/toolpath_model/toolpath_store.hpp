@@ -1,6 +1,6 @@
 #pragma once
 // The interface's copy of the open project's toolpaths, held by the
-// application state; shell/toolpath_sync.hpp keeps it in step with the
+// application state; toolpath_sync/toolpath_sync.hpp keeps it in step with the
 // project.
 
 #include "app/model/toolpath_model/stored_toolpaths.hpp"

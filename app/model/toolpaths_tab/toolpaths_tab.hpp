@@ -14,9 +14,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/model/shell/toolpath_sync.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
 #include "app/model/toolpath_model/toolpath_list.hpp"
+#include "app/model/toolpath_sync/toolpath_sync.hpp"
 #include "app/model/ui_memory.hpp"
 #include "core/document/project/project.hpp"
 

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "app/model/project_screen/testing/frame_fixture.hpp"
-#include "app/model/shell/toolpath_sync.hpp"
 #include "app/model/slots/app_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
 #include "app/model/slots/right_column_slots.hpp"
 #include "app/model/slots/toolpaths_tab_slots.hpp"
+#include "app/model/toolpath_sync/toolpath_sync.hpp"
 
 namespace app::toolpaths_tab {
 namespace toolpaths_tab_tests {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/model/importers/import_steps.hpp"
-#include "app/model/shell/toolpath_sync.hpp"
+#include "app/model/toolpath_sync/toolpath_sync.hpp"
 #include "core/shapes/shape_queries.hpp"
 
 namespace app::trace_dialog {

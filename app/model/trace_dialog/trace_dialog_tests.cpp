@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/model/shell/toolpath_sync.hpp"
 #include "app/model/testing/held_work.hpp"
+#include "app/model/toolpath_sync/toolpath_sync.hpp"
 #include "core/document/project/project.hpp"
 
 namespace trace_dialog_tests {

@@ -4,9 +4,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/model/shell/toolpath_sync.hpp"
 #include "app/model/toolpath_model/toolpath_names.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"
+#include "app/model/toolpath_sync/toolpath_sync.hpp"
 #include "core/document/project/project.hpp"
 #include "core_types/blank_text.hpp"
 

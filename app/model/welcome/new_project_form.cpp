@@ -6,7 +6,7 @@
 #include "app/model/number_text.hpp"
 #include "app/model/settings/state_manager.hpp"
 #include "app/model/shell/slot_accessors.hpp"
-#include "app/model/shell/toolpath_sync.hpp"
+#include "app/model/toolpath_sync/toolpath_sync.hpp"
 
 namespace app::new_project_screen {
 

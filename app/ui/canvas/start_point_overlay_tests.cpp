@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "app/model/shell/start_point_selection.hpp"
-#include "app/model/shell/toolpath_sync.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"
+#include "app/model/toolpath_sync/toolpath_sync.hpp"
 #include "app/model/ui_memory.hpp"
 #include "app/ui/widgets/painter.hpp"
 #include "core/shapes/shape.hpp"

@@ -4,7 +4,7 @@
 // and merges them into one joined path.
 
 #include "app/model/settings/ui_drafts.hpp"
-#include "app/model/shell/toolpath_sync.hpp"
+#include "app/model/toolpath_sync/toolpath_sync.hpp"
 #include "app/model/ui_memory.hpp"
 #include "app/ui/widgets/layout.hpp"
 #include "core/document/project/project.hpp"

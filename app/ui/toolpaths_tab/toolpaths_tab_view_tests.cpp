@@ -14,7 +14,6 @@
 #include "app/model/right_column/right_column.hpp"
 #include "app/model/shell/slot_accessors.hpp"
 #include "app/model/shell/test_state.hpp"
-#include "app/model/shell/toolpath_sync.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/menu_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
@@ -22,6 +21,7 @@
 #include "app/model/slots/toolpath_panel_slots.hpp"
 #include "app/model/slots/toolpaths_tab_slots.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"
+#include "app/model/toolpath_sync/toolpath_sync.hpp"
 #include "app/model/toolpaths_tab/toolpaths_tab.hpp"
 #include "app/ui/widgets/headless_ui.hpp"
 

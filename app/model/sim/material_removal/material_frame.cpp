@@ -6,7 +6,6 @@
 #include <utility>
 #include <variant>
 
-#include "app/model/shell/toolpath_sync.hpp"
 #include "app/model/sim/material_removal/cutter_mesh.hpp"
 #include "app/model/sim/material_removal/stock_cutouts.hpp"
 #include "app/model/sim/material_removal/sweep.hpp"
@@ -14,6 +13,7 @@
 #include "app/model/slots/shell_slots.hpp"
 #include "app/model/slots/sim3d_slots.hpp"
 #include "app/model/slots/sim_slots.hpp"
+#include "app/model/toolpath_sync/toolpath_sync.hpp"
 #include "core/document/project/project.hpp"
 
 namespace app::sim::material_removal {

@@ -7,13 +7,13 @@
 #include <optional>
 #include <vector>
 
-#include "app/model/shell/toolpath_sync.hpp"
 #include "app/model/sim/material_removal/stock_cutouts.hpp"
 #include "app/model/sim/playback.hpp"
 #include "app/model/sim/sim_load.hpp"
 #include "app/model/sim_state/sim_records.hpp"
 #include "app/model/slots/shell_slots.hpp"
 #include "app/model/slots/sim_slots.hpp"
+#include "app/model/toolpath_sync/toolpath_sync.hpp"
 #include "app/model/ui_memory.hpp"
 
 namespace app::sim::material_removal {

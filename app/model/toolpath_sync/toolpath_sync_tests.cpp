@@ -1,4 +1,4 @@
-#include "app/model/shell/toolpath_sync.hpp"
+#include "app/model/toolpath_sync/toolpath_sync.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,17 @@
+#pragma once
+// The body of a laser image toolpath follows its picture's rectangle: the
+// X and Y words of the body are rewritten when the rectangle moves or is
+// resized.
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace app::importers {
+
+// Rewrites the X and Y words of a raster body made for `old_bounds` (min x,
+// min y, max x, max y) so that it covers `new_bounds`.
+std::string remap_laser_raster_body_to_bounds(std::string_view body, const std::array<float, 4>& old_bounds,
+                                              const std::array<float, 4>& new_bounds);
+
+}  // namespace app::importers
