@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "app/model/canvas_draw/gfx_canvas.hpp"
-#include "app/model/canvas/keep_out_overlay.hpp"
+#include "app/model/canvas_draw/keep_out_overlay.hpp"
 #include "app/model/canvas_draw/toolpath_preview_pass.hpp"
 #include "app/model/generation_service/generation_keys.hpp"
 #include "app/model/toolpath_model/stored_toolpaths.hpp"

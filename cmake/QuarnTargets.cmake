@@ -105,14 +105,14 @@ set(QUARN_UNITY_ALONE
   app/model/drawing_ops/join_panel.cpp
   app/model/drawing_ops/nest_prepare.cpp
   app/model/drawing_ops/outline_lines.cpp
-  app/model/drawing_ops/polygon_vertices.cpp
   app/model/drawing_ops/qr_code.cpp
-  app/model/drawing_ops/shape_bounds.cpp
   app/model/drawing_ops/sheet_transfer.cpp
   app/model/drawing_ops/text_panels.cpp
   app/model/drawing_ops/variable_text.cpp
   app/model/project_screen/shortcuts.cpp
   app/model/save_toolpaths/post_processor_selector.cpp
+  app/model/shape_geometry/polygon_vertices.cpp
+  app/model/shape_geometry/shape_bounds.cpp
   app/model/sim/body_reader.cpp
   app/model/sim/sim_load.cpp
   app/model/sim/simplify.cpp

@@ -11,9 +11,9 @@
 
 #include "app/model/canvas/canvas_frame.hpp"
 #include "app/model/canvas/drafting.hpp"
-#include "app/model/drawing_ops/polygon_vertices.hpp"
 #include "app/model/drawing_ops/qr_code.hpp"
 #include "app/model/settings/state_manager.hpp"
+#include "app/model/shape_geometry/polygon_vertices.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/canvas_view.hpp"
 #include "app/model/slots/drawing_ops_slots.hpp"

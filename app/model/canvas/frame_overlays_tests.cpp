@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/model/canvas_draw/canvas_state_keys.hpp"
-#include "app/model/drawing_ops/polygon_vertices.hpp"
+#include "app/model/shape_geometry/polygon_vertices.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/drawing_ops_slots.hpp"
 #include "app/model/ui_memory.hpp"

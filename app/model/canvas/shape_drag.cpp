@@ -10,7 +10,7 @@
 #include "app/model/canvas/frame_overlays.hpp"
 #include "app/model/canvas/rulers.hpp"
 #include "app/model/drawing_ops/qr_code.hpp"
-#include "app/model/drawing_ops/shape_bounds.hpp"
+#include "app/model/shape_geometry/shape_bounds.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "core/document/undo/undo_manager.hpp"
 

@@ -9,7 +9,7 @@
 #include <variant>
 
 #include "app/model/canvas_draw/filleted_outlines.hpp"
-#include "app/model/drawing_ops/shape_bounds.hpp"
+#include "app/model/shape_geometry/shape_bounds.hpp"
 #include "core/geometry/corner_relief.hpp"
 #include "core/shape_geometry/acute_tbone.hpp"
 #include "core/shape_geometry/outline.hpp"

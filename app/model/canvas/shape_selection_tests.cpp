@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/model/drawing_ops/shape_bounds.hpp"
+#include "app/model/shape_geometry/shape_bounds.hpp"
 #include "app/model/slots/canvas_view.hpp"
 #include "core/shape_geometry/fonts/font_test_fixture.hpp"
 #include "core/shapes/shape.hpp"

@@ -6,8 +6,8 @@
 #include <utility>
 #include <variant>
 
-#include "app/model/drawing_ops/polygon_vertices.hpp"
-#include "app/model/drawing_ops/shape_bounds.hpp"
+#include "app/model/shape_geometry/polygon_vertices.hpp"
+#include "app/model/shape_geometry/shape_bounds.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "core/shapes/shape_queries.hpp"
 

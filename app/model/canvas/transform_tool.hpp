@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/model/canvas/transform_state.hpp"
 #include "app/model/slots/canvas_view.hpp"
+#include "app/model/slots/transform_state.hpp"
 #include "app/model/ui_memory.hpp"
 #include "core/shapes/shape.hpp"
 

@@ -11,10 +11,10 @@
 #include <variant>
 #include <vector>
 
-#include "app/model/canvas/transform_state.hpp"
-#include "app/model/drawing_ops/polygon_vertices.hpp"
+#include "app/model/shape_geometry/polygon_vertices.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/canvas_view.hpp"
+#include "app/model/slots/transform_state.hpp"
 #include "app/model/ui_memory.hpp"
 #include "core/document/drawing/drawing.hpp"
 #include "core/document/undo/undo_manager.hpp"

@@ -11,13 +11,13 @@
 #include <type_traits>
 #include <variant>
 
-#include "app/model/canvas/transform_state.hpp"
 #include "app/model/canvas_draw/canvas_geometry.hpp"
 #include "app/model/canvas_draw/filleted_outlines.hpp"
 #include "app/model/canvas_draw/shape_tessellator.hpp"
 #include "app/model/canvas_draw/toolpath_preview_bake.hpp"
 #include "app/model/canvas_draw/toolpath_preview_pass.hpp"
-#include "app/model/drawing_ops/polygon_vertices.hpp"
+#include "app/model/shape_geometry/polygon_vertices.hpp"
+#include "app/model/slots/transform_state.hpp"
 #include "app/model/theme/theme_style.hpp"
 #include "core/geometry/sip_hash.hpp"
 #include "core/shape_geometry/fonts/text_layout.hpp"

@@ -31,7 +31,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/model/canvas/keep_out_overlay.hpp"
+#include "app/model/canvas_draw/keep_out_overlay.hpp"
 #include "app/model/canvas_draw/kept_preview_keys.hpp"
 #include "app/model/canvas_draw/mesh.hpp"
 #include "app/model/canvas_draw/preview_parser.hpp"

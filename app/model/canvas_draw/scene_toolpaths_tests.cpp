@@ -12,11 +12,11 @@
 #include <utility>
 #include <vector>
 
-#include "app/model/canvas/transform_state.hpp"
 #include "app/model/canvas_draw/gfx_canvas.hpp"
 #include "app/model/canvas_draw/preview_meshes.hpp"
 #include "app/model/canvas_draw/toolpath_preview_bake.hpp"
 #include "app/model/canvas_draw/toolpath_preview_pass.hpp"
+#include "app/model/slots/transform_state.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"
 #include "core/document/project/project.hpp"
 #include "core/shape_geometry/qr/qr_geometry.hpp"

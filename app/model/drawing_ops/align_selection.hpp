@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-#include "app/model/drawing_ops/shape_bounds.hpp"
+#include "app/model/shape_geometry/shape_bounds.hpp"
 #include "core/document/drawing/drawing.hpp"
 #include "core/document/undo/undo_manager.hpp"
 

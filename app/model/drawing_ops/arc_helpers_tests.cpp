@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/model/drawing_ops/shape_bounds.hpp"
+#include "app/model/shape_geometry/shape_bounds.hpp"
 
 namespace app::drawing_ops {
 namespace arc_helpers_tests {

@@ -9,8 +9,8 @@
 #include <variant>
 #include <vector>
 
-#include "app/model/drawing_ops/shape_bounds.hpp"
 #include "app/model/number_text.hpp"
+#include "app/model/shape_geometry/shape_bounds.hpp"
 #include "core_types/blank_text.hpp"
 
 namespace app::drawing_ops {

@@ -10,7 +10,7 @@
 
 #include "app/model/drawing_ops/geometry_panels.hpp"
 #include "app/model/drawing_ops/qr_code.hpp"
-#include "app/model/drawing_ops/shape_bounds.hpp"
+#include "app/model/shape_geometry/shape_bounds.hpp"
 #include "app/model/slots/drawing_ops_slots.hpp"
 #include "core/shapes/ring_winding.hpp"
 #include "core/shapes/shape_queries.hpp"

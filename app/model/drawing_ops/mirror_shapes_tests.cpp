@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/model/drawing_ops/qr_code.hpp"
-#include "app/model/drawing_ops/shape_bounds.hpp"
+#include "app/model/shape_geometry/shape_bounds.hpp"
 #include "app/model/slots/drawing_ops_slots.hpp"
 #include "app/model/toolpath_sync/toolpath_sync.hpp"
 #include "core/document/project/project.hpp"

@@ -10,8 +10,8 @@
 #include <unordered_map>
 #include <utility>
 
-#include "app/model/drawing_ops/shape_bounds.hpp"
 #include "app/model/drawing_ops/sheet_transfer.hpp"
+#include "app/model/shape_geometry/shape_bounds.hpp"
 #include "core/document/undo/undo_manager.hpp"
 
 namespace app::drawing_ops {

@@ -8,7 +8,7 @@
 #include <set>
 #include <unordered_set>
 
-#include "app/model/drawing_ops/shape_bounds.hpp"
+#include "app/model/shape_geometry/shape_bounds.hpp"
 #include "core/geometry/robust_predicates.hpp"
 #include "core/shape_geometry/outline.hpp"
 #include "core/shape_geometry/shape_fill.hpp"

@@ -9,8 +9,8 @@
 #include <variant>
 #include <vector>
 
-#include "app/model/drawing_ops/polygon_vertices.hpp"
 #include "app/model/settings/ui_drafts.hpp"
+#include "app/model/shape_geometry/polygon_vertices.hpp"
 #include "core/shapes/shape.hpp"
 
 namespace app::drawing_ops {

@@ -8,7 +8,7 @@
 #include <unordered_map>
 
 #include "app/model/drawing_ops/nest_prepare.hpp"
-#include "app/model/drawing_ops/shape_bounds.hpp"
+#include "app/model/shape_geometry/shape_bounds.hpp"
 
 namespace app::drawing_ops {
 

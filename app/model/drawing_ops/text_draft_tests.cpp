@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/model/drawing_ops/shape_bounds.hpp"
 #include "app/model/input_snapshot.hpp"
+#include "app/model/shape_geometry/shape_bounds.hpp"
 #include "core/shape_geometry/fonts/font_manager.hpp"
 #include "core/shape_geometry/fonts/font_test_fixture.hpp"
 #include "core/shapes/shape.hpp"

@@ -5,7 +5,7 @@
 #include <utility>
 #include <variant>
 
-#include "app/model/drawing_ops/shape_bounds.hpp"
+#include "app/model/shape_geometry/shape_bounds.hpp"
 #include "app/model/slots/drawing_ops_slots.hpp"
 #include "core/shape_geometry/fonts/font_manager.hpp"
 #include "core/shape_geometry/fonts/text_on_path.hpp"

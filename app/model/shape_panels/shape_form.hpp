@@ -13,8 +13,8 @@
 
 #include "core/geometry/polygon.hpp"
 
-#include "app/model/drawing_ops/polygon_vertices.hpp"
 #include "app/model/drawing_ops/shape_editor_forms.hpp"
+#include "app/model/shape_geometry/polygon_vertices.hpp"
 #include "app/model/ui_memory.hpp"
 
 namespace app::project_screen {

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "app/model/drawing_ops/fillet_limits.hpp"
-#include "app/model/drawing_ops/polygon_vertices.hpp"
 #include "app/model/drawing_ops/shape_editor_fields.hpp"
 #include "app/model/drawing_ops/shape_editor_forms.hpp"
 #include "app/model/project_screen/testing/frame_fixture.hpp"
 #include "app/model/right_column/right_column.hpp"
 #include "app/model/settings/state_manager.hpp"
+#include "app/model/shape_geometry/polygon_vertices.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/drawing_ops_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"

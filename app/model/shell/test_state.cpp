@@ -10,7 +10,7 @@
 #include <utility>
 #include <variant>
 
-#include "app/model/drawing_ops/shape_bounds.hpp"
+#include "app/model/shape_geometry/shape_bounds.hpp"
 #include "core_types/json/value.hpp"
 
 namespace app::test_state {

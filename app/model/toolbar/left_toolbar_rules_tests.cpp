@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "app/model/canvas/canvas_overlays.hpp"
-#include "app/model/canvas/transform_state.hpp"
 #include "app/model/project_screen/testing/frame_fixture.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/drawing_ops_slots.hpp"
@@ -19,6 +18,7 @@
 #include "app/model/slots/project_screen_slots.hpp"
 #include "app/model/slots/shell_slots.hpp"
 #include "app/model/slots/toolpath_panel_slots.hpp"
+#include "app/model/slots/transform_state.hpp"
 #include "app/model/toolbar/testing/recording_toolbar_services.hpp"
 #include "core/document/drawing/drawing.hpp"
 #include "core/document/undo/undo_manager.hpp"

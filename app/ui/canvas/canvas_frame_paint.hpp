@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "app/model/canvas/frame_overlays.hpp"
-#include "app/model/canvas/keep_out_overlay.hpp"
 #include "app/model/canvas/rulers.hpp"
+#include "app/model/canvas_draw/keep_out_overlay.hpp"
 #include "app/model/theme/theme_style.hpp"
 #include "app/ui/widgets/painter.hpp"
 #include "core/document/project/project.hpp"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/model/drawing_ops/shape_bounds.hpp"
+#include "app/model/shape_geometry/shape_bounds.hpp"
 #include "app/model/shell/test_state.hpp"
 #include "app/model/slots/drawing_ops_slots.hpp"
 #include "app/ui/widgets/headless_ui.hpp"

@@ -8,13 +8,13 @@
 #include <variant>
 #include <vector>
 
-#include "app/model/drawing_ops/polygon_vertices.hpp"
 #include "app/model/drawing_ops/qr_code.hpp"
 #include "app/model/drawing_ops/shape_editor_fields.hpp"
 #include "app/model/drawing_ops/shape_editor_forms.hpp"
 #include "app/model/project_screen/field_text.hpp"
 #include "app/model/repaint_signal.hpp"
 #include "app/model/right_column/right_column.hpp"
+#include "app/model/shape_geometry/polygon_vertices.hpp"
 #include "app/model/shape_panels/shape_form.hpp"
 #include "app/model/slots/drawing_ops_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"

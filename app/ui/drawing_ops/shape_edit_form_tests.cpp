@@ -14,11 +14,11 @@
 #include <imgui.h>
 
 #include "app/model/drawing_ops/arc_panel.hpp"
-#include "app/model/drawing_ops/polygon_vertices.hpp"
 #include "app/model/drawing_ops/shape_editor_fields.hpp"
 #include "app/model/drawing_ops/shape_editor_forms.hpp"
 #include "app/model/project_screen/testing/frame_fixture.hpp"
 #include "app/model/right_column/right_column.hpp"
+#include "app/model/shape_geometry/polygon_vertices.hpp"
 #include "app/model/shell/test_state.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/drawing_ops_slots.hpp"

@@ -16,9 +16,9 @@
 
 #include <fmt/format.h>
 
-#include "app/model/drawing_ops/polygon_vertices.hpp"
 #include "app/model/drawings_list/layers_rules.hpp"
 #include "app/model/drawings_list/row_actions.hpp"
+#include "app/model/shape_geometry/polygon_vertices.hpp"
 #include "app/model/shell/test_state.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "app/model/drawing_ops/polygon_vertices.hpp"
 #include "app/model/drawings_list/drawings_list.hpp"
 #include "app/model/project_screen/testing/frame_fixture.hpp"
 #include "app/model/right_column/right_column.hpp"
+#include "app/model/shape_geometry/polygon_vertices.hpp"
 #include "app/model/shell/test_state.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
 #include "app/model/toolpath_sync/toolpath_sync.hpp"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <numbers>
 
-#include "app/model/drawing_ops/polygon_vertices.hpp"
+#include "app/model/shape_geometry/polygon_vertices.hpp"
 #include "app/ui/vector_library/heart_glyph.hpp"
 
 namespace app::toolbar_ui {

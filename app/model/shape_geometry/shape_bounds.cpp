@@ -1,4 +1,4 @@
-#include "app/model/drawing_ops/shape_bounds.hpp"
+#include "app/model/shape_geometry/shape_bounds.hpp"
 
 #include <array>
 #include <cmath>
@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "app/model/drawing_ops/polygon_vertices.hpp"
+#include "app/model/shape_geometry/polygon_vertices.hpp"
 #include "core/geometry/arc_sweep.hpp"
 #include "core/shape_geometry/acute_tbone.hpp"
 #include "core/shape_geometry/fonts/font_manager.hpp"

@@ -1,4 +1,4 @@
-#include "app/model/drawing_ops/shape_bounds.hpp"
+#include "app/model/shape_geometry/shape_bounds.hpp"
 
 #include <gtest/gtest.h>
 

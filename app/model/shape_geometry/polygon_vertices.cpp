@@ -1,4 +1,4 @@
-#include "app/model/drawing_ops/polygon_vertices.hpp"
+#include "app/model/shape_geometry/polygon_vertices.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "app/model/canvas/keep_out_overlay.hpp"
+#include "app/model/canvas_draw/keep_out_overlay.hpp"
 
 #include <gtest/gtest.h>
 
