@@ -9,7 +9,7 @@
 #include "app/model/drawing_ops/shape_editor_fields.hpp"
 #include "app/model/drawing_ops/text_draft.hpp"
 #include "app/model/number_text.hpp"
-#include "app/model/project_screen/field_text.hpp"
+#include "app/model/screen_state/field_text.hpp"
 #include "app/model/settings/state_manager.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/drawing_ops_slots.hpp"

@@ -8,7 +8,7 @@
 #include "app/model/drawing_ops/qr_code.hpp"
 #include "app/model/drawing_ops/shape_editor_fields.hpp"
 #include "app/model/importers/raster_laser_import.hpp"
-#include "app/model/project_screen/field_text.hpp"
+#include "app/model/screen_state/field_text.hpp"
 #include "app/model/settings/state_manager.hpp"
 #include "app/model/shape_geometry/polygon_vertices.hpp"
 #include "app/model/slots/canvas_slots.hpp"

@@ -12,7 +12,7 @@
 #include "app/model/drawing_ops/fillet_limits.hpp"
 #include "app/model/drawing_ops/fillet_panel.hpp"
 #include "app/model/number_text.hpp"
-#include "app/model/project_screen/field_text.hpp"
+#include "app/model/screen_state/field_text.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/drawing_ops_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"

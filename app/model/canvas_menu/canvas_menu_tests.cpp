@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/model/project_screen/dialog_flags.hpp"
-#include "app/model/project_screen/project_frame.hpp"
+#include "app/model/screen_state/dialog_flags.hpp"
+#include "app/model/screen_state/frame_state.hpp"
 #include "app/model/shape_geometry/shape_bounds.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"

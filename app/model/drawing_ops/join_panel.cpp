@@ -8,7 +8,7 @@
 
 #include "app/model/drawing_ops/join_open_ends.hpp"
 #include "app/model/number_text.hpp"
-#include "app/model/project_screen/project_frame.hpp"
+#include "app/model/screen_state/frame_state.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/drawing_ops_slots.hpp"
 

@@ -6,7 +6,7 @@
 
 #include "app/model/drawing_ops/qr_code.hpp"
 #include "app/model/drawing_ops/shape_editor_fields.hpp"
-#include "app/model/project_screen/project_frame.hpp"
+#include "app/model/screen_state/frame_state.hpp"
 #include "core/document/project/project.hpp"
 #include "core/shapes/mesh/model.hpp"
 #include "core/shapes/shape.hpp"

@@ -3,7 +3,7 @@
 #include <string>
 #include <utility>
 
-#include "app/model/project_screen/project_frame.hpp"
+#include "app/model/screen_state/frame_state.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/drawing_ops_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"

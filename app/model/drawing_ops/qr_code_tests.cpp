@@ -7,7 +7,7 @@
 #include <variant>
 #include <vector>
 
-#include "app/model/project_screen/toolpath_undo.hpp"
+#include "app/model/screen_state/toolpath_undo.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/drawing_ops_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"

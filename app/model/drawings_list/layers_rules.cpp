@@ -8,7 +8,7 @@
 
 #include "app/model/drawing_ops/shape_editor_fields.hpp"
 #include "app/model/number_text.hpp"
-#include "app/model/project_screen/project_frame.hpp"
+#include "app/model/screen_state/frame_state.hpp"
 #include "core/document/project/layers.hpp"
 #include "core_types/number_text.hpp"
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/model/drawings_list/drawings_list.hpp"
-#include "app/model/project_screen/project_frame.hpp"
+#include "app/model/screen_state/frame_state.hpp"
 #include "app/model/settings/ui_drafts.hpp"
 
 namespace app::drawings_list {

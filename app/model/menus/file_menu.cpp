@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <variant>
 
-#include "app/model/shell/slot_accessors.hpp"
+#include "app/model/screen_state/slot_accessors.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/menu_slots.hpp"
 #include "app/model/toolpath_sync/toolpath_sync.hpp"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/model/menus/file_menu.hpp"
-#include "app/model/project_screen/project_frame.hpp"
+#include "app/model/screen_state/frame_state.hpp"
 #include "app/model/slots/drawing_ops_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
 #include "app/model/toolpath_sync/toolpath_sync.hpp"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/model/project_screen/testing/frame_fixture.hpp"
-#include "app/model/project_screen/toolpath_undo.hpp"
+#include "app/model/screen_state/toolpath_undo.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
 #include "app/model/slots/toolpath_panel_slots.hpp"

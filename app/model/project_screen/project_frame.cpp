@@ -4,8 +4,8 @@
 #include <variant>
 
 #include "app/model/canvas/transform_tool.hpp"
-#include "app/model/project_screen/dialog_flags.hpp"
 #include "app/model/project_screen/shortcuts.hpp"
+#include "app/model/screen_state/dialog_flags.hpp"
 #include "app/model/shape_panels/shape_form.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/drawing_ops_slots.hpp"
@@ -159,21 +159,6 @@ void ProjectServices::switch_off_transform_tool(FrameState& frame) {
 }
 
 // --- the frame ---------------------------------------------------------------------
-
-std::string project_identity(const Project& project) {
-  return project.name + "-" + std::to_string(project.toolpaths().size()) + "-" + std::to_string(project.layers.size());
-}
-
-void select_shapes_from_toolpath(ui_memory::UiMemory& memory, std::string_view name,
-                                 std::optional<std::size_t>& selected_shape,
-                                 const toolpath_sync::ToolpathStore& store) {
-  const auto it = store.toolpaths.find(std::string(name));
-  if (it == store.toolpaths.end() || it->second.shape_indices.empty()) return;
-  const std::vector<std::uint64_t>& shapes = it->second.shape_indices;
-  selected_shape = static_cast<std::size_t>(shapes.front());
-  memory.set<std::vector<std::size_t>>(slots::selected_indices,
-                                       std::vector<std::size_t>(shapes.begin(), shapes.end()));
-}
 
 void before_panels(FrameState& frame, const input::InputSnapshot& input, bool text_field_focused) {
   ui_memory::UiMemory& memory = frame.memory;

@@ -5,8 +5,8 @@
 #include <tuple>
 
 #include "app/model/canvas/clipboard.hpp"
-#include "app/model/project_screen/dialog_flags.hpp"
-#include "app/model/project_screen/toolpath_undo.hpp"
+#include "app/model/screen_state/dialog_flags.hpp"
+#include "app/model/screen_state/toolpath_undo.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
 #include "app/model/slots/toolpath_panel_slots.hpp"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "app/model/input_snapshot.hpp"
-#include "app/model/project_screen/project_frame.hpp"
+#include "app/model/screen_state/frame_state.hpp"
 
 namespace app::project_screen {
 

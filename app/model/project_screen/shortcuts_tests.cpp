@@ -4,8 +4,8 @@
 
 #include "app/model/canvas/clipboard.hpp"
 #include "app/model/canvas/transform_tool.hpp"
-#include "app/model/project_screen/dialog_flags.hpp"
 #include "app/model/project_screen/testing/frame_fixture.hpp"
+#include "app/model/screen_state/dialog_flags.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
 #include "app/model/slots/toolpath_panel_slots.hpp"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/model/project_screen/project_frame.hpp"
+#include "app/model/screen_state/frame_state.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/right_column_slots.hpp"
 

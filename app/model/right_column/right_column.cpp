@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "app/model/drawing_ops/nest_panel.hpp"
-#include "app/model/project_screen/dialog_flags.hpp"
 #include "app/model/save_toolpaths/inlay_plugs.hpp"
-#include "app/model/shell/slot_accessors.hpp"
+#include "app/model/screen_state/dialog_flags.hpp"
+#include "app/model/screen_state/slot_accessors.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/drawing_ops_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/model/project_screen/project_frame.hpp"
-#include "app/model/project_screen/toolpath_undo.hpp"
+#include "app/model/screen_state/frame_state.hpp"
+#include "app/model/screen_state/toolpath_undo.hpp"
 #include "app/model/slots/drawing_ops_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
 #include "app/model/slots/right_column_slots.hpp"

@@ -6,10 +6,10 @@
 
 #include "app/model/drawing_ops/edit_text_live.hpp"
 #include "app/model/drawing_ops/shape_editor_fields.hpp"
-#include "app/model/project_screen/field_text.hpp"
-#include "app/model/project_screen/project_frame.hpp"
 #include "app/model/repaint_signal.hpp"
 #include "app/model/right_column/right_column.hpp"
+#include "app/model/screen_state/field_text.hpp"
+#include "app/model/screen_state/frame_state.hpp"
 #include "app/model/settings/state_manager.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"

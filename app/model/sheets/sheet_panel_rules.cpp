@@ -4,7 +4,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "app/model/project_screen/dialog_flags.hpp"
+#include "app/model/screen_state/dialog_flags.hpp"
 #include "app/model/sheets/sheet_requests.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
 #include "core_types/units.hpp"

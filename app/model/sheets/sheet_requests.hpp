@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/model/input_snapshot.hpp"
-#include "app/model/project_screen/project_frame.hpp"
+#include "app/model/screen_state/frame_state.hpp"
 #include "app/model/slots/drawing_ops_slots.hpp"
 #include "app/model/slots/sheets_slots.hpp"
 #include "app/model/ui_memory.hpp"

@@ -9,7 +9,7 @@
 
 #include "app/model/deferred_dialogs.hpp"
 #include "app/model/open_files.hpp"
-#include "app/model/shell/slot_accessors.hpp"
+#include "app/model/screen_state/slot_accessors.hpp"
 #include "app/model/slots/app_slots.hpp"
 #include "app/model/slots/welcome_slots.hpp"
 #include "core/document/settings/settings_file.hpp"

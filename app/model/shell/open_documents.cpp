@@ -1,6 +1,6 @@
 #include "app/model/shell/open_documents.hpp"
 
-#include "app/model/shell/slot_accessors.hpp"
+#include "app/model/screen_state/slot_accessors.hpp"
 #include "app/model/toolpath_sync/toolpath_sync.hpp"
 #include "core_types/utf8.hpp"
 

@@ -9,7 +9,7 @@
 #include "app/model/drawing_ops/join_panel.hpp"
 #include "app/model/drawing_ops/qr_code.hpp"
 #include "app/model/input_snapshot.hpp"
-#include "app/model/project_screen/field_text.hpp"
+#include "app/model/screen_state/field_text.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/drawing_ops_slots.hpp"
 #include "app/model/slots/menu_slots.hpp"

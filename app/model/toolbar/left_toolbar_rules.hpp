@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "app/model/drawing_ops/nest_panel.hpp"
-#include "app/model/project_screen/frame_layout.hpp"
-#include "app/model/project_screen/project_frame.hpp"
+#include "app/model/screen_state/frame_layout.hpp"
+#include "app/model/screen_state/frame_state.hpp"
 #include "app/model/slots/drawing_ops_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
 #include "app/model/slots/transform_state.hpp"

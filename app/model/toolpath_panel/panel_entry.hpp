@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/model/project_screen/toolpath_undo.hpp"
+#include "app/model/screen_state/toolpath_undo.hpp"
 #include "app/model/toolpath_panel/panel_lifecycle.hpp"
 #include "app/model/toolpath_panel/panel_temps.hpp"
 #include "core/document/drawing/drawing.hpp"

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/model/project_screen/toolpath_undo.hpp"
+#include "app/model/screen_state/toolpath_undo.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"
 #include "app/model/toolpath_panel/panel_entry.hpp"
 #include "app/model/toolpath_panel/panel_lifecycle.hpp"

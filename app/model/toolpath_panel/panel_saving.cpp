@@ -7,9 +7,9 @@
 
 #include "app/model/deferred_dialogs.hpp"
 #include "app/model/generation_service/generation_service.hpp"
-#include "app/model/project_screen/toolpath_undo.hpp"
 #include "app/model/repaint_signal.hpp"
 #include "app/model/save_toolpaths/inlay_plugs.hpp"
+#include "app/model/screen_state/toolpath_undo.hpp"
 #include "app/model/slots/toolpath_panel_slots.hpp"
 #include "app/model/toolpath_model/toolpath_conversion.hpp"
 #include "app/model/toolpath_model/toolpath_names.hpp"

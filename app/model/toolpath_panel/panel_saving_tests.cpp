@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "app/model/deferred_dialogs.hpp"
-#include "app/model/project_screen/toolpath_undo.hpp"
-#include "app/model/shell/slot_accessors.hpp"
+#include "app/model/screen_state/slot_accessors.hpp"
+#include "app/model/screen_state/toolpath_undo.hpp"
 #include "app/model/slots/toolpath_panel_slots.hpp"
 #include "app/model/toolbar/left_toolbar_rules.hpp"
 #include "app/model/toolpath_model/toolpath_conversion.hpp"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/model/shell/slot_accessors.hpp"
+#include "app/model/screen_state/slot_accessors.hpp"
 #include "app/model/slots/tool_library_slots.hpp"
 #include "app/model/slots/toolpath_panel_slots.hpp"
 #include "app/model/tool_library/dialog_rules.hpp"

@@ -6,8 +6,8 @@
 #include <functional>
 #include <variant>
 
-#include "app/model/project_screen/project_frame.hpp"
 #include "app/model/project_screen/shortcuts.hpp"
+#include "app/model/screen_state/frame_state.hpp"
 #include "app/model/sim_state/sim_records.hpp"
 #include "app/model/sim_state/toolpath_simulator.hpp"
 #include "app/model/slots/canvas_slots.hpp"

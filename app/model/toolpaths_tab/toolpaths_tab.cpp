@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "app/model/project_screen/toolpath_undo.hpp"
+#include "app/model/screen_state/toolpath_undo.hpp"
 #include "app/model/slots/app_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
 #include "app/model/slots/toolpaths_tab_slots.hpp"

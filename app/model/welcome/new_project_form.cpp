@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "app/model/number_text.hpp"
+#include "app/model/screen_state/slot_accessors.hpp"
 #include "app/model/settings/state_manager.hpp"
-#include "app/model/shell/slot_accessors.hpp"
 #include "app/model/toolpath_sync/toolpath_sync.hpp"
 
 namespace app::new_project_screen {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/model/screen_state/slot_accessors.hpp"
 #include "app/model/settings/state_manager.hpp"
-#include "app/model/shell/slot_accessors.hpp"
 #include "app/model/toolpath_sync/toolpath_sync.hpp"
 
 namespace app::welcome_screen {

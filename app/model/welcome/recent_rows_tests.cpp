@@ -4,8 +4,8 @@
 
 #include <fstream>
 
+#include "app/model/screen_state/slot_accessors.hpp"
 #include "app/model/settings/state_manager.hpp"
-#include "app/model/shell/slot_accessors.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
 #include "core/document/settings/settings_test_dir.hpp"
 

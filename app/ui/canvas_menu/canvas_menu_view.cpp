@@ -16,7 +16,7 @@
 #include "app/model/drawing_ops/split_text_letters.hpp"
 #include "app/model/drawings_list/layers_rules.hpp"
 #include "app/model/menus/menu_entries.hpp"
-#include "app/model/project_screen/project_frame.hpp"
+#include "app/model/screen_state/frame_state.hpp"
 #include "app/model/shell/test_state.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"

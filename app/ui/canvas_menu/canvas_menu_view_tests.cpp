@@ -13,8 +13,8 @@
 
 #include "app/model/canvas/edit_follow_ups.hpp"
 #include "app/model/drawing_ops/qr_code.hpp"
-#include "app/model/project_screen/dialog_flags.hpp"
-#include "app/model/project_screen/project_frame.hpp"
+#include "app/model/screen_state/dialog_flags.hpp"
+#include "app/model/screen_state/frame_state.hpp"
 #include "app/model/sheets/sheet_requests.hpp"
 #include "app/model/shell/test_state.hpp"
 #include "app/model/slots/canvas_slots.hpp"

@@ -5,8 +5,8 @@
 
 #include "app/model/drawing_ops/model3d_editor.hpp"
 #include "app/model/drawing_ops/shape_editor_fields.hpp"
-#include "app/model/project_screen/field_text.hpp"
 #include "app/model/right_column/right_column.hpp"
+#include "app/model/screen_state/field_text.hpp"
 #include "app/model/shape_panels/shape_form.hpp"
 #include "app/ui/drawing_ops/panel_parts.hpp"
 #include "app/ui/drawing_ops/shape_sections.hpp"

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "app/model/drawing_ops/arc_panel.hpp"
-#include "app/model/project_screen/project_frame.hpp"
+#include "app/model/screen_state/frame_state.hpp"
 #include "app/model/settings/ui_drafts.hpp"
 #include "app/model/ui_memory.hpp"
 #include "app/ui/widgets/layout.hpp"

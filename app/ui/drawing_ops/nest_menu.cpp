@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/model/project_screen/project_frame.hpp"
 #include "app/model/repaint_signal.hpp"
+#include "app/model/screen_state/frame_state.hpp"
 #include "app/model/shell/test_state.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/drawing_ops_slots.hpp"

@@ -10,7 +10,7 @@
 
 #include "app/model/drawing_ops/offset_panel.hpp"
 #include "app/model/drawing_ops/testing/join_fixtures.hpp"
-#include "app/model/project_screen/project_frame.hpp"
+#include "app/model/screen_state/frame_state.hpp"
 #include "app/model/shell/test_state.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/drawing_ops_slots.hpp"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/model/project_screen/project_frame.hpp"
+#include "app/model/screen_state/frame_state.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/drawing_ops_slots.hpp"
 #include "app/ui/drawing_ops/panel_parts.hpp"

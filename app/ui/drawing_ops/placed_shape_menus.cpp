@@ -10,8 +10,8 @@
 #include <variant>
 
 #include "app/model/drawing_ops/model3d_editor.hpp"
-#include "app/model/project_screen/field_text.hpp"
 #include "app/model/right_column/right_column.hpp"
+#include "app/model/screen_state/field_text.hpp"
 #include "app/model/shape_panels/model_apply.hpp"
 #include "app/model/shape_panels/region_editor.hpp"
 #include "app/ui/drawing_ops/arc_menus.hpp"

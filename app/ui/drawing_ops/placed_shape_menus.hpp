@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-#include "app/model/project_screen/project_frame.hpp"
+#include "app/model/screen_state/frame_state.hpp"
 #include "app/model/ui_memory.hpp"
 #include "app/ui/widgets/layout.hpp"
 

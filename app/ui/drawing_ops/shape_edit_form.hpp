@@ -5,7 +5,7 @@
 // rectangle, circle, ellipse, polygon, star or polyline; and the polyline
 // draft panel.
 
-#include "app/model/project_screen/project_frame.hpp"
+#include "app/model/screen_state/frame_state.hpp"
 #include "app/ui/widgets/layout.hpp"
 
 namespace app::drawing_ops {

@@ -3,7 +3,7 @@
 // eye, colour, name, lock, delete), "Add layer", and the keep-out switch
 // with the zones' height.
 
-#include "app/model/project_screen/project_frame.hpp"
+#include "app/model/screen_state/frame_state.hpp"
 #include "app/ui/widgets/layout.hpp"
 
 namespace app::drawings_list_view {

@@ -11,7 +11,7 @@
 #include "app/model/menus/file_menu.hpp"
 #include "app/model/menus/menu_entries.hpp"
 #include "app/model/menus/raster_import.hpp"
-#include "app/model/project_screen/project_frame.hpp"
+#include "app/model/screen_state/frame_state.hpp"
 #include "app/model/shell/my_app.hpp"
 
 namespace app::menus_view {

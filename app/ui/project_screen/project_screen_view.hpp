@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/model/input_snapshot.hpp"
-#include "app/model/project_screen/project_frame.hpp"
+#include "app/model/screen_state/frame_state.hpp"
 #include "app/model/sheets/program_sheet_services.hpp"
 #include "app/model/shell/my_app.hpp"
 #include "app/ui/menus/material_menus.hpp"

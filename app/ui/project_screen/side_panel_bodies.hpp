@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "app/model/project_screen/project_frame.hpp"
+#include "app/model/screen_state/frame_state.hpp"
 #include "app/model/shell/my_app.hpp"
 #include "app/ui/widgets/layout.hpp"
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/model/project_screen/project_frame.hpp"
 #include "app/model/right_column/guideline_list.hpp"
+#include "app/model/screen_state/frame_state.hpp"
 #include "app/model/shell/test_state.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/ui/widgets/headless_ui.hpp"

@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "app/model/project_screen/project_frame.hpp"
 #include "app/model/right_column/right_column.hpp"
+#include "app/model/screen_state/frame_state.hpp"
 #include "app/ui/widgets/layout.hpp"
 
 namespace app::toolpath_panel {

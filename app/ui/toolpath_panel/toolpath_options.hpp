@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <vector>
 
-#include "app/model/project_screen/project_frame.hpp"
 #include "app/model/right_column/right_column.hpp"
+#include "app/model/screen_state/frame_state.hpp"
 #include "app/model/toolpath_panel/panel_entry.hpp"
 #include "app/model/toolpath_panel/panel_frame_state.hpp"
 #include "app/model/toolpath_panel/tool_choice.hpp"

@@ -12,7 +12,7 @@
 
 #include "app/model/project_screen/testing/frame_fixture.hpp"
 #include "app/model/right_column/right_column.hpp"
-#include "app/model/shell/slot_accessors.hpp"
+#include "app/model/screen_state/slot_accessors.hpp"
 #include "app/model/shell/test_state.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/menu_slots.hpp"

@@ -1,4 +1,4 @@
-#include "app/model/project_screen/toolpath_undo.hpp"
+#include "app/model/screen_state/toolpath_undo.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "app/model/shell/slot_accessors.hpp"
+#include "app/model/screen_state/slot_accessors.hpp"
 
-#include "app/model/project_screen/dialog_flags.hpp"
+#include "app/model/screen_state/dialog_flags.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/menu_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"

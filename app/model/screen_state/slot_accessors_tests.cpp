@@ -1,4 +1,4 @@
-#include "app/model/shell/slot_accessors.hpp"
+#include "app/model/screen_state/slot_accessors.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/model/project_screen/field_text.hpp"
+#include "app/model/screen_state/field_text.hpp"
 
 #include "app/model/number_text.hpp"
 #include "app/model/repaint_signal.hpp"

@@ -1,4 +1,4 @@
-#include "app/model/project_screen/frame_layout.hpp"
+#include "app/model/screen_state/frame_layout.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "app/model/project_screen/dialog_flags.hpp"
+#include "app/model/screen_state/dialog_flags.hpp"
 
 #include <gtest/gtest.h>
 
