@@ -20,7 +20,6 @@
 
 #include "app/model/generation_service/generation_settings.hpp"
 #include "app/model/toolpath_model/toolpath_conversion.hpp"
-#include "app/model/toolpath_sync/toolpath_sync.hpp"
 #include "core/gcode/cnc_tabs/tab_rewrite.hpp"
 #include "core/gcode/output/selected_shapes.hpp"
 #include "core/gcode/saving/export_bodies.hpp"
@@ -166,7 +165,7 @@ TEST_F(GenerationService, ClearingForgetsAnswersAboutShapesOfAnotherProject) {
   const bool apart_answer = core::gcode::vcarve::selection_is_raised_only(apart.drawing().shapes(), both, false);
   ASSERT_NE(nested_answer, apart_answer);
   EXPECT_EQ(gs::selection_is_raised_only_cached(both, nested), nested_answer);
-  app::toolpath_sync::clear_toolpath_generation_caches();
+  gs::clear_caches();
   EXPECT_EQ(gs::selection_is_raised_only_cached(both, apart), apart_answer);
 }
 
@@ -651,38 +650,6 @@ TEST_F(GenerationService, ASaveReportsLeadNotesEvenWhenTheCanvasMadeTheBodyFirst
                          [&](const std::string& n) { return n.find(note) != std::string::npos; }),
             saved.notes.end())
       << (saved.notes.empty() ? std::string("no notes") : saved.notes.front());
-}
-
-TEST_F(GenerationService, StoredBodiesAreFoundAfterOpeningAndNeverReplaceCachedOnes) {
-  core::project_store::ProjectStore opened;
-  ps::Project& project = opened.project;
-  add(project, square(0.0f, 0.0f, 10.0f));
-  Toolpath tabbed = cnc("Tabbed", ProfileType::Outside, {0});
-  tabbed.cnc_tabs_enabled = true;
-  tabbed.gcode = core_types::SharedText("(tabbed body)\n");
-  Toolpath plain = cnc("Plain", ProfileType::Outside, {0});
-  plain.gcode = core_types::SharedText("(plain body)\n");
-  Toolpath carve = Toolpath::new_vcarve_for_unit("Carve", Unit::Millimeter);
-  carve.shape_indices = {0};
-  carve.gcode = core_types::SharedText("(carve body)\n");
-  Toolpath no_shapes = cnc("Empty", ProfileType::Outside, {});
-  no_shapes.gcode = core_types::SharedText("(no shapes)\n");
-  Toolpath blank = cnc("Blank", ProfileType::Outside, {0});
-  blank.gcode = core_types::SharedText(" \n\t");
-  for (const Toolpath* t : {&tabbed, &plain, &carve, &no_shapes, &blank}) store(project, *t);
-
-  app::toolpath_sync::ToolpathStore store_of_ui;
-  app::toolpath_sync::sync_project_toolpaths(opened, store_of_ui);
-  const auto& ui = store_of_ui.toolpaths;
-  EXPECT_EQ(*gs::generate_toolpath_raw_cached(ui.at("Tabbed"), project), "(tabbed body)\n");
-  EXPECT_EQ(*gs::generate_toolpath_raw_cached(ui.at("Plain"), project), "(plain body)\n");
-  EXPECT_EQ(gs::raw_cache_size(), 2u);  // nothing for the carve, the empty selection or the blank body
-
-  // A body already cached wins over a stored one.
-  Toolpath stale = ui.at("Plain");
-  stale.gcode = core_types::SharedText("(older body)\n");
-  gs::seed_raw_gcode_cache_from_toolpath(stale, project);
-  EXPECT_EQ(*gs::generate_toolpath_raw_cached(ui.at("Plain"), project), "(plain body)\n");
 }
 
 TEST_F(GenerationService, TheWarmUpFillsTheCacheForAToolpathWithShapes) {

@@ -11,8 +11,7 @@
 #include <variant>
 #include <vector>
 
-#include "app/model/generation_service/generation_keys.hpp"
-#include "app/model/toolpath_model/testing/setting_nudge.hpp"
+#include "app/model/toolpath_model/testing/setting_rows.hpp"
 #include "app/model/toolpath_model/toolpath_conversion.hpp"
 #include "core/document/project/project.hpp"
 #include "core/document/project/unit_conversion.hpp"
@@ -23,23 +22,10 @@ namespace toolpath_settings_tests {
 using namespace app::toolpath_model;
 using core_types::units::Unit;
 namespace ps = core::project_store;
-
-// The record's value of the row moved off what it holds.
-void change(const SettingRow& row, Toolpath& t) {
-  std::visit([&](auto field) { app::toolpath_model::testing::nudge(t.*field); }, row.field);
-}
-
-// A toolpath that stores the row's setting: the fill's rows only exist for
-// a fill, the pecking for a drill, the flutes for a fluting, the carve and
-// clearance switches for a V-carve.
-Toolpath of_kind(const SettingRow& row) {
-  if ((row.kinds & kLaserKind) != 0) return Toolpath::new_laser("Fill 1", "Fill");
-  if ((row.kinds & kLaserLineKind) != 0) return Toolpath::new_laser("Line 1", "Line");
-  if ((row.kinds & kDrillKind) != 0) return Toolpath::new_drill_for_unit("Drill 1", Unit::Millimeter);
-  if ((row.kinds & kFlutingKind) != 0) return Toolpath::new_fluting_for_unit("Fluting 1", Unit::Millimeter);
-  if ((row.kinds & kVCarveCutKind) != 0) return Toolpath::new_vcarve_for_unit("V-Carve 1", Unit::Millimeter);
-  return Toolpath::new_for_unit("Profile 1", Unit::Millimeter);
-}
+using app::toolpath_model::testing::change;
+using app::toolpath_model::testing::inlay_vcarve;
+using app::toolpath_model::testing::of_kind;
+using app::toolpath_model::testing::router_kinds;
 
 // Whether the row's stored field is one of the stored toolpath's own.
 bool in_stored_toolpath(const SettingRow& row) {
@@ -125,36 +111,6 @@ TEST(SettingRows, ParametersKeepTheirKindsSettings) {
   }
 }
 
-// Settings that never change a generated body, so feed no generation key
-// field and no part of it. Any other setting without one would leave a
-// stale body in use.
-constexpr std::array<Setting, 0> kOutsideTheKey{};
-
-TEST(SettingRows, EachRowChangesTheGenerationKeyWhereItFeedsOne) {
-  const ps::Project project;
-  for (const SettingRow& row : setting_table()) {
-    const bool outside = std::find(kOutsideTheKey.begin(), kOutsideTheKey.end(), row.setting) != kOutsideTheKey.end();
-    const bool in_key = row.key_field != 0 || row.clearance_key != ClearanceKey::none;
-    EXPECT_EQ(in_key, !outside) << row.key;
-    // A field of its own, or the clearance part; not both.
-    EXPECT_FALSE(row.key_field != 0 && row.clearance_key != ClearanceKey::none) << row.key;
-    const Toolpath before = of_kind(row);
-    Toolpath after = before;
-    change(row, after);
-    const bool key_changed = app::generation_service::raw_generation_key(before, project) !=
-                             app::generation_service::raw_generation_key(after, project);
-    EXPECT_EQ(key_changed, in_key) << row.key;
-    if (row.clearance_key != ClearanceKey::none) {
-      app::generation_service::KeyHasher a;
-      app::generation_service::KeyHasher b;
-      app::generation_service::hash_vcarve_clearance(before, a, false);
-      app::generation_service::hash_vcarve_clearance(after, b, false);
-      EXPECT_NE(a.finish(), b.finish()) << row.key << " is not in the clearance part";
-    }
-    EXPECT_EQ(setting_of_key_field(row.key_field), row.key_field != 0 ? &row : nullptr) << row.key;
-  }
-}
-
 // `t` of a millimetre project stored, the project converted to inches by its
 // own conversion and the toolpath read back.
 Toolpath reopened_in_inches(const Toolpath& t) {
@@ -203,31 +159,6 @@ TEST(SettingRows, ProjectUnitChangeScalesTheSameSettings) {
 // ---------------------------------------------------------------------------
 // The tool group.
 
-void change(const ToolSettingRow& row, ToolInfo& tool) {
-  std::visit([&](auto field) { app::toolpath_model::testing::nudge(tool.*field); }, row.field);
-}
-
-// A toolpath of each router kind with a tool the conversion keeps as it is
-// (no V-bit rules); the V-carve cuts its clearance with two tools.
-std::vector<Toolpath> router_kinds() {
-  std::vector<Toolpath> kinds{Toolpath::new_for_unit("Profile 1", Unit::Millimeter),
-                              Toolpath::new_drill_for_unit("Drill 1", Unit::Millimeter),
-                              Toolpath::new_fluting_for_unit("Fluting 1", Unit::Millimeter),
-                              Toolpath::new_vcarve_for_unit("V-Carve 1", Unit::Millimeter)};
-  for (Toolpath& t : kinds) {
-    t.tool.name = "Cutter";
-    t.tool.manufacturer = "Maker";
-    t.tool.tool_number = 2;
-    // Set, so that a V-bit's is not made from its diameter.
-    t.tool.clearance_step_over = 0.5f;
-  }
-  Toolpath& vcarve = kinds.back();
-  vcarve.clearance_enabled = true;
-  vcarve.clearance_tool.name = "6mm End Mill";
-  vcarve.clearance_prior_tools.push_back(vcarve.clearance_tool);
-  return kinds;
-}
-
 Toolpath reopened(const Toolpath& t, const ps::Project& project) {
   const auto text = core_types::json::to_text(project_toolpath_from_ui(t));
   return sidebar_toolpath_from_project(t.name, core_types::json::from_text<ps::Toolpath>(text.value()).value(),
@@ -274,54 +205,6 @@ TEST(ToolRows, StoredValuesReachTheProjectFileAndBack) {
         }
         EXPECT_NE(t, base) << row.key;
         EXPECT_EQ(back, expected) << row.key << " of " << t.name;
-      }
-    }
-  }
-}
-
-// Values that never change a generated body: the display copies and the
-// unit flag only show the tool, the maker, number and group flag name it
-// (the tool number is written around the bodies, with the tool change).
-constexpr std::array kToolOutsideTheKey{
-    ToolSetting::is_imperial,         ToolSetting::display_diameter,    ToolSetting::display_feed_rate,
-    ToolSetting::display_step_over,   ToolSetting::display_clearance_step_over,
-    ToolSetting::display_step_down,   ToolSetting::display_plunge_rate, ToolSetting::display_tip_diameter,
-    ToolSetting::display_is_imperial, ToolSetting::manufacturer,        ToolSetting::tool_number,
-    ToolSetting::is_group};
-
-// The record's tool feeds the key fields its rows name; a clearance tool
-// feeds a V-carve's clearance part with the values its rows give it, the
-// step-down only where that part counts it.
-TEST(ToolRows, EachRowChangesTheGenerationKeyWhereItFeedsOne) {
-  const ps::Project project;
-  const auto clearance_part = [](const Toolpath& t, bool with_step_down) {
-    app::generation_service::KeyHasher h;
-    app::generation_service::hash_vcarve_clearance(t, h, with_step_down);
-    return h.finish();
-  };
-  for (const ToolSettingRow& row : tool_setting_table()) {
-    const bool outside =
-        std::find(kToolOutsideTheKey.begin(), kToolOutsideTheKey.end(), row.setting) != kToolOutsideTheKey.end();
-    EXPECT_EQ(row.key_field == 0, outside) << row.key;
-    EXPECT_EQ(tool_rows_of_key_field(row.key_field) >> static_cast<int>(row.setting) & 1u, row.key_field != 0 ? 1u : 0u)
-        << row.key;
-    for (const Toolpath& before : router_kinds()) {
-      Toolpath after = before;
-      change(row, after.tool);
-      EXPECT_EQ(app::generation_service::raw_generation_key(before, project) !=
-                    app::generation_service::raw_generation_key(after, project),
-                row.key_field != 0)
-          << row.key << " of " << before.name;
-      if (!before.is_vcarve) continue;
-      for (ToolInfo* clearance : {&after.clearance_tool, &after.clearance_prior_tools.front()}) {
-        after = before;
-        change(row, *clearance);
-        EXPECT_EQ(clearance_part(before, true) != clearance_part(after, true),
-                  row.clearance_key != ClearanceKey::none)
-            << row.key;
-        EXPECT_EQ(clearance_part(before, false) != clearance_part(after, false),
-                  row.clearance_key == ClearanceKey::always)
-            << row.key;
       }
     }
   }
@@ -376,26 +259,6 @@ TEST(InlayRows, EveryFieldOfTheFilesInlaySettingsHasItsRow) {
         (check(field), ...);
       },
       fields);
-}
-
-// An inlay V-carve whose settings all differ from each other.
-Toolpath inlay_vcarve() {
-  Toolpath t = Toolpath::new_vcarve_for_unit("Inlay 1", Unit::Millimeter);
-  t.inlay = ps::InlayToolpath{};
-  t.inlay->settings = ps::InlaySettings{3.0f, 0.2f, 0.5f, 4.0f, 0.1f};
-  return t;
-}
-
-TEST(InlayRows, EachRowChangesTheGenerationKey) {
-  const ps::Project project;
-  const Toolpath before = inlay_vcarve();
-  for (const InlaySettingRow& row : inlay_setting_table()) {
-    Toolpath after = before;
-    after.inlay->settings.*row.field += 0.75f;
-    EXPECT_NE(app::generation_service::raw_generation_key(before, project),
-              app::generation_service::raw_generation_key(after, project))
-        << row.key;
-  }
 }
 
 // The project's own unit conversion scales the stored inlay in the core; it

@@ -6,8 +6,7 @@
 #include <functional>
 #include <variant>
 
-#include "app/model/project_screen/shortcuts.hpp"
-#include "app/model/screen_state/frame_state.hpp"
+#include "app/model/generation_service/generation_service.hpp"
 #include "app/model/sim_state/sim_records.hpp"
 #include "app/model/sim_state/toolpath_simulator.hpp"
 #include "app/model/slots/canvas_slots.hpp"
@@ -20,11 +19,13 @@
 #include "core/document/project/project_file.hpp"
 #include "core/document/settings/settings_test_dir.hpp"
 #include "core/shapes/shape.hpp"
+#include "core/shapes/testing/shape_makers.hpp"
 
 // Sections: a project file through the store and back; store and project
 // (differences, tool units, laser state on rebuilds, the reset, the
-// simulator); shape edits (deletions with undo and redo, restored shapes,
-// raster images' laser toolpaths, the toolpath panel's vector selection).
+// simulator); stored bodies after opening; shape edits (deletions, restored
+// shapes, raster images' laser toolpaths, the toolpath panel's vector
+// selection). Undo and redo of shape edits are the project screen's.
 
 namespace app::toolpath_sync {
 namespace toolpath_sync_tests {
@@ -352,6 +353,66 @@ TEST(ToolpathSync, ClearingTheSimulatorKeepsItsValue) {
   EXPECT_FALSE(memory.contains(slots::simulator_loaded_segments));
 }
 
+// --- stored bodies ---------------------------------------------------------------
+
+namespace gs = generation_service;
+
+// The generation caches start and end empty.
+class OpenedBodies : public ::testing::Test {
+ protected:
+  void SetUp() override { gs::clear_caches(); }
+  void TearDown() override { gs::clear_caches(); }
+};
+
+// A one-pass outside or inside profile with a 2 mm cutter.
+Toolpath cnc(std::string name, toolpath_model::ProfileType type, std::vector<std::uint64_t> shapes) {
+  Toolpath t = Toolpath::new_for_unit(std::move(name), Unit::Millimeter);
+  t.profile_type = type;
+  t.shape_indices = std::move(shapes);
+  t.tool.diameter = 2.0f;
+  t.tool.step_over = 0.8f;
+  t.tool.step_down = 3.0f;
+  t.start_depth = 0.0f;
+  t.finish_depth = 2.0f;  // one pass
+  return t;
+}
+
+void store(ps::Project& project, const Toolpath& t) {
+  project.toolpaths().insert_or_assign(t.name, toolpath_model::project_toolpath_from_ui(t));
+}
+
+TEST_F(OpenedBodies, AreFoundInTheCacheAndNeverReplaceCachedOnes) {
+  core::project_store::ProjectStore opened;
+  ps::Project& project = opened.project;
+  project.drawing().add_shape(core::drawing::testing::square(0.0f, 0.0f, 10.0f), project.undo_manager());
+  Toolpath tabbed = cnc("Tabbed", toolpath_model::ProfileType::Outside, {0});
+  tabbed.cnc_tabs_enabled = true;
+  tabbed.gcode = core_types::SharedText("(tabbed body)\n");
+  Toolpath plain = cnc("Plain", toolpath_model::ProfileType::Outside, {0});
+  plain.gcode = core_types::SharedText("(plain body)\n");
+  Toolpath carve = Toolpath::new_vcarve_for_unit("Carve", Unit::Millimeter);
+  carve.shape_indices = {0};
+  carve.gcode = core_types::SharedText("(carve body)\n");
+  Toolpath no_shapes = cnc("Empty", toolpath_model::ProfileType::Outside, {});
+  no_shapes.gcode = core_types::SharedText("(no shapes)\n");
+  Toolpath blank = cnc("Blank", toolpath_model::ProfileType::Outside, {0});
+  blank.gcode = core_types::SharedText(" \n\t");
+  for (const Toolpath* t : {&tabbed, &plain, &carve, &no_shapes, &blank}) store(project, *t);
+
+  ToolpathStore store_of_ui;
+  sync_project_toolpaths(opened, store_of_ui);
+  const auto& ui = store_of_ui.toolpaths;
+  EXPECT_EQ(*gs::generate_toolpath_raw_cached(ui.at("Tabbed"), project), "(tabbed body)\n");
+  EXPECT_EQ(*gs::generate_toolpath_raw_cached(ui.at("Plain"), project), "(plain body)\n");
+  EXPECT_EQ(gs::raw_cache_size(), 2u);  // nothing for the carve, the empty selection or the blank body
+
+  // A body already cached wins over a stored one.
+  Toolpath stale = ui.at("Plain");
+  stale.gcode = core_types::SharedText("(older body)\n");
+  gs::seed_raw_gcode_cache_from_toolpath(stale, project);
+  EXPECT_EQ(*gs::generate_toolpath_raw_cached(ui.at("Plain"), project), "(plain body)\n");
+}
+
 // --- shape edits ---------------------------------------------------------------------
 
 d::Shape circle_at(float x) { return d::Shape("c" + std::to_string(static_cast<int>(x)), 0, d::Circle{x, 0.0f, 2.0f}); }
@@ -382,54 +443,7 @@ struct Edited {
     for (const auto& [name, t] : store.toolpaths) out.push_back(name);
     return out;
   }
-  // Ctrl+Z and Ctrl+Y as the project screen carries them out.
-  void history(bool undo) {
-    ui_memory::UiMemory memory;
-    state::UiState ui;
-    bool panel_open = false;
-    project_screen::ProjectServices services;
-    project_screen::FrameState frame{memory, project, store, ui, panel_open, core::settings::Theme::Dark, services};
-    if (undo) project_screen::undo_dispatch(frame);
-    else project_screen::redo_dispatch(frame);
-  }
 };
-
-TEST(ToolpathShapeEdits, DeletingAShapeMovesTheIndicesAboveItDown) {
-  Edited e(6, {profile_on("P", {1, 2, 5}), profile_on("Q", {0})});
-  SIMULATOR_RELOAD_REQUESTED = false;
-  delete_drawing_shape_at_index(e.project, 2, e.store);
-  EXPECT_EQ(e.store_shapes("P"), (std::vector<std::uint64_t>{1, 4}));
-  EXPECT_EQ(e.project_shapes("P"), (std::vector<std::uint64_t>{1, 4}));
-  EXPECT_EQ(e.store_shapes("Q"), std::vector<std::uint64_t>{0});
-  EXPECT_FALSE(e.store.toolpaths.at("P").gcode.empty()) << "the body stays for a toolpath with shapes";
-  EXPECT_EQ(e.project.project.drawing().shapes().size(), 5u);
-  EXPECT_FALSE(SIMULATOR_RELOAD_REQUESTED.load());
-
-  // One undo step gives the shape and the toolpath's shapes back.
-  e.history(true);
-  EXPECT_EQ(e.project.project.drawing().shapes().size(), 6u);
-  EXPECT_EQ(e.store_shapes("P"), (std::vector<std::uint64_t>{1, 2, 5}));
-  EXPECT_EQ(e.project_shapes("P"), (std::vector<std::uint64_t>{1, 2, 5}));
-  EXPECT_FALSE(e.project.project.undo_manager().can_undo());
-  e.history(false);
-  EXPECT_EQ(e.store_shapes("P"), (std::vector<std::uint64_t>{1, 4}));
-  EXPECT_EQ(e.project.project.drawing().shapes().size(), 5u);
-}
-
-TEST(ToolpathShapeEdits, DeletingTheOnlyShapeEmptiesTheToolpathAndAsksForAReload) {
-  Edited e(3, {profile_on("P", {1}), profile_on("Q", {0, 2})});
-  SIMULATOR_RELOAD_REQUESTED = false;
-  delete_drawing_shape_at_index(e.project, 1, e.store);
-  EXPECT_TRUE(e.store_shapes("P").empty());
-  EXPECT_TRUE(e.store.toolpaths.at("P").gcode.empty());
-  EXPECT_TRUE(e.project_shapes("P").empty());
-  EXPECT_TRUE(e.project.project.toolpaths().at("P").gcode.empty());
-  EXPECT_EQ(e.store_shapes("Q"), (std::vector<std::uint64_t>{0, 1}));
-  EXPECT_TRUE(SIMULATOR_RELOAD_REQUESTED.exchange(false));
-  e.history(true);
-  EXPECT_EQ(e.store_shapes("P"), std::vector<std::uint64_t>{1});
-  EXPECT_FALSE(e.store.toolpaths.at("P").gcode.empty()) << "the body comes back with the shape";
-}
 
 TEST(ToolpathShapeEdits, AnIndexThatNamesNoShapeChangesNothing) {
   // A toolpath without shapes keeps its body until a real deletion.
@@ -461,29 +475,6 @@ TEST(ToolpathShapeEdits, AnEmptyToolpathNamedLikeTheRestoredShapeGetsItBack) {
   EXPECT_EQ(e.store_shapes("c10"), std::vector<std::uint64_t>{1});
   EXPECT_EQ(e.project_shapes("c10"), std::vector<std::uint64_t>{1});
   EXPECT_TRUE(e.store_shapes("Other").empty());
-}
-
-TEST(ToolpathShapeEdits, ARasterImageTakesItsLaserToolpathAlongAndUndoPutsItBackInPlace) {
-  Edited e(2, {profile_on("First", {0}), laser_image("Photo", {2}), profile_on("Middle", {1}),
-               profile_on("Last", {0, 1})},
-           {image_shape("Photo", 50.0f)});
-  const ps::Toolpath stored_photo = e.project.project.toolpaths().at("Photo");
-  delete_drawing_shape_at_index(e.project, 2, e.store);
-  EXPECT_EQ(e.store_order(), (std::vector<std::string>{"First", "Middle", "Last"}));
-  EXPECT_EQ(names_of(e.project.project.toolpaths()), (std::vector<std::string>{"First", "Middle", "Last"}));
-  EXPECT_FALSE(e.project.project.toolpath_visibility().contains("Photo"));
-
-  e.history(true);
-  ASSERT_EQ(e.project.project.drawing().shapes().size(), 3u);
-  EXPECT_EQ(e.store_order(), (std::vector<std::string>{"First", "Photo", "Middle", "Last"}));
-  EXPECT_EQ(names_of(e.project.project.toolpaths()), (std::vector<std::string>{"First", "Photo", "Middle", "Last"}));
-  EXPECT_EQ(e.store_shapes("Photo"), std::vector<std::uint64_t>{2});
-  EXPECT_EQ(e.project.project.toolpaths().at("Photo").laser_raster_image, stored_photo.laser_raster_image);
-
-  // And redo takes it away again.
-  e.history(false);
-  EXPECT_EQ(e.store_order(), (std::vector<std::string>{"First", "Middle", "Last"}));
-  EXPECT_EQ(e.project.project.drawing().shapes().size(), 2u);
 }
 
 TEST(ToolpathShapeEdits, APastedImageGetsACopyOfItsSourcesLaserToolpath) {
