@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "app/model/drawing_ops/nest_panel.hpp"
-#include "app/model/save_toolpaths/inlay_plugs.hpp"
 #include "app/model/screen_state/dialog_flags.hpp"
 #include "app/model/screen_state/slot_accessors.hpp"
 #include "app/model/slots/canvas_slots.hpp"
@@ -17,6 +16,7 @@
 #include "app/model/slots/right_column_slots.hpp"
 #include "app/model/slots/toolpath_panel_slots.hpp"
 #include "app/model/toolbar/left_toolbar_rules.hpp"
+#include "app/model/toolpath_model/inlay_plugs.hpp"
 #include "core_types/units.hpp"
 
 namespace app::right_column {

@@ -6,7 +6,6 @@
 #include <variant>
 
 #include "app/model/generation_service/generation_settings.hpp"
-#include "app/model/shell/start_point_selection.hpp"
 #include "app/model/sim3d/view_controls.hpp"
 #include "app/model/sim_state/toolpath_simulator.hpp"
 #include "app/model/slots/canvas_slots.hpp"
@@ -14,6 +13,7 @@
 #include "app/model/slots/sim_slots.hpp"
 #include "app/model/slots/toolpath_panel_slots.hpp"
 #include "app/model/toolpath_model/profile_start_anchors.hpp"
+#include "app/model/toolpath_panel/start_point_selection.hpp"
 #include "core/document/project/project.hpp"
 #include "core/shapes/shape_queries.hpp"
 

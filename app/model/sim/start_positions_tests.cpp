@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "app/model/shell/start_point_selection.hpp"
 #include "app/model/sim3d/view_controls.hpp"
 #include "app/model/sim_state/toolpath_simulator.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/sim3d_slots.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"
+#include "app/model/toolpath_panel/start_point_selection.hpp"
 #include "core/document/project/project.hpp"
 #include "core/shapes/shape.hpp"
 

@@ -4,10 +4,10 @@
 #include <utility>
 #include <vector>
 
-#include "app/model/shell/start_point_selection.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/toolpath_panel_slots.hpp"
 #include "app/model/toolpath_panel/panel_settings.hpp"
+#include "app/model/toolpath_panel/start_point_selection.hpp"
 #include "app/model/toolpath_panel/tabs_section.hpp"
 #include "core_types/shared_text.hpp"
 

@@ -12,7 +12,6 @@
 #include <string_view>
 #include <vector>
 
-#include "app/model/shell/start_point_selection.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/toolpath_panel_slots.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"
@@ -21,6 +20,7 @@
 #include "app/model/toolpath_panel/panel_frame_state.hpp"
 #include "app/model/toolpath_panel/panel_lifecycle.hpp"
 #include "app/model/toolpath_panel/panel_temps.hpp"
+#include "app/model/toolpath_panel/start_point_selection.hpp"
 #include "app/model/ui_memory.hpp"
 #include "core/document/project/project.hpp"
 

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "app/model/shell/start_point_selection.hpp"
+#include "app/model/toolpath_panel/start_point_selection.hpp"
 #include "app/ui/widgets/painter.hpp"
 
 namespace app::start_point_overlay {

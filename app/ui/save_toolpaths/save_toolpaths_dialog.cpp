@@ -12,12 +12,12 @@
 #include <imgui.h>
 
 #include "app/model/save_toolpaths/export_actions.hpp"
-#include "app/model/shell/test_state.hpp"
-#include "app/platform/app_paths.hpp"
-#include "app/model/save_toolpaths/inlay_plugs.hpp"
 #include "app/model/save_toolpaths/save_dialog_model.hpp"
+#include "app/model/shell/test_state.hpp"
+#include "app/model/toolpath_model/inlay_plugs.hpp"
 #include "app/model/toolpath_model/toolpath_conversion.hpp"
 #include "app/model/toolpath_model/toolpath_pairs.hpp"
+#include "app/platform/app_paths.hpp"
 #include "app/ui/widgets/buttons.hpp"
 #include "app/ui/widgets/dialog_widgets.hpp"
 #include "app/ui/widgets/fields.hpp"

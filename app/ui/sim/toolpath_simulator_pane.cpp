@@ -10,7 +10,6 @@
 
 #include "app/model/input_snapshot.hpp"
 #include "app/model/repaint_signal.hpp"
-#include "app/model/shell/start_point_selection.hpp"
 #include "app/model/shell/test_state.hpp"
 #include "app/model/sim/line_lod.hpp"
 #include "app/model/sim/playback.hpp"
@@ -26,6 +25,7 @@
 #include "app/model/slots/shell_slots.hpp"
 #include "app/model/slots/sim3d_slots.hpp"
 #include "app/model/slots/sim_slots.hpp"
+#include "app/model/toolpath_panel/start_point_selection.hpp"
 #include "app/ui/canvas/canvas_frame_paint.hpp"
 #include "app/ui/sim/simulator_ui.hpp"
 #include "app/ui/sim3d/axis_gizmo.hpp"

@@ -1,4 +1,4 @@
-#include "app/model/shell/start_point_selection.hpp"
+#include "app/model/toolpath_panel/start_point_selection.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/model/save_toolpaths/inlay_plugs.hpp"
+#include "app/model/toolpath_model/inlay_plugs.hpp"
 
 #include <gtest/gtest.h>
 

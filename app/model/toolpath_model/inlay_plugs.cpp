@@ -1,12 +1,12 @@
-#include "app/model/save_toolpaths/inlay_plugs.hpp"
+#include "app/model/toolpath_model/inlay_plugs.hpp"
 
 #include <algorithm>
 #include <iterator>
 
 #include "app/model/toolpath_model/toolpath_pairs.hpp"
 #include "core/gcode/vcarve/inlay.hpp"
-#include "core/geometry/sip_hash.hpp"
 #include "core/gcode/vcarve/inlay_end_mill.hpp"
+#include "core/geometry/sip_hash.hpp"
 
 namespace app::save_toolpaths {
 
