@@ -10,7 +10,6 @@
 #include <utility>
 #include <variant>
 
-#include "app/model/canvas/canvas_frame.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
 #include "core/geometry/arc_sweep.hpp"
