@@ -3,10 +3,6 @@
 #include <algorithm>
 
 #include "app/model/input_snapshot.hpp"
-#include "app/model/sim_state/toolpath_simulator.hpp"
-#include "app/model/slots/shell_slots.hpp"
-#include "app/model/slots/sim3d_slots.hpp"
-#include "app/model/slots/sim_slots.hpp"
 
 namespace app::sim3d {
 namespace {
@@ -90,23 +86,6 @@ bool apply_view_keys(ViewControls& controls, const input::InputSnapshot& input, 
     asked = true;
   }
   return asked;
-}
-
-bool handle_simulator_view_keys(ui_memory::UiMemory& memory, bool laser, const input::InputSnapshot& input,
-                                bool keyboard_taken) {
-  ToolpathSimulator simulator = memory.get_or<ToolpathSimulator>(slots::toolpath_simulator, {});
-  ViewControls controls;
-  controls.view_preset = simulator.view_preset;
-  controls.camera = memory.get_or<SimCamera>(slots::simulator_shared_camera, {});
-  controls.refit_requested = simulator.refit_requested;
-  controls.fit_material_only = simulator.fit_material_only;
-  if (!apply_view_keys(controls, input, keyboard_taken, laser)) return false;
-  simulator.view_preset = controls.view_preset;
-  simulator.refit_requested = controls.refit_requested;
-  simulator.fit_material_only = controls.fit_material_only;
-  memory.set(slots::toolpath_simulator, std::move(simulator));
-  if (!laser) memory.set(slots::simulator_shared_camera, controls.camera);
-  return true;
 }
 
 }  // namespace app::sim3d

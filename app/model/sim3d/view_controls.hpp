@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "app/model/sim3d/orbit_camera.hpp"
-#include "app/model/ui_memory.hpp"
 #include "core_types/units.hpp"
 
 namespace app::input {
@@ -45,11 +44,5 @@ struct ViewControls {
 // keeps the orientation. True when anything was asked.
 bool apply_view_keys(ViewControls& controls, const input::InputSnapshot& input, bool keyboard_taken, bool laser,
                      std::optional<std::uint8_t> clicked_tab = std::nullopt);
-
-// The Simulate tab's view keys this frame, applied to the simulator
-// record's view preset and refit flags and, in the orbit view, to the
-// shared camera. True when anything was asked.
-bool handle_simulator_view_keys(ui_memory::UiMemory& memory, bool laser, const input::InputSnapshot& input,
-                                bool keyboard_taken);
 
 }  // namespace app::sim3d

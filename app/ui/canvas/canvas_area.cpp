@@ -38,10 +38,10 @@
 #include "app/model/screen_state/slot_accessors.hpp"
 #include "app/model/sheets/sheets_view.hpp"
 #include "app/model/shell/test_state.hpp"
+#include "app/model/sim/simulator_view_keys.hpp"
 #include "app/model/sim3d/canvas_model_cover.hpp"
 #include "app/model/sim3d/model_draws.hpp"
 #include "app/model/sim3d/model_pick.hpp"
-#include "app/model/sim3d/view_controls.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/ui/canvas/canvas_frame_paint.hpp"
 #include "app/ui/canvas/direct_edit_paint.hpp"
@@ -609,8 +609,8 @@ class ProjectSimulatorViews final : public canvas::SimulatorViews {
 void show_simulate_tab(MyApp& app, sim::SimLoadServices& loads, const widgets::Rect& area) {
   if (const FrameEnvironment* env = app.frame_environment()) {
     const bool laser = app.state.store.project.machine_type == core_types::machine::MachineType::LaserCutter;
-    if (sim3d::handle_simulator_view_keys(app.memory(), laser, env->input,
-                                          env->text_field_focused || ImGui::GetIO().WantTextInput)) {
+    if (sim::handle_simulator_view_keys(app.memory(), laser, env->input,
+                                        env->text_field_focused || ImGui::GetIO().WantTextInput)) {
       repaint_signal::request_repaint();
     }
   }
