@@ -4,9 +4,9 @@
 #include <exception>
 #include <utility>
 
+#include "app/model/importers/artwork_import.hpp"
 #include "app/model/importers/decode_image.hpp"
 #include "app/model/importers/dxf_import.hpp"
-#include "app/model/importers/artwork_import.hpp"
 #include "app/model/importers/import_steps.hpp"
 #include "app/model/repaint_signal.hpp"
 
@@ -81,7 +81,7 @@ core_types::Status DeferredRasterFillInstaller::install_pending(Project& project
 
 PictureOutcome decode_and_prepare_picture(const std::filesystem::path& path, float material_width,
                                           float material_height, float centre_x, float centre_y,
-                                          const menus::RasterImportProgress& progress) {
+                                          const RasterImportProgress& progress) {
   core_types::Result<DecodedImage> decoded = decode_image(path);
   if (!decoded.ok()) return core_types::make_error("Failed to decode image: " + decoded.message());
   const GrayImage gray = luma8_on_white(*decoded);
@@ -101,7 +101,7 @@ void PictureImportWorkers::prepare(std::filesystem::path path, float material_wi
   next_ = Next{std::move(path), material_width, material_height, centre_x, centre_y};
 }
 
-void PictureImportWorkers::start(menus::RasterImportHandle job, menus::RasterImportProgress progress) {
+void PictureImportWorkers::start(RasterImportHandle job, RasterImportProgress progress) {
   const void* key = job.get();
   auto finish = [this, job, key](PictureOutcome outcome) {
     {
@@ -131,7 +131,7 @@ void PictureImportWorkers::start(menus::RasterImportHandle job, menus::RasterImp
   }
 }
 
-std::optional<PictureOutcome> PictureImportWorkers::take(const menus::RasterImportHandle& job) {
+std::optional<PictureOutcome> PictureImportWorkers::take(const RasterImportHandle& job) {
   std::lock_guard lock(mutex_);
   const auto found = outcomes_.find(job.get());
   if (found == outcomes_.end()) return std::nullopt;
@@ -140,7 +140,7 @@ std::optional<PictureOutcome> PictureImportWorkers::take(const menus::RasterImpo
   return outcome;
 }
 
-std::optional<std::string> install_finished_picture(ImportServices& services, const menus::RasterImportHandle& job) {
+std::optional<std::string> install_finished_picture(ImportServices& services, const RasterImportHandle& job) {
   std::optional<PictureOutcome> outcome = services.pictures.take(job);
   if (!outcome) return std::nullopt;
   if (!outcome->ok()) return outcome->message();
@@ -166,7 +166,7 @@ void place_and_report(ImportServices& s, std::size_t first) {
 core_types::Status begin_picture_job(ImportServices& s, const std::filesystem::path& path) {
   const Point centre = material_centre(s.project);
   s.pictures.prepare(path, s.project.width(), s.project.height(), centre.x, centre.y);
-  core_types::Status started = menus::begin_async_raster_bitmap_import(s.memory, s.pictures);
+  core_types::Status started = begin_async_raster_bitmap_import(s.memory, s.pictures);
   if (!started.ok()) {
     s.notices.push_back(started.message());
     return {};

@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "app/model/importers/import_steps.hpp"
+#include "app/model/importers/raster_import_job.hpp"
 #include "app/model/importers/raster_laser_import.hpp"
 #include "app/model/importers/svg_import.hpp"
-#include "app/model/menus/raster_import.hpp"
 #include "app/model/toolpath_sync/toolpath_sync.hpp"
 #include "app/model/ui_memory.hpp"
 #include "core/document/project/project.hpp"
@@ -123,21 +123,21 @@ using PictureOutcome = core_types::Result<RasterLaserImportPrepared>;
 // The worker side of picture jobs: decodes and prepares the picture on a
 // thread of its own, then marks the job finished. Threads are joined when
 // this goes.
-class PictureImportWorkers final : public menus::RasterImportWorkers {
+class PictureImportWorkers final : public RasterImportWorkers {
  public:
   ~PictureImportWorkers() override;
 
   // What the next started job imports.
   void prepare(std::filesystem::path path, float material_width, float material_height, float centre_x,
                float centre_y);
-  void start(menus::RasterImportHandle job, menus::RasterImportProgress progress) override;
+  void start(RasterImportHandle job, RasterImportProgress progress) override;
 
   // The outcome of a finished job, taken out; none before it finished.
-  std::optional<PictureOutcome> take(const menus::RasterImportHandle& job);
+  std::optional<PictureOutcome> take(const RasterImportHandle& job);
 
   // How a job's work is done; the real one decodes the file.
   using Work = std::function<PictureOutcome(const std::filesystem::path&, float, float, float, float,
-                                            const menus::RasterImportProgress&)>;
+                                            const RasterImportProgress&)>;
   Work work;
   // Starts a thread; replaced in tests to show a thread that cannot start.
   std::function<std::thread(std::function<void()>)> spawn = [](std::function<void()> run) {
@@ -158,7 +158,7 @@ class PictureImportWorkers final : public menus::RasterImportWorkers {
 // The decode-and-prepare step of a picture job.
 PictureOutcome decode_and_prepare_picture(const std::filesystem::path& path, float material_width,
                                           float material_height, float centre_x, float centre_y,
-                                          const menus::RasterImportProgress& progress);
+                                          const RasterImportProgress& progress);
 
 // Everything the dispatch hands work to. `notices` and `errors` collect
 // what the caller shows: notices titled "Import", errors "Import error".
@@ -176,9 +176,9 @@ struct ImportServices {
 // starts a background job and succeeds at once.
 core_types::Status dispatch_file_import(ImportServices& services, const std::filesystem::path& path);
 
-// Once a frame, after `menus::handle_raster_image_import` found a job
+// Once a frame, after the interface found a job
 // finished: installs its picture. The failure message, if any, is returned
 // to be shown titled "Import error".
-std::optional<std::string> install_finished_picture(ImportServices& services, const menus::RasterImportHandle& job);
+std::optional<std::string> install_finished_picture(ImportServices& services, const RasterImportHandle& job);
 
 }  // namespace app::importers

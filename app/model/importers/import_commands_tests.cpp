@@ -13,9 +13,9 @@
 
 #include "app/model/importers/dxf_import.hpp"
 #include "app/model/importers/import_steps.hpp"
+#include "app/model/importers/raster_import_job.hpp"
 #include "app/model/importers/svg_import.hpp"
 #include "app/model/importers/testing/import_fixtures.hpp"
-#include "app/model/menus/raster_import.hpp"
 #include "app/model/slots/menu_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
 #include "app/model/ui_memory.hpp"
@@ -41,13 +41,13 @@ struct Dispatch {
   explicit Dispatch(bool laser) {
     if (laser) project.machine_type = core_types::machine::MachineType::LaserCutter;
     pictures.work = [](const std::filesystem::path&, float, float, float, float,
-                       const app::menus::RasterImportProgress&) -> PictureOutcome {
+                       const RasterImportProgress&) -> PictureOutcome {
       return prepare_raster_laser_import_from_luma8(GrayImage{4, 2, std::vector<std::uint8_t>(8, 0)}, 100, 100,
                                                     0.92f, 1.0f, 0, 0, nullptr);
     };
   }
-  app::menus::RasterImportHandle job() const {
-    return memory.get<app::menus::RasterImportHandle>(app::slots::raster_image_import_job).value_or(nullptr);
+  RasterImportHandle job() const {
+    return memory.get<RasterImportHandle>(app::slots::raster_image_import_job).value_or(nullptr);
   }
   // Waits for the running job's worker to finish.
   void wait_for_job() {

@@ -1,66 +1,25 @@
 #pragma once
-// The interface side of a background raster image import: the one slot that
-// holds the running job, the flag that keeps the canvas still while it runs,
-// the progress the worker reports and the hand-over of the finished result.
-// The worker itself belongs to the importer; it reports through the progress
-// callback and sets `finished` under the job's mutex when it is done.
+// The hand-over of a finished background raster image import to the
+// interface, once a frame.
 
-#include <functional>
-#include <memory>
-#include <mutex>
 #include <optional>
-#include <string>
-#include <string_view>
 
+#include "app/model/importers/raster_import_job.hpp"
 #include "app/model/menus/file_menu.hpp"
-#include "app/model/ui_memory.hpp"
-#include "core_types/result.hpp"
 
 namespace app::menus {
-
-// What the worker and the interface share, under the job's mutex.
-struct RasterImageImportInner {
-  std::string message;
-  float fraction = 0.0f;  // 0 to 1
-  bool finished = false;
-};
-
-struct RasterImageImportJob {
-  std::mutex mutex;
-  RasterImageImportInner inner;
-};
-using RasterImportHandle = std::shared_ptr<RasterImageImportJob>;
-
-// Called by the worker with a status text and the fraction done.
-using RasterImportProgress = std::function<void(std::string_view message, float fraction)>;
-RasterImportProgress raster_import_progress_callback(RasterImportHandle job);
-
-// Starts the worker of an import; it runs on a thread of its own that the
-// importer owns and joins.
-class RasterImportWorkers {
- public:
-  virtual ~RasterImportWorkers() = default;
-  virtual void start(RasterImportHandle job, RasterImportProgress progress) = 0;
-};
-
-inline constexpr std::string_view kImportStillRunning =
-    "Another image import is still in progress. Wait for it to finish.";
-
-// Refused while a job is in the slot; otherwise the job is made with the
-// message "Starting…", its worker started, and the job and the canvas-still
-// flag stored.
-core_types::Status begin_async_raster_bitmap_import(ui_memory::UiMemory& memory, RasterImportWorkers& workers);
 
 // Places a finished import's result.
 class RasterImportPlacer {
  public:
   virtual ~RasterImportPlacer() = default;
-  virtual void place(MenuContext&, const RasterImageImportInner&) {}
+  virtual void place(MenuContext&, const importers::RasterImageImportInner&) {}
 };
 
 // Once a frame: a finished job's result is placed and the slot and the flag
 // removed. Returns the progress of a job still running, for the interface to
 // show; none without one.
-std::optional<RasterImageImportInner> handle_raster_image_import(MenuContext& context, RasterImportPlacer& placer);
+std::optional<importers::RasterImageImportInner> handle_raster_image_import(MenuContext& context,
+                                                                            RasterImportPlacer& placer);
 
 }  // namespace app::menus

@@ -9,6 +9,12 @@
 namespace app::menus {
 namespace raster_import_tests {
 
+using importers::begin_async_raster_bitmap_import;
+using importers::kImportStillRunning;
+using importers::RasterImageImportInner;
+using importers::RasterImportHandle;
+using importers::RasterImportProgress;
+using importers::RasterImportWorkers;
 using ui_memory::Id;
 
 // Keeps what it was handed; the test plays the worker.

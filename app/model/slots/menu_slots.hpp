@@ -6,9 +6,12 @@
 
 #include "app/model/ui_memory.hpp"
 
+namespace app::importers {
+struct RasterImageImportJob;
+}  // namespace app::importers
+
 namespace app::menus {
 enum class FileAction : std::uint8_t;
-struct RasterImageImportJob;
 }  // namespace app::menus
 
 namespace app::slots {
@@ -23,7 +26,7 @@ inline constexpr ui_memory::Slot<menus::FileAction> pending_file_action{"top_men
 
 // The running import of a picture as vector shapes, and its progress
 // dialog's open flag.
-inline constexpr ui_memory::Slot<std::shared_ptr<menus::RasterImageImportJob>> raster_image_import_job{
+inline constexpr ui_memory::Slot<std::shared_ptr<importers::RasterImageImportJob>> raster_image_import_job{
     "raster_image_import_job"};
 inline constexpr ui_memory::Slot<bool> raster_image_import_modal_open{"raster_image_import_modal_open"};
 

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "app/model/importers/artwork_import.hpp"
+#include "app/model/menus/artwork_commands.hpp"
 #include "app/model/theme/theme_style.hpp"
 #include "app/ui/menus/top_menu_bar.hpp"
 
@@ -46,13 +46,13 @@ class ProjectMenuParts : public MenuParts {
     artwork_.open_trace_from_file_picker(context, dialogs);
   }
   // A finished picture import becomes its image toolpath.
-  void place(menus::MenuContext& context, const menus::RasterImageImportInner&) override {
+  void place(menus::MenuContext& context, const importers::RasterImageImportInner&) override {
     artwork_.place_finished_picture(context);
   }
-  importers::ArtworkCommands& artwork() { return artwork_; }
+  menus::ArtworkCommands& artwork() { return artwork_; }
 
  private:
-  importers::ArtworkCommands artwork_;
+  menus::ArtworkCommands artwork_;
   system_opener::SystemOpener* opener_;
   std::string architecture_;
 };

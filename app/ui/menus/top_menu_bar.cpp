@@ -157,7 +157,7 @@ void centred_window(const char* title, bool& flag, Body&& body) {
   if (!open) flag = false;
 }
 
-void show_import_progress(const menus::RasterImageImportInner& progress) {
+void show_import_progress(const importers::RasterImageImportInner& progress) {
   const ImGuiViewport* viewport = ImGui::GetMainViewport();
   ImGui::SetNextWindowPos(viewport->GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
   if (ImGui::Begin("Importing image", nullptr,
@@ -203,7 +203,8 @@ void show_top_menu(MyApp& app, project_screen::FrameState& frame, MenuParts& par
 
   // 1, 2. No menu open yet; the image import's progress.
   memory.set<bool>(slots::top_nav_menu_open, false);
-  if (const std::optional<menus::RasterImageImportInner> progress = menus::handle_raster_image_import(context, parts)) {
+  if (const std::optional<importers::RasterImageImportInner> progress =
+          menus::handle_raster_image_import(context, parts)) {
     show_import_progress(*progress);
   }
 

@@ -120,7 +120,7 @@ void hover_text(const std::string& text) {
 
 }  // namespace
 
-void show_trace_dialog_if_open(MyApp& app, importers::ArtworkCommands& artwork) {
+void show_trace_dialog_if_open(MyApp& app, menus::ArtworkCommands& artwork) {
   menus::MenuContext context = app.menu_context();
   artwork.open_requested_canvas_trace(context);
   if (!artwork.trace) {

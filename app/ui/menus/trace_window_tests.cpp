@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/model/importers/artwork_import.hpp"
+#include "app/model/menus/artwork_commands.hpp"
 #include "app/model/shell/test_state.hpp"
 #include "app/model/testing/windowless_app.hpp"
 #include "app/model/trace_dialog/trace_dialog.hpp"
@@ -33,7 +33,7 @@ using widgets::Vec2;
 // headless screen, and the controls it noted in the last frame.
 struct TraceWindow : model_testing::WindowlessApp {
   HeadlessUi ui{false, {800.0f, 600.0f}};
-  importers::ArtworkCommands artwork;
+  menus::ArtworkCommands artwork;
   std::map<std::string, test_state::Rect> controls;
 
   TraceWindow() {

@@ -11,6 +11,7 @@
 #include "app/model/canvas/canvas_image_drop.hpp"
 #include "app/model/drawing_ops/repeat_panels.hpp"
 #include "app/model/importers/artwork_import.hpp"
+#include "app/model/menus/artwork_commands.hpp"
 #include "app/model/project_screen/project_frame.hpp"
 #include "app/model/screen_state/dialog_flags.hpp"
 #include "app/model/screen_state/field_text.hpp"
@@ -114,14 +115,14 @@ namespace {
 // Dropped files go to the same importers as chosen ones.
 class DroppedFileImport final : public canvas_image_drop::FileImportDispatch {
  public:
-  DroppedFileImport(importers::ArtworkCommands& artwork, menus::MenuContext& context)
+  DroppedFileImport(menus::ArtworkCommands& artwork, menus::MenuContext& context)
       : artwork_(artwork), context_(context) {}
   std::optional<std::string> dispatch_file_import(const std::filesystem::path& path) override {
     return artwork_.import_dropped(context_, path);
   }
 
  private:
-  importers::ArtworkCommands& artwork_;
+  menus::ArtworkCommands& artwork_;
   menus::MenuContext& context_;
 };
 

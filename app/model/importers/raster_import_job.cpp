@@ -1,0 +1,27 @@
+#include "app/model/importers/raster_import_job.hpp"
+
+#include <utility>
+
+#include "app/model/slots/menu_slots.hpp"
+
+namespace app::importers {
+
+RasterImportProgress raster_import_progress_callback(RasterImportHandle job) {
+  return [job = std::move(job)](std::string_view message, float fraction) {
+    std::lock_guard lock(job->mutex);
+    job->inner.message.assign(message);
+    job->inner.fraction = fraction;
+  };
+}
+
+core_types::Status begin_async_raster_bitmap_import(ui_memory::UiMemory& memory, RasterImportWorkers& workers) {
+  if (memory.contains(slots::raster_image_import_job)) return core_types::Status::fail(std::string(kImportStillRunning));
+  auto job = std::make_shared<RasterImageImportJob>();
+  job->inner.message = "Starting\u2026";
+  memory.set<RasterImportHandle>(slots::raster_image_import_job, job);
+  memory.set<bool>(slots::raster_image_import_modal_open, true);
+  workers.start(job, raster_import_progress_callback(job));
+  return core_types::Status::success();
+}
+
+}  // namespace app::importers

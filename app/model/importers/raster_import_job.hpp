@@ -1,0 +1,51 @@
+#pragma once
+// A background raster image import: the one slot that holds the running
+// job, the flag that keeps the canvas still while it runs, and the progress
+// the worker reports. The worker reports through the progress callback and
+// sets `finished` under the job's mutex when it is done.
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "app/model/ui_memory.hpp"
+#include "core_types/result.hpp"
+
+namespace app::importers {
+
+// What the worker and the interface share, under the job's mutex.
+struct RasterImageImportInner {
+  std::string message;
+  float fraction = 0.0f;  // 0 to 1
+  bool finished = false;
+};
+
+struct RasterImageImportJob {
+  std::mutex mutex;
+  RasterImageImportInner inner;
+};
+using RasterImportHandle = std::shared_ptr<RasterImageImportJob>;
+
+// Called by the worker with a status text and the fraction done.
+using RasterImportProgress = std::function<void(std::string_view message, float fraction)>;
+RasterImportProgress raster_import_progress_callback(RasterImportHandle job);
+
+// Starts the worker of an import; it runs on a thread of its own that the
+// importer owns and joins.
+class RasterImportWorkers {
+ public:
+  virtual ~RasterImportWorkers() = default;
+  virtual void start(RasterImportHandle job, RasterImportProgress progress) = 0;
+};
+
+inline constexpr std::string_view kImportStillRunning =
+    "Another image import is still in progress. Wait for it to finish.";
+
+// Refused while a job is in the slot; otherwise the job is made with the
+// message "Starting…", its worker started, and the job and the canvas-still
+// flag stored.
+core_types::Status begin_async_raster_bitmap_import(ui_memory::UiMemory& memory, RasterImportWorkers& workers);
+
+}  // namespace app::importers

@@ -1,0 +1,63 @@
+#pragma once
+// The File menu's Import… and Export entries and the trace window, handed to
+// the importers and the vector export: a chosen or dropped file imported by
+// its kind, a picture job's result placed when it ends, the messages that
+// wait for a dialog.
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/model/importers/artwork_import.hpp"
+#include "app/model/importers/import_commands.hpp"
+#include "app/model/importers/pdf_import.hpp"
+#include "app/model/menus/file_menu.hpp"
+#include "app/model/trace_dialog/trace_dialog.hpp"
+
+namespace app::menus {
+
+class ArtworkCommands : public ArtworkServices {
+ public:
+  void run_artwork_import_file_dialog(MenuContext& context, native_dialogs::NativeDialogs& dialogs,
+                                      bool laser) override;
+  void export_shapes(MenuContext& context, native_dialogs::NativeDialogs& dialogs,
+                     ExportFormat format, const std::vector<std::size_t>& indices) override;
+
+  // Asks for a picture and opens the trace window on it.
+  void open_trace_from_file_picker(MenuContext& context, native_dialogs::NativeDialogs& dialogs) override;
+  // Opens the trace window on raster image shape `index` of the active
+  // sheet; false when it is no image or no toolpath holds its picture.
+  bool open_for_canvas_image(MenuContext& context, const toolpath_sync::ToolpathStore& toolpaths,
+                             std::size_t index);
+  // The canvas context menu's request, left in interface memory, taken.
+  void open_requested_canvas_trace(MenuContext& context);
+  // Closes the trace window; its running traces are told to stop and end
+  // on their own.
+  void close_trace(MenuContext& context);
+
+  // A file dropped on the canvas: imported like a chosen one. The message
+  // of a failure, and the notices, are for dialogs titled "Import".
+  std::optional<std::string> import_dropped(MenuContext& context, const std::filesystem::path& path);
+
+  // When the running picture job has finished: installs its picture. A
+  // failure waits in `errors` for a dialog titled "Import error".
+  void place_finished_picture(MenuContext& context);
+
+  // Shows what waits: notices titled "Import", errors "Import error".
+  void show_waiting_messages(native_dialogs::NativeDialogs& dialogs);
+
+  importers::DeferredRasterFillInstaller svg_rasters;
+  importers::pdf::MupdfPdfImporter pdf;
+  importers::PictureImportWorkers pictures;
+  std::vector<std::string> notices;
+  std::vector<std::string> errors;
+  // The open trace window; none when closed.
+  std::unique_ptr<trace_dialog::TraceSession> trace;
+
+ private:
+  importers::ImportServices services(MenuContext& context);
+};
+
+}  // namespace app::menus

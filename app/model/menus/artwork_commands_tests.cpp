@@ -1,0 +1,241 @@
+#include "app/model/menus/artwork_commands.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+#include <thread>
+#include <string>
+
+#include "app/model/canvas/canvas_frame.hpp"
+#include "app/model/importers/testing/import_fixtures.hpp"
+#include "app/model/menus/raster_import.hpp"
+#include "app/model/settings/state_manager.hpp"
+#include "app/model/slots/canvas_slots.hpp"
+#include "app/model/slots/menu_slots.hpp"
+#include "app/model/slots/trace_dialog_slots.hpp"
+#include "app/model/toolpath_sync/toolpath_sync.hpp"
+#include "app/model/ui_memory.hpp"
+#include "app/platform/native_dialogs.hpp"
+
+namespace app::menus {
+namespace artwork_commands_tests {
+
+using native_dialogs::ScriptedDialogs;
+using importers::testing::TempFolder;
+
+constexpr std::string_view kSquareAndCircle =
+    "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"96\" height=\"96\">"
+    "<rect x=\"0\" y=\"0\" width=\"40\" height=\"20\"/><circle cx=\"70\" cy=\"70\" r=\"20\"/></svg>";
+
+constexpr std::string_view kOneLine = "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\n0\n20\n0\n11\n10\n21\n0\n0\nENDSEC\n0\nEOF\n";
+
+class ArtworkCommandsTest : public ::testing::Test {
+ protected:
+  TempFolder folder{"artwork"};
+  state::StateManager state{std::nullopt};
+  ui_memory::UiMemory memory;
+  open_documents::Screen screen = open_documents::Screen::project;
+  bool tool_library_open = false;
+  bool toolpath_panel_open = false;
+  MenuContext context{state, memory, screen, tool_library_open, toolpath_panel_open};
+  ScriptedDialogs dialogs;
+  ArtworkCommands commands;
+
+  core::project_store::Project& project() { return state.store.project; }
+};
+
+TEST_F(ArtworkCommandsTest, ImportPlacesTheFileAsOneUndoStepAndRefreshesTheCanvas) {
+  project().width() = 300;
+  project().height() = 200;
+  dialogs.open_answers = {folder.write("Parts.SVG", kSquareAndCircle)};
+  commands.run_artwork_import_file_dialog(context, dialogs, false);
+  ASSERT_EQ(project().drawing().shapes().size(), 2u);
+  EXPECT_TRUE(std::holds_alternative<core::drawing::Circle>(project().drawing().shapes()[1].geometry));
+  EXPECT_EQ(memory.get<bool>(slots::reset_canvas_view_requested), true);
+  EXPECT_EQ(project().undo_manager().undo_stack.size(), 1u);
+
+  ASSERT_TRUE(project().drawing().undo_last_action(project().undo_manager()));
+  EXPECT_TRUE(project().drawing().shapes().empty());
+  ASSERT_TRUE(project().drawing().redo_last_action(project().undo_manager()));
+  ASSERT_EQ(project().drawing().shapes().size(), 2u);
+  const auto box = std::get<core::drawing::Circle>(project().drawing().shapes()[1].geometry);
+  EXPECT_GT(box.center_x, 0.0f);  // placed: the batch is centred on the material centre (0, 0)
+}
+
+TEST_F(ArtworkCommandsTest, AnImportLongerThanTheHistoryIsStillOneStepAndKeepsOlderSteps) {
+  project().drawing().add_shape(core::drawing::Shape("mine", 0, core::drawing::Circle{0, 0, 5}),
+                                project().undo_manager());
+  std::string many = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"96\" height=\"96\">";
+  for (int i = 0; i < 80; ++i) many += "<path d=\"M0 " + std::to_string(i) + " H10\"/>";
+  many += "</svg>";
+  dialogs.open_answers = {folder.write("many.svg", many)};
+  commands.run_artwork_import_file_dialog(context, dialogs, false);
+  ASSERT_EQ(project().drawing().shapes().size(), 81u);
+  EXPECT_EQ(project().undo_manager().undo_stack.size(), 2u);
+  ASSERT_TRUE(project().drawing().undo_last_action(project().undo_manager()));
+  ASSERT_EQ(project().drawing().shapes().size(), 1u);
+  EXPECT_EQ(project().drawing().shapes()[0].name, "mine");
+  ASSERT_TRUE(project().drawing().undo_last_action(project().undo_manager()));
+  EXPECT_TRUE(project().drawing().shapes().empty());
+}
+
+TEST_F(ArtworkCommandsTest, AFailedImportLeavesTheHistoryAndItsRedoAlone) {
+  project().drawing().add_shape(core::drawing::Shape("mine", 0, core::drawing::Circle{0, 0, 5}),
+                                project().undo_manager());
+  ASSERT_TRUE(project().drawing().undo_last_action(project().undo_manager()));
+  dialogs.open_answers = {folder.write("broken.svg", "not xml at all")};
+  commands.run_artwork_import_file_dialog(context, dialogs, false);
+  EXPECT_TRUE(project().undo_manager().can_redo());
+  EXPECT_TRUE(project().undo_manager().undo_stack.empty());
+}
+
+TEST_F(ArtworkCommandsTest, ImportFailuresAreShownAndChangeNothing) {
+  struct Case {
+    const char* name;
+    std::string file;
+    std::string text;
+    std::string message_start;
+    std::string title = "Import error";
+  };
+  const Case cases[] = {
+      {"not an SVG", "notes.svg", "plain words", "SVG parse error: "},
+      {"no entities", "empty.dxf", "0\nSECTION\n2\nENTITIES\n0\nENDSEC\n0\nEOF\n",
+       "No supported DXF entities found in model space"},
+      {"other kind", "photo.bmp", "BM",
+       "That file type is not supported. Choose a file with one of these extensions: svg, dxf, ai", "Import"},
+      {"a picture in a router project", "photo.png", "PNG",
+       "That file type is not supported. Choose a file with one of these extensions: svg, dxf, ai", "Import"},
+  };
+  for (const Case& c : cases) {
+    dialogs.asked.clear();
+    dialogs.open_answers = {folder.write(c.file, c.text)};
+    commands.run_artwork_import_file_dialog(context, dialogs, false);
+    ASSERT_EQ(dialogs.asked.size(), 2u) << c.name;
+    EXPECT_EQ(dialogs.asked[1].title, c.title) << c.name;
+    EXPECT_EQ(dialogs.asked[1].text.rfind(c.message_start, 0), 0u) << dialogs.asked[1].text;
+  }
+  EXPECT_TRUE(project().drawing().shapes().empty());
+  EXPECT_FALSE(memory.contains(slots::reset_canvas_view_requested));
+}
+
+TEST_F(ArtworkCommandsTest, CancellingTheFileDialogDoesNothing) {
+  commands.run_artwork_import_file_dialog(context, dialogs, false);
+  ASSERT_EQ(dialogs.asked.size(), 1u);
+  EXPECT_EQ(dialogs.asked[0].kind, "open_file");
+  EXPECT_EQ(dialogs.asked[0].title, "Import \u2014 SVG, DXF, AI");
+  EXPECT_TRUE(project().undo_manager().undo_stack.empty());
+  commands.run_artwork_import_file_dialog(context, dialogs, true);
+  EXPECT_EQ(dialogs.asked[1].title, "Import \u2014 SVG, DXF, PDF, AI, PNG, JPEG, TIFF, WebP, GIF");
+}
+
+TEST_F(ArtworkCommandsTest, AChosenPictureInALaserProjectRunsInTheBackground) {
+  project().machine_type = core_types::machine::MachineType::LaserCutter;
+  dialogs.open_answers = {folder.write("missing.PNG", "not a picture")};
+  commands.run_artwork_import_file_dialog(context, dialogs, true);
+  ASSERT_EQ(dialogs.asked.size(), 1u);  // no message: the job runs
+  ASSERT_TRUE(memory.contains(slots::raster_image_import_job));
+  // The worker finishes on its own; its failure waits for the frame.
+  for (int frames = 0; memory.contains(slots::raster_image_import_job); ++frames) {
+    struct Placer : RasterImportPlacer {
+      ArtworkCommands& commands;
+      explicit Placer(ArtworkCommands& c) : commands(c) {}
+      void place(MenuContext& context, const importers::RasterImageImportInner&) override {
+        commands.place_finished_picture(context);
+      }
+    } placer(commands);
+    (void)handle_raster_image_import(context, placer);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  commands.show_waiting_messages(dialogs);
+  ASSERT_EQ(dialogs.asked.size(), 2u);
+  EXPECT_EQ(dialogs.asked[1].title, "Import error");
+  EXPECT_EQ(dialogs.asked[1].text.rfind("Failed to decode image: PNG: ", 0), 0u) << dialogs.asked[1].text;
+  EXPECT_TRUE(project().drawing().shapes().empty());
+}
+
+TEST_F(ArtworkCommandsTest, ExportWritesTheChosenFile) {
+  dialogs.open_answers = {folder.write("line.dxf", kOneLine)};
+  commands.run_artwork_import_file_dialog(context, dialogs, false);
+  ASSERT_EQ(project().drawing().shapes().size(), 1u);
+  dialogs.save_answers = {folder.path() / "out"};
+  commands.export_shapes(context, dialogs, ExportFormat::dxf_r12, {0});
+  EXPECT_EQ(folder.read("out.dxf").rfind("999\nExported from Quarn.", 0), 0u);
+}
+
+TEST_F(ArtworkCommandsTest, TracingAPictureFromAFile) {
+  project().width() = 600;
+  project().height() = 300;
+  dialogs.open_answers = {folder.write("broken.png", "no picture")};
+  commands.open_trace_from_file_picker(context, dialogs);
+  ASSERT_EQ(dialogs.asked.size(), 2u);
+  EXPECT_EQ(dialogs.asked[0].title, "Trace image");
+  EXPECT_EQ(dialogs.asked[1].title, "Trace image");
+  EXPECT_EQ(dialogs.asked[1].text.rfind("The picture could not be opened (PNG: ", 0), 0u) << dialogs.asked[1].text;
+  EXPECT_FALSE(commands.trace);
+
+  // A 2 × 1 BMP, written by hand.
+  std::string bmp(54 + 8, '\0');
+  const auto put32 = [&](std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) bmp[at + i] = static_cast<char>(v >> (8 * i));
+  };
+  bmp[0] = 'B';
+  bmp[1] = 'M';
+  put32(2, 62);
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, 2);
+  put32(22, 1);
+  bmp[26] = 1;
+  bmp[28] = 24;
+  dialogs.open_answers = {folder.write("Logo.bmp", bmp)};
+  commands.open_trace_from_file_picker(context, dialogs);
+  ASSERT_TRUE(commands.trace);
+  EXPECT_EQ(commands.trace->dialog.name, "Logo trace");
+  EXPECT_EQ(commands.trace->dialog.width_text, "480.000");
+  EXPECT_TRUE(commands.trace->dialog.from_file);
+  EXPECT_EQ(memory.get(slots::bitmap_trace_dialog_open), true);
+  commands.close_trace(context);
+  EXPECT_FALSE(memory.contains(slots::bitmap_trace_dialog_open));
+}
+
+// The canvas context menu leaves the image's index; the next frame opens
+// the window on the image's stored picture at the image's place.
+TEST_F(ArtworkCommandsTest, TracingARasterImageOfTheCanvas) {
+  core::drawing::RasterImage image;
+  image.min_x = 10;
+  image.min_y = 20;
+  image.width = 30;
+  image.height = 15;
+  project().drawing().add_shape(core::drawing::Shape("Line", 0, core::drawing::Circle{0, 0, 5}),
+                                project().undo_manager());
+  project().drawing().add_shape(core::drawing::Shape("Photo", 0, image), project().undo_manager());
+  const auto& request = slots::bitmap_trace_canvas_request;
+
+  memory.set<std::size_t>(request, 1);
+  commands.open_requested_canvas_trace(context);
+  EXPECT_FALSE(commands.trace) << "no toolpath holds the picture yet";
+  EXPECT_FALSE(memory.contains(request));
+
+  toolpath_model::Toolpath& toolpath = state.toolpaths.toolpaths.edit()["Image"];
+  toolpath.shape_indices = {1};
+  toolpath.laser_raster_image = core::project_store::PersistedLaserLuma(2, 2, {0, 0, 255, 255});
+  memory.set<std::size_t>(request, 0);
+  commands.open_requested_canvas_trace(context);
+  EXPECT_FALSE(commands.trace) << "a circle is not a picture";
+
+  memory.set<std::size_t>(request, 1);
+  commands.open_requested_canvas_trace(context);
+  ASSERT_TRUE(commands.trace);
+  const trace_dialog::TraceDialog& d = commands.trace->dialog;
+  EXPECT_EQ(d.name, "Photo trace");
+  EXPECT_FALSE(d.from_file);
+  EXPECT_FLOAT_EQ(d.placement.min_x, 10.0f);
+  EXPECT_FLOAT_EQ(d.placement.width, 30.0f);
+  EXPECT_EQ(d.full_image->pixels, (std::vector<std::uint8_t>{255, 255, 0, 0})) << "the top row first";
+  EXPECT_EQ(memory.get(slots::bitmap_trace_dialog_open), true);
+  EXPECT_FALSE(memory.contains(request));
+}
+
+}  // namespace artwork_commands_tests
+}  // namespace app::menus
