@@ -1,8 +1,8 @@
 #include "app/model/canvas/canvas_input.hpp"
 
 #include "app/model/drawing_ops/text_draft.hpp"
+#include "app/model/screen_state/dialog_flags.hpp"
 #include "app/model/settings/state_manager.hpp"
-#include "app/model/shell/my_app.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
 
@@ -50,7 +50,7 @@ ZoomState read_zoom_state(const UiMemory& memory) { return memory.get_or<ZoomSta
 void store_zoom_state(UiMemory& memory, const ZoomState& state) { memory.set(slots::zoom_state, state); }
 
 void handle_wheel_zoom(CanvasFrameContext& ctx, UiMemory& memory, const input::InputSnapshot& input) {
-  const bool blocked = any_project_dialog_open(memory);
+  const bool blocked = project_screen::any_modal_dialog_open(memory);
   ctx.dialog_open = blocked;
   ctx.dialog_open_cursors = blocked;
   const WheelSum sum = sum_wheel(input.wheel, ctx.screen_height);

@@ -19,7 +19,8 @@
 
 namespace app::project_screen {
 
-// True when any dialog-open flag of the project screen is set.
+// True when any dialog-open flag of the project screen is set; canvas
+// input, copy and paste wait while one is.
 bool any_modal_dialog_open(const ui_memory::UiMemory& memory);
 
 // Removes every dialog-open flag and the dialogs' other state, whatever

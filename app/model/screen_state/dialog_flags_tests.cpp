@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "app/model/shell/my_app.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/menu_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
@@ -127,7 +126,6 @@ TEST(DialogFlags, EachFlagBlocksAndTheFrameLoopReadsTheSameList) {
     EXPECT_FALSE(any_modal_dialog_open(memory)) << key;
     memory.set<bool>(Id(key), true);
     EXPECT_TRUE(any_modal_dialog_open(memory)) << key;
-    EXPECT_TRUE(any_project_dialog_open(memory)) << key;
   }
   ui_memory::UiMemory other;
   other.set<bool>(slots::show_toolpath_panel, true);

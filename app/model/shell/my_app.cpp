@@ -47,10 +47,6 @@ Screen screen_from(std::uint8_t value) {
 void SystemFontDiscovery::start() { core::fonts::FontManager::start_async_discovery(); }
 bool SystemFontDiscovery::in_progress() const { return core::fonts::FontManager::is_discovery_in_progress(); }
 
-bool any_project_dialog_open(const ui_memory::UiMemory& memory) {
-  return project_screen::any_modal_dialog_open(memory);
-}
-
 std::string window_title(Screen screen, const core::project_store::ProjectStore& store) {
   open_documents::ShellState shell;
   shell.screen = screen;
@@ -257,7 +253,7 @@ void MyApp::leave_welcome_screen(std::uint8_t next) {
 void MyApp::project_screen_extras(const FrameEnvironment& env) {
   // Copy first, then paste; never while a text field takes the keys or a
   // dialog is open.
-  if (!env.text_field_focused && !any_project_dialog_open(memory())) {
+  if (!env.text_field_focused && !project_screen::any_modal_dialog_open(memory())) {
     if (env.input.command_pressed(input::Key::c)) project_->perform_copy(*this);
     if (env.input.command_pressed(input::Key::v)) project_->perform_paste(*this);
   }

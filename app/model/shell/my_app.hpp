@@ -97,10 +97,6 @@ struct AppParts {
   std::unique_ptr<ProjectScreen> project;
 };
 
-// True when any of the project screen's sixteen dialog-open flags is set;
-// canvas input, copy and paste wait while one is.
-bool any_project_dialog_open(const ui_memory::UiMemory& memory);
-
 // The window title: "Quarn CNC — My Part" on the project screen ("— Untitled"
 // without a file), "Quarn CNC" elsewhere.
 std::string window_title(Screen screen, const core::project_store::ProjectStore& store);
