@@ -204,9 +204,9 @@ bool ensure_full_depth_overcut(float& overcut, core_types::units::Unit unit) {
 
 DirectionView direction_view(const PanelFrameState& state) {
   DirectionView view;
-  const bool climb = state.milling_direction == toolpath_model::MillingDirection::Climb;
+  const bool climb = state.values.milling_climb == toolpath_model::MillingDirection::Climb;
   view.climb_shown = climb;
-  if (state.profile_type != ProfileType::OnLine || state.kind.vcarve || state.project == nullptr) return view;
+  if (state.values.profile_type != ProfileType::OnLine || state.kind.vcarve || state.project == nullptr) return view;
   const std::vector<core::drawing::Shape>& shapes = state.project->drawing().shapes();
   std::vector<bool> clockwise;
   for (const std::size_t index : state.panel_selection) {

@@ -218,7 +218,7 @@ struct DirectionFixture {
   app::toolpath_panel::PanelFrameState state;
   DirectionFixture() {
     state.project = &project;
-    state.profile_type = app::toolpath_model::ProfileType::OnLine;
+    state.values.profile_type = app::toolpath_model::ProfileType::OnLine;
   }
   void add(Shape shape) {
     state.panel_selection.push_back(project.drawing().shapes().size());
@@ -237,24 +237,24 @@ TEST(DirectionView, ClosedOnLinePolylinesDecideTheShownDirection) {
 
   DirectionFixture one;
   one.add(closed_polyline(cw));
-  one.state.milling_direction = app::toolpath_model::MillingDirection::Climb;
+  one.state.values.milling_climb = app::toolpath_model::MillingDirection::Climb;
   EXPECT_FALSE(app::toolpath_panel::direction_view(one.state).mixed);
   EXPECT_TRUE(app::toolpath_panel::direction_view(one.state).climb_shown) << "clockwise with Climb";
-  one.state.milling_direction = app::toolpath_model::MillingDirection::Conventional;
+  one.state.values.milling_climb = app::toolpath_model::MillingDirection::Conventional;
   EXPECT_FALSE(app::toolpath_panel::direction_view(one.state).climb_shown);
 
   DirectionFixture counter;
   counter.add(closed_polyline(ccw));
-  counter.state.milling_direction = app::toolpath_model::MillingDirection::Conventional;
+  counter.state.values.milling_climb = app::toolpath_model::MillingDirection::Conventional;
   EXPECT_TRUE(app::toolpath_panel::direction_view(counter.state).climb_shown)
       << "counter-clockwise with Conventional";
-  counter.state.profile_type = app::toolpath_model::ProfileType::Outside;
+  counter.state.values.profile_type = app::toolpath_model::ProfileType::Outside;
   EXPECT_FALSE(app::toolpath_panel::direction_view(counter.state).climb_shown) << "only On-line paths turn";
 
   DirectionFixture open;
   open.add(closed_polyline({{0, 0}, {10, 0}, {10, 10}}));
   open.add(closed_polyline(cw));
-  open.state.milling_direction = app::toolpath_model::MillingDirection::Climb;
+  open.state.values.milling_climb = app::toolpath_model::MillingDirection::Climb;
   EXPECT_FALSE(app::toolpath_panel::direction_view(open.state).mixed) << "an open line has no orientation";
 }
 

@@ -111,12 +111,12 @@ bool adjustments_resettable(const core::image_adjust::ImageAdjust& a) {
 }
 
 void set_fill_subtract_nested(PanelFrameState& s, ToolpathMap& store, bool on) {
-  s.pocket_subtract_nested_shapes = on;
+  s.values.pocket_subtract_nested_shapes = on;
   laser_section::change_keyed(s, store, [&](Toolpath& t) { t.pocket_subtract_nested_shapes = on; });
 }
 
 void set_fill_manual_selection(PanelFrameState& s, ToolpathMap& store, bool on) {
-  s.pocket_manual_tune = on;
+  s.values.pocket_manual_tune = on;
   laser_section::change_keyed(s, store, [&](Toolpath& t) { t.pocket_manual_tune = on; });
 }
 

@@ -130,7 +130,7 @@ TEST(LaserSection, FillSwitchesReachTheStoredToolpathUnderTheKey) {
   store.insert({"Fill 1", Toolpath::new_laser("Fill 1", "Fill")});
   const bool before = store.at("Fill 1").pocket_subtract_nested_shapes;
   set_fill_subtract_nested(s, store, !before);
-  EXPECT_EQ(s.pocket_subtract_nested_shapes, !before);
+  EXPECT_EQ(s.values.pocket_subtract_nested_shapes, !before);
   EXPECT_EQ(store.at("Fill 1").pocket_subtract_nested_shapes, before) << "no key: the store is left alone";
 
   s.toolpath_key = "Fill 1";
@@ -141,7 +141,7 @@ TEST(LaserSection, FillSwitchesReachTheStoredToolpathUnderTheKey) {
 
   s.toolpath_key = "Missing";
   set_fill_manual_selection(s, store, false);
-  EXPECT_FALSE(s.pocket_manual_tune);
+  EXPECT_FALSE(s.values.pocket_manual_tune);
   EXPECT_TRUE(store.at("Fill 1").pocket_manual_tune);
 }
 

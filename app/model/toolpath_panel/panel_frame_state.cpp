@@ -167,29 +167,30 @@ PanelFrameState build_frame_state(UiMemory& memory, const PanelFrame& frame, Too
   if (const auto index = default_open_start_index(memory, frame.panel_selection, shapes, working)) {
     working.start_point_index = *index;
   }
+  s.values = working;
 
   // 3. Name, profile and depths.
   s.name = read(Temp::name, working.name);
   if (const auto mode = memory.get(slots::toolpath_panel_mode)) {
-    s.profile_type = *mode == "EndMillInlay" ? ProfileType::Pocket
+    s.values.profile_type = *mode == "EndMillInlay" ? ProfileType::Pocket
                                              : core::gcode::tool_compensation::profile_type_from_str(*mode);
   } else {
-    s.profile_type = read(Temp::profile_type, working.profile_type);
+    s.values.profile_type = read(Temp::profile_type, working.profile_type);
   }
-  s.sharp_corners = read(Temp::sharp_corners, working.sharp_corners);
-  s.start_depth = std::fabs(read(Temp::start_depth, working.start_depth));
-  s.finish_depth = std::fabs(read(Temp::finish_depth, working.finish_depth));
-  s.milling_direction = read(Temp::milling_direction, working.milling_climb);
+  s.values.sharp_corners = read(Temp::sharp_corners, working.sharp_corners);
+  s.values.start_depth = std::fabs(read(Temp::start_depth, working.start_depth));
+  s.values.finish_depth = std::fabs(read(Temp::finish_depth, working.finish_depth));
+  s.values.milling_climb = read(Temp::milling_direction, working.milling_climb);
 
   // 4. The start point.
   if (frame.no_start_point) {
-    s.start_point_index = 0;
-    s.start_point_mid_edge = false;
+    s.values.start_point_index = 0;
+    s.values.start_point_mid_edge = false;
   } else {
     const StartPoint point = panel_start_point(memory, frame.panel_selection, shapes, panel,
                                                {working.start_point_index, working.start_point_mid_edge});
-    s.start_point_index = point.index;
-    s.start_point_mid_edge = point.mid_edge;
+    s.values.start_point_index = point.index;
+    s.values.start_point_mid_edge = point.mid_edge;
   }
 
   // 5. The V-carve group into the working copy.
@@ -250,11 +251,11 @@ PanelFrameState build_frame_state(UiMemory& memory, const PanelFrame& frame, Too
   }
 
   // 13. Raster and image values.
-  s.laser_image_gamma = read(Temp::laser_image_gamma, working.laser_image_gamma);
-  s.laser_image_invert = read(Temp::laser_image_invert, working.laser_image_invert);
-  s.laser_image_dither = read(Temp::laser_image_dither, working.laser_image_dither);
-  s.laser_image_adjust = read(Temp::laser_image_adjust, working.laser_image_adjust);
-  s.laser_image_white_threshold = read(Temp::laser_image_white_threshold, working.laser_image_white_threshold);
+  s.values.laser_image_gamma = read(Temp::laser_image_gamma, working.laser_image_gamma);
+  s.values.laser_image_invert = read(Temp::laser_image_invert, working.laser_image_invert);
+  s.values.laser_image_dither = read(Temp::laser_image_dither, working.laser_image_dither);
+  s.values.laser_image_adjust = read(Temp::laser_image_adjust, working.laser_image_adjust);
+  s.values.laser_image_white_threshold = read(Temp::laser_image_white_threshold, working.laser_image_white_threshold);
 
   // 14. What is handed on.
   s.project = &project;

@@ -97,7 +97,6 @@ struct PanelFrameState {
   std::optional<std::string> edited_name;
   std::string laser_operation;
   std::optional<std::string> fixed_laser_operation;
-  std::string drill_peck_retract_mode;
 
   // Save baselines of the pocket switches.
   bool saved_pocket_subtract_nested_shapes = false;
@@ -107,75 +106,13 @@ struct PanelFrameState {
   std::optional<LaserToolpathSaveBaseline> laser_baseline;
   std::optional<CncProfileToolpathSaveBaseline> profile_baseline;
 
-  // One value per panel temp.
-  toolpath_model::ProfileType profile_type = toolpath_model::ProfileType::Outside;
-  bool sharp_corners = false;
-  float start_depth = 0.0f;
-  float finish_depth = 0.0f;
-  toolpath_model::MillingDirection milling_direction = toolpath_model::MillingDirection::Conventional;
-  std::uint64_t start_point_index = 0;
-  bool start_point_mid_edge = false;
-  toolpath_model::PocketStrategy pocket_strategy = toolpath_model::PocketStrategy::Zigzag;
-  bool pocket_subtract_nested_shapes = false;
-  bool pocket_manual_tune = false;
-  bool pocket_finishing_pass = false;
-  float pocket_finishing_allowance = 0.0f;
+  // The values the panel shows and edits, read from the panel temps (when
+  // they are in use) over the working toolpath's: the profile, depths and
+  // start point, the image values and every row of the settings table that
+  // is not kept in the working toolpath itself (see panel_settings.hpp).
+  // Its other fields are the working toolpath's and go nowhere.
+  Toolpath values;
   bool pocket_roughing_enabled = false;
-  bool pocket_zigzag_vertical = false;
-  float pocket_zigzag_angle = 0.0f;
-  bool pocket_keep_full_depth = false;
-  float pocket_full_depth_overcut = 0.0f;
-  toolpath_model::RampMode ramp_mode = toolpath_model::RampMode::Plunge;
-  float ramp_distance = 0.0f;
-  bool lead_in_enabled = false;
-  bool lead_out_enabled = false;
-  float lead_angle_deg = 0.0f;
-  float lead_out_angle_deg = 0.0f;
-  float lead_length = 0.0f;
-  bool drill_peck_enabled = false;
-  float drill_peck_clearance_z = 0.0f;
-  core::project_store::FlutingSettings fluting_settings;
-  float laser_power = 0.0f;
-  float laser_cut_speed = 0.0f;
-  float laser_travel_speed = 0.0f;
-  std::int32_t laser_passes = 1;
-  float laser_kerf = 0.0f;
-  bool laser_air_assist = false;
-  bool laser_dynamic_power = false;
-  float laser_raster_line_spacing = 0.0f;
-  float laser_raster_angle = 0.0f;
-  bool laser_raster_overscan_enabled = false;
-  bool laser_raster_crosshatch = false;
-  bool laser_image_fast_travel = false;
-  float laser_raster_overscan_percent = 0.0f;
-  float laser_image_gamma = 1.0f;
-  bool laser_image_invert = false;
-  core::image_dither::ImageDitherMode laser_image_dither = core::image_dither::ImageDitherMode::Greyscale;
-  core::image_adjust::ImageAdjust laser_image_adjust;
-  float laser_image_white_threshold = 0.0f;
-  bool laser_tabs_enabled = false;
-  bool laser_tab_auto = false;
-  float laser_tab_size = 0.0f;
-  float laser_tab_power_pct = 0.0f;
-  std::int32_t laser_tab_count = 0;
-  std::int32_t laser_tab_max_count = 0;
-  bool laser_tab_max_count_enabled = false;
-  bool laser_tab_auto_by_spacing = false;
-  float laser_tab_spacing = 0.0f;
-  float laser_tab_auto_offset = 0.0f;
-  bool laser_tab_skip_nested_shapes = false;
-  bool cnc_tabs_enabled = false;
-  toolpath_model::CncTabStyle cnc_tab_style = toolpath_model::CncTabStyle::Regular;
-  float cnc_tab_length = 0.0f;
-  float cnc_tab_thickness = 0.0f;
-  bool cnc_tab_auto = false;
-  std::int32_t cnc_tab_count = 0;
-  std::int32_t cnc_tab_max_count = 0;
-  bool cnc_tab_max_count_enabled = false;
-  bool cnc_tab_auto_by_spacing = false;
-  float cnc_tab_spacing = 0.0f;
-  float cnc_tab_auto_offset = 0.0f;
-  bool cnc_tab_skip_nested_shapes = false;
 
   // Derived.
   PairRoles roles;
@@ -183,7 +120,6 @@ struct PanelFrameState {
   std::string unit_label = "mm";
   float length_step = 0.1f;
   int length_decimals = 3;
-  std::uint32_t laser_max_power = 1000;
 
   // Escape or another tool asks to leave; the footer settles it.
   bool leave_request = false;

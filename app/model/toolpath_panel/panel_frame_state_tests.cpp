@@ -96,32 +96,32 @@ TEST_F(FrameFixture, UnitFallbacksReplaceEmptyAndMillimetreDefaults) {
     Unit unit;
     Temp temp;
     float stored;
-    float PanelFrameState::*field;
+    float Toolpath::*field;
     float expected;
   };
   const Case cases[] = {
-      {Unit::Inch, Temp::cnc_tab_length, 10.0f, &PanelFrameState::cnc_tab_length, 0.3f},
-      {Unit::Inch, Temp::cnc_tab_length, 10.2f, &PanelFrameState::cnc_tab_length, 10.2f},
-      {Unit::Inch, Temp::cnc_tab_length, 0.0f, &PanelFrameState::cnc_tab_length, 0.3f},
-      {Unit::Millimeter, Temp::cnc_tab_length, 0.0f, &PanelFrameState::cnc_tab_length, 10.0f},
-      {Unit::Millimeter, Temp::cnc_tab_length, -2.0f, &PanelFrameState::cnc_tab_length, 10.0f},
-      {Unit::Millimeter, Temp::lead_angle_deg, 0.0f, &PanelFrameState::lead_angle_deg, 45.0f},
-      {Unit::Inch, Temp::lead_angle_deg, 45.0005f, &PanelFrameState::lead_angle_deg, 45.0005f},
-      {Unit::Inch, Temp::lead_length, 10.0005f, &PanelFrameState::lead_length, 0.4f},
-      {Unit::Inch, Temp::ramp_distance, 0.0f, &PanelFrameState::ramp_distance, 0.4f},
-      {Unit::Inch, Temp::laser_tab_size, 0.5f, &PanelFrameState::laser_tab_size, 0.02f},
-      {Unit::Inch, Temp::laser_tab_spacing, 50.0f, &PanelFrameState::laser_tab_spacing, 2.0f},
-      {Unit::Inch, Temp::cnc_tab_thickness, 1.0f, &PanelFrameState::cnc_tab_thickness, 0.04f},
-      {Unit::Inch, Temp::cnc_tab_spacing, 50.0f, &PanelFrameState::cnc_tab_spacing, 2.0f},
-      {Unit::Millimeter, Temp::cnc_tab_spacing, 50.0f, &PanelFrameState::cnc_tab_spacing, 50.0f},
-      {Unit::Millimeter, Temp::start_depth, -3.0f, &PanelFrameState::start_depth, 3.0f},
-      {Unit::Millimeter, Temp::finish_depth, -6.5f, &PanelFrameState::finish_depth, 6.5f},
+      {Unit::Inch, Temp::cnc_tab_length, 10.0f, &Toolpath::cnc_tab_length, 0.3f},
+      {Unit::Inch, Temp::cnc_tab_length, 10.2f, &Toolpath::cnc_tab_length, 10.2f},
+      {Unit::Inch, Temp::cnc_tab_length, 0.0f, &Toolpath::cnc_tab_length, 0.3f},
+      {Unit::Millimeter, Temp::cnc_tab_length, 0.0f, &Toolpath::cnc_tab_length, 10.0f},
+      {Unit::Millimeter, Temp::cnc_tab_length, -2.0f, &Toolpath::cnc_tab_length, 10.0f},
+      {Unit::Millimeter, Temp::lead_angle_deg, 0.0f, &Toolpath::lead_angle_deg, 45.0f},
+      {Unit::Inch, Temp::lead_angle_deg, 45.0005f, &Toolpath::lead_angle_deg, 45.0005f},
+      {Unit::Inch, Temp::lead_length, 10.0005f, &Toolpath::lead_length, 0.4f},
+      {Unit::Inch, Temp::ramp_distance, 0.0f, &Toolpath::ramp_distance, 0.4f},
+      {Unit::Inch, Temp::laser_tab_size, 0.5f, &Toolpath::laser_tab_size, 0.02f},
+      {Unit::Inch, Temp::laser_tab_spacing, 50.0f, &Toolpath::laser_tab_spacing, 2.0f},
+      {Unit::Inch, Temp::cnc_tab_thickness, 1.0f, &Toolpath::cnc_tab_thickness, 0.04f},
+      {Unit::Inch, Temp::cnc_tab_spacing, 50.0f, &Toolpath::cnc_tab_spacing, 2.0f},
+      {Unit::Millimeter, Temp::cnc_tab_spacing, 50.0f, &Toolpath::cnc_tab_spacing, 50.0f},
+      {Unit::Millimeter, Temp::start_depth, -3.0f, &Toolpath::start_depth, 3.0f},
+      {Unit::Millimeter, Temp::finish_depth, -6.5f, &Toolpath::finish_depth, 6.5f},
   };
   for (const Case& c : cases) {
     use_unit(c.unit);
     set_temp<float>(memory, frame.panel, c.temp, c.stored);
     const PanelFrameState state = build();
-    EXPECT_FLOAT_EQ(state.*c.field, c.expected) << temp_row(c.temp).key << " " << c.stored;
+    EXPECT_FLOAT_EQ(state.values.*c.field, c.expected) << temp_row(c.temp).key << " " << c.stored;
   }
 }
 
@@ -135,16 +135,16 @@ TEST_F(FrameFixture, TempsNotInUseTakeTheToolpathsOwnValues) {
 
   frame.temps_in_use = true;
   PanelFrameState state = build(working);
-  EXPECT_FLOAT_EQ(state.lead_length, 7.0f);
-  EXPECT_TRUE(state.lead_in_enabled);
+  EXPECT_FLOAT_EQ(state.values.lead_length, 7.0f);
+  EXPECT_TRUE(state.values.lead_in_enabled);
   EXPECT_EQ(state.name, "Old name");
 
   frame.temps_in_use = false;
   state = build(working);
-  EXPECT_FLOAT_EQ(state.lead_length, 12.0f);
-  EXPECT_FALSE(state.lead_in_enabled);
+  EXPECT_FLOAT_EQ(state.values.lead_length, 12.0f);
+  EXPECT_FALSE(state.values.lead_in_enabled);
   EXPECT_EQ(state.name, "Profile 2");
-  EXPECT_FLOAT_EQ(state.start_depth, 1.5f);
+  EXPECT_FLOAT_EQ(state.values.start_depth, 1.5f);
 }
 
 TEST_F(FrameFixture, DefaultStartIndexOfAnOpenPolyline) {
@@ -172,7 +172,7 @@ TEST_F(FrameFixture, DefaultStartIndexOfAnOpenPolyline) {
     working.start_point_index = 2;
     const PanelFrameState state = build(working);
     EXPECT_EQ(state.toolpath.start_point_index, c.expected) << c.selection.front();
-    EXPECT_EQ(state.start_point_index, c.expected) << c.selection.front();
+    EXPECT_EQ(state.values.start_point_index, c.expected) << c.selection.front();
   }
 }
 
@@ -185,7 +185,7 @@ TEST_F(FrameFixture, AStartPointPickedOnTheCanvasKeepsTheToolpathsIndex) {
   working.start_point_index = 2;
   const PanelFrameState state = build(working);
   EXPECT_EQ(state.toolpath.start_point_index, 2u);
-  EXPECT_EQ(state.start_point_index, 1u);
+  EXPECT_EQ(state.values.start_point_index, 1u);
 }
 
 TEST_F(FrameFixture, VcarvePairRolesFollowTheName) {
@@ -257,9 +257,9 @@ TEST_F(FrameFixture, LaserOperationIsFixedPerFrame) {
 TEST_F(FrameFixture, LaserTravelSpeedIs6000MillimetresPerMinuteInTheProjectUnit) {
   frame.kind = {.laser = true};
   set_temp<float>(memory, frame.panel, Temp::laser_travel_speed, 99.0f);
-  EXPECT_FLOAT_EQ(build(Toolpath::new_laser("Line 1", "Line")).laser_travel_speed, 6000.0f);
+  EXPECT_FLOAT_EQ(build(Toolpath::new_laser("Line 1", "Line")).values.travel_speed, 6000.0f);
   use_unit(Unit::Inch);
-  EXPECT_NEAR(build(Toolpath::new_laser("Line 1", "Line")).laser_travel_speed, 236.2205f, 1e-4f);
+  EXPECT_NEAR(build(Toolpath::new_laser("Line 1", "Line")).values.travel_speed, 236.2205f, 1e-4f);
 }
 
 TEST_F(FrameFixture, ToolpathKeyPrefersTheEditThenTheDraft) {

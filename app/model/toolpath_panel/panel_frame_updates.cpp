@@ -19,15 +19,13 @@ namespace {
 constexpr toolpath_model::SettingKinds kLaserSettings =
     toolpath_model::kLaserKind | toolpath_model::kLaserLineKind | toolpath_model::kFillTuneKind;
 
-std::uint32_t unsigned_count(std::int32_t count) { return static_cast<std::uint32_t>(count < 0 ? 0 : count); }
-
 
 ProfileApplyValues profile_values(const PanelFrameState& s) {
   ProfileApplyValues v;
-  v.start_point_index = s.start_point_index;
-  v.start_point_mid_edge = s.start_point_mid_edge;
+  v.start_point_index = s.values.start_point_index;
+  v.start_point_mid_edge = s.values.start_point_mid_edge;
   copy_settings(s, v.settings, kProfileSettings);
-  v.settings.ramp_mode = ramp_with_lead_in(s.ramp_mode, s.lead_in_enabled);
+  v.settings.ramp_mode = ramp_with_lead_in(s.values.ramp_mode, s.values.lead_in_enabled);
   return v;
 }
 
@@ -85,7 +83,7 @@ LiveUpdateResult live_updates(UiMemory& memory, PanelFrameState& s, ToolpathMap&
 
   if (s.laser_frame()) {
     if (op == "Line") {
-      memory.set(slots::laser_tab_auto_mode, s.laser_tab_auto);
+      memory.set(slots::laser_tab_auto_mode, s.values.laser_tab_auto);
       memory.set(slots::laser_tab_toolpath_key, key);
     }
     if (s.edited_name && op != "Image") {
@@ -97,25 +95,25 @@ LiveUpdateResult live_updates(UiMemory& memory, PanelFrameState& s, ToolpathMap&
       Toolpath draft = draft_of(s);
       draft.is_laser = true;
       draft.laser_ui_operation = op;
-      draft.power = s.laser_power;
-      draft.max_power_value = s.laser_max_power;
-      draft.cut_speed = s.laser_cut_speed;
-      draft.travel_speed = s.laser_travel_speed;
-      draft.passes = unsigned_count(s.laser_passes);
-      draft.air_assist = s.laser_air_assist;
-      draft.dynamic_power = s.laser_dynamic_power;
+      draft.power = s.values.power;
+      draft.max_power_value = s.values.max_power_value;
+      draft.cut_speed = s.values.cut_speed;
+      draft.travel_speed = s.values.travel_speed;
+      draft.passes = s.values.passes;
+      draft.air_assist = s.values.air_assist;
+      draft.dynamic_power = s.values.dynamic_power;
       const auto earlier = store.find(draft.name);
       if (op == "Fill") {
-        draft.laser_raster_line_spacing = s.laser_raster_line_spacing;
-        draft.laser_raster_angle = s.laser_raster_angle;
-        draft.laser_raster_overscan_enabled = s.laser_raster_overscan_enabled;
-        draft.laser_raster_crosshatch = s.laser_raster_crosshatch;
-        draft.laser_image_fast_travel = s.laser_image_fast_travel;
-        draft.laser_raster_overscan_percent = s.laser_raster_overscan_percent;
+        draft.laser_raster_line_spacing = s.values.laser_raster_line_spacing;
+        draft.laser_raster_angle = s.values.laser_raster_angle;
+        draft.laser_raster_overscan_enabled = s.values.laser_raster_overscan_enabled;
+        draft.laser_raster_crosshatch = s.values.laser_raster_crosshatch;
+        draft.laser_image_fast_travel = s.values.laser_image_fast_travel;
+        draft.laser_raster_overscan_percent = s.values.laser_raster_overscan_percent;
         copy_settings(s, draft, toolpath_model::kFillTuneKind);
         if (earlier != store.end()) draft.pocket_manual_toggles = earlier->second.pocket_manual_toggles;
       } else {
-        draft.kerf_compensation = s.laser_kerf;
+        draft.kerf_compensation = s.values.kerf_compensation;
         copy_settings(s, draft, toolpath_model::kLaserLineKind);
         if (earlier != store.end()) draft.laser_tabs_manual = earlier->second.laser_tabs_manual;
       }
@@ -132,11 +130,11 @@ LiveUpdateResult live_updates(UiMemory& memory, PanelFrameState& s, ToolpathMap&
       if (result.store_changed) memory.set(slots::toolpaths_updated, true);
     } else if (may_draft && !s.toolpath.tool.name.empty()) {
       Toolpath draft = draft_of(s);
-      draft.profile_type = s.profile_type;
-      draft.sharp_corners = s.sharp_corners;
-      draft.start_depth = s.start_depth;
-      draft.finish_depth = s.finish_depth;
-      draft.milling_climb = s.milling_direction;
+      draft.profile_type = s.values.profile_type;
+      draft.sharp_corners = s.values.sharp_corners;
+      draft.start_depth = s.values.start_depth;
+      draft.finish_depth = s.values.finish_depth;
+      draft.milling_climb = s.values.milling_climb;
       apply_profile_settings(values, draft);
       result.draft_stored = true;
       result.store_changed = store_draft(memory, store, std::move(draft));
@@ -150,11 +148,11 @@ LiveUpdateResult live_updates(UiMemory& memory, PanelFrameState& s, ToolpathMap&
     } else if (may_draft && !s.toolpath.tool.name.empty()) {
       Toolpath draft = draft_of(s);
       draft.profile_type = toolpath_model::ProfileType::Pocket;
-      draft.pocket_strategy_zigzag = s.pocket_strategy;
+      draft.pocket_strategy_zigzag = s.values.pocket_strategy_zigzag;
       copy_settings(s, draft, toolpath_model::kPocketLiveKind);
-      draft.start_depth = s.start_depth;
-      draft.finish_depth = s.finish_depth;
-      draft.milling_climb = s.milling_direction;
+      draft.start_depth = s.values.start_depth;
+      draft.finish_depth = s.values.finish_depth;
+      draft.milling_climb = s.values.milling_climb;
       if (const auto earlier = store.find(draft.name); earlier != store.end()) {
         draft.pocket_manual_toggles = earlier->second.pocket_manual_toggles;
       }
@@ -166,16 +164,16 @@ LiveUpdateResult live_updates(UiMemory& memory, PanelFrameState& s, ToolpathMap&
   // The canvas flags.
   CanvasFlags& f = result.flags;
   f.laser_tab_place_active =
-      s.laser_tabs_enabled && !s.laser_tab_auto && memory.get_or(slots::laser_tab_place_active, true);
+      s.values.laser_tabs_enabled && !s.values.laser_tab_auto && memory.get_or(slots::laser_tab_place_active, true);
   f.laser_tab_canvas_placement_active = f.laser_tab_place_active && s.laser_frame() && op == "Line";
-  f.cnc_tab_place_active = s.cnc_tabs_enabled && !s.cnc_tab_auto && memory.get_or(slots::cnc_tab_place_active, true);
+  f.cnc_tab_place_active = s.values.cnc_tabs_enabled && !s.values.cnc_tab_auto && memory.get_or(slots::cnc_tab_place_active, true);
   f.cnc_tab_canvas_placement_active = f.cnc_tab_place_active && profile_frame(s);
   f.pocket_manual_tune_canvas_active =
-      s.pocket_manual_tune && ((s.kind.pocket && !s.laser_frame()) || (s.laser_frame() && op == "Fill"));
-  f.laser_tab_auto_mode = s.laser_tab_auto;
-  f.laser_tabs_enabled_panel = s.laser_tabs_enabled;
-  f.cnc_tab_auto_mode = s.cnc_tab_auto;
-  f.cnc_tabs_enabled_panel = s.cnc_tabs_enabled;
+      s.values.pocket_manual_tune && ((s.kind.pocket && !s.laser_frame()) || (s.laser_frame() && op == "Fill"));
+  f.laser_tab_auto_mode = s.values.laser_tab_auto;
+  f.laser_tabs_enabled_panel = s.values.laser_tabs_enabled;
+  f.cnc_tab_auto_mode = s.values.cnc_tab_auto;
+  f.cnc_tabs_enabled_panel = s.values.cnc_tabs_enabled;
   f.laser_tab_toolpath_key = key;
   f.pocket_manual_tune_toolpath_key = key;
   f.cnc_tab_toolpath_key = key;
@@ -187,24 +185,24 @@ void write_back(UiMemory& memory, const PanelFrameState& s, const LiveUpdateResu
   const Id p = s.panel;
   const Toolpath& t = s.toolpath;
   set_temp<std::string>(memory, p, Temp::name, s.name);
-  set_temp(memory, p, Temp::profile_type, s.profile_type);
-  set_temp<bool>(memory, p, Temp::sharp_corners, s.sharp_corners);
-  set_temp<float>(memory, p, Temp::start_depth, s.start_depth);
-  set_temp<float>(memory, p, Temp::finish_depth, s.finish_depth);
-  set_temp(memory, p, Temp::milling_direction, s.milling_direction);
-  set_temp<std::uint64_t>(memory, p, Temp::start_point_index, s.start_point_index);
-  set_temp<bool>(memory, p, Temp::start_point_mid_edge, s.start_point_mid_edge);
+  set_temp(memory, p, Temp::profile_type, s.values.profile_type);
+  set_temp<bool>(memory, p, Temp::sharp_corners, s.values.sharp_corners);
+  set_temp<float>(memory, p, Temp::start_depth, s.values.start_depth);
+  set_temp<float>(memory, p, Temp::finish_depth, s.values.finish_depth);
+  set_temp(memory, p, Temp::milling_direction, s.values.milling_climb);
+  set_temp<std::uint64_t>(memory, p, Temp::start_point_index, s.values.start_point_index);
+  set_temp<bool>(memory, p, Temp::start_point_mid_edge, s.values.start_point_mid_edge);
   if (t.inlay) set_temp(memory, p, Temp::inlay_settings, t.inlay->settings);
   set_temp(memory, p, Temp::vcarve_clearance_tool, t.clearance_tool);
   set_temp(memory, p, Temp::vcarve_extra_clearance_tools, t.vcarve_extra_clearance_tools);
   set_temp<bool>(memory, p, Temp::pocket_roughing_enabled, s.pocket_roughing_enabled);
   set_temp(memory, p, Temp::pocket_roughing_tool, s.pocket_roughing_tool);
   set_temp<std::string>(memory, p, Temp::laser_operation, s.laser_operation);
-  set_temp<float>(memory, p, Temp::laser_image_gamma, s.laser_image_gamma);
-  set_temp<bool>(memory, p, Temp::laser_image_invert, s.laser_image_invert);
-  set_temp(memory, p, Temp::laser_image_dither, s.laser_image_dither);
-  set_temp(memory, p, Temp::laser_image_adjust, s.laser_image_adjust);
-  set_temp<float>(memory, p, Temp::laser_image_white_threshold, s.laser_image_white_threshold);
+  set_temp<float>(memory, p, Temp::laser_image_gamma, s.values.laser_image_gamma);
+  set_temp<bool>(memory, p, Temp::laser_image_invert, s.values.laser_image_invert);
+  set_temp(memory, p, Temp::laser_image_dither, s.values.laser_image_dither);
+  set_temp(memory, p, Temp::laser_image_adjust, s.values.laser_image_adjust);
+  set_temp<float>(memory, p, Temp::laser_image_white_threshold, s.values.laser_image_white_threshold);
   write_setting_temps(memory, p, s);
 
   const KindFlags& k = s.kind;

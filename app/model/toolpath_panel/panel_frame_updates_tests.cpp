@@ -191,10 +191,10 @@ TEST_F(UpdatesFixture, TinyRasterAngleChangeLeavesTheEditedFillAlone) {
   fill.laser_raster_angle = 30.0f;
   fill.travel_speed = 6000.0f;
   edit_stored(fill);
-  run([](PanelFrameState& s) { s.laser_raster_angle = 30.000005f; });
+  run([](PanelFrameState& s) { s.values.laser_raster_angle = 30.000005f; });
   EXPECT_FLOAT_EQ(store.at("Fill 1").laser_raster_angle, 30.0f);
   EXPECT_FALSE(updated());
-  run([](PanelFrameState& s) { s.laser_raster_angle = 31.0f; });
+  run([](PanelFrameState& s) { s.values.laser_raster_angle = 31.0f; });
   EXPECT_FLOAT_EQ(store.at("Fill 1").laser_raster_angle, 31.0f);
   EXPECT_TRUE(updated());
 }
@@ -203,8 +203,8 @@ TEST_F(UpdatesFixture, EditedImageIsNeverChangedLive) {
   edit_stored(Toolpath::new_laser("Image 1", "Image"));
   const Toolpath before = store.at("Image 1");
   run([](PanelFrameState& s) {
-    s.laser_power = 77.0f;
-    s.laser_raster_angle = 45.0f;
+    s.values.power = 77.0f;
+    s.values.laser_raster_angle = 45.0f;
   });
   EXPECT_EQ(store.at("Image 1"), before);
   EXPECT_FALSE(updated());
@@ -217,7 +217,7 @@ TEST_F(UpdatesFixture, EditedLineTakesItsKerfLive) {
   edit_stored(line);
   run();
   EXPECT_FALSE(updated());
-  run([](PanelFrameState& s) { s.laser_kerf = 0.15f; });
+  run([](PanelFrameState& s) { s.values.kerf_compensation = 0.15f; });
   EXPECT_FLOAT_EQ(store.at("Line 1").kerf_compensation, 0.15f);
   EXPECT_TRUE(updated());
 }
@@ -242,7 +242,7 @@ TEST_F(UpdatesFixture, NewProfileWithAToolBecomesTheNextFramesWorkingToolpath) {
   frame.panel_selection = {0, 2};
   run([](PanelFrameState& s) {
     s.toolpath.tool = named_tool();
-    s.lead_length = 4.0f;
+    s.values.lead_length = 4.0f;
   });
   ASSERT_TRUE(store.contains("Profile 1"));
   EXPECT_FLOAT_EQ(store.at("Profile 1").lead_length, 4.0f);
@@ -265,8 +265,8 @@ TEST_F(UpdatesFixture, NewLaserLineDraftWithManualTabsTurnsPlacementOn) {
   frame.kind = {.laser = true};
   frame.panel_selection = {1};
   const LiveUpdateResult live = run([](PanelFrameState& s) {
-    s.laser_tabs_enabled = true;
-    s.laser_tab_auto = false;
+    s.values.laser_tabs_enabled = true;
+    s.values.laser_tab_auto = false;
   });
   EXPECT_TRUE(live.flags.laser_tab_canvas_placement_active);
   EXPECT_TRUE(memory.get_or(app::slots::laser_tab_canvas_placement_active, false));
@@ -296,9 +296,9 @@ TEST_F(UpdatesFixture, AnIdlePanelDoesNotRaiseToolpathsUpdatedAgain) {
 TEST_F(UpdatesFixture, LeadLengthEditReachesTheStoredProfileInTheSameFrame) {
   edit_stored(Toolpath::new_for_unit("Profile 1", Unit::Millimeter));
   run([](PanelFrameState& s) {
-    s.lead_length = 6.5f;
-    s.lead_in_enabled = true;
-    s.ramp_mode = app::toolpath_model::RampMode::Helix;
+    s.values.lead_length = 6.5f;
+    s.values.lead_in_enabled = true;
+    s.values.ramp_mode = app::toolpath_model::RampMode::Helix;
   });
   EXPECT_FLOAT_EQ(store.at("Profile 1").lead_length, 6.5f);
   EXPECT_EQ(store.at("Profile 1").ramp_mode, app::toolpath_model::RampMode::Zigzag);
@@ -310,7 +310,7 @@ TEST_F(UpdatesFixture, EditedPocketTakesItsIslandSwitchesLive) {
   pocket.profile_type = app::toolpath_model::ProfileType::Pocket;
   edit_stored(pocket);
   frame.kind = {.pocket = true};
-  const LiveUpdateResult live = run([](PanelFrameState& s) { s.pocket_manual_tune = true; });
+  const LiveUpdateResult live = run([](PanelFrameState& s) { s.values.pocket_manual_tune = true; });
   EXPECT_TRUE(store.at("Pocket 1").pocket_manual_tune);
   EXPECT_TRUE(live.flags.pocket_manual_tune_canvas_active);
   EXPECT_FALSE(live.flags.cnc_tab_canvas_placement_active);

@@ -66,11 +66,11 @@ void copy_laser(const PanelFrameState& s, const ToolpathMap& store, Toolpath& t)
   t.is_laser = true;
   t.is_drill = t.is_fluting = false;
   t.laser_ui_operation = s.laser_operation;
-  t.laser_image_gamma = s.laser_image_gamma;
-  t.laser_image_invert = s.laser_image_invert;
-  t.laser_image_dither = s.laser_image_dither;
-  t.laser_image_adjust = s.laser_image_adjust;
-  t.laser_image_white_threshold = s.laser_image_white_threshold;
+  t.laser_image_gamma = s.values.laser_image_gamma;
+  t.laser_image_invert = s.values.laser_image_invert;
+  t.laser_image_dither = s.values.laser_image_dither;
+  t.laser_image_adjust = s.values.laser_image_adjust;
+  t.laser_image_white_threshold = s.values.laser_image_white_threshold;
   copy_settings(s, t, toolpath_model::kLaserKind | toolpath_model::kLaserLineKind | toolpath_model::kFillTuneKind);
   if (const Toolpath* stored = stored_for_tabs(s, store)) {
     t.laser_tabs_manual = stored->laser_tabs_manual;
@@ -85,27 +85,27 @@ void copy_vcarve(const PanelFrameState& s, Toolpath& t) {
   t.sharp_corners = false;
   t.start_point_index = 0;
   t.pocket_subtract_nested_shapes = false;
-  t.start_depth = s.start_depth;
-  t.finish_depth = s.finish_depth;
-  t.milling_climb = s.milling_direction;
+  t.start_depth = s.values.start_depth;
+  t.finish_depth = s.values.finish_depth;
+  t.milling_climb = s.values.milling_climb;
   save_settings(s, t, toolpath_model::kVCarveKind | toolpath_model::kRampKind);
 }
 
 void copy_profile_or_pocket(PanelFrameState& s, const ToolpathMap& store, Toolpath& t) {
   t.is_laser = t.is_drill = t.is_fluting = t.is_vcarve = false;
-  t.profile_type = s.profile_type;
-  t.sharp_corners = s.kind.pocket ? false : s.sharp_corners;
-  t.start_depth = s.start_depth;
-  t.finish_depth = s.finish_depth;
-  t.milling_climb = s.milling_direction;
-  t.start_point_index = s.start_point_index;
-  t.start_point_mid_edge = s.start_point_mid_edge;
+  t.profile_type = s.values.profile_type;
+  t.sharp_corners = s.kind.pocket ? false : s.values.sharp_corners;
+  t.start_depth = s.values.start_depth;
+  t.finish_depth = s.values.finish_depth;
+  t.milling_climb = s.values.milling_climb;
+  t.start_point_index = s.values.start_point_index;
+  t.start_point_mid_edge = s.values.start_point_mid_edge;
   const Toolpath* stored = stored_for_tabs(s, store);
   if (stored != nullptr) t.pocket_manual_toggles = stored->pocket_manual_toggles;
 
   // A lead-in does not go with a smooth or spiral ramp; the panel shows the
   // zig-zag it is saved with.
-  if (s.profile_type != toolpath_model::ProfileType::Pocket) s.ramp_mode = ramp_with_lead_in(s.ramp_mode, s.lead_in_enabled);
+  if (s.values.profile_type != toolpath_model::ProfileType::Pocket) s.values.ramp_mode = ramp_with_lead_in(s.values.ramp_mode, s.values.lead_in_enabled);
   save_settings(s, t, toolpath_model::kPocketKind | toolpath_model::kFillTuneKind | toolpath_model::kEntryKind);
 
   if (!s.kind.pocket) {
@@ -126,8 +126,8 @@ void copy_by_kind(PanelFrameState& s, const ToolpathMap& store, Toolpath& t) {
     t.sharp_corners = false;
     t.milling_climb = toolpath_model::MillingDirection::Conventional;
     t.start_point_index = 0;
-    t.start_depth = s.start_depth;
-    t.finish_depth = s.finish_depth;
+    t.start_depth = s.values.start_depth;
+    t.finish_depth = s.values.finish_depth;
     copy_settings(s, t, toolpath_model::kFlutingKind);
   } else if (s.kind.drill) {
     t.is_drill = true;
@@ -136,8 +136,8 @@ void copy_by_kind(PanelFrameState& s, const ToolpathMap& store, Toolpath& t) {
     t.sharp_corners = false;
     t.milling_climb = toolpath_model::MillingDirection::Conventional;
     t.start_point_index = 0;
-    t.start_depth = s.start_depth;
-    t.finish_depth = s.finish_depth;
+    t.start_depth = s.values.start_depth;
+    t.finish_depth = s.values.finish_depth;
     copy_settings(s, t, toolpath_model::kDrillKind);
   } else {
     copy_profile_or_pocket(s, store, t);
@@ -310,7 +310,7 @@ Pair make_pair(PairKind kind, PanelFrameState& s, ui_memory::UiMemory& memory, c
       partner.pocket_finishing_pass = true;
       partner.pocket_rest_from_tool_diameter = 0.0f;
       partner.pocket_finishing_allowance =
-          allowance_for(s.pocket_finishing_allowance, s.pocket_roughing_tool.step_over);
+          allowance_for(s.values.pocket_finishing_allowance, s.pocket_roughing_tool.step_over);
       break;
     case PairKind::inlay:
       partner.inlay->role = InlayRole::Pocket;
@@ -322,7 +322,7 @@ Pair make_pair(PairKind kind, PanelFrameState& s, ui_memory::UiMemory& memory, c
       partner.emit_clearance = true;
       partner.emit_carve = false;
       partner.rest_from_tool_diameter = 0.0f;
-      partner.pocket_finishing_pass = s.pocket_finishing_pass;
+      partner.pocket_finishing_pass = s.values.pocket_finishing_pass;
       partner.vcarve_extra_clearance_tools.clear();
       partner.clearance_prior_tools.clear();
       std::vector<toolpath_model::ToolInfo> larger{saved.clearance_tool};

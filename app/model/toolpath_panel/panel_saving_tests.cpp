@@ -296,14 +296,14 @@ TEST_F(Saving, LeadsByKind) {
     Toolpath t = stored("Cut", 0);
     t.profile_type = c.type;
     PanelFrameState s = fresh(t, c.kind);
-    s.profile_type = c.type;
-    s.ramp_mode = c.ramp;
-    s.lead_in_enabled = true;
-    s.lead_out_enabled = true;
+    s.values.profile_type = c.type;
+    s.values.ramp_mode = c.ramp;
+    s.values.lead_in_enabled = true;
+    s.values.lead_out_enabled = true;
     save(s);
     const Toolpath& saved = store.at("Cut");
     EXPECT_EQ(saved.ramp_mode, c.stored_ramp) << c.what;
-    EXPECT_EQ(s.ramp_mode, c.stored_ramp) << c.what;
+    EXPECT_EQ(s.values.ramp_mode, c.stored_ramp) << c.what;
     EXPECT_EQ(saved.lead_in_enabled, c.lead_in) << c.what;
     EXPECT_EQ(saved.lead_out_enabled, c.lead_out) << c.what;
   }
@@ -312,7 +312,7 @@ TEST_F(Saving, LeadsByKind) {
 TEST_F(Saving, LeadBodyIsMadeNowAndItsNotesAreHandedBack) {
   generation.notes = {"Lead-in shortened to 2 mm.", "Lead-out left out."};
   PanelFrameState s = fresh(stored("Cut", 0));
-  s.lead_in_enabled = true;
+  s.values.lead_in_enabled = true;
   const SaveEffects effects = save(s);
   EXPECT_EQ(generation.lead_calls, 1);
   EXPECT_EQ(store.at("Cut").gcode.view(), "G1 X1");
@@ -324,7 +324,7 @@ TEST_F(Saving, FailedLeadGenerationSavesAnEmptyBodyWithoutANote) {
   generation.fail = true;
   generation.notes = {"never shown"};
   PanelFrameState s = fresh(stored("Cut", 0));
-  s.lead_in_enabled = true;
+  s.values.lead_in_enabled = true;
   const SaveEffects effects = save(s);
   EXPECT_EQ(generation.lead_calls, 1);
   EXPECT_TRUE(store.at("Cut").gcode.empty());
@@ -392,7 +392,7 @@ struct PocketPairs : Saving {
     s.roles.pocket_pair_candidate = true;
     s.pocket_roughing_enabled = true;
     s.pocket_roughing_tool = tool("12mm Roughing End Mill", 12.0f);
-    s.profile_type = ProfileType::Pocket;
+    s.values.profile_type = ProfileType::Pocket;
     return s;
   }
 };
@@ -495,7 +495,7 @@ TEST_F(Saving, LaserTakesItsKeptBodyAndNeedsNoWarmup) {
   Toolpath laser = Toolpath::new_laser("Line 1", "Line");
   laser.shape_indices = {0};
   PanelFrameState s = fresh(laser, {.laser = true});
-  s.laser_power = 40.0f;
+  s.values.power = 40.0f;
   const SaveEffects effects = save(s);
   const Toolpath& saved = store.at("Line 1");
   EXPECT_TRUE(saved.is_laser);
@@ -525,10 +525,10 @@ TEST_F(Saving, LaserSavedInInchesMovesAsTheSameJobInMillimetres) {
     image.laser_image_fast_travel = true;
     image.laser_image_white_threshold = 0.0f;
     PanelFrameState s = fresh(image, {.laser = true});
-    s.laser_cut_speed = 1000.0f * per_mm;
-    s.laser_raster_line_spacing = 1.0f * per_mm;
-    s.laser_raster_overscan_enabled = false;
-    s.laser_image_fast_travel = true;
+    s.values.cut_speed = 1000.0f * per_mm;
+    s.values.laser_raster_line_spacing = 1.0f * per_mm;
+    s.values.laser_raster_overscan_enabled = false;
+    s.values.laser_image_fast_travel = true;
     save(s);
     const Toolpath& saved = store.at("Image 1");
     EXPECT_NEAR(saved.travel_speed / per_mm, 6000.0f, 0.01f) << (unit == Unit::Inch ? "inch" : "mm");

@@ -17,7 +17,6 @@ using toolpath_model::Toolpath;
 namespace panel_setting_rows {
 
 using S = Setting;
-using P = PanelFrameState;
 constexpr toolpath_model::SettingKinds kVCarveCut = toolpath_model::kVCarveCutKind;
 constexpr float kTab = 1e-6f;
 constexpr float kRow = 1e-5f;    // the fill's row spacing and angle
@@ -29,96 +28,96 @@ constexpr LengthDefaults kLaserTravel{kLaserTravelMmPerMinute, kLaserTravelMmPer
 constexpr LengthDefaults kLaserMaxPower{1000.0f, 1000.0f};
 
 constexpr std::array<PanelSettingRow, static_cast<std::size_t>(S::count_)> kRows{{
-    {S::laser_power, Temp::laser_power, &P::laser_power, 0, 0, {}},
-    {S::laser_cut_speed, Temp::laser_cut_speed, &P::laser_cut_speed, 0, 0, {}},
-    {S::laser_passes, Temp::laser_passes, &P::laser_passes, 0, 0, {}},
-    {S::laser_kerf, Temp::laser_kerf, &P::laser_kerf, 0, 0, {}},
-    {S::laser_air_assist, Temp::laser_air_assist, &P::laser_air_assist, 0, 0, {}},
-    {S::laser_dynamic_power, Temp::laser_dynamic_power, &P::laser_dynamic_power, 0, 0, {}},
-    {S::laser_raster_line_spacing, Temp::laser_raster_line_spacing, &P::laser_raster_line_spacing, 0, kRow, {}},
-    {S::laser_raster_angle, Temp::laser_raster_angle, &P::laser_raster_angle, kRow, kRow, {}},
-    {S::laser_raster_overscan_enabled, Temp::laser_raster_overscan_enabled, &P::laser_raster_overscan_enabled, 0, 0,
+    {S::laser_power, Temp::laser_power, 0, 0, {}},
+    {S::laser_cut_speed, Temp::laser_cut_speed, 0, 0, {}},
+    {S::laser_passes, Temp::laser_passes, 0, 0, {}},
+    {S::laser_kerf, Temp::laser_kerf, 0, 0, {}},
+    {S::laser_air_assist, Temp::laser_air_assist, 0, 0, {}},
+    {S::laser_dynamic_power, Temp::laser_dynamic_power, 0, 0, {}},
+    {S::laser_raster_line_spacing, Temp::laser_raster_line_spacing, 0, kRow, {}},
+    {S::laser_raster_angle, Temp::laser_raster_angle, kRow, kRow, {}},
+    {S::laser_raster_overscan_enabled, Temp::laser_raster_overscan_enabled, 0, 0,
      {}},
-    {S::laser_raster_crosshatch, Temp::laser_raster_crosshatch, &P::laser_raster_crosshatch, 0, 0, {}},
-    {S::laser_image_fast_travel, Temp::laser_image_fast_travel, &P::laser_image_fast_travel, 0, 0, {}},
-    {S::laser_raster_overscan_percent, Temp::laser_raster_overscan_percent, &P::laser_raster_overscan_percent, kTab,
+    {S::laser_raster_crosshatch, Temp::laser_raster_crosshatch, 0, 0, {}},
+    {S::laser_image_fast_travel, Temp::laser_image_fast_travel, 0, 0, {}},
+    {S::laser_raster_overscan_percent, Temp::laser_raster_overscan_percent, kTab,
      kTab, {}},
     // Written to its temp but never read back; leaving does not ask about it.
-    {S::laser_travel_speed, Temp::laser_travel_speed, &P::laser_travel_speed, 0, 0, kLaserTravel, SaveRule::as_shown,
+    {S::laser_travel_speed, Temp::laser_travel_speed, 0, 0, kLaserTravel, SaveRule::as_shown,
      toolpath_model::kLaserKind, Counted::always, Shown::unit_default},
     // No widget edits it: Save stores the frame's value, the live update of
     // an edited operation keeps the stored one.
-    {S::laser_max_power, std::nullopt, &P::laser_max_power, 0, 0, kLaserMaxPower, SaveRule::as_shown, 0,
+    {S::laser_max_power, std::nullopt, 0, 0, kLaserMaxPower, SaveRule::as_shown, 0,
      Counted::always, Shown::unit_default, false},
 
-    {S::laser_tabs_enabled, Temp::laser_tabs_enabled, &P::laser_tabs_enabled, 0, 0, {}},
-    {S::laser_tab_auto, Temp::laser_tab_auto, &P::laser_tab_auto, 0, 0, {}},
-    {S::laser_tab_size, Temp::laser_tab_size, &P::laser_tab_size, 0, kTab, {0.5f, 0.02f}},
-    {S::laser_tab_power_pct, Temp::laser_tab_power_pct, &P::laser_tab_power_pct, 0, kTab, {}},
-    {S::laser_tab_count, Temp::laser_tab_count, &P::laser_tab_count, 0, 0, {}},
-    {S::laser_tab_max_count, Temp::laser_tab_max_count, &P::laser_tab_max_count, 0, 0, {}},
-    {S::laser_tab_max_count_enabled, Temp::laser_tab_max_count_enabled, &P::laser_tab_max_count_enabled, 0, 0, {}},
-    {S::laser_tab_auto_by_spacing, Temp::laser_tab_auto_by_spacing, &P::laser_tab_auto_by_spacing, 0, 0, {}},
-    {S::laser_tab_spacing, Temp::laser_tab_spacing, &P::laser_tab_spacing, 0, kTab, {50.0f, 2.0f}},
-    {S::laser_tab_auto_offset, Temp::laser_tab_auto_offset, &P::laser_tab_auto_offset, kTab, kTab, {}},
-    {S::laser_tab_skip_nested_shapes, Temp::laser_tab_skip_nested_shapes, &P::laser_tab_skip_nested_shapes, 0, 0,
+    {S::laser_tabs_enabled, Temp::laser_tabs_enabled, 0, 0, {}},
+    {S::laser_tab_auto, Temp::laser_tab_auto, 0, 0, {}},
+    {S::laser_tab_size, Temp::laser_tab_size, 0, kTab, {0.5f, 0.02f}},
+    {S::laser_tab_power_pct, Temp::laser_tab_power_pct, 0, kTab, {}},
+    {S::laser_tab_count, Temp::laser_tab_count, 0, 0, {}},
+    {S::laser_tab_max_count, Temp::laser_tab_max_count, 0, 0, {}},
+    {S::laser_tab_max_count_enabled, Temp::laser_tab_max_count_enabled, 0, 0, {}},
+    {S::laser_tab_auto_by_spacing, Temp::laser_tab_auto_by_spacing, 0, 0, {}},
+    {S::laser_tab_spacing, Temp::laser_tab_spacing, 0, kTab, {50.0f, 2.0f}},
+    {S::laser_tab_auto_offset, Temp::laser_tab_auto_offset, kTab, kTab, {}},
+    {S::laser_tab_skip_nested_shapes, Temp::laser_tab_skip_nested_shapes, 0, 0,
      {}},
 
-    {S::cnc_tabs_enabled, Temp::cnc_tabs_enabled, &P::cnc_tabs_enabled, 0, 0, {}},
-    {S::cnc_tab_style, Temp::cnc_tab_style, &P::cnc_tab_style, 0, 0, {}},
-    {S::cnc_tab_length, Temp::cnc_tab_length, &P::cnc_tab_length, kTab, kTab, {10.0f, 0.3f}},
-    {S::cnc_tab_thickness, Temp::cnc_tab_thickness, &P::cnc_tab_thickness, kTab, kTab, {1.0f, 0.04f}},
-    {S::cnc_tab_auto, Temp::cnc_tab_auto, &P::cnc_tab_auto, 0, 0, {}},
-    {S::cnc_tab_count, Temp::cnc_tab_count, &P::cnc_tab_count, 0, 0, {}},
-    {S::cnc_tab_max_count, Temp::cnc_tab_max_count, &P::cnc_tab_max_count, 0, 0, {}},
-    {S::cnc_tab_max_count_enabled, Temp::cnc_tab_max_count_enabled, &P::cnc_tab_max_count_enabled, 0, 0, {}},
-    {S::cnc_tab_auto_by_spacing, Temp::cnc_tab_auto_by_spacing, &P::cnc_tab_auto_by_spacing, 0, 0, {}},
-    {S::cnc_tab_spacing, Temp::cnc_tab_spacing, &P::cnc_tab_spacing, kTab, kTab, {50.0f, 2.0f}},
-    {S::cnc_tab_auto_offset, Temp::cnc_tab_auto_offset, &P::cnc_tab_auto_offset, kTab, kTab, {}},
-    {S::cnc_tab_skip_nested_shapes, Temp::cnc_tab_skip_nested_shapes, &P::cnc_tab_skip_nested_shapes, 0, 0, {}},
+    {S::cnc_tabs_enabled, Temp::cnc_tabs_enabled, 0, 0, {}},
+    {S::cnc_tab_style, Temp::cnc_tab_style, 0, 0, {}},
+    {S::cnc_tab_length, Temp::cnc_tab_length, kTab, kTab, {10.0f, 0.3f}},
+    {S::cnc_tab_thickness, Temp::cnc_tab_thickness, kTab, kTab, {1.0f, 0.04f}},
+    {S::cnc_tab_auto, Temp::cnc_tab_auto, 0, 0, {}},
+    {S::cnc_tab_count, Temp::cnc_tab_count, 0, 0, {}},
+    {S::cnc_tab_max_count, Temp::cnc_tab_max_count, 0, 0, {}},
+    {S::cnc_tab_max_count_enabled, Temp::cnc_tab_max_count_enabled, 0, 0, {}},
+    {S::cnc_tab_auto_by_spacing, Temp::cnc_tab_auto_by_spacing, 0, 0, {}},
+    {S::cnc_tab_spacing, Temp::cnc_tab_spacing, kTab, kTab, {50.0f, 2.0f}},
+    {S::cnc_tab_auto_offset, Temp::cnc_tab_auto_offset, kTab, kTab, {}},
+    {S::cnc_tab_skip_nested_shapes, Temp::cnc_tab_skip_nested_shapes, 0, 0, {}},
 
-    {S::pocket_strategy, Temp::pocket_strategy, &P::pocket_strategy, 0, 0, {}},
-    {S::pocket_subtract_nested_shapes, Temp::pocket_subtract_nested_shapes, &P::pocket_subtract_nested_shapes, 0, 0,
+    {S::pocket_strategy, Temp::pocket_strategy, 0, 0, {}},
+    {S::pocket_subtract_nested_shapes, Temp::pocket_subtract_nested_shapes, 0, 0,
      {}},
-    {S::pocket_manual_tune, Temp::pocket_manual_tune, &P::pocket_manual_tune, 0, 0, {}},
-    {S::pocket_zigzag_vertical, Temp::pocket_zigzag_vertical, &P::pocket_zigzag_vertical, 0, 0, {}},
-    {S::pocket_zigzag_angle, Temp::pocket_zigzag_angle, &P::pocket_zigzag_angle, 0, 0, {}},
-    {S::pocket_keep_full_depth, Temp::pocket_keep_full_depth, &P::pocket_keep_full_depth, 0, 0, {}},
-    {S::pocket_full_depth_overcut, Temp::pocket_full_depth_overcut, &P::pocket_full_depth_overcut, 0, 0, {}},
-    {S::pocket_finishing_pass, Temp::pocket_finishing_pass, &P::pocket_finishing_pass, 0, 0, {},
+    {S::pocket_manual_tune, Temp::pocket_manual_tune, 0, 0, {}},
+    {S::pocket_zigzag_vertical, Temp::pocket_zigzag_vertical, 0, 0, {}},
+    {S::pocket_zigzag_angle, Temp::pocket_zigzag_angle, 0, 0, {}},
+    {S::pocket_keep_full_depth, Temp::pocket_keep_full_depth, 0, 0, {}},
+    {S::pocket_full_depth_overcut, Temp::pocket_full_depth_overcut, 0, 0, {}},
+    {S::pocket_finishing_pass, Temp::pocket_finishing_pass, 0, 0, {},
      SaveRule::on_with_zigzag},
     // A V-carve's changes of it are not asked about on leaving.
-    {S::pocket_finishing_allowance, Temp::pocket_finishing_allowance, &P::pocket_finishing_allowance, 0, 0, {},
+    {S::pocket_finishing_allowance, Temp::pocket_finishing_allowance, 0, 0, {},
      SaveRule::within_step_over, toolpath_model::kVCarveKind},
 
-    {S::ramp_mode, Temp::ramp_mode, &P::ramp_mode, 0, 0, {}, SaveRule::zigzag_ramp},
-    {S::ramp_distance, Temp::ramp_distance, &P::ramp_distance, kEntry, kEntry, {10.0f, 0.4f},
+    {S::ramp_mode, Temp::ramp_mode, 0, 0, {}, SaveRule::zigzag_ramp},
+    {S::ramp_distance, Temp::ramp_distance, kEntry, kEntry, {10.0f, 0.4f},
      SaveRule::zero_without_ramp, 0, Counted::with_ramp},
-    {S::lead_in_enabled, Temp::lead_in_enabled, &P::lead_in_enabled, 0, 0, {}, SaveRule::off_for_pocket},
-    {S::lead_out_enabled, Temp::lead_out_enabled, &P::lead_out_enabled, 0, 0, {}, SaveRule::off_for_pocket},
-    {S::lead_angle_deg, Temp::lead_angle_deg, &P::lead_angle_deg, kEntry, kEntry, {.any_unit = 45.0f}},
-    {S::lead_out_angle_deg, Temp::lead_out_angle_deg, &P::lead_out_angle_deg, kEntry, kEntry, {.any_unit = 45.0f}},
-    {S::lead_length, Temp::lead_length, &P::lead_length, kEntry, kEntry, {10.0f, 0.4f},
+    {S::lead_in_enabled, Temp::lead_in_enabled, 0, 0, {}, SaveRule::off_for_pocket},
+    {S::lead_out_enabled, Temp::lead_out_enabled, 0, 0, {}, SaveRule::off_for_pocket},
+    {S::lead_angle_deg, Temp::lead_angle_deg, kEntry, kEntry, {.any_unit = 45.0f}},
+    {S::lead_out_angle_deg, Temp::lead_out_angle_deg, kEntry, kEntry, {.any_unit = 45.0f}},
+    {S::lead_length, Temp::lead_length, kEntry, kEntry, {10.0f, 0.4f},
      SaveRule::zero_without_lead_in, 0, Counted::with_lead_in},
 
-    {S::drill_peck_enabled, Temp::drill_peck_enabled, &P::drill_peck_enabled, 0, 0, {}},
-    {S::drill_peck_retract_mode, Temp::drill_peck_retract_mode, &P::drill_peck_retract_mode, 0, 0, {}},
-    {S::drill_peck_clearance_z, Temp::drill_peck_clearance_z, &P::drill_peck_clearance_z, 0, kEntry, {}},
+    {S::drill_peck_enabled, Temp::drill_peck_enabled, 0, 0, {}},
+    {S::drill_peck_retract_mode, Temp::drill_peck_retract_mode, 0, 0, {}},
+    {S::drill_peck_clearance_z, Temp::drill_peck_clearance_z, 0, kEntry, {}},
 
-    {S::fluting_settings, Temp::fluting_settings, &P::fluting_settings, 0, 0, {}},
+    {S::fluting_settings, Temp::fluting_settings, 0, 0, {}},
 
     // The sections edit these in the working toolpath.
-    {S::vcarve_restrict_depth_enabled, Temp::vcarve_restrict_depth_enabled, &P::toolpath, 0, 0, {}, SaveRule::as_shown,
+    {S::vcarve_restrict_depth_enabled, Temp::vcarve_restrict_depth_enabled, 0, 0, {}, SaveRule::as_shown,
      0, Counted::always, Shown::working},
     // Save sets which halves a V-carve cuts from its pair roles; leaving does
     // not ask about them.
-    {S::vcarve_emit_carve, std::nullopt, &P::toolpath, 0, 0, {}, SaveRule::as_shown, kVCarveCut, Counted::always,
+    {S::vcarve_emit_carve, std::nullopt, 0, 0, {}, SaveRule::as_shown, kVCarveCut, Counted::always,
      Shown::working},
-    {S::vcarve_emit_clearance, std::nullopt, &P::toolpath, 0, 0, {}, SaveRule::as_shown, kVCarveCut, Counted::always,
+    {S::vcarve_emit_clearance, std::nullopt, 0, 0, {}, SaveRule::as_shown, kVCarveCut, Counted::always,
      Shown::working},
-    {S::vcarve_rest_from_tool_diameter, std::nullopt, &P::toolpath, 0, 0, {}, SaveRule::as_shown, kVCarveCut,
+    {S::vcarve_rest_from_tool_diameter, std::nullopt, 0, 0, {}, SaveRule::as_shown, kVCarveCut,
      Counted::always, Shown::working},
-    {S::vcarve_clearance_enabled, Temp::vcarve_clearance_enabled, &P::toolpath, 0, 0, {}, SaveRule::as_shown, 0,
+    {S::vcarve_clearance_enabled, Temp::vcarve_clearance_enabled, 0, 0, {}, SaveRule::as_shown, 0,
      Counted::always, Shown::working},
 }};
 
@@ -162,56 +161,31 @@ static_assert(toolpath_model::rows_in_setting_order(kPanelRows),
 static_assert(toolpath_model::rows_in_setting_order(kPanelToolRows),
               "every ToolSetting has its panel row, in the enum's order");
 
-// A frame value and a record value of one setting: the same type, or a
-// signed frame count for an unsigned record count.
-template <class F, class R>
-constexpr bool kPaired = std::is_same_v<F, R> || (std::is_same_v<F, std::int32_t> && std::is_same_v<R, std::uint32_t>);
+// The type a row's temp holds: the record's, but signed for a count, as the
+// widgets edit it.
+template <class R>
+using CountTemp = std::conditional_t<std::is_same_v<R, std::uint32_t>, std::int32_t, R>;
 
-template <class R, class F>
-R to_record(F value) {
-  if constexpr (std::is_same_v<F, std::int32_t>) {
+template <class R, class V>
+R from_temp(V value) {
+  if constexpr (std::is_same_v<V, std::int32_t> && std::is_same_v<R, std::uint32_t>) {
     return static_cast<R>(std::max(value, 0));
   } else {
     return value;
   }
 }
 
-template <class F, class R>
-F to_frame(R value) {
-  return static_cast<F>(value);
+// The frame's value of a row: its record field in the frame's values, or in
+// the working toolpath for the rows kept there.
+template <class State>
+auto& frame_toolpath(const PanelSettingRow& row, State& s) {
+  return row.shown == Shown::working ? s.toolpath : s.values;
 }
 
-// Where a row's frame value is: a member of the frame, or the row's record
-// field in the frame's working toolpath.
-template <class FM, class RM>
-struct FramePlace {
-  FM frame;
-  RM record;
-  static constexpr bool kWorking = std::is_same_v<FM, Toolpath PanelFrameState::*>;
-  using type = std::conditional_t<kWorking, toolpath_model::member_value_t<RM>, toolpath_model::member_value_t<FM>>;
-
-  template <class State>
-  auto& of(State& s) const {
-    if constexpr (kWorking) {
-      return (s.*frame).*record;
-    } else {
-      return s.*frame;
-    }
-  }
-};
-
-// Calls `fn(frame_place, record_field)` with the row's frame place and
-// record field pointer.
+// Calls `fn(record_field)` with the row's record field pointer.
 template <class Fn>
 void visit_row(const PanelSettingRow& row, Fn&& fn) {
-  std::visit(
-      [&]<class FM, class RM>(FM frame, RM record) {
-        using Place = FramePlace<FM, RM>;
-        if constexpr (kPaired<typename Place::type, toolpath_model::member_value_t<RM>>) {
-          fn(Place{frame, record}, record);
-        }
-      },
-      row.field, toolpath_model::setting_row(row.setting).field);
+  std::visit(fn, toolpath_model::setting_row(row.setting).field);
 }
 
 bool in_kinds(const PanelSettingRow& row, toolpath_model::SettingKinds kinds) {
@@ -222,8 +196,8 @@ bool in_kinds(const PanelSettingRow& row, toolpath_model::SettingKinds kinds) {
 bool checked(const PanelSettingRow& row, const PanelFrameState& s, toolpath_model::SettingKinds kinds) {
   if ((toolpath_model::setting_row(row.setting).kinds & kinds & ~row.unchecked) == 0) return false;
   switch (row.counted) {
-    case Counted::with_ramp: return s.ramp_mode != RampMode::Plunge;
-    case Counted::with_lead_in: return s.lead_in_enabled;
+    case Counted::with_ramp: return s.values.ramp_mode != RampMode::Plunge;
+    case Counted::with_lead_in: return s.values.lead_in_enabled;
     case Counted::always: break;
   }
   return true;
@@ -234,17 +208,17 @@ template <class R>
 R saved_value(const PanelSettingRow& row, const PanelFrameState& s, const Toolpath& t,
               toolpath_model::SettingKinds kinds, R value) {
   const bool pocket = (kinds & toolpath_model::kPocketKind) != 0;
-  const bool leads = s.profile_type != toolpath_model::ProfileType::Pocket;
+  const bool leads = s.values.profile_type != toolpath_model::ProfileType::Pocket;
   if constexpr (std::is_same_v<R, bool>) {
     if (row.save_rule == SaveRule::on_with_zigzag && pocket &&
-        s.pocket_strategy == toolpath_model::PocketStrategy::Zigzag) {
+        s.values.pocket_strategy_zigzag == toolpath_model::PocketStrategy::Zigzag) {
       return true;
     }
     if (row.save_rule == SaveRule::off_for_pocket) return leads && value;
   } else if constexpr (std::is_same_v<R, float>) {
     if (row.save_rule == SaveRule::within_step_over && pocket) return std::max(0.0f, std::min(value, t.tool.step_over));
-    if (row.save_rule == SaveRule::zero_without_ramp && s.ramp_mode == RampMode::Plunge) return 0.0f;
-    if (row.save_rule == SaveRule::zero_without_lead_in && !(leads && s.lead_in_enabled)) return 0.0f;
+    if (row.save_rule == SaveRule::zero_without_ramp && s.values.ramp_mode == RampMode::Plunge) return 0.0f;
+    if (row.save_rule == SaveRule::zero_without_lead_in && !(leads && s.values.lead_in_enabled)) return 0.0f;
   } else if constexpr (std::is_same_v<R, RampMode>) {
     if (row.save_rule == SaveRule::zigzag_ramp && (kinds & toolpath_model::kEntryKind) == 0) {
       return value == RampMode::Plunge ? RampMode::Plunge : RampMode::Zigzag;
@@ -287,21 +261,25 @@ void read_setting_temps(const UiMemory& memory, Id panel, bool temps_in_use, cor
                         const Toolpath& working, PanelFrameState& s) {
   for (const PanelSettingRow& row : kPanelRows) {
     if (row.shown == Shown::working) continue;
-    visit_row(row, [&](auto frame, auto record) {
-      using F = typename decltype(frame)::type;
-      if constexpr (std::is_arithmetic_v<F>) {
+    visit_row(row, [&](auto record) {
+      using R = toolpath_model::member_value_t<decltype(record)>;
+      R& shown = s.values.*record;
+      if constexpr (std::is_arithmetic_v<R>) {
         if (row.shown == Shown::unit_default) {
-          frame.of(s) = static_cast<F>(unit == core_types::units::Unit::Inch ? row.fallback.inch : row.fallback.mm);
+          shown = static_cast<R>(unit == core_types::units::Unit::Inch ? row.fallback.inch : row.fallback.mm);
           return;
         }
       }
-      const F own = to_frame<F>(working.*record);
-      F value = temps_in_use && row.temp ? read_temp<F>(memory, panel, *row.temp, own) : own;
-      if constexpr (std::is_same_v<F, float>) {
+      R value = working.*record;
+      if (temps_in_use && row.temp) {
+        using V = CountTemp<R>;
+        value = from_temp<R>(read_temp<V>(memory, panel, *row.temp, static_cast<V>(value)));
+      }
+      if constexpr (std::is_same_v<R, float>) {
         if (row.fallback.mm > 0.0f) value = length_fallback(value, row.fallback.mm, row.fallback.inch, unit);
         if (row.fallback.any_unit > 0.0f && value <= 1e-6f) value = row.fallback.any_unit;
       }
-      frame.of(s) = value;
+      shown = value;
     });
   }
 }
@@ -309,9 +287,9 @@ void read_setting_temps(const UiMemory& memory, Id panel, bool temps_in_use, cor
 void write_setting_temps(UiMemory& memory, Id panel, const PanelFrameState& s) {
   for (const PanelSettingRow& row : kPanelRows) {
     if (!row.temp) continue;
-    visit_row(row, [&](auto frame, auto) {
-      using F = typename decltype(frame)::type;
-      set_temp<F>(memory, panel, *row.temp, frame.of(s));
+    visit_row(row, [&](auto record) {
+      using V = CountTemp<toolpath_model::member_value_t<decltype(record)>>;
+      set_temp<V>(memory, panel, *row.temp, static_cast<V>(frame_toolpath(row, s).*record));
     });
   }
 }
@@ -319,9 +297,10 @@ void write_setting_temps(UiMemory& memory, Id panel, const PanelFrameState& s) {
 void read_working_temps(const UiMemory& memory, Id panel, Toolpath& working) {
   for (const PanelSettingRow& row : kPanelRows) {
     if (row.shown != Shown::working || !row.temp) continue;
-    visit_row(row, [&](auto, auto record) {
+    visit_row(row, [&](auto record) {
       using R = toolpath_model::member_value_t<decltype(record)>;
-      working.*record = read_temp<R>(memory, panel, *row.temp, working.*record);
+      using V = CountTemp<R>;
+      working.*record = from_temp<R>(read_temp<V>(memory, panel, *row.temp, static_cast<V>(working.*record)));
     });
   }
 }
@@ -329,19 +308,16 @@ void read_working_temps(const UiMemory& memory, Id panel, Toolpath& working) {
 void copy_settings(const PanelFrameState& s, Toolpath& t, toolpath_model::SettingKinds kinds) {
   for (const PanelSettingRow& row : kPanelRows) {
     if (!in_kinds(row, kinds)) continue;
-    visit_row(row, [&](auto frame, auto record) {
-      using R = toolpath_model::member_value_t<decltype(record)>;
-      t.*record = to_record<R>(frame.of(s));
-    });
+    visit_row(row, [&](auto record) { t.*record = frame_toolpath(row, s).*record; });
   }
 }
 
 void save_settings(const PanelFrameState& s, Toolpath& t, toolpath_model::SettingKinds kinds) {
   for (const PanelSettingRow& row : kPanelRows) {
     if (!in_kinds(row, kinds)) continue;
-    visit_row(row, [&](auto frame, auto record) {
+    visit_row(row, [&](auto record) {
       using R = toolpath_model::member_value_t<decltype(record)>;
-      t.*record = saved_value<R>(row, s, t, kinds, to_record<R>(frame.of(s)));
+      t.*record = saved_value<R>(row, s, t, kinds, frame_toolpath(row, s).*record);
     });
   }
 }
@@ -350,9 +326,9 @@ bool apply_settings(const PanelFrameState& s, Toolpath& t, toolpath_model::Setti
   bool changed = false;
   for (const PanelSettingRow& row : kPanelRows) {
     if (!in_kinds(row, kinds) || !row.live) continue;
-    visit_row(row, [&](auto frame, auto record) {
+    visit_row(row, [&](auto record) {
       using R = toolpath_model::member_value_t<decltype(record)>;
-      changed |= replace_setting<R>(t.*record, to_record<R>(frame.of(s)), row.live_tolerance);
+      changed |= replace_setting<R>(t.*record, frame_toolpath(row, s).*record, row.live_tolerance);
     });
   }
   return changed;
@@ -362,7 +338,7 @@ bool apply_settings(const Toolpath& values, Toolpath& t, toolpath_model::Setting
   bool changed = false;
   for (const PanelSettingRow& row : kPanelRows) {
     if (!in_kinds(row, kinds) || !row.live) continue;
-    visit_row(row, [&](auto, auto record) {
+    visit_row(row, [&](auto record) {
       using R = toolpath_model::member_value_t<decltype(record)>;
       changed |= replace_setting<R>(t.*record, values.*record, row.live_tolerance);
     });
@@ -374,9 +350,9 @@ bool settings_match(const PanelFrameState& s, const Toolpath& baseline, toolpath
   bool match = true;
   for (const PanelSettingRow& row : kPanelRows) {
     if (!checked(row, s, kinds)) continue;
-    visit_row(row, [&](auto frame, auto record) {
-      using F = typename decltype(frame)::type;
-      match = match && same_setting<F>(frame.of(s), to_frame<F>(baseline.*record), row.saved_tolerance);
+    visit_row(row, [&](auto record) {
+      using R = toolpath_model::member_value_t<decltype(record)>;
+      match = match && same_setting<R>(frame_toolpath(row, s).*record, baseline.*record, row.saved_tolerance);
     });
   }
   return match;

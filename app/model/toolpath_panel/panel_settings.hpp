@@ -1,7 +1,7 @@
 #pragma once
 // The settings panel's columns for the plain toolpath settings
-// (toolpath_model::setting_table()): the panel temp each is kept in, the
-// frame value the sections edit, how far a number may move before the live
+// (toolpath_model::setting_table()): the panel temp each is kept in, where
+// the frame keeps the value the sections edit, how far a number may move before the live
 // update replaces the stored one and before the unsaved-changes test counts
 // it, and the unit's default for a length that holds none. The temp reads
 // and writes, the copies into a toolpath, the live updates and the save
@@ -11,7 +11,6 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <variant>
 
 #include "app/model/toolpath_model/toolpath_settings.hpp"
 #include "app/model/toolpath_panel/panel_temps.hpp"
@@ -19,17 +18,6 @@
 namespace app::toolpath_panel {
 
 struct PanelFrameState;
-
-// The frame value; counts are signed there, as the widgets edit them. The
-// frame's working toolpath (`PanelFrameState::toolpath`) stands for the
-// row's record field in that copy.
-using FrameField = std::variant<bool PanelFrameState::*, float PanelFrameState::*, std::int32_t PanelFrameState::*,
-                                std::uint32_t PanelFrameState::*,
-                                toolpath_model::CncTabStyle PanelFrameState::*,
-                                toolpath_model::PocketStrategy PanelFrameState::*,
-                                toolpath_model::RampMode PanelFrameState::*, std::string PanelFrameState::*,
-                                core::project_store::FlutingSettings PanelFrameState::*,
-                                toolpath_model::Toolpath PanelFrameState::*>;
 
 // What Save makes of a frame value (see `save_settings`).
 enum class SaveRule : std::uint8_t {
@@ -49,7 +37,9 @@ enum class Counted : std::uint8_t {
   with_lead_in  // only with a lead-in (likewise)
 };
 
-// Where the frame's value comes from.
+// Where the frame's value comes from. The frame keeps a row's value in its
+// record field, in the frame's values (`PanelFrameState::values`) or, for
+// the rows shown as `working`, in its working toolpath.
 enum class Shown : std::uint8_t {
   kept,        // the temp when the temps are in use, else the record's value
   unit_default, // the unit's default of `fallback` in every frame: neither read back nor taken from the record
@@ -68,8 +58,7 @@ struct LengthDefaults {
 
 struct PanelSettingRow {
   toolpath_model::Setting setting;
-  std::optional<Temp> temp;  // none: the frame keeps it in no temp
-  FrameField field;
+  std::optional<Temp> temp;  // none: the frame keeps it in no temp; a count's temp is signed
   float live_tolerance;   // 0: any difference
   float saved_tolerance;  // 0: any difference
   LengthDefaults fallback;
@@ -94,9 +83,11 @@ struct PanelToolRow {
 // Every tool row, in the order of `toolpath_model::ToolSetting`.
 std::span<const PanelToolRow> panel_tool_table();
 
-// The frame values of every row: the temp when `temps_in_use` (the record's
-// value when it is missing), else the record's value; then a length's
-// fallback for `unit`. A row shown at its unit's default takes that.
+// The frame values of every row not kept in the working toolpath, into the
+// frame's values: the temp when `temps_in_use` (the record's value when it
+// is missing; a negative count is read as 0), else the record's value; then
+// a length's fallback for `unit`. A row shown at its unit's default takes
+// that.
 void read_setting_temps(const UiMemory& memory, Id panel, bool temps_in_use, core_types::units::Unit unit,
                         const toolpath_model::Toolpath& working, PanelFrameState& state);
 // Every row's frame value into its temp, where it has one.
@@ -106,7 +97,7 @@ void write_setting_temps(UiMemory& memory, Id panel, const PanelFrameState& stat
 void read_working_temps(const UiMemory& memory, Id panel, toolpath_model::Toolpath& working);
 
 // The frame values of the rows of `kinds` (bits of toolpath_model) into the
-// record; a negative count is stored as 0.
+// record.
 void copy_settings(const PanelFrameState& state, toolpath_model::Toolpath& toolpath,
                    toolpath_model::SettingKinds kinds);
 // The same as Save stores them: each row's save rule applied, the pocket's

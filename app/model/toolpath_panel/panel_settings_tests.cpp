@@ -34,23 +34,14 @@ using app::toolpath_model::UnitRule;
 using core_types::units::Unit;
 namespace ps = core::project_store;
 
-// Calls `fn` with the row's frame value: a member of the frame, or the
-// row's record field in the frame's working toolpath.
+bool in_working_toolpath(const PanelSettingRow& row) { return row.shown == Shown::working; }
+
+// Calls `fn` with the row's frame value: its record field in the frame's
+// values, or in the frame's working toolpath.
 template <class State, class Fn>
 void with_frame_value(const PanelSettingRow& row, State& s, Fn&& fn) {
-  std::visit(
-      [&]<class FM, class RM>(FM frame, RM record) {
-        if constexpr (std::is_same_v<FM, Toolpath PanelFrameState::*>) {
-          fn((s.*frame).*record);
-        } else {
-          fn(s.*frame);
-        }
-      },
-      row.field, setting_row(row.setting).field);
-}
-
-bool in_working_toolpath(const PanelSettingRow& row) {
-  return std::holds_alternative<Toolpath PanelFrameState::*>(row.field);
+  std::visit([&](auto record) { fn((in_working_toolpath(row) ? s.toolpath : s.values).*record); },
+             setting_row(row.setting).field);
 }
 
 // The frame value of the row moved off what it holds.
@@ -275,11 +266,6 @@ TEST(SettingsTableRows, EachRowHasItsOwnTempAndFields) {
       if (rows[a].temp) {
         EXPECT_NE(rows[a].temp, rows[b].temp) << key;
       }
-      // The rows kept in the working toolpath share it, each with its own
-      // record field.
-      if (!in_working_toolpath(rows[a]) || !in_working_toolpath(rows[b])) {
-        EXPECT_NE(rows[a].field, rows[b].field) << key;
-      }
       EXPECT_NE(setting_row(rows[a].setting).field, setting_row(rows[b].setting).field) << key;
     }
   }
@@ -318,8 +304,7 @@ TEST(SettingsTableRows, TabGroupsEditTheRowsFrameValues) {
   using app::toolpath_model::Setting;
   PanelFrameState s;
   const auto address = [&](Setting setting) -> const void* {
-    return std::visit([&](auto field) -> const void* { return &(s.*field); },
-                      panel_setting_table()[static_cast<std::size_t>(setting)].field);
+    return std::visit([&](auto field) -> const void* { return &(s.values.*field); }, setting_row(setting).field);
   };
   struct Group {
     TabFields fields;
@@ -363,18 +348,18 @@ TEST(SettingsLiveApply, ToleranceAndNotANumber) {
   };
   const Case cases[] = {
       {"nothing", [](PanelFrameState&) {}, false},
-      {"tab size by 1e-7", [](PanelFrameState& v) { v.laser_tab_size += 1e-7f; }, true},
-      {"offset by 5e-7", [](PanelFrameState& v) { v.laser_tab_auto_offset += 5e-7f; }, false},
-      {"offset by 1e-5", [](PanelFrameState& v) { v.laser_tab_auto_offset += 1e-5f; }, true},
-      {"offset not a number", [](PanelFrameState& v) { v.laser_tab_auto_offset = std::nanf(""); }, false},
-      {"negative count", [](PanelFrameState& v) { v.laser_tab_count = -2; }, true},
-      {"row spacing by 1e-7", [](PanelFrameState& v) { v.laser_raster_line_spacing += 1e-7f; }, true},
-      {"row angle by 5e-6", [](PanelFrameState& v) { v.laser_raster_angle += 5e-6f; }, false},
-      {"row angle by 1e-4", [](PanelFrameState& v) { v.laser_raster_angle += 1e-4f; }, true},
-      {"overscan not a number", [](PanelFrameState& v) { v.laser_raster_overscan_percent = std::nanf(""); }, false},
-      {"power", [](PanelFrameState& v) { v.laser_power += 1.0f; }, true},
-      {"travel speed", [](PanelFrameState& v) { v.laser_travel_speed += 1.0f; }, true},
-      {"maximum power", [](PanelFrameState& v) { v.laser_max_power = 255; }, false},
+      {"tab size by 1e-7", [](PanelFrameState& v) { v.values.laser_tab_size += 1e-7f; }, true},
+      {"offset by 5e-7", [](PanelFrameState& v) { v.values.laser_tab_auto_offset += 5e-7f; }, false},
+      {"offset by 1e-5", [](PanelFrameState& v) { v.values.laser_tab_auto_offset += 1e-5f; }, true},
+      {"offset not a number", [](PanelFrameState& v) { v.values.laser_tab_auto_offset = std::nanf(""); }, false},
+      {"count", [](PanelFrameState& v) { v.values.laser_tab_count += 1; }, true},
+      {"row spacing by 1e-7", [](PanelFrameState& v) { v.values.laser_raster_line_spacing += 1e-7f; }, true},
+      {"row angle by 5e-6", [](PanelFrameState& v) { v.values.laser_raster_angle += 5e-6f; }, false},
+      {"row angle by 1e-4", [](PanelFrameState& v) { v.values.laser_raster_angle += 1e-4f; }, true},
+      {"overscan not a number", [](PanelFrameState& v) { v.values.laser_raster_overscan_percent = std::nanf(""); }, false},
+      {"power", [](PanelFrameState& v) { v.values.power += 1.0f; }, true},
+      {"travel speed", [](PanelFrameState& v) { v.values.travel_speed += 1.0f; }, true},
+      {"maximum power", [](PanelFrameState& v) { v.values.max_power_value = 255; }, false},
   };
   for (const Case& c : cases) {
     PanelFrameState v = s;
@@ -383,10 +368,16 @@ TEST(SettingsLiveApply, ToleranceAndNotANumber) {
     EXPECT_EQ(apply_settings(v, target, app::toolpath_model::kLaserKind | kLaserLineKind), c.replaced) << c.what;
     EXPECT_FALSE(apply_settings(v, target, kProfileKind)) << c.what;
   }
-  PanelFrameState negative = s;
-  negative.laser_tab_count = -2;
-  Toolpath target = stored;
-  apply_settings(negative, target, app::toolpath_model::kLaserKind | kLaserLineKind);
+  // A negative count typed into its temp is taken as 0.
+  app::ui_memory::UiMemory memory;
+  set_temp<std::int32_t>(memory, panel_id(3, Unit::Millimeter), Temp::laser_tab_count, -2);
+  Toolpath counted = stored;
+  counted.laser_tab_count = 4;
+  PanelFrameState negative;
+  read_setting_temps(memory, panel_id(3, Unit::Millimeter), true, Unit::Millimeter, counted, negative);
+  EXPECT_EQ(negative.values.laser_tab_count, 0u);
+  Toolpath target = counted;
+  EXPECT_TRUE(apply_settings(negative, target, kLaserLineKind));
   EXPECT_EQ(target.laser_tab_count, 0u);
 }
 
@@ -414,9 +405,9 @@ TEST(SettingsSaveRules, PocketsFinishingPassAndAllowance) {
   };
   for (const Case& c : cases) {
     PanelFrameState s;
-    s.pocket_strategy = c.strategy;
-    s.pocket_finishing_pass = false;
-    s.pocket_finishing_allowance = c.allowance;
+    s.values.pocket_strategy_zigzag = c.strategy;
+    s.values.pocket_finishing_pass = false;
+    s.values.pocket_finishing_allowance = c.allowance;
     Toolpath t = Toolpath::new_for_unit("Pocket 1", Unit::Millimeter);
     t.tool.step_over = 2.0f;
     save_settings(s, t, c.kinds);
@@ -464,12 +455,12 @@ TEST(SettingsSaveRules, RampAndLeads) {
   };
   for (const Case& c : cases) {
     PanelFrameState s;
-    s.profile_type = c.type;
-    s.ramp_mode = c.ramp;
-    s.ramp_distance = 4.0f;
-    s.lead_in_enabled = c.lead_in;
-    s.lead_out_enabled = c.lead_in;
-    s.lead_length = 6.0f;
+    s.values.profile_type = c.type;
+    s.values.ramp_mode = c.ramp;
+    s.values.ramp_distance = 4.0f;
+    s.values.lead_in_enabled = c.lead_in;
+    s.values.lead_out_enabled = c.lead_in;
+    s.values.lead_length = 6.0f;
     Toolpath t = Toolpath::new_for_unit("P", Unit::Millimeter);
     save_settings(s, t, c.kinds);
     EXPECT_EQ(t.ramp_mode, c.saved_ramp) << c.what;
@@ -493,13 +484,13 @@ TEST(SettingsSaveRules, EntryLengthsCountWhereUsed) {
     bool match;
   };
   const Case cases[] = {
-      {"distance while plunging", RampMode::Plunge, false, [](PanelFrameState& s) { s.ramp_distance += 3.0f; }, true},
-      {"distance while ramping", RampMode::Ramp, false, [](PanelFrameState& s) { s.ramp_distance += 3.0f; }, false},
-      {"distance within 1e-5", RampMode::Ramp, false, [](PanelFrameState& s) { s.ramp_distance += 5e-6f; }, true},
-      {"length without a lead-in", RampMode::Plunge, false, [](PanelFrameState& s) { s.lead_length += 3.0f; }, true},
-      {"length with a lead-in", RampMode::Plunge, true, [](PanelFrameState& s) { s.lead_length += 3.0f; }, false},
-      {"angle within 1e-5", RampMode::Plunge, false, [](PanelFrameState& s) { s.lead_angle_deg += 5e-6f; }, true},
-      {"angle beyond 1e-5", RampMode::Plunge, false, [](PanelFrameState& s) { s.lead_out_angle_deg += 1e-4f; }, false},
+      {"distance while plunging", RampMode::Plunge, false, [](PanelFrameState& s) { s.values.ramp_distance += 3.0f; }, true},
+      {"distance while ramping", RampMode::Ramp, false, [](PanelFrameState& s) { s.values.ramp_distance += 3.0f; }, false},
+      {"distance within 1e-5", RampMode::Ramp, false, [](PanelFrameState& s) { s.values.ramp_distance += 5e-6f; }, true},
+      {"length without a lead-in", RampMode::Plunge, false, [](PanelFrameState& s) { s.values.lead_length += 3.0f; }, true},
+      {"length with a lead-in", RampMode::Plunge, true, [](PanelFrameState& s) { s.values.lead_length += 3.0f; }, false},
+      {"angle within 1e-5", RampMode::Plunge, false, [](PanelFrameState& s) { s.values.lead_angle_deg += 5e-6f; }, true},
+      {"angle beyond 1e-5", RampMode::Plunge, false, [](PanelFrameState& s) { s.values.lead_out_angle_deg += 1e-4f; }, false},
   };
   for (const Case& c : cases) {
     Toolpath stored = Toolpath::new_for_unit("P", Unit::Millimeter);

@@ -38,11 +38,11 @@ bool laser_differs(const PanelFrameState& s) {
       s.laser_baseline ? *s.laser_baseline : LaserToolpathSaveBaseline::from_toolpath(s.toolpath);
   const bool same =
       s.name == b.name && toolpath_model::canonical_laser_operation_stored(s.laser_operation) == b.laser_operation &&
-      near(s.laser_image_gamma, b.image_gamma, 1e-6f) && s.laser_image_invert == b.image_invert &&
-      s.laser_image_dither == b.image_dither && s.laser_image_adjust.brightness == b.image_adjust.brightness &&
-      s.laser_image_adjust.contrast == b.image_adjust.contrast &&
-      s.laser_image_adjust.sharpen == b.image_adjust.sharpen &&
-      near(s.laser_image_white_threshold, b.image_white_threshold, 1e-6f) &&
+      near(s.values.laser_image_gamma, b.image_gamma, 1e-6f) && s.values.laser_image_invert == b.image_invert &&
+      s.values.laser_image_dither == b.image_dither && s.values.laser_image_adjust.brightness == b.image_adjust.brightness &&
+      s.values.laser_image_adjust.contrast == b.image_adjust.contrast &&
+      s.values.laser_image_adjust.sharpen == b.image_adjust.sharpen &&
+      near(s.values.laser_image_white_threshold, b.image_white_threshold, 1e-6f) &&
       settings_match(s, b.settings,
                      toolpath_model::kLaserKind | toolpath_model::kLaserLineKind | toolpath_model::kFillTuneKind) &&
       s.toolpath.laser_tabs_manual == b.laser_tabs_manual && selection_matches(s, b.shape_indices) &&
@@ -56,8 +56,8 @@ bool vcarve_differs(const PanelFrameState& s, const UiMemory& memory, const tool
   if (s.edited_name) {
     if (const auto it = store.find(*s.edited_name); it != store.end()) stored = &it->second;
   }
-  if (s.name != w.name || !same_depth(s.start_depth, w.start_depth) || !same_depth(s.finish_depth, w.finish_depth) ||
-      s.milling_direction != w.milling_climb || !settings_match(s, w, toolpath_model::kRampKind)) {
+  if (s.name != w.name || !same_depth(s.values.start_depth, w.start_depth) || !same_depth(s.values.finish_depth, w.finish_depth) ||
+      s.values.milling_climb != w.milling_climb || !settings_match(s, w, toolpath_model::kRampKind)) {
     return true;
   }
   if (stored != nullptr) {
@@ -74,15 +74,15 @@ bool vcarve_differs(const PanelFrameState& s, const UiMemory& memory, const tool
 
 bool fluting_differs(const PanelFrameState& s, const UiMemory& memory) {
   const Toolpath& w = s.toolpath;
-  return s.name != w.name || !same_depth(s.start_depth, w.start_depth) ||
-         !same_depth(s.finish_depth, w.finish_depth) || !settings_match(s, w, toolpath_model::kFlutingKind) ||
+  return s.name != w.name || !same_depth(s.values.start_depth, w.start_depth) ||
+         !same_depth(s.values.finish_depth, w.finish_depth) || !settings_match(s, w, toolpath_model::kFlutingKind) ||
          !selection_matches(s, w.shape_indices) || w.tool != s.tool || tool_changed(s, memory);
 }
 
 bool drill_differs(const PanelFrameState& s, const UiMemory& memory) {
   const Toolpath& w = s.toolpath;
-  return s.name != w.name || !same_depth(s.start_depth, w.start_depth) ||
-         !same_depth(s.finish_depth, w.finish_depth) || !settings_match(s, w, toolpath_model::kDrillKind) ||
+  return s.name != w.name || !same_depth(s.values.start_depth, w.start_depth) ||
+         !same_depth(s.values.finish_depth, w.finish_depth) || !settings_match(s, w, toolpath_model::kDrillKind) ||
          !selection_matches(s, w.shape_indices) ||
          w.tool != s.tool || tool_changed(s, memory);
 }
@@ -90,12 +90,12 @@ bool drill_differs(const PanelFrameState& s, const UiMemory& memory) {
 bool pocket_differs(const PanelFrameState& s, const UiMemory& memory) {
   const Toolpath& w = s.toolpath;
   const bool differs =
-      s.name != w.name || s.profile_type != w.profile_type || w.sharp_corners ||
-      !same_depth(s.start_depth, w.start_depth) || !same_depth(s.finish_depth, w.finish_depth) ||
-      s.milling_direction != w.milling_climb || !selection_matches(s, w.shape_indices) || w.tool != s.tool ||
+      s.name != w.name || s.values.profile_type != w.profile_type || w.sharp_corners ||
+      !same_depth(s.values.start_depth, w.start_depth) || !same_depth(s.values.finish_depth, w.finish_depth) ||
+      s.values.milling_climb != w.milling_climb || !selection_matches(s, w.shape_indices) || w.tool != s.tool ||
       tool_changed(s, memory) || !settings_match(s, w, toolpath_model::kPocketKind | toolpath_model::kEntryKind) ||
-      s.pocket_subtract_nested_shapes != s.saved_pocket_subtract_nested_shapes ||
-      s.pocket_manual_tune != s.saved_pocket_manual_tune || w.pocket_manual_toggles != s.saved_pocket_manual_toggles;
+      s.values.pocket_subtract_nested_shapes != s.saved_pocket_subtract_nested_shapes ||
+      s.values.pocket_manual_tune != s.saved_pocket_manual_tune || w.pocket_manual_toggles != s.saved_pocket_manual_toggles;
   if (differs) return true;
   // A roughing pass is always written again with its finishing pass.
   if (s.pocket_roughing_enabled) return true;
@@ -113,14 +113,14 @@ bool start_point_picked(const PanelFrameState& s, const UiMemory& memory) {
 bool profile_differs(const PanelFrameState& s, const UiMemory& memory) {
   const CncProfileToolpathSaveBaseline b =
       s.profile_baseline ? *s.profile_baseline : CncProfileToolpathSaveBaseline::from_toolpath(s.toolpath);
-  const bool subtract_same = s.pocket_subtract_nested_shapes == (s.profile_baseline
+  const bool subtract_same = s.values.pocket_subtract_nested_shapes == (s.profile_baseline
                                                                      ? b.settings.pocket_subtract_nested_shapes
                                                                      : s.saved_pocket_subtract_nested_shapes);
   const bool same =
-      s.name == b.name && s.profile_type == b.profile_type && s.sharp_corners == b.sharp_corners &&
-      same_depth(s.start_depth, b.start_depth) && same_depth(s.finish_depth, b.finish_depth) &&
-      s.milling_direction == b.milling_direction && s.start_point_index == b.start_point_index &&
-      s.start_point_mid_edge == b.start_point_mid_edge && selection_matches(s, b.shape_indices) &&
+      s.name == b.name && s.values.profile_type == b.profile_type && s.values.sharp_corners == b.sharp_corners &&
+      same_depth(s.values.start_depth, b.start_depth) && same_depth(s.values.finish_depth, b.finish_depth) &&
+      s.values.milling_climb == b.milling_direction && s.values.start_point_index == b.start_point_index &&
+      s.values.start_point_mid_edge == b.start_point_mid_edge && selection_matches(s, b.shape_indices) &&
       (s.no_start_point || !start_point_picked(s, memory)) && s.toolpath.tool == s.tool &&
       !tool_changed(s, memory) && subtract_same &&
       settings_match(s, b.settings,

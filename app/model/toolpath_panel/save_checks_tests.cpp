@@ -124,11 +124,11 @@ TEST_F(Footer, ProfileToleranceByField) {
   };
   const Case cases[] = {
       {"nothing", [](PanelFrameState&) {}, false},
-      {"depth entered negative", [](PanelFrameState& s) { s.finish_depth = -3.0f; }, false},
-      {"depth changed", [](PanelFrameState& s) { s.finish_depth = 3.1f; }, true},
-      {"tab length off by 5e-6", [](PanelFrameState& s) { s.cnc_tab_length += 0.000005f; }, true},
-      {"lead length off by 5e-6", [](PanelFrameState& s) { s.lead_length += 0.000005f; }, false},
-      {"lead length off by 1e-4", [](PanelFrameState& s) { s.lead_length += 0.0001f; }, true},
+      {"depth entered negative", [](PanelFrameState& s) { s.values.finish_depth = -3.0f; }, false},
+      {"depth changed", [](PanelFrameState& s) { s.values.finish_depth = 3.1f; }, true},
+      {"tab length off by 5e-6", [](PanelFrameState& s) { s.values.cnc_tab_length += 0.000005f; }, true},
+      {"lead length off by 5e-6", [](PanelFrameState& s) { s.values.lead_length += 0.000005f; }, false},
+      {"lead length off by 1e-4", [](PanelFrameState& s) { s.values.lead_length += 0.0001f; }, true},
       {"tool changed", [](PanelFrameState& s) { s.tool.feed_rate += 1.0f; }, true},
       {"selection grew", [](PanelFrameState& s) { s.panel_selection.push_back(1); }, true},
       {"renamed", [](PanelFrameState& s) { s.name = "Other"; }, true},
@@ -152,9 +152,9 @@ TEST_F(Footer, UnusedEntryLengthsAsSaveLeavesThemAreNoChange) {
   t.lead_in_enabled = false;
   t.lead_length = 0.0f;
   PanelFrameState s = edit(t, {});
-  ASSERT_FLOAT_EQ(s.lead_length, 10.0f);
+  ASSERT_FLOAT_EQ(s.values.lead_length, 10.0f);
   EXPECT_FALSE(footer(s).unsaved_changes);
-  s.ramp_mode = RampMode::Zigzag;
+  s.values.ramp_mode = RampMode::Zigzag;
   EXPECT_TRUE(footer(s).unsaved_changes);
 }
 

@@ -23,17 +23,17 @@ std::string tabs_store_key(const PanelFrameState& s) { return s.toolpath_key.val
 }  // namespace tabs_section
 
 TabFields cnc_tab_fields(PanelFrameState& s) {
-  return {s.cnc_tabs_enabled,         s.cnc_tab_auto,    s.cnc_tab_count,
-          s.cnc_tab_max_count,        s.cnc_tab_max_count_enabled,
-          s.cnc_tab_auto_by_spacing,  s.cnc_tab_spacing, s.cnc_tab_auto_offset,
-          s.cnc_tab_skip_nested_shapes};
+  return {s.values.cnc_tabs_enabled,         s.values.cnc_tab_auto,    s.values.cnc_tab_count,
+          s.values.cnc_tab_max_count,        s.values.cnc_tab_max_count_enabled,
+          s.values.cnc_tab_auto_by_spacing,  s.values.cnc_tab_spacing, s.values.cnc_tab_auto_offset,
+          s.values.cnc_tab_skip_nested_shapes};
 }
 
 TabFields laser_tab_fields(PanelFrameState& s) {
-  return {s.laser_tabs_enabled,        s.laser_tab_auto,    s.laser_tab_count,
-          s.laser_tab_max_count,       s.laser_tab_max_count_enabled,
-          s.laser_tab_auto_by_spacing, s.laser_tab_spacing, s.laser_tab_auto_offset,
-          s.laser_tab_skip_nested_shapes};
+  return {s.values.laser_tabs_enabled,        s.values.laser_tab_auto,    s.values.laser_tab_count,
+          s.values.laser_tab_max_count,       s.values.laser_tab_max_count_enabled,
+          s.values.laser_tab_auto_by_spacing, s.values.laser_tab_spacing, s.values.laser_tab_auto_offset,
+          s.values.laser_tab_skip_nested_shapes};
 }
 
 bool read_cnc_tab_place_active(const UiMemory& memory, bool enabled, bool automatic) {
@@ -78,8 +78,8 @@ void end_start_point_picking(UiMemory& memory) {
 
 void finish_cnc_tabs_group(UiMemory& memory, PanelFrameState& s, ToolpathMap& store, const TabEdits& edits) {
   memory.set(slots::cnc_tab_place_active, edits.place_active);
-  memory.set(slots::cnc_tab_auto_mode, s.cnc_tab_auto);
-  memory.set(slots::cnc_tabs_enabled_panel, s.cnc_tabs_enabled);
+  memory.set(slots::cnc_tab_auto_mode, s.values.cnc_tab_auto);
+  memory.set(slots::cnc_tabs_enabled_panel, s.values.cnc_tabs_enabled);
   memory.set(slots::cnc_tab_toolpath_key, tabs_section::tabs_store_key(s));
   auto stored = s.edited_name ? store.find(*s.edited_name) : store.end();
   if (edits.cleared) {
@@ -114,8 +114,8 @@ std::size_t laser_manual_tab_count(const PanelFrameState& s, const ToolpathMap& 
 void finish_laser_tabs_group(UiMemory& memory, PanelFrameState& s, ToolpathMap& store, FrameServices& services,
                              const TabEdits& edits) {
   memory.set(slots::laser_tab_place_active, edits.place_active);
-  memory.set(slots::laser_tab_auto_mode, s.laser_tab_auto);
-  memory.set(slots::laser_tabs_enabled_panel, s.laser_tabs_enabled);
+  memory.set(slots::laser_tab_auto_mode, s.values.laser_tab_auto);
+  memory.set(slots::laser_tabs_enabled_panel, s.values.laser_tabs_enabled);
   memory.set(slots::laser_tab_toolpath_key, tabs_section::tabs_store_key(s));
   auto stored = s.edited_name ? store.find(*s.edited_name) : store.end();
   if (edits.cleared) {
@@ -134,14 +134,14 @@ void finish_laser_tabs_group(UiMemory& memory, PanelFrameState& s, ToolpathMap& 
     draft.is_laser = true;
     draft.shape_indices.assign(s.panel_selection.begin(), s.panel_selection.end());
     draft.laser_ui_operation = s.laser_operation;
-    draft.power = s.laser_power;
-    draft.max_power_value = s.laser_max_power;
-    draft.cut_speed = s.laser_cut_speed;
-    draft.travel_speed = s.laser_travel_speed;
-    draft.passes = static_cast<std::uint32_t>(std::max(s.laser_passes, 1));
-    draft.kerf_compensation = s.laser_kerf;
-    draft.air_assist = s.laser_air_assist;
-    draft.dynamic_power = s.laser_dynamic_power;
+    draft.power = s.values.power;
+    draft.max_power_value = s.values.max_power_value;
+    draft.cut_speed = s.values.cut_speed;
+    draft.travel_speed = s.values.travel_speed;
+    draft.passes = std::max(s.values.passes, 1u);
+    draft.kerf_compensation = s.values.kerf_compensation;
+    draft.air_assist = s.values.air_assist;
+    draft.dynamic_power = s.values.dynamic_power;
     copy_settings(s, draft, toolpath_model::kLaserLineKind);
     const auto earlier = store.find(s.name);
     if (edits.cleared) {

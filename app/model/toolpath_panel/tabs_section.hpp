@@ -16,8 +16,8 @@ namespace app::toolpath_panel {
 struct TabFields {
   bool& enabled;
   bool& automatic;
-  std::int32_t& count;
-  std::int32_t& max_count;
+  std::uint32_t& count;
+  std::uint32_t& max_count;
   bool& max_count_enabled;
   bool& by_spacing;
   float& spacing;

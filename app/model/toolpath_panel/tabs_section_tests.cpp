@@ -51,11 +51,11 @@ TEST(TabsSection, PlacementFollowsTheEnableSwitchAndTheAutoManualChoice) {
 
   PanelFrameState s;
   ToolpathMap store;
-  s.cnc_tabs_enabled = true;
-  s.cnc_tab_auto = true;
+  s.values.cnc_tabs_enabled = true;
+  s.values.cnc_tab_auto = true;
   TabEdits edits{false, false, read_cnc_tab_place_active(memory, true, true)};
   choose_automatic(cnc_tab_fields(s), edits, false);
-  EXPECT_FALSE(s.cnc_tab_auto);
+  EXPECT_FALSE(s.values.cnc_tab_auto);
   EXPECT_TRUE(edits.place_active) << "Manual starts with canvas selection on";
   EXPECT_TRUE(edits.changed);
   EXPECT_EQ(tabs_placed_text(s.toolpath.cnc_tabs_manual.size()), "0 tab(s) placed");
@@ -65,9 +65,9 @@ TEST(TabsSection, PlacementFollowsTheEnableSwitchAndTheAutoManualChoice) {
   finish_cnc_tabs_group(memory, s, store, edits);
 
   // On again: placement stays off until Manual is chosen again.
-  TabEdits next{false, false, read_cnc_tab_place_active(memory, s.cnc_tabs_enabled, s.cnc_tab_auto)};
+  TabEdits next{false, false, read_cnc_tab_place_active(memory, s.values.cnc_tabs_enabled, s.values.cnc_tab_auto)};
   set_tabs_enabled(cnc_tab_fields(s), next, true);
-  EXPECT_TRUE(s.cnc_tabs_enabled);
+  EXPECT_TRUE(s.values.cnc_tabs_enabled);
   EXPECT_FALSE(next.place_active);
   EXPECT_TRUE(next.changed);
 
@@ -85,9 +85,9 @@ TEST(TabsSection, ATabEditReachesTheStoredToolpathButNotAStoreWithoutIt) {
   Toolpath stored = Toolpath::new_for_unit("Profile 1", Unit::Millimeter);
   stored.cnc_tabs_manual = {{1.0f, 2.0f}, {3.0f, 4.0f}};
   s.toolpath = stored;
-  s.cnc_tabs_enabled = true;
-  s.cnc_tab_length = 7.5f;
-  s.cnc_tab_max_count = 3;
+  s.values.cnc_tabs_enabled = true;
+  s.values.cnc_tab_length = 7.5f;
+  s.values.cnc_tab_max_count = 3;
 
   // A new toolpath: the store stays as it was.
   ToolpathMap empty;
@@ -161,8 +161,8 @@ struct LaserTabsFixture : ::testing::Test {
     s.toolpath = Toolpath::new_laser("Line 1", "Line");
     s.name = "Line 1";
     s.laser_operation = "Line";
-    s.laser_tabs_enabled = true;
-    s.laser_tab_size = 2.0f;
+    s.values.laser_tabs_enabled = true;
+    s.values.laser_tab_size = 2.0f;
   }
   bool updated() const { return memory.get_or(app::slots::toolpaths_updated, false); }
 };
@@ -212,7 +212,7 @@ TEST_F(LaserTabsFixture, AnEditedLineTakesTabEditsAndClearingAtOnce) {
   store.insert({"Line 1", stored});
   s.edited_name = "Line 1";
   s.toolpath_key = "Line 1";
-  s.laser_tab_power_pct = 12.0f;
+  s.values.laser_tab_power_pct = 12.0f;
   EXPECT_EQ(laser_manual_tab_count(s, store), 2u);
 
   finish_laser_tabs_group(memory, s, store, services, TabEdits{true, false, false});

@@ -135,25 +135,25 @@ std::string length_text(float value, int decimals) { return tp::fixed_text(value
 void show_profile_type(Region& ui, tp::PanelFrameState& s) {
   section_heading(ui, "Profile Type");
   static constexpr std::array<Choice, 3> kTypes{Choice{"Inside"}, Choice{"Outside"}, Choice{"On-line"}};
-  const std::string_view shown = core::gcode::tool_compensation::to_str(s.profile_type);
+  const std::string_view shown = core::gcode::tool_compensation::to_str(s.values.profile_type);
   ui.scope([&](Region& row) {
     row.set_min_height(kPillHeight);
     if (auto picked = pill_choice(row, "profile_type_combo", shown, std::max(row.available_width(), 1.0f), kTypes)) {
-      s.profile_type = static_cast<ProfileType>(*picked);
+      s.values.profile_type = static_cast<ProfileType>(*picked);
     }
   });
   ui.add_space(8.0f);
   switch_row(ui, "Sharp corners", "Toggle on to turn sharply around corners, off will arc around corners",
-             s.sharp_corners);
+             s.values.sharp_corners);
 }
 
 // --- Milling Direction -------------------------------------------------------------
 
 void direction_combo(Region& ui, tp::PanelFrameState& s, float width) {
   static constexpr std::array<Choice, 2> kDirections{Choice{"Conventional"}, Choice{"Climb"}};
-  const std::string_view shown = core::gcode::gcode::to_str(s.milling_direction);
+  const std::string_view shown = core::gcode::gcode::to_str(s.values.milling_climb);
   if (auto picked = pill_choice(ui, "milling_direction_combo", shown, width, kDirections)) {
-    s.milling_direction = *picked == 1 ? MillingDirection::Climb : MillingDirection::Conventional;
+    s.values.milling_climb = *picked == 1 ? MillingDirection::Climb : MillingDirection::Conventional;
   }
 }
 
@@ -169,7 +169,7 @@ void show_milling_direction(Region& ui, tp::PanelFrameState& s) {
       });
       const std::string_view side = (s.kind.pocket || s.kind.vcarve)
                                         ? std::string_view("Inside")
-                                        : core::gcode::tool_compensation::to_str(s.profile_type);
+                                        : core::gcode::tool_compensation::to_str(s.values.profile_type);
       const Response picture = toolpath_direction_diagram(row, side, view.climb_shown ? "Climb" : "Conventional");
       note("toolpath_direction_diagram", picture.rect);
     });
@@ -194,17 +194,17 @@ void show_depth_settings(Region& ui, CncSectionContext& cx, bool tapered) {
     row.set_item_spacing_x(gap);
     column_in(row, column, [&](Region& left) {
       label(left, "Start Depth (" + s.unit_label + "):");
-      number_field(left, cx.memory, tp::temp_id(s.panel, "start_depth_field"), s.start_depth, s.length_decimals,
+      number_field(left, cx.memory, tp::temp_id(s.panel, "start_depth_field"), s.values.start_depth, s.length_decimals,
                    field, 0.0f, huge, "toolpath_start_depth");
     });
     column_in(row, column, [&](Region& right) {
       label(right, "Finish Depth (" + s.unit_label + "):");
-      number_field(right, cx.memory, tp::temp_id(s.panel, "finish_depth_field"), s.finish_depth, s.length_decimals,
+      number_field(right, cx.memory, tp::temp_id(s.panel, "finish_depth_field"), s.values.finish_depth, s.length_decimals,
                    field, 0.0f, huge, "toolpath_finish_depth");
     });
   });
   if (const auto passes =
-          tp::passes_needed(s.kind, s.fluting_settings.multi_pass, s.start_depth, s.finish_depth, s.tool.step_down)) {
+          tp::passes_needed(s.kind, s.values.fluting.multi_pass, s.values.start_depth, s.values.finish_depth, s.tool.step_down)) {
     ui.horizontal([&](Region& row) {
       label(row, "\u26a0", LabelStyle{.color = kOrange});
       const Response note_label = label(row, tp::passes_note(*passes));
@@ -217,22 +217,22 @@ void show_depth_settings(Region& ui, CncSectionContext& cx, bool tapered) {
       switch_row(ui, "Force full depth",
                  "Taper bits lift in sections which is too narrow to fit, toggle on to force full depth cutting. This "
                  "may cause narrow channels to be cut wider than drawn, up to the set amount",
-                 s.pocket_keep_full_depth);
+                 s.values.pocket_keep_full_depth);
   bool changed = false;
-  if (s.pocket_keep_full_depth) {
+  if (s.values.pocket_keep_full_depth) {
     const core_types::units::Unit unit =
         s.project != nullptr ? s.project->unit : core_types::units::Unit::Millimeter;
-    changed = tp::ensure_full_depth_overcut(s.pocket_full_depth_overcut, unit);
+    changed = tp::ensure_full_depth_overcut(s.values.pocket_full_depth_overcut, unit);
     ui.add_space(4.0f);
     label(ui, "Widen by up to, per side (" + s.unit_label + "):");
     changed |= number_field(ui, cx.memory, tp::temp_id(s.panel, "full_depth_overcut_field"),
-                            s.pocket_full_depth_overcut, s.length_decimals, ui.available_width(), 0.001f, huge,
+                            s.values.pocket_full_depth_overcut, s.length_decimals, ui.available_width(), 0.001f, huge,
                             "toolpath_full_depth_overcut");
   }
   if ((clicked || changed) && s.edited_name) {
     if (auto it = cx.store.find(*s.edited_name); it != cx.store.end()) {
-      it.value().pocket_keep_full_depth = s.pocket_keep_full_depth;
-      it.value().pocket_full_depth_overcut = s.pocket_full_depth_overcut;
+      it.value().pocket_keep_full_depth = s.values.pocket_keep_full_depth;
+      it.value().pocket_full_depth_overcut = s.values.pocket_full_depth_overcut;
     }
   }
 }
@@ -257,38 +257,38 @@ void show_ramp_row(Region& ui, CncSectionContext& cx, bool pocket_like) {
                 "cuts. Spiral spreads the descent over a full loop each pass.";
       hover_label(column, "Entry Type:", hover);
       if (pocket_like) {
-        s.ramp_mode = tp::pocket_like_ramp(s.ramp_mode);
+        s.values.ramp_mode = tp::pocket_like_ramp(s.values.ramp_mode);
         static constexpr std::array<Choice, 2> kModes{Choice{"Vertical Plunge"}, Choice{"Ramp"}};
-        const std::string_view shown = tp::ramp_choice_text(s.ramp_mode, true);
+        const std::string_view shown = tp::ramp_choice_text(s.values.ramp_mode, true);
         if (auto picked = pill_choice(column, "ramp_mode_combo", shown, left, kModes)) {
-          s.ramp_mode = *picked == 0 ? RampMode::Plunge : RampMode::Zigzag;
+          s.values.ramp_mode = *picked == 0 ? RampMode::Plunge : RampMode::Zigzag;
         }
       } else {
         const std::array<Choice, 4> modes{
             Choice{"Vertical Plunge"},
-            Choice{"Smooth", !s.lead_in_enabled, "Smooth ramping is not available when lead-in is enabled."},
+            Choice{"Smooth", !s.values.lead_in_enabled, "Smooth ramping is not available when lead-in is enabled."},
             Choice{"Zig Zag"},
-            Choice{"Spiral", !s.lead_in_enabled, "Spiral ramping is not available when lead-in is enabled."}};
-        const std::string_view shown = tp::ramp_choice_text(s.ramp_mode, false);
+            Choice{"Spiral", !s.values.lead_in_enabled, "Spiral ramping is not available when lead-in is enabled."}};
+        const std::string_view shown = tp::ramp_choice_text(s.values.ramp_mode, false);
         if (auto picked = pill_choice(column, "ramp_mode_combo", shown, left, modes)) {
-          s.ramp_mode = static_cast<RampMode>(*picked);
+          s.values.ramp_mode = static_cast<RampMode>(*picked);
         }
       }
-      if (s.ramp_mode != RampMode::Plunge) {
+      if (s.values.ramp_mode != RampMode::Plunge) {
         column.add_space(4.0f);
-        const bool spiral = s.ramp_mode == RampMode::Helix;
+        const bool spiral = s.values.ramp_mode == RampMode::Helix;
         const std::string_view hover_distance =
             spiral ? "Spiral ramping spreads the descent across the full loop, so the ramp distance is not used."
                    : "XY travel while descending to cut depth. Defaults to 10 mm (0.394 in) when zero.";
         column.scope([&](Region& field) {
           field.set_enabled(!spiral);
           hover_label(field, "Ramp Distance (" + s.unit_label + "):", hover_distance);
-          number_field(field, cx.memory, tp::temp_id(s.panel, "ramp_distance_field"), s.ramp_distance,
+          number_field(field, cx.memory, tp::temp_id(s.panel, "ramp_distance_field"), s.values.ramp_distance,
                        s.length_decimals, left, 0.0f, std::numeric_limits<float>::max(), "toolpath_ramp_distance");
         });
       }
     });
-    const Response picture = ramp_entry_diagram(row, tp::ramp_picture_name(s.ramp_mode));
+    const Response picture = ramp_entry_diagram(row, tp::ramp_picture_name(s.values.ramp_mode));
     note("toolpath_ramp_diagram", picture.rect);
   });
 }
@@ -300,34 +300,34 @@ void show_leads(Region& ui, CncSectionContext& cx) {
   if (switch_row(ui, "Enable lead-in",
                  "Approach the profile start along a short straight segment angled from the cut direction, then feed "
                  "into the cut. Can combine with Zig Zag ramping from the Entry/Ramping tab.",
-                 s.lead_in_enabled)) {
-    s.ramp_mode = tp::profile_ramp_with_lead_in(s.ramp_mode, s.lead_in_enabled);
+                 s.values.lead_in_enabled)) {
+    s.values.ramp_mode = tp::profile_ramp_with_lead_in(s.values.ramp_mode, s.values.lead_in_enabled);
   }
-  if (s.lead_in_enabled) {
+  if (s.values.lead_in_enabled) {
     ui.add_space(4.0f);
     hover_label(ui, "Lead-in angle (deg):",
                 "Angle of the straight lead-in from the cut direction. 90\u00b0 is perpendicular; above 90\u00b0 "
                 "tilts back (e.g. 120\u00b0 sits more inward at a square corner). A lead that follows the cut path "
                 "is omitted.");
-    number_field(ui, cx.memory, tp::temp_id(s.panel, "lead_angle_field"), s.lead_angle_deg, 0, width, 1.0f, 179.0f,
+    number_field(ui, cx.memory, tp::temp_id(s.panel, "lead_angle_field"), s.values.lead_angle_deg, 0, width, 1.0f, 179.0f,
                  "toolpath_lead_angle");
     ui.add_space(4.0f);
     hover_label(ui, "Lead length (" + s.unit_label + "):",
                 "Length of the straight lead segment. Defaults to 10 mm (0.394 in) when zero.");
-    number_field(ui, cx.memory, tp::temp_id(s.panel, "lead_length_field"), s.lead_length, s.length_decimals, width,
+    number_field(ui, cx.memory, tp::temp_id(s.panel, "lead_length_field"), s.values.lead_length, s.length_decimals, width,
                  0.0f, huge, "toolpath_lead_length");
   }
   ui.add_space(4.0f);
   switch_row(ui, "Enable lead-out",
              "After the last cut move, feed straight out along a lead segment before retracting to safe Z.",
-             s.lead_out_enabled);
-  if (s.lead_out_enabled) {
+             s.values.lead_out_enabled);
+  if (s.values.lead_out_enabled) {
     ui.add_space(4.0f);
     hover_label(ui, "Lead-out angle (deg):",
                 "Angle of the straight lead-out from the first cut direction. 90\u00b0 is perpendicular; above "
                 "90\u00b0 tilts back (e.g. 120\u00b0 sits more inward at a square corner). A lead that follows the "
                 "cut path is omitted.");
-    number_field(ui, cx.memory, tp::temp_id(s.panel, "lead_out_angle_field"), s.lead_out_angle_deg, 0, width, 1.0f,
+    number_field(ui, cx.memory, tp::temp_id(s.panel, "lead_out_angle_field"), s.values.lead_out_angle_deg, 0, width, 1.0f,
                  179.0f, "toolpath_lead_out_angle");
   }
 }
@@ -340,7 +340,7 @@ void show_entry(Region& ui, CncSectionContext& cx) {
     show_ramp_row(ui, cx, true);
     return;
   }
-  s.ramp_mode = tp::profile_ramp_with_lead_in(s.ramp_mode, s.lead_in_enabled);
+  s.values.ramp_mode = tp::profile_ramp_with_lead_in(s.values.ramp_mode, s.values.lead_in_enabled);
   const Id tab_id = tp::temp_id(s.panel, tp::Temp::entry_tab);
   std::string tab = cx.memory.get_or<std::string>(tab_id, "ramping");
   ui.horizontal([&](Region& strip) {
@@ -399,7 +399,7 @@ void main_tool_page(Region& ui, CncSectionContext& cx) {
   }
   if (!s.kind.vcarve && !tp::tool_is_v_shaped(s.tool)) {
     text_tool_warning(ui, s, s.tool.diameter);
-    if (!s.kind.drill && s.profile_type == ProfileType::Inside && !s.panel_selection.empty() && s.project) {
+    if (!s.kind.drill && s.values.profile_type == ProfileType::Inside && !s.panel_selection.empty() && s.project) {
       const std::size_t count =
           tp::inside_circle_fit_count(s.tool.diameter, s.project->drawing().shapes(), s.panel_selection);
       if (count > 0) colored_label(ui, tp::inside_circle_warning(count), kYellow);
@@ -472,7 +472,7 @@ void clearance_page(Region& ui, CncSectionContext& cx) {
   }
   switch_row(ui, "Finishing pass on leftover field",
              "Run a final pass round the edge of the field the end mill clears, for a cleaner wall.",
-             s.pocket_finishing_pass);
+             s.values.pocket_finishing_pass);
 }
 
 void show_tool_settings(Region& ui, CncSectionContext& cx) {
@@ -656,14 +656,14 @@ void show_cnc_section(Region& ui, CncSectionContext& cx) {
         case tp::PanelGroup::manual_selection: show_manual_selection(g, cx); break;
         case tp::PanelGroup::raster_angle: {
           section_heading(g, tp::group_heading(group));
-          raster_angle_field(g, s.pocket_zigzag_vertical, s.pocket_zigzag_angle);
+          raster_angle_field(g, s.values.pocket_zigzag_vertical, s.values.pocket_zigzag_angle);
           break;
         }
         case tp::PanelGroup::peck_drilling: show_peck_drilling(g, cx); break;
         case tp::PanelGroup::fluting: show_fluting_section(g, cx); break;
         case tp::PanelGroup::carve_depth: {
           // A plain V-carve always starts at the surface.
-          s.start_depth = 0.0f;
+          s.values.start_depth = 0.0f;
           show_vcarve_carve_depth(g, cx, frame_planned_depth(cx));
           break;
         }

@@ -62,9 +62,9 @@ void raster_length_field(Region& ui, CncSectionContext& cx, std::string_view con
                          std::string_view hover) {
   toolpath_panel::PanelFrameState& s = cx.state;
   const Unit unit = unit_of(s);
-  float shown = toolpath_panel::raster_length_shown_mm(s.laser_raster_line_spacing, unit);
+  float shown = toolpath_panel::raster_length_shown_mm(s.values.laser_raster_line_spacing, unit);
   if (panel_fields::value_field(ui, cx.memory, control, shown, decimals, -kHuge, kHuge, hover)) {
-    s.laser_raster_line_spacing = toolpath_panel::raster_length_entered_mm(shown, unit);
+    s.values.laser_raster_line_spacing = toolpath_panel::raster_length_entered_mm(shown, unit);
   }
 }
 
@@ -83,18 +83,18 @@ void fill_groups(Region& ui, CncSectionContext& cx) {
     widgets::label(g, "Line spacing (mm):");
     raster_length_field(g, cx, "laser_raster_line_spacing", s.length_decimals, {});
     widgets::label(g, "Angle (degrees):");
-    panel_fields::value_field(g, cx.memory, "laser_raster_angle", s.laser_raster_angle, 1, -180.0f, 180.0f);
+    panel_fields::value_field(g, cx.memory, "laser_raster_angle", s.values.laser_raster_angle, 1, -180.0f, 180.0f);
     g.add_space(4.0f);
     widgets::labeled_switch_with_hover(
         g, "Crosshatch",
         "After the scan lines, fills the region again with lines at the angle + 90\u00b0. Gives a more even, darker "
         "fill (smoothing out line marks), and takes about twice as long.",
-        s.laser_raster_crosshatch);
+        s.values.laser_raster_crosshatch);
     g.add_space(4.0f);
-    overscan_controls(g, unit_of(s), s.length_decimals, s.laser_raster_overscan_enabled,
-                      s.laser_raster_overscan_percent, s.laser_cut_speed, s.laser_raster_angle, "fill scan");
+    overscan_controls(g, unit_of(s), s.length_decimals, s.values.laser_raster_overscan_enabled,
+                      s.values.laser_raster_overscan_percent, s.values.cut_speed, s.values.laser_raster_angle, "fill scan");
     g.add_space(4.0f);
-    bool subtract = s.pocket_subtract_nested_shapes;
+    bool subtract = s.values.pocket_subtract_nested_shapes;
     if (widgets::labeled_switch_with_hover(
             g, "Subtract nested shapes",
             "One fill region on the root: depth 1 nests are subtracted, depth 2 filled again, and so on.", subtract)) {
@@ -103,7 +103,7 @@ void fill_groups(Region& ui, CncSectionContext& cx) {
   }, "toolpath_laser_fill_group");
   gap_group(ui, 8.0f, [&](Region& g) {
     widgets::section_heading(g, "Manual selection");
-    bool manual = s.pocket_manual_tune;
+    bool manual = s.values.pocket_manual_tune;
     if (widgets::labeled_switch_with_hover(g, "Enable manual selection",
                                            "Choose which closed regions are filled by clicking them on the canvas.",
                                            manual)) {
@@ -141,11 +141,11 @@ void image_group(Region& ui, CncSectionContext& cx) {
     if (pick.first) cx.memory.set(slots::laser_image_section_tab, pick.second);
     g.add_space(4.0f);
     if (pick.second == 1) {
-      image_edit_controls(g, s.laser_image_adjust, s.laser_image_gamma, s.laser_image_invert,
-                          s.laser_image_white_threshold);
+      image_edit_controls(g, s.values.laser_image_adjust, s.values.laser_image_gamma, s.values.laser_image_invert,
+                          s.values.laser_image_white_threshold);
       return;
     }
-    dither_choice(g, s.laser_image_dither);
+    dither_choice(g, s.values.laser_image_dither);
     g.add_space(4.0f);
     constexpr std::string_view kIntervalHover =
         "Distance between scan lines, and the dot size along each line. The image is resampled to it, so resizing "
@@ -153,17 +153,17 @@ void image_group(Region& ui, CncSectionContext& cx) {
         "Finer burns darker and takes longer; very short dots can make the machine slow down.";
     panel_fields::hover_label(g, "Line interval (mm):", kIntervalHover);
     raster_length_field(g, cx, "laser_image_line_interval", std::max(s.length_decimals, 3), kIntervalHover);
-    if (const auto dpi = toolpath_panel::dpi_text(s.laser_raster_line_spacing, unit_of(s))) panel_fields::weak_label(g, *dpi);
+    if (const auto dpi = toolpath_panel::dpi_text(s.values.laser_raster_line_spacing, unit_of(s))) panel_fields::weak_label(g, *dpi);
     g.add_space(4.0f);
-    overscan_controls(g, unit_of(s), s.length_decimals, s.laser_raster_overscan_enabled,
-                      s.laser_raster_overscan_percent, s.laser_cut_speed, 0.0f, "scan row");
+    overscan_controls(g, unit_of(s), s.length_decimals, s.values.laser_raster_overscan_enabled,
+                      s.values.laser_raster_overscan_percent, s.values.cut_speed, 0.0f, "scan row");
     g.add_space(4.0f);
     widgets::labeled_switch_with_hover(
         g, "Fast travel over blank areas",
         "Crosses long white gaps inside a row at travel speed instead of cut speed (gaps of 5 mm or more, or twice "
         "the overscan if longer). Saves time on sparse images such as logos and line art; the head is back at cut "
         "speed before the next burn.",
-        s.laser_image_fast_travel);
+        s.values.laser_image_fast_travel);
   }, "toolpath_laser_image_group");
 }
 
@@ -277,48 +277,48 @@ void show_laser_section(widgets::Region& ui, CncSectionContext& cx) {
   laser_section_view::gap_group(ui, 12.0f, [&](widgets::Region& g) {
     widgets::section_heading(g, "Power Settings");
     widgets::label(g, "Max Power (%):");
-    panel_fields::value_field(g, cx.memory, "laser_power", s.laser_power, 1, 0.0f, 100.0f);
+    panel_fields::value_field(g, cx.memory, "laser_power", s.values.power, 1, 0.0f, 100.0f);
     g.add_space(4.0f);
     widgets::labeled_switch_with_hover(g, "Dynamic Power (M4)",
                                        "M4 = dynamic/variable power mode. Reduces power at corners and during "
                                        "acceleration to prevent burn marks. Recommended for most cuts. M3 = constant "
                                        "power.",
-                                       s.laser_dynamic_power);
+                                       s.values.dynamic_power);
   }, "toolpath_laser_power_group");
 
   laser_section_view::gap_group(ui, 12.0f, [&](widgets::Region& g) {
     widgets::section_heading(g, "Speed Settings");
     widgets::label(g, "Speed (mm/min):");
-    float shown = toolpath_panel::laser_speed_shown_mm(s.laser_cut_speed, unit);
+    float shown = toolpath_panel::laser_speed_shown_mm(s.values.cut_speed, unit);
     if (panel_fields::value_field(g, cx.memory, "laser_cut_speed", shown, s.length_decimals, -laser_section_view::kHuge,
                                   laser_section_view::kHuge)) {
-      s.laser_cut_speed = toolpath_panel::laser_speed_entered_mm(shown, unit);
+      s.values.cut_speed = toolpath_panel::laser_speed_entered_mm(shown, unit);
     }
   }, "toolpath_laser_speed_group");
 
   laser_section_view::gap_group(ui, 12.0f, [&](widgets::Region& g) {
     widgets::section_heading(g, "Cut Settings");
     widgets::label(g, "Passes:");
-    std::int32_t passes = s.laser_passes;
+    std::int32_t passes = static_cast<std::int32_t>(s.values.passes);
     if (panel_fields::count_field(g, cx.memory, "laser_passes", passes, -1000000, 1000000)) {
-      s.laser_passes = toolpath_panel::entered_passes(passes);
+      s.values.passes = static_cast<std::uint32_t>(toolpath_panel::entered_passes(passes));
     }
-    s.laser_passes = std::max(s.laser_passes, 1);
+    s.values.passes = std::max(s.values.passes, 1u);
     if (toolpath_panel::shows_kerf_and_tabs(s.laser_operation)) {
       g.add_space(4.0f);
       panel_fields::hover_label(g, "Kerf Offset (mm):",
                                 "How far the beam path moves off the line so parts and holes come out at size: half "
                                 "the measured kerf width. Use 0 for no offset.");
-      float kerf = toolpath_panel::laser_length_shown_mm(s.laser_kerf, unit);
+      float kerf = toolpath_panel::laser_length_shown_mm(s.values.kerf_compensation, unit);
       if (panel_fields::value_field(g, cx.memory, "laser_kerf", kerf, s.length_decimals, -laser_section_view::kHuge, laser_section_view::kHuge)) {
-        s.laser_kerf = toolpath_panel::laser_length_entered_mm(kerf, unit);
+        s.values.kerf_compensation = toolpath_panel::laser_length_entered_mm(kerf, unit);
       }
     }
     g.add_space(4.0f);
     widgets::labeled_switch_with_hover(g, "Air Assist",
                                        "Turn on the machine's air assist (M8) while this operation runs, to clear "
                                        "smoke and reduce flare-ups. Needs an air pump wired to the controller.",
-                                       s.laser_air_assist);
+                                       s.values.air_assist);
   }, "toolpath_laser_cut_group");
 
   if (!toolpath_panel::shows_kerf_and_tabs(s.laser_operation)) return;

@@ -146,7 +146,7 @@ bool show_pocket_strategy(widgets::Region& ui, CncSectionContext& cx) {
   namespace tp = app::toolpath_panel;
   tp::PanelFrameState& s = cx.state;
   bool raised_only = false;
-  if (s.project != nullptr && s.pocket_subtract_nested_shapes && s.toolpath.pocket_manual_toggles.empty() &&
+  if (s.project != nullptr && s.values.pocket_subtract_nested_shapes && s.toolpath.pocket_manual_toggles.empty() &&
       (tp::tool_is_v_shaped(s.tool) || generation_settings::is_vbit_pair_roughing(s.toolpath, *s.project))) {
     const std::vector<std::uint64_t> indices(s.panel_selection.begin(), s.panel_selection.end());
     raised_only = generation_service::selection_is_raised_only_cached(indices, *s.project);
@@ -154,7 +154,7 @@ bool show_pocket_strategy(widgets::Region& ui, CncSectionContext& cx) {
   ui.add_space(8.0f);
   if (!raised_only) {
     static const std::array<std::string, 2> kTabs{"Zigzag (Raster)", "Offset (Spiral)"};
-    const bool zigzag = s.pocket_strategy == toolpath_model::PocketStrategy::Zigzag;
+    const bool zigzag = s.values.pocket_strategy_zigzag == toolpath_model::PocketStrategy::Zigzag;
     const float top = ui.cursor().y;
     const float left = ui.cursor().x;
     const float width = ui.available_width();
@@ -166,8 +166,8 @@ bool show_pocket_strategy(widgets::Region& ui, CncSectionContext& cx) {
                                        {{left + width / 2.0f, top}, {left + width, bottom}});
     if (clicked) {
       const auto chosen = index == 0 ? toolpath_model::PocketStrategy::Zigzag : toolpath_model::PocketStrategy::Offset;
-      if (chosen != s.pocket_strategy) {
-        s.pocket_strategy = chosen;
+      if (chosen != s.values.pocket_strategy_zigzag) {
+        s.values.pocket_strategy_zigzag = chosen;
         operation_sections_view::change_stored(cx,
                                                [&](toolpath_model::Toolpath& t) { t.pocket_strategy_zigzag = chosen; });
       }
@@ -176,23 +176,23 @@ bool show_pocket_strategy(widgets::Region& ui, CncSectionContext& cx) {
   if (widgets::labeled_switch_with_hover(
           ui, "Subtract nested shapes",
           "One pocket on the root: depth 1 nests are cut away, depth 2 filled again, and so on.",
-          s.pocket_subtract_nested_shapes)) {
+          s.values.pocket_subtract_nested_shapes)) {
     operation_sections_view::change_stored(
-        cx, [&](toolpath_model::Toolpath& t) { t.pocket_subtract_nested_shapes = s.pocket_subtract_nested_shapes; });
+        cx, [&](toolpath_model::Toolpath& t) { t.pocket_subtract_nested_shapes = s.values.pocket_subtract_nested_shapes; });
   }
   tp::PocketStrategyInputs in;
-  in.zigzag = s.pocket_strategy == toolpath_model::PocketStrategy::Zigzag;
+  in.zigzag = s.values.pocket_strategy_zigzag == toolpath_model::PocketStrategy::Zigzag;
   in.raised_only_vbit = raised_only;
   in.all_text = s.all_text;
   in.composite_inverted = s.composite_inverted_pocket;
-  in.subtract_nested = s.pocket_subtract_nested_shapes;
+  in.subtract_nested = s.values.pocket_subtract_nested_shapes;
   in.roughing_enabled = s.pocket_roughing_enabled;
   in.area_clear = s.toolpath.pocket_area_clear;
   in.tool_step_over = s.tool.step_over;
-  in.allowance = s.pocket_finishing_allowance;
+  in.allowance = s.values.pocket_finishing_allowance;
   in.unit_label = s.unit_label;
   in.decimals = s.length_decimals;
-  tp::PocketStrategyView view = tp::pocket_strategy_view(in, s.pocket_finishing_pass);
+  tp::PocketStrategyView view = tp::pocket_strategy_view(in, s.values.pocket_finishing_pass);
   if (view.picture) {
     ui.add_space(8.0f);
     const widgets::Response picture = pocket_clearing_strategy_diagram(ui, in.zigzag);
@@ -202,15 +202,15 @@ bool show_pocket_strategy(widgets::Region& ui, CncSectionContext& cx) {
     widgets::labeled_switch_with_hover(ui, "Finishing pass on boundary",
                                        "Leave a little stock on the walls while clearing, then cut the outline in one "
                                        "final pass for a cleaner wall.",
-                                       s.pocket_finishing_pass);
-    view = tp::pocket_strategy_view(in, s.pocket_finishing_pass);
+                                       s.values.pocket_finishing_pass);
+    view = tp::pocket_strategy_view(in, s.values.pocket_finishing_pass);
   }
   if (view.raster_angle_row) {
     ui.add_space(4.0f);
-    if (raster_angle_field(ui, s.pocket_zigzag_vertical, s.pocket_zigzag_angle)) {
+    if (raster_angle_field(ui, s.values.pocket_zigzag_vertical, s.values.pocket_zigzag_angle)) {
       operation_sections_view::change_stored(cx, [&](toolpath_model::Toolpath& t) {
-        t.pocket_zigzag_vertical = s.pocket_zigzag_vertical;
-        t.pocket_zigzag_angle = s.pocket_zigzag_angle;
+        t.pocket_zigzag_vertical = s.values.pocket_zigzag_vertical;
+        t.pocket_zigzag_angle = s.values.pocket_zigzag_angle;
       });
     }
   }
@@ -218,10 +218,10 @@ bool show_pocket_strategy(widgets::Region& ui, CncSectionContext& cx) {
     ui.add_space(4.0f);
     widgets::label(ui, view.allowance_label);
     operation_sections_view::length_field(ui, cx.memory, tp::temp_id(s.panel, "pocket_finishing_allowance_field"),
-                                          s.pocket_finishing_allowance, s.length_decimals, ui.available_width(), 0.0f,
+                                          s.values.pocket_finishing_allowance, s.length_decimals, ui.available_width(), 0.0f,
                                           operation_sections_view::kHuge, "toolpath_pocket_finishing_field");
-    in.allowance = s.pocket_finishing_allowance;
-    view = tp::pocket_strategy_view(in, s.pocket_finishing_pass);
+    in.allowance = s.values.pocket_finishing_allowance;
+    view = tp::pocket_strategy_view(in, s.values.pocket_finishing_pass);
     if (view.limit_warning)
       widgets::label(ui, *view.limit_warning,
                      widgets::LabelStyle{.color = operation_sections_view::kOrange, .wrap = true});
@@ -234,9 +234,9 @@ void show_manual_selection(widgets::Region& ui, CncSectionContext& cx) {
   widgets::section_heading(ui, "Manual selection");
   if (widgets::labeled_switch_with_hover(ui, "Enable manual selection",
                                          "Choose which closed regions are pocketed by clicking them on the canvas.",
-                                         s.pocket_manual_tune)) {
+                                         s.values.pocket_manual_tune)) {
     operation_sections_view::change_stored(
-        cx, [&](toolpath_model::Toolpath& t) { t.pocket_manual_tune = s.pocket_manual_tune; });
+        cx, [&](toolpath_model::Toolpath& t) { t.pocket_manual_tune = s.values.pocket_manual_tune; });
   }
   ui.add_space(4.0f);
   operation_sections_view::weak_text(
@@ -253,9 +253,9 @@ void show_peck_drilling(widgets::Region& ui, CncSectionContext& cx) {
   widgets::labeled_switch_with_hover(ui, "Peck drilling",
                                      "Drill in steps, lifting the bit between pecks to clear chips. Use for deep holes "
                                      "and materials that pack chips.",
-                                     s.drill_peck_enabled);
-  if (!s.drill_peck_enabled) return;
-  const toolpath_panel::PeckView view = toolpath_panel::peck_view(s.tool, s.drill_peck_retract_mode);
+                                     s.values.peck_enabled);
+  if (!s.values.peck_enabled) return;
+  const toolpath_panel::PeckView view = toolpath_panel::peck_view(s.tool, s.values.peck_retract_mode);
   ui.add_space(4.0f);
   widgets::label(ui, view.peck_depth);
   operation_sections_view::weak_text(ui, "(Peck depth is set to the tool step-down value)");
@@ -272,14 +272,14 @@ void show_peck_drilling(widgets::Region& ui, CncSectionContext& cx) {
     ImGui::SetCursorScreenPos(ImVec2(place.min.x, place.min.y));
     const std::string text(kModes[i].first);
     if (ImGui::RadioButton(text.c_str(), view.retract_choice == static_cast<int>(i))) {
-      s.drill_peck_retract_mode = std::string(kModes[i].second);
+      s.values.peck_retract_mode = std::string(kModes[i].second);
     }
   }
-  if (s.drill_peck_retract_mode != "AboveStart") return;
+  if (s.values.peck_retract_mode != "AboveStart") return;
   ui.add_space(4.0f);
   widgets::label(ui, "Clearance Z (" + s.unit_label + "):");
   operation_sections_view::length_field(ui, cx.memory, toolpath_panel::temp_id(s.panel, "drill_peck_clearance_field"),
-                                        s.drill_peck_clearance_z, s.length_decimals, ui.available_width(),
+                                        s.values.peck_clearance_z, s.length_decimals, ui.available_width(),
                                         -operation_sections_view::kHuge, operation_sections_view::kHuge,
                                         "toolpath_peck_clearance_z");
 }
@@ -320,7 +320,7 @@ void show_fluting_section(widgets::Region& ui, CncSectionContext& cx) {
   using core::project_store::FluteRampType;
   using core::project_store::FluteType;
   toolpath_panel::PanelFrameState& s = cx.state;
-  core::project_store::FlutingSettings& f = s.fluting_settings;
+  core::project_store::FlutingSettings& f = s.values.fluting;
   widgets::section_heading(ui, "Flute Type");
   static constexpr std::array<FluteType, 3> kTypes{FluteType::FullLength, FluteType::RampStart,
                                                    FluteType::RampStartEnd};
@@ -351,7 +351,7 @@ void show_fluting_section(widgets::Region& ui, CncSectionContext& cx) {
                                           operation_sections_view::kHuge, "toolpath_fluting_ramp_length");
   }
   ui.add_space(8.0f);
-  const widgets::Response picture = flute_profile_diagram(ui, f, s.start_depth, s.finish_depth, s.tool.step_down);
+  const widgets::Response picture = flute_profile_diagram(ui, f, s.values.start_depth, s.values.finish_depth, s.tool.step_down);
   operation_sections_view::note_rect("toolpath_flute_profile_diagram", picture.rect);
   ui.add_space(8.0f);
   widgets::section_heading(ui, "Passes");
@@ -401,13 +401,13 @@ void show_vcarve_carve_depth(widgets::Region& ui, CncSectionContext& cx, std::op
                                            "When off, carve as deep as the vectors and V-bit allow (valleys meet). "
                                            "When on, clamp to the depth below.",
                                            restrict)&& restrict) {
-      toolpath_panel::restrict_depth_preset(thickness, s.start_depth, s.finish_depth);
+      toolpath_panel::restrict_depth_preset(thickness, s.values.start_depth, s.values.finish_depth);
     }
     column.scope([&](widgets::Region& block) {
       block.set_enabled(restrict);
       widgets::label(block, "Restrict depth to (" + s.unit_label + "):");
       operation_sections_view::length_field(
-          block, cx.memory, toolpath_panel::temp_id(s.panel, "vcarve_restrict_depth_field"), s.finish_depth,
+          block, cx.memory, toolpath_panel::temp_id(s.panel, "vcarve_restrict_depth_field"), s.values.finish_depth,
           s.length_decimals, block.available_width(), 0.0f, operation_sections_view::kHuge,
           "toolpath_vcarve_restrict_depth",
           "Deepest the V-bit may cut. Set this if calculated depth is deeper than the stock.");
@@ -417,7 +417,7 @@ void show_vcarve_carve_depth(widgets::Region& ui, CncSectionContext& cx, std::op
   });
   ui.add_space(8.0f);
   const toolpath_panel::CarveDepthLines lines =
-      toolpath_panel::carve_depth_lines(planned, thickness, s.start_depth, s.finish_depth, restrict,
+      toolpath_panel::carve_depth_lines(planned, thickness, s.values.start_depth, s.values.finish_depth, restrict,
                                         s.tool.included_angle_deg, s.length_decimals, s.unit_label);
   if (lines.calculated) {
     const widgets::Response r = widgets::label(ui, *lines.calculated);
@@ -437,7 +437,7 @@ void show_vcarve_sections(widgets::Region& ui, CncSectionContext& cx) {
   widgets::section_heading(ui, "V-bit");
   const bool restrict = s.toolpath.restrict_depth_enabled;
   const std::optional<float> planned = restrict || s.tool.name.empty() ? std::nullopt : frame_planned_depth(cx);
-  const float depth = toolpath_panel::groove_carve_depth(restrict, s.start_depth, s.finish_depth, planned);
+  const float depth = toolpath_panel::groove_carve_depth(restrict, s.values.start_depth, s.values.finish_depth, planned);
   const std::vector<std::string> lines =
       toolpath_panel::vbit_section_lines(s.tool, depth, s.length_decimals, s.unit_label);
   if (s.tool.name.empty()) {

@@ -168,9 +168,9 @@ void placement_rows(Region& ui, CncSectionContext& cx, toolpath_panel::TabFields
       inner.add_space(4.0f);
       if (!tabs.by_spacing) {
         widgets::label(inner, "Tabs per shape:");
-        std::int32_t count = tabs.count;
+        std::int32_t count = static_cast<std::int32_t>(tabs.count);
         if (panel_fields::count_field(inner, cx.memory, prefix + "_count", count, -1000000, 1000000)) {
-          tabs.count = toolpath_panel::entered_tab_count(count);
+          tabs.count = static_cast<std::uint32_t>(toolpath_panel::entered_tab_count(count));
           edits.changed = true;
         }
         return;
@@ -186,10 +186,10 @@ void placement_rows(Region& ui, CncSectionContext& cx, toolpath_panel::TabFields
       inner.horizontal([&](Region& row) {
         Region field = row.child(widgets::Direction::top_down);
         field.set_width(std::max(row.available_width() - 40.0f, 1.0f));
-        std::int32_t limit = tabs.max_count;
+        std::int32_t limit = static_cast<std::int32_t>(tabs.max_count);
         if (panel_fields::count_field(field, cx.memory, prefix + "_max_count", limit, -1000000, 1000000,
                             tabs.max_count_enabled)) {
-          tabs.max_count = toolpath_panel::entered_max_tab_count(limit);
+          tabs.max_count = static_cast<std::uint32_t>(toolpath_panel::entered_max_tab_count(limit));
           edits.changed = true;
         }
         row.end_child(field);
@@ -287,7 +287,7 @@ Response cnc_tab_style_diagram(Region& ui, std::string_view style) {
 void show_cnc_tabs_section(Region& ui, CncSectionContext& cx) {
   toolpath_panel::PanelFrameState& s = cx.state;
   toolpath_panel::TabFields tabs = toolpath_panel::cnc_tab_fields(s);
-  toolpath_panel::TabEdits edits{false, false, toolpath_panel::read_cnc_tab_place_active(cx.memory, s.cnc_tabs_enabled, s.cnc_tab_auto)};
+  toolpath_panel::TabEdits edits{false, false, toolpath_panel::read_cnc_tab_place_active(cx.memory, s.values.cnc_tabs_enabled, s.values.cnc_tab_auto)};
   const tabs_section_view::GroupText text{"toolpath_cnc_tabs",
                             "Leave short material bridges on the final profile pass so parts stay attached.",
                             "",
@@ -297,11 +297,11 @@ void show_cnc_tabs_section(Region& ui, CncSectionContext& cx) {
                             s.length_decimals};
   if (tabs_section_view::group_head(ui, tabs, edits, text)) {
     ui.add_space(4.0f);
-    const bool regular = s.cnc_tab_style == toolpath_model::CncTabStyle::Regular;
+    const bool regular = s.values.cnc_tab_style_3d == toolpath_model::CncTabStyle::Regular;
     if (const auto pick = panel_fields::two_options(ui, "toolpath_cnc_tabs_style", regular, "Regular", "3D")) {
       const auto style = *pick ? toolpath_model::CncTabStyle::Regular : toolpath_model::CncTabStyle::ThreeD;
-      if (style != s.cnc_tab_style) {
-        s.cnc_tab_style = style;
+      if (style != s.values.cnc_tab_style_3d) {
+        s.values.cnc_tab_style_3d = style;
         edits.changed = true;
       }
     }
@@ -312,13 +312,13 @@ void show_cnc_tabs_section(Region& ui, CncSectionContext& cx) {
       panel_fields::hover_label(fields, "Tab length (" + s.unit_label + "):",
                                 "Material bridge width left at the part edge. The toolpath span is extended by the "
                                 "tool diameter.");
-      edits.changed |= panel_fields::value_field(fields, cx.memory, "toolpath_cnc_tabs_length", s.cnc_tab_length,
+      edits.changed |= panel_fields::value_field(fields, cx.memory, "toolpath_cnc_tabs_length", s.values.cnc_tab_length,
                                                  s.length_decimals, 0.0f, tabs_section_view::kHuge);
       fields.add_space(4.0f);
       panel_fields::hover_label(fields, "Tab thickness (" + s.unit_label + "):",
                                 "Material left above finish depth at each tab (bridge height).");
       edits.changed |= panel_fields::value_field(fields, cx.memory, "toolpath_cnc_tabs_thickness",
-                                                 s.cnc_tab_thickness, s.length_decimals, 0.0f, tabs_section_view::kHuge);
+                                                 s.values.cnc_tab_thickness, s.length_decimals, 0.0f, tabs_section_view::kHuge);
       row.end_child(fields);
       row.add_space(8.0f);
       const Response picture = cnc_tab_style_diagram(row, regular ? "Regular" : "3D");
@@ -334,7 +334,7 @@ toolpath_panel::TabEdits show_laser_tabs_section(Region& ui, CncSectionContext& 
   toolpath_panel::PanelFrameState& s = cx.state;
   const core_types::units::Unit unit = s.project != nullptr ? s.project->unit : core_types::units::Unit::Millimeter;
   toolpath_panel::TabFields tabs = toolpath_panel::laser_tab_fields(s);
-  toolpath_panel::TabEdits edits{false, false, toolpath_panel::read_laser_tab_place_active(cx.memory, s.laser_tabs_enabled, s.laser_tab_auto)};
+  toolpath_panel::TabEdits edits{false, false, toolpath_panel::read_laser_tab_place_active(cx.memory, s.values.laser_tabs_enabled, s.values.laser_tab_auto)};
   const tabs_section_view::GroupText text{"toolpath_laser_tabs",
                             "Keep short reduced-power spans on the cut so parts stay attached to the sheet.",
                             "Center-to-center distance between tabs along each shape's cut path.",
@@ -346,10 +346,10 @@ toolpath_panel::TabEdits show_laser_tabs_section(Region& ui, CncSectionContext& 
   if (tabs_section_view::group_head(ui, tabs, edits, text)) {
     ui.add_space(4.0f);
     widgets::label(ui, "Tab size (mm):");
-    float size = toolpath_panel::laser_length_shown_mm(s.laser_tab_size, unit);
+    float size = toolpath_panel::laser_length_shown_mm(s.values.laser_tab_size, unit);
     if (panel_fields::value_field(ui, cx.memory, "toolpath_laser_tabs_size", size, s.length_decimals, -tabs_section_view::kHuge,
                                   tabs_section_view::kHuge)) {
-      s.laser_tab_size = toolpath_panel::laser_length_entered_mm(size, unit);
+      s.values.laser_tab_size = toolpath_panel::laser_length_entered_mm(size, unit);
       edits.changed = true;
     }
     ui.add_space(4.0f);
@@ -358,9 +358,9 @@ toolpath_panel::TabEdits show_laser_tabs_section(Region& ui, CncSectionContext& 
         "below Max Power so the tab is not cut through; 0% leaves the beam off over the tab. Tabs never burn harder "
         "than the cut.";
     panel_fields::hover_label(ui, "Tab power (% of max):", kPowerHover);
-    edits.changed |= panel_fields::value_field(ui, cx.memory, "toolpath_laser_tabs_power", s.laser_tab_power_pct, 1,
+    edits.changed |= panel_fields::value_field(ui, cx.memory, "toolpath_laser_tabs_power", s.values.laser_tab_power_pct, 1,
                                                0.0f, 100.0f, kPowerHover);
-    if (const auto warning = toolpath_panel::tab_power_warning(s.laser_tab_power_pct, s.laser_power)) {
+    if (const auto warning = toolpath_panel::tab_power_warning(s.values.laser_tab_power_pct, s.values.power)) {
       panel_fields::colored_label(ui, *warning, tabs_section_view::kOrange);
     }
     const auto shown = [unit](float v) { return toolpath_panel::laser_length_shown_mm(v, unit); };
