@@ -23,6 +23,7 @@ using F = ps::FlutingParams;
 constexpr SettingKinds kLine = kLaserLineKind;
 constexpr SettingKinds kProfile = kProfileKind;
 constexpr SettingKinds kLaser = kLaserKind;
+constexpr SettingKinds kFill = kLaserKind | kLaserFillKind;
 constexpr SettingKinds kPocket = kPocketKind;
 constexpr SettingKinds kTune = kFillTuneKind;
 // The row layout and full-depth channel: cleared alike by pockets and
@@ -43,21 +44,22 @@ constexpr std::array<SettingRow, static_cast<std::size_t>(S::count_)> kRows{{
     {S::laser_power, "laser_power", &T::power, &L::power, U::keep, 50, kLaser},
     {S::laser_cut_speed, "laser_cut_speed", &T::cut_speed, &L::cut_speed, U::project_unit, 52, kLaser},
     {S::laser_passes, "laser_passes", &T::passes, &L::passes, U::keep, 54, kLaser},
-    {S::laser_kerf, "laser_kerf", &T::kerf_compensation, &L::kerf_compensation, U::project_unit, 55, kLaser},
+    {S::laser_kerf, "laser_kerf", &T::kerf_compensation, &L::kerf_compensation, U::project_unit, 55,
+     kLaser | kLaserKerfKind},
     {S::laser_air_assist, "laser_air_assist", &T::air_assist, &L::air_assist, U::keep, 56, kLaser},
     {S::laser_dynamic_power, "laser_dynamic_power", &T::dynamic_power, &L::dynamic_power, U::keep, 57, kLaser},
     // Part of a fill's operation, which the conversion makes.
     {S::laser_raster_line_spacing, "laser_raster_line_spacing", &T::laser_raster_line_spacing, monostate{},
-     U::project_unit, 58, kLaser},
-    {S::laser_raster_angle, "laser_raster_angle", &T::laser_raster_angle, monostate{}, U::keep, 62, kLaser},
+     U::project_unit, 58, kFill},
+    {S::laser_raster_angle, "laser_raster_angle", &T::laser_raster_angle, monostate{}, U::keep, 62, kFill},
     {S::laser_raster_overscan_enabled, "laser_raster_overscan_enabled", &T::laser_raster_overscan_enabled,
-     &P::laser_raster_overscan_enabled, U::keep, 63, kLaser},
+     &P::laser_raster_overscan_enabled, U::keep, 63, kFill},
     {S::laser_raster_crosshatch, "laser_raster_crosshatch", &T::laser_raster_crosshatch, &P::laser_raster_crosshatch,
-     U::keep, 60, kLaser},
+     U::keep, 60, kFill},
     {S::laser_image_fast_travel, "laser_image_fast_travel", &T::laser_image_fast_travel, &P::laser_image_fast_travel,
-     U::keep, 61, kLaser},
+     U::keep, 61, kFill},
     {S::laser_raster_overscan_percent, "laser_raster_overscan_percent", &T::laser_raster_overscan_percent,
-     &P::laser_raster_overscan_percent, U::keep, 64, kLaser},
+     &P::laser_raster_overscan_percent, U::keep, 64, kFill},
     {S::laser_travel_speed, "laser_travel_speed", &T::travel_speed, &L::travel_speed, U::project_unit, 53, kLaser},
     // The power word that stands for full power; the panel has no temp for it.
     {S::laser_max_power, "max_power_value", &T::max_power_value, &L::max_power_value, U::keep, 51, kLaser},

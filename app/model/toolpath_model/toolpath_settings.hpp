@@ -75,6 +75,8 @@ inline constexpr SettingKinds kDrillKind = 512;      // a drill's pecking
 inline constexpr SettingKinds kFlutingKind = 1024;   // a fluting's flutes
 inline constexpr SettingKinds kTabSizeKind = 2048;   // the tab lengths every router kind reads back
 inline constexpr SettingKinds kVCarveCutKind = 4096;  // a V-carve's carve and clearance, kept in its working copy
+inline constexpr SettingKinds kLaserFillKind = 8192;  // the laser settings only a fill's rows use
+inline constexpr SettingKinds kLaserKerfKind = 16384;  // the laser setting only a line's outline uses
 
 using RecordField =
     std::variant<bool Toolpath::*, float Toolpath::*, std::uint32_t Toolpath::*, CncTabStyle Toolpath::*,

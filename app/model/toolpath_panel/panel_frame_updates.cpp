@@ -95,26 +95,14 @@ LiveUpdateResult live_updates(UiMemory& memory, PanelFrameState& s, ToolpathMap&
       Toolpath draft = draft_of(s);
       draft.is_laser = true;
       draft.laser_ui_operation = op;
-      draft.power = s.values.power;
-      draft.max_power_value = s.values.max_power_value;
-      draft.cut_speed = s.values.cut_speed;
-      draft.travel_speed = s.values.travel_speed;
-      draft.passes = s.values.passes;
-      draft.air_assist = s.values.air_assist;
-      draft.dynamic_power = s.values.dynamic_power;
       const auto earlier = store.find(draft.name);
       if (op == "Fill") {
-        draft.laser_raster_line_spacing = s.values.laser_raster_line_spacing;
-        draft.laser_raster_angle = s.values.laser_raster_angle;
-        draft.laser_raster_overscan_enabled = s.values.laser_raster_overscan_enabled;
-        draft.laser_raster_crosshatch = s.values.laser_raster_crosshatch;
-        draft.laser_image_fast_travel = s.values.laser_image_fast_travel;
-        draft.laser_raster_overscan_percent = s.values.laser_raster_overscan_percent;
-        copy_settings(s, draft, toolpath_model::kFillTuneKind);
+        copy_settings(s, draft, toolpath_model::kLaserKind | toolpath_model::kFillTuneKind,
+                      toolpath_model::kLaserKerfKind);
         if (earlier != store.end()) draft.pocket_manual_toggles = earlier->second.pocket_manual_toggles;
       } else {
-        draft.kerf_compensation = s.values.kerf_compensation;
-        copy_settings(s, draft, toolpath_model::kLaserLineKind);
+        copy_settings(s, draft, toolpath_model::kLaserKind | toolpath_model::kLaserLineKind,
+                      toolpath_model::kLaserFillKind);
         if (earlier != store.end()) draft.laser_tabs_manual = earlier->second.laser_tabs_manual;
       }
       draft.gcode = core_types::SharedText(services.laser_gcode(draft, *s.project));

@@ -279,6 +279,53 @@ TEST_F(UpdatesFixture, NewLaserLineDraftWithManualTabsTurnsPlacementOn) {
   EXPECT_FALSE(run().flags.laser_tab_canvas_placement_active);
 }
 
+// A new operation's draft takes the beam settings of either operation, and
+// only its own of the kerf (a line's) and the rows (a fill's); the other
+// stays the new operation's.
+TEST(LaserDrafts, NewLaserDraftTakesItsOperationsOwnSettings) {
+  struct Case {
+    const char* mode;
+    const char* name;
+    const char* operation;
+    bool takes_kerf;
+    bool takes_rows;
+  };
+  const Case cases[] = {{"LaserLine", "Line 1", "Line", true, false}, {"LaserFill", "Fill 1", "Fill", false, true}};
+  for (const Case& c : cases) {
+    app::ui_memory::UiMemory memory;
+    core::project_store::Project project;
+    ToolpathMap store;
+    QuietServices services;
+    CanvasFlagSink sink;
+    PanelFrame frame;
+    frame.panel = panel_id(3, Unit::Millimeter);
+    frame.temps_in_use = true;
+    frame.kind = {.laser = true};
+    frame.mode_text = c.mode;
+    frame.panel_selection = {0};
+    PanelFrameState state = begin_panel_frame(memory, frame, store, project, services);
+    state.values.power += 7.0f;
+    state.values.passes = 3;
+    state.values.kerf_compensation += 0.25f;
+    state.values.laser_raster_angle += 30.0f;
+    state.values.laser_raster_crosshatch = !state.values.laser_raster_crosshatch;
+    const Toolpath shown = state.values;
+    finish_panel_frame(memory, frame, state, store, services, sink);
+
+    ASSERT_TRUE(store.contains(c.name)) << c.mode;
+    const Toolpath& draft = store.at(c.name);
+    const Toolpath fresh = Toolpath::new_laser(c.name, c.operation);
+    EXPECT_EQ(draft.power, shown.power) << c.mode;
+    EXPECT_EQ(draft.passes, 3u) << c.mode;
+    EXPECT_EQ(draft.kerf_compensation, c.takes_kerf ? shown.kerf_compensation : fresh.kerf_compensation) << c.mode;
+    EXPECT_EQ(draft.laser_raster_angle, c.takes_rows ? shown.laser_raster_angle : fresh.laser_raster_angle)
+        << c.mode;
+    EXPECT_EQ(draft.laser_raster_crosshatch,
+              c.takes_rows ? shown.laser_raster_crosshatch : fresh.laser_raster_crosshatch)
+        << c.mode;
+  }
+}
+
 TEST_F(UpdatesFixture, AnIdlePanelDoesNotRaiseToolpathsUpdatedAgain) {
   frame.kind = {.laser = true};
   frame.mode_text = "LaserFill";

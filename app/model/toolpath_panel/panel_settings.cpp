@@ -305,9 +305,10 @@ void read_working_temps(const UiMemory& memory, Id panel, Toolpath& working) {
   }
 }
 
-void copy_settings(const PanelFrameState& s, Toolpath& t, toolpath_model::SettingKinds kinds) {
+void copy_settings(const PanelFrameState& s, Toolpath& t, toolpath_model::SettingKinds kinds,
+                   toolpath_model::SettingKinds except) {
   for (const PanelSettingRow& row : kPanelRows) {
-    if (!in_kinds(row, kinds)) continue;
+    if (!in_kinds(row, kinds) || in_kinds(row, except)) continue;
     visit_row(row, [&](auto record) { t.*record = frame_toolpath(row, s).*record; });
   }
 }

@@ -97,9 +97,9 @@ void write_setting_temps(UiMemory& memory, Id panel, const PanelFrameState& stat
 void read_working_temps(const UiMemory& memory, Id panel, toolpath_model::Toolpath& working);
 
 // The frame values of the rows of `kinds` (bits of toolpath_model) into the
-// record.
+// record, but for those also of `except`.
 void copy_settings(const PanelFrameState& state, toolpath_model::Toolpath& toolpath,
-                   toolpath_model::SettingKinds kinds);
+                   toolpath_model::SettingKinds kinds, toolpath_model::SettingKinds except = 0);
 // The same as Save stores them: each row's save rule applied, the pocket's
 // only with `kPocketKind` in `kinds`, the V-carve's ramp only without
 // `kEntryKind`. The step-over is the record's tool's.

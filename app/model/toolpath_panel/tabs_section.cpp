@@ -134,15 +134,9 @@ void finish_laser_tabs_group(UiMemory& memory, PanelFrameState& s, ToolpathMap& 
     draft.is_laser = true;
     draft.shape_indices.assign(s.panel_selection.begin(), s.panel_selection.end());
     draft.laser_ui_operation = s.laser_operation;
-    draft.power = s.values.power;
-    draft.max_power_value = s.values.max_power_value;
-    draft.cut_speed = s.values.cut_speed;
-    draft.travel_speed = s.values.travel_speed;
-    draft.passes = std::max(s.values.passes, 1u);
-    draft.kerf_compensation = s.values.kerf_compensation;
-    draft.air_assist = s.values.air_assist;
-    draft.dynamic_power = s.values.dynamic_power;
-    copy_settings(s, draft, toolpath_model::kLaserLineKind);
+    copy_settings(s, draft, toolpath_model::kLaserKind | toolpath_model::kLaserLineKind,
+                  toolpath_model::kLaserFillKind);
+    draft.passes = std::max(draft.passes, 1u);
     const auto earlier = store.find(s.name);
     if (edits.cleared) {
       draft.laser_tabs_manual.clear();
