@@ -169,18 +169,15 @@ PanelFrameState build_frame_state(UiMemory& memory, const PanelFrame& frame, Too
   }
   s.values = working;
 
-  // 3. Name, profile and depths.
+  // 3. Name, profile, depths and direction, and the image values.
   s.name = read(Temp::name, working.name);
+  read_record_temps(memory, panel, frame.temps_in_use, working, s);
   if (const auto mode = memory.get(slots::toolpath_panel_mode)) {
     s.values.profile_type = *mode == "EndMillInlay" ? ProfileType::Pocket
-                                             : core::gcode::tool_compensation::profile_type_from_str(*mode);
-  } else {
-    s.values.profile_type = read(Temp::profile_type, working.profile_type);
+                                                    : core::gcode::tool_compensation::profile_type_from_str(*mode);
   }
-  s.values.sharp_corners = read(Temp::sharp_corners, working.sharp_corners);
-  s.values.start_depth = std::fabs(read(Temp::start_depth, working.start_depth));
-  s.values.finish_depth = std::fabs(read(Temp::finish_depth, working.finish_depth));
-  s.values.milling_climb = read(Temp::milling_direction, working.milling_climb);
+  s.values.start_depth = std::fabs(s.values.start_depth);
+  s.values.finish_depth = std::fabs(s.values.finish_depth);
 
   // 4. The start point.
   if (frame.no_start_point) {
@@ -250,14 +247,7 @@ PanelFrameState build_frame_state(UiMemory& memory, const PanelFrame& frame, Too
     s.toolpath_key = s.name;
   }
 
-  // 13. Raster and image values.
-  s.values.laser_image_gamma = read(Temp::laser_image_gamma, working.laser_image_gamma);
-  s.values.laser_image_invert = read(Temp::laser_image_invert, working.laser_image_invert);
-  s.values.laser_image_dither = read(Temp::laser_image_dither, working.laser_image_dither);
-  s.values.laser_image_adjust = read(Temp::laser_image_adjust, working.laser_image_adjust);
-  s.values.laser_image_white_threshold = read(Temp::laser_image_white_threshold, working.laser_image_white_threshold);
-
-  // 14. What is handed on.
+  // 13. What is handed on.
   s.project = &project;
   s.panel = panel;
   s.panel_selection = frame.panel_selection;

@@ -173,24 +173,12 @@ void write_back(UiMemory& memory, const PanelFrameState& s, const LiveUpdateResu
   const Id p = s.panel;
   const Toolpath& t = s.toolpath;
   set_temp<std::string>(memory, p, Temp::name, s.name);
-  set_temp(memory, p, Temp::profile_type, s.values.profile_type);
-  set_temp<bool>(memory, p, Temp::sharp_corners, s.values.sharp_corners);
-  set_temp<float>(memory, p, Temp::start_depth, s.values.start_depth);
-  set_temp<float>(memory, p, Temp::finish_depth, s.values.finish_depth);
-  set_temp(memory, p, Temp::milling_direction, s.values.milling_climb);
-  set_temp<std::uint64_t>(memory, p, Temp::start_point_index, s.values.start_point_index);
-  set_temp<bool>(memory, p, Temp::start_point_mid_edge, s.values.start_point_mid_edge);
   if (t.inlay) set_temp(memory, p, Temp::inlay_settings, t.inlay->settings);
   set_temp(memory, p, Temp::vcarve_clearance_tool, t.clearance_tool);
   set_temp(memory, p, Temp::vcarve_extra_clearance_tools, t.vcarve_extra_clearance_tools);
   set_temp<bool>(memory, p, Temp::pocket_roughing_enabled, s.pocket_roughing_enabled);
   set_temp(memory, p, Temp::pocket_roughing_tool, s.pocket_roughing_tool);
   set_temp<std::string>(memory, p, Temp::laser_operation, s.laser_operation);
-  set_temp<float>(memory, p, Temp::laser_image_gamma, s.values.laser_image_gamma);
-  set_temp<bool>(memory, p, Temp::laser_image_invert, s.values.laser_image_invert);
-  set_temp(memory, p, Temp::laser_image_dither, s.values.laser_image_dither);
-  set_temp(memory, p, Temp::laser_image_adjust, s.values.laser_image_adjust);
-  set_temp<float>(memory, p, Temp::laser_image_white_threshold, s.values.laser_image_white_threshold);
   write_setting_temps(memory, p, s);
 
   const KindFlags& k = s.kind;

@@ -151,10 +151,29 @@ constexpr std::array<PanelToolRow, static_cast<std::size_t>(T::count_)> kToolRow
     {T::is_group, std::nullopt},
 }};
 
+using R = FrameRecordRow;
+using Tp = toolpath_model::Toolpath;
+
+constexpr std::array kRecordRows{
+    R{Temp::profile_type, &Tp::profile_type},
+    R{Temp::sharp_corners, &Tp::sharp_corners},
+    R{Temp::start_depth, &Tp::start_depth},
+    R{Temp::finish_depth, &Tp::finish_depth},
+    R{Temp::milling_direction, &Tp::milling_climb},
+    R{Temp::start_point_index, &Tp::start_point_index, false},
+    R{Temp::start_point_mid_edge, &Tp::start_point_mid_edge, false},
+    R{Temp::laser_image_gamma, &Tp::laser_image_gamma},
+    R{Temp::laser_image_invert, &Tp::laser_image_invert},
+    R{Temp::laser_image_dither, &Tp::laser_image_dither},
+    R{Temp::laser_image_adjust, &Tp::laser_image_adjust},
+    R{Temp::laser_image_white_threshold, &Tp::laser_image_white_threshold},
+};
+
 }  // namespace panel_setting_rows
 
 constexpr const auto& kPanelRows = panel_setting_rows::kRows;
 constexpr const auto& kPanelToolRows = panel_setting_rows::kToolRows;
+constexpr const auto& kFrameRecordRows = panel_setting_rows::kRecordRows;
 
 static_assert(toolpath_model::rows_in_setting_order(kPanelRows),
               "every Setting has its panel row, in the enum's order");
@@ -257,6 +276,20 @@ std::span<const PanelSettingRow> panel_setting_table() { return kPanelRows; }
 
 std::span<const PanelToolRow> panel_tool_table() { return kPanelToolRows; }
 
+std::span<const FrameRecordRow> frame_record_table() { return kFrameRecordRows; }
+
+void read_record_temps(const UiMemory& memory, Id panel, bool temps_in_use, const Toolpath& working,
+                       PanelFrameState& s) {
+  for (const FrameRecordRow& row : kFrameRecordRows) {
+    if (!row.read_back) continue;
+    std::visit(
+        [&]<class V>(V Toolpath::*field) {
+          s.values.*field = temps_in_use ? read_temp<V>(memory, panel, row.temp, working.*field) : working.*field;
+        },
+        row.field);
+  }
+}
+
 void read_setting_temps(const UiMemory& memory, Id panel, bool temps_in_use, core_types::units::Unit unit,
                         const Toolpath& working, PanelFrameState& s) {
   for (const PanelSettingRow& row : kPanelRows) {
@@ -285,6 +318,9 @@ void read_setting_temps(const UiMemory& memory, Id panel, bool temps_in_use, cor
 }
 
 void write_setting_temps(UiMemory& memory, Id panel, const PanelFrameState& s) {
+  for (const FrameRecordRow& row : kFrameRecordRows) {
+    std::visit([&]<class V>(V Toolpath::*field) { set_temp<V>(memory, panel, row.temp, s.values.*field); }, row.field);
+  }
   for (const PanelSettingRow& row : kPanelRows) {
     if (!row.temp) continue;
     visit_row(row, [&](auto record) {

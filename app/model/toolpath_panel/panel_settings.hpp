@@ -11,6 +11,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <variant>
 
 #include "app/model/toolpath_model/toolpath_settings.hpp"
 #include "app/model/toolpath_panel/panel_temps.hpp"
@@ -83,6 +84,28 @@ struct PanelToolRow {
 // Every tool row, in the order of `toolpath_model::ToolSetting`.
 std::span<const PanelToolRow> panel_tool_table();
 
+// The frame's values kept in record fields outside the settings table: the
+// profile, the depths, the direction and the start point, and an image's
+// tone values. Each is written to its temp every frame; the rows read back
+// take the temp (when the temps are in use) over the working toolpath's
+// value before the frame's own rules apply (a depth's sign, the panel
+// mode's profile, the start point of the selection; see
+// `build_frame_state`).
+using FrameRecordField =
+    std::variant<bool toolpath_model::Toolpath::*, float toolpath_model::Toolpath::*,
+                 std::uint64_t toolpath_model::Toolpath::*, toolpath_model::ProfileType toolpath_model::Toolpath::*,
+                 toolpath_model::MillingDirection toolpath_model::Toolpath::*,
+                 core::image_dither::ImageDitherMode toolpath_model::Toolpath::*,
+                 core::image_adjust::ImageAdjust toolpath_model::Toolpath::*>;
+
+struct FrameRecordRow {
+  Temp temp;
+  FrameRecordField field;
+  bool read_back = true;  // false: the frame finds the value by its own rule
+};
+
+std::span<const FrameRecordRow> frame_record_table();
+
 // The frame values of every row not kept in the working toolpath, into the
 // frame's values: the temp when `temps_in_use` (the record's value when it
 // is missing; a negative count is read as 0), else the record's value; then
@@ -90,7 +113,13 @@ std::span<const PanelToolRow> panel_tool_table();
 // that.
 void read_setting_temps(const UiMemory& memory, Id panel, bool temps_in_use, core_types::units::Unit unit,
                         const toolpath_model::Toolpath& working, PanelFrameState& state);
-// Every row's frame value into its temp, where it has one.
+// The rows of `frame_record_table()` read back, into the frame's values: the
+// temp when `temps_in_use` (the record's value when it is missing), else
+// the record's value.
+void read_record_temps(const UiMemory& memory, Id panel, bool temps_in_use, const toolpath_model::Toolpath& working,
+                       PanelFrameState& state);
+// Every row's frame value into its temp, where it has one, and every frame
+// record value into its temp.
 void write_setting_temps(UiMemory& memory, Id panel, const PanelFrameState& state);
 // The temps of the rows kept in the working toolpath into `working`, where
 // they are kept.

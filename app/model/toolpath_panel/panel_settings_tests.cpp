@@ -505,3 +505,73 @@ TEST(SettingsSaveRules, EntryLengthsCountWhereUsed) {
 }
 
 }  // namespace panel_settings_tests
+
+namespace panel_settings_tests {
+
+// Whether a temp of `type` holds a `V`, so the frame's reads and writes of it
+// meet the unit change's and the other readers'.
+template <class V>
+bool stored_as(TempType type) {
+  switch (type) {
+    case TempType::flag: return std::is_same_v<V, TempValue<TempType::flag>::type>;
+    case TempType::f32: return std::is_same_v<V, TempValue<TempType::f32>::type>;
+    case TempType::index: return std::is_same_v<V, TempValue<TempType::index>::type>;
+    case TempType::profile_type: return std::is_same_v<V, TempValue<TempType::profile_type>::type>;
+    case TempType::milling: return std::is_same_v<V, TempValue<TempType::milling>::type>;
+    case TempType::dither: return std::is_same_v<V, TempValue<TempType::dither>::type>;
+    case TempType::image_adjust: return std::is_same_v<V, TempValue<TempType::image_adjust>::type>;
+    default: return false;
+  }
+}
+
+TEST(FrameRecordRows, EachTempHoldsItsFieldsTypeAndNoSettingsTemp) {
+  const auto rows = frame_record_table();
+  for (std::size_t a = 0; a < rows.size(); ++a) {
+    const TempSpec& temp = temp_row(rows[a].temp);
+    std::visit([&]<class V>(V Toolpath::*) { EXPECT_TRUE(stored_as<V>(temp.type)) << temp.key; }, rows[a].field);
+    for (std::size_t b = a + 1; b < rows.size(); ++b) {
+      EXPECT_NE(rows[a].temp, rows[b].temp) << temp.key;
+      EXPECT_NE(rows[a].field, rows[b].field) << temp.key;
+    }
+    for (const PanelSettingRow& row : panel_setting_table()) EXPECT_NE(row.temp, rows[a].temp) << temp.key;
+  }
+}
+
+// The frame's lengths and tone values reach their own temps, and a frame
+// with the temps in use reads them back; the depths lose their sign there.
+TEST(FrameRecordRows, ValuesGoToTheirOwnTempsAndBack) {
+  struct Case {
+    Temp temp;
+    float Toolpath::*field;
+    float shown;
+    float read_back;
+  };
+  const Case cases[] = {
+      {Temp::start_depth, &Toolpath::start_depth, -1.5f, 1.5f},
+      {Temp::finish_depth, &Toolpath::finish_depth, 4.5f, 4.5f},
+      {Temp::laser_image_gamma, &Toolpath::laser_image_gamma, 0.7f, 0.7f},
+      {Temp::laser_image_white_threshold, &Toolpath::laser_image_white_threshold, 0.3f, 0.3f},
+  };
+  app::ui_memory::UiMemory memory;
+  ps::Project project;
+  FrameServices services;
+  PanelFrame frame;
+  frame.panel = panel_id(3, Unit::Millimeter);
+  PanelFrameState shown;
+  for (const Case& c : cases) shown.values.*c.field = c.shown;
+  write_setting_temps(memory, frame.panel, shown);
+  for (const Case& c : cases) {
+    EXPECT_FLOAT_EQ(read_temp<float>(memory, frame.panel, c.temp, 0.0f), c.shown) << temp_row(c.temp).key;
+  }
+  const Toolpath working = Toolpath::new_for_unit("Profile 1", Unit::Millimeter);
+  frame.temps_in_use = true;
+  const PanelFrameState back = build_frame_state(memory, frame, working, project, services);
+  frame.temps_in_use = false;
+  const PanelFrameState own = build_frame_state(memory, frame, working, project, services);
+  for (const Case& c : cases) {
+    EXPECT_FLOAT_EQ(back.values.*c.field, c.read_back) << temp_row(c.temp).key;
+    EXPECT_FLOAT_EQ(own.values.*c.field, std::fabs(working.*c.field)) << temp_row(c.temp).key;
+  }
+}
+
+}  // namespace panel_settings_tests
