@@ -154,7 +154,8 @@ LiveUpdateResult live_updates(UiMemory& memory, PanelFrameState& s, ToolpathMap&
   f.laser_tab_place_active =
       s.values.laser_tabs_enabled && !s.values.laser_tab_auto && memory.get_or(slots::laser_tab_place_active, true);
   f.laser_tab_canvas_placement_active = f.laser_tab_place_active && s.laser_frame() && op == "Line";
-  f.cnc_tab_place_active = s.values.cnc_tabs_enabled && !s.values.cnc_tab_auto && memory.get_or(slots::cnc_tab_place_active, true);
+  f.cnc_tab_place_active =
+      s.values.cnc_tabs_enabled && !s.values.cnc_tab_auto && memory.get_or(slots::cnc_tab_place_active, true);
   f.cnc_tab_canvas_placement_active = f.cnc_tab_place_active && profile_frame(s);
   f.pocket_manual_tune_canvas_active =
       s.values.pocket_manual_tune && ((s.kind.pocket && !s.laser_frame()) || (s.laser_frame() && op == "Fill"));

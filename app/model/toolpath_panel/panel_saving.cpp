@@ -105,7 +105,9 @@ void copy_profile_or_pocket(PanelFrameState& s, const ToolpathMap& store, Toolpa
 
   // A lead-in does not go with a smooth or spiral ramp; the panel shows the
   // zig-zag it is saved with.
-  if (s.values.profile_type != toolpath_model::ProfileType::Pocket) s.values.ramp_mode = ramp_with_lead_in(s.values.ramp_mode, s.values.lead_in_enabled);
+  if (s.values.profile_type != toolpath_model::ProfileType::Pocket) {
+    s.values.ramp_mode = ramp_with_lead_in(s.values.ramp_mode, s.values.lead_in_enabled);
+  }
   save_settings(s, t, toolpath_model::kPocketKind | toolpath_model::kFillTuneKind | toolpath_model::kEntryKind);
 
   if (!s.kind.pocket) {

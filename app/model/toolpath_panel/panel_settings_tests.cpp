@@ -356,7 +356,8 @@ TEST(SettingsLiveApply, ToleranceAndNotANumber) {
       {"row spacing by 1e-7", [](PanelFrameState& v) { v.values.laser_raster_line_spacing += 1e-7f; }, true},
       {"row angle by 5e-6", [](PanelFrameState& v) { v.values.laser_raster_angle += 5e-6f; }, false},
       {"row angle by 1e-4", [](PanelFrameState& v) { v.values.laser_raster_angle += 1e-4f; }, true},
-      {"overscan not a number", [](PanelFrameState& v) { v.values.laser_raster_overscan_percent = std::nanf(""); }, false},
+      {"overscan not a number", [](PanelFrameState& v) { v.values.laser_raster_overscan_percent = std::nanf(""); },
+       false},
       {"power", [](PanelFrameState& v) { v.values.power += 1.0f; }, true},
       {"travel speed", [](PanelFrameState& v) { v.values.travel_speed += 1.0f; }, true},
       {"maximum power", [](PanelFrameState& v) { v.values.max_power_value = 255; }, false},
@@ -484,13 +485,20 @@ TEST(SettingsSaveRules, EntryLengthsCountWhereUsed) {
     bool match;
   };
   const Case cases[] = {
-      {"distance while plunging", RampMode::Plunge, false, [](PanelFrameState& s) { s.values.ramp_distance += 3.0f; }, true},
-      {"distance while ramping", RampMode::Ramp, false, [](PanelFrameState& s) { s.values.ramp_distance += 3.0f; }, false},
-      {"distance within 1e-5", RampMode::Ramp, false, [](PanelFrameState& s) { s.values.ramp_distance += 5e-6f; }, true},
-      {"length without a lead-in", RampMode::Plunge, false, [](PanelFrameState& s) { s.values.lead_length += 3.0f; }, true},
-      {"length with a lead-in", RampMode::Plunge, true, [](PanelFrameState& s) { s.values.lead_length += 3.0f; }, false},
-      {"angle within 1e-5", RampMode::Plunge, false, [](PanelFrameState& s) { s.values.lead_angle_deg += 5e-6f; }, true},
-      {"angle beyond 1e-5", RampMode::Plunge, false, [](PanelFrameState& s) { s.values.lead_out_angle_deg += 1e-4f; }, false},
+      {"distance while plunging", RampMode::Plunge, false, [](PanelFrameState& s) { s.values.ramp_distance += 3.0f; },
+       true},
+      {"distance while ramping", RampMode::Ramp, false, [](PanelFrameState& s) { s.values.ramp_distance += 3.0f; },
+       false},
+      {"distance within 1e-5", RampMode::Ramp, false, [](PanelFrameState& s) { s.values.ramp_distance += 5e-6f; },
+       true},
+      {"length without a lead-in", RampMode::Plunge, false, [](PanelFrameState& s) { s.values.lead_length += 3.0f; },
+       true},
+      {"length with a lead-in", RampMode::Plunge, true, [](PanelFrameState& s) { s.values.lead_length += 3.0f; },
+       false},
+      {"angle within 1e-5", RampMode::Plunge, false, [](PanelFrameState& s) { s.values.lead_angle_deg += 5e-6f; },
+       true},
+      {"angle beyond 1e-5", RampMode::Plunge, false, [](PanelFrameState& s) { s.values.lead_out_angle_deg += 1e-4f; },
+       false},
   };
   for (const Case& c : cases) {
     Toolpath stored = Toolpath::new_for_unit("P", Unit::Millimeter);

@@ -39,7 +39,8 @@ bool laser_differs(const PanelFrameState& s) {
   const bool same =
       s.name == b.name && toolpath_model::canonical_laser_operation_stored(s.laser_operation) == b.laser_operation &&
       near(s.values.laser_image_gamma, b.image_gamma, 1e-6f) && s.values.laser_image_invert == b.image_invert &&
-      s.values.laser_image_dither == b.image_dither && s.values.laser_image_adjust.brightness == b.image_adjust.brightness &&
+      s.values.laser_image_dither == b.image_dither &&
+      s.values.laser_image_adjust.brightness == b.image_adjust.brightness &&
       s.values.laser_image_adjust.contrast == b.image_adjust.contrast &&
       s.values.laser_image_adjust.sharpen == b.image_adjust.sharpen &&
       near(s.values.laser_image_white_threshold, b.image_white_threshold, 1e-6f) &&
@@ -56,8 +57,9 @@ bool vcarve_differs(const PanelFrameState& s, const UiMemory& memory, const tool
   if (s.edited_name) {
     if (const auto it = store.find(*s.edited_name); it != store.end()) stored = &it->second;
   }
-  if (s.name != w.name || !same_depth(s.values.start_depth, w.start_depth) || !same_depth(s.values.finish_depth, w.finish_depth) ||
-      s.values.milling_climb != w.milling_climb || !settings_match(s, w, toolpath_model::kRampKind)) {
+  if (s.name != w.name || !same_depth(s.values.start_depth, w.start_depth) ||
+      !same_depth(s.values.finish_depth, w.finish_depth) || s.values.milling_climb != w.milling_climb ||
+      !settings_match(s, w, toolpath_model::kRampKind)) {
     return true;
   }
   if (stored != nullptr) {
@@ -95,7 +97,8 @@ bool pocket_differs(const PanelFrameState& s, const UiMemory& memory) {
       s.values.milling_climb != w.milling_climb || !selection_matches(s, w.shape_indices) || w.tool != s.tool ||
       tool_changed(s, memory) || !settings_match(s, w, toolpath_model::kPocketKind | toolpath_model::kEntryKind) ||
       s.values.pocket_subtract_nested_shapes != s.saved_pocket_subtract_nested_shapes ||
-      s.values.pocket_manual_tune != s.saved_pocket_manual_tune || w.pocket_manual_toggles != s.saved_pocket_manual_toggles;
+      s.values.pocket_manual_tune != s.saved_pocket_manual_tune ||
+      w.pocket_manual_toggles != s.saved_pocket_manual_toggles;
   if (differs) return true;
   // A roughing pass is always written again with its finishing pass.
   if (s.pocket_roughing_enabled) return true;

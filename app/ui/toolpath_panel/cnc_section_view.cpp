@@ -199,12 +199,12 @@ void show_depth_settings(Region& ui, CncSectionContext& cx, bool tapered) {
     });
     column_in(row, column, [&](Region& right) {
       label(right, "Finish Depth (" + s.unit_label + "):");
-      number_field(right, cx.memory, tp::temp_id(s.panel, "finish_depth_field"), s.values.finish_depth, s.length_decimals,
-                   field, 0.0f, huge, "toolpath_finish_depth");
+      number_field(right, cx.memory, tp::temp_id(s.panel, "finish_depth_field"), s.values.finish_depth,
+                   s.length_decimals, field, 0.0f, huge, "toolpath_finish_depth");
     });
   });
-  if (const auto passes =
-          tp::passes_needed(s.kind, s.values.fluting.multi_pass, s.values.start_depth, s.values.finish_depth, s.tool.step_down)) {
+  if (const auto passes = tp::passes_needed(s.kind, s.values.fluting.multi_pass, s.values.start_depth,
+                                            s.values.finish_depth, s.tool.step_down)) {
     ui.horizontal([&](Region& row) {
       label(row, "\u26a0", LabelStyle{.color = kOrange});
       const Response note_label = label(row, tp::passes_note(*passes));
@@ -309,13 +309,13 @@ void show_leads(Region& ui, CncSectionContext& cx) {
                 "Angle of the straight lead-in from the cut direction. 90\u00b0 is perpendicular; above 90\u00b0 "
                 "tilts back (e.g. 120\u00b0 sits more inward at a square corner). A lead that follows the cut path "
                 "is omitted.");
-    number_field(ui, cx.memory, tp::temp_id(s.panel, "lead_angle_field"), s.values.lead_angle_deg, 0, width, 1.0f, 179.0f,
-                 "toolpath_lead_angle");
+    number_field(ui, cx.memory, tp::temp_id(s.panel, "lead_angle_field"), s.values.lead_angle_deg, 0, width, 1.0f,
+                 179.0f, "toolpath_lead_angle");
     ui.add_space(4.0f);
     hover_label(ui, "Lead length (" + s.unit_label + "):",
                 "Length of the straight lead segment. Defaults to 10 mm (0.394 in) when zero.");
-    number_field(ui, cx.memory, tp::temp_id(s.panel, "lead_length_field"), s.values.lead_length, s.length_decimals, width,
-                 0.0f, huge, "toolpath_lead_length");
+    number_field(ui, cx.memory, tp::temp_id(s.panel, "lead_length_field"), s.values.lead_length, s.length_decimals,
+                 width, 0.0f, huge, "toolpath_lead_length");
   }
   ui.add_space(4.0f);
   switch_row(ui, "Enable lead-out",
@@ -327,8 +327,8 @@ void show_leads(Region& ui, CncSectionContext& cx) {
                 "Angle of the straight lead-out from the first cut direction. 90\u00b0 is perpendicular; above "
                 "90\u00b0 tilts back (e.g. 120\u00b0 sits more inward at a square corner). A lead that follows the "
                 "cut path is omitted.");
-    number_field(ui, cx.memory, tp::temp_id(s.panel, "lead_out_angle_field"), s.values.lead_out_angle_deg, 0, width, 1.0f,
-                 179.0f, "toolpath_lead_out_angle");
+    number_field(ui, cx.memory, tp::temp_id(s.panel, "lead_out_angle_field"), s.values.lead_out_angle_deg, 0, width,
+                 1.0f, 179.0f, "toolpath_lead_out_angle");
   }
 }
 

@@ -92,7 +92,8 @@ void fill_groups(Region& ui, CncSectionContext& cx) {
         s.values.laser_raster_crosshatch);
     g.add_space(4.0f);
     overscan_controls(g, unit_of(s), s.length_decimals, s.values.laser_raster_overscan_enabled,
-                      s.values.laser_raster_overscan_percent, s.values.cut_speed, s.values.laser_raster_angle, "fill scan");
+                      s.values.laser_raster_overscan_percent, s.values.cut_speed, s.values.laser_raster_angle,
+                      "fill scan");
     g.add_space(4.0f);
     bool subtract = s.values.pocket_subtract_nested_shapes;
     if (widgets::labeled_switch_with_hover(
@@ -153,7 +154,8 @@ void image_group(Region& ui, CncSectionContext& cx) {
         "Finer burns darker and takes longer; very short dots can make the machine slow down.";
     panel_fields::hover_label(g, "Line interval (mm):", kIntervalHover);
     raster_length_field(g, cx, "laser_image_line_interval", std::max(s.length_decimals, 3), kIntervalHover);
-    if (const auto dpi = toolpath_panel::dpi_text(s.values.laser_raster_line_spacing, unit_of(s))) panel_fields::weak_label(g, *dpi);
+    if (const auto dpi = toolpath_panel::dpi_text(s.values.laser_raster_line_spacing, unit_of(s)))
+      panel_fields::weak_label(g, *dpi);
     g.add_space(4.0f);
     overscan_controls(g, unit_of(s), s.length_decimals, s.values.laser_raster_overscan_enabled,
                       s.values.laser_raster_overscan_percent, s.values.cut_speed, 0.0f, "scan row");

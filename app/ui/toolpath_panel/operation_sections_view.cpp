@@ -177,8 +177,9 @@ bool show_pocket_strategy(widgets::Region& ui, CncSectionContext& cx) {
           ui, "Subtract nested shapes",
           "One pocket on the root: depth 1 nests are cut away, depth 2 filled again, and so on.",
           s.values.pocket_subtract_nested_shapes)) {
-    operation_sections_view::change_stored(
-        cx, [&](toolpath_model::Toolpath& t) { t.pocket_subtract_nested_shapes = s.values.pocket_subtract_nested_shapes; });
+    operation_sections_view::change_stored(cx, [&](toolpath_model::Toolpath& t) {
+      t.pocket_subtract_nested_shapes = s.values.pocket_subtract_nested_shapes;
+    });
   }
   tp::PocketStrategyInputs in;
   in.zigzag = s.values.pocket_strategy_zigzag == toolpath_model::PocketStrategy::Zigzag;
@@ -218,8 +219,8 @@ bool show_pocket_strategy(widgets::Region& ui, CncSectionContext& cx) {
     ui.add_space(4.0f);
     widgets::label(ui, view.allowance_label);
     operation_sections_view::length_field(ui, cx.memory, tp::temp_id(s.panel, "pocket_finishing_allowance_field"),
-                                          s.values.pocket_finishing_allowance, s.length_decimals, ui.available_width(), 0.0f,
-                                          operation_sections_view::kHuge, "toolpath_pocket_finishing_field");
+                                          s.values.pocket_finishing_allowance, s.length_decimals, ui.available_width(),
+                                          0.0f, operation_sections_view::kHuge, "toolpath_pocket_finishing_field");
     in.allowance = s.values.pocket_finishing_allowance;
     view = tp::pocket_strategy_view(in, s.values.pocket_finishing_pass);
     if (view.limit_warning)
@@ -351,7 +352,8 @@ void show_fluting_section(widgets::Region& ui, CncSectionContext& cx) {
                                           operation_sections_view::kHuge, "toolpath_fluting_ramp_length");
   }
   ui.add_space(8.0f);
-  const widgets::Response picture = flute_profile_diagram(ui, f, s.values.start_depth, s.values.finish_depth, s.tool.step_down);
+  const widgets::Response picture =
+      flute_profile_diagram(ui, f, s.values.start_depth, s.values.finish_depth, s.tool.step_down);
   operation_sections_view::note_rect("toolpath_flute_profile_diagram", picture.rect);
   ui.add_space(8.0f);
   widgets::section_heading(ui, "Passes");
@@ -437,7 +439,8 @@ void show_vcarve_sections(widgets::Region& ui, CncSectionContext& cx) {
   widgets::section_heading(ui, "V-bit");
   const bool restrict = s.toolpath.restrict_depth_enabled;
   const std::optional<float> planned = restrict || s.tool.name.empty() ? std::nullopt : frame_planned_depth(cx);
-  const float depth = toolpath_panel::groove_carve_depth(restrict, s.values.start_depth, s.values.finish_depth, planned);
+  const float depth =
+      toolpath_panel::groove_carve_depth(restrict, s.values.start_depth, s.values.finish_depth, planned);
   const std::vector<std::string> lines =
       toolpath_panel::vbit_section_lines(s.tool, depth, s.length_decimals, s.unit_label);
   if (s.tool.name.empty()) {

@@ -287,7 +287,9 @@ Response cnc_tab_style_diagram(Region& ui, std::string_view style) {
 void show_cnc_tabs_section(Region& ui, CncSectionContext& cx) {
   toolpath_panel::PanelFrameState& s = cx.state;
   toolpath_panel::TabFields tabs = toolpath_panel::cnc_tab_fields(s);
-  toolpath_panel::TabEdits edits{false, false, toolpath_panel::read_cnc_tab_place_active(cx.memory, s.values.cnc_tabs_enabled, s.values.cnc_tab_auto)};
+  toolpath_panel::TabEdits edits{
+      false, false,
+      toolpath_panel::read_cnc_tab_place_active(cx.memory, s.values.cnc_tabs_enabled, s.values.cnc_tab_auto)};
   const tabs_section_view::GroupText text{"toolpath_cnc_tabs",
                             "Leave short material bridges on the final profile pass so parts stay attached.",
                             "",
@@ -317,8 +319,9 @@ void show_cnc_tabs_section(Region& ui, CncSectionContext& cx) {
       fields.add_space(4.0f);
       panel_fields::hover_label(fields, "Tab thickness (" + s.unit_label + "):",
                                 "Material left above finish depth at each tab (bridge height).");
-      edits.changed |= panel_fields::value_field(fields, cx.memory, "toolpath_cnc_tabs_thickness",
-                                                 s.values.cnc_tab_thickness, s.length_decimals, 0.0f, tabs_section_view::kHuge);
+      edits.changed |=
+          panel_fields::value_field(fields, cx.memory, "toolpath_cnc_tabs_thickness", s.values.cnc_tab_thickness,
+                                    s.length_decimals, 0.0f, tabs_section_view::kHuge);
       row.end_child(fields);
       row.add_space(8.0f);
       const Response picture = cnc_tab_style_diagram(row, regular ? "Regular" : "3D");
@@ -334,7 +337,9 @@ toolpath_panel::TabEdits show_laser_tabs_section(Region& ui, CncSectionContext& 
   toolpath_panel::PanelFrameState& s = cx.state;
   const core_types::units::Unit unit = s.project != nullptr ? s.project->unit : core_types::units::Unit::Millimeter;
   toolpath_panel::TabFields tabs = toolpath_panel::laser_tab_fields(s);
-  toolpath_panel::TabEdits edits{false, false, toolpath_panel::read_laser_tab_place_active(cx.memory, s.values.laser_tabs_enabled, s.values.laser_tab_auto)};
+  toolpath_panel::TabEdits edits{
+      false, false,
+      toolpath_panel::read_laser_tab_place_active(cx.memory, s.values.laser_tabs_enabled, s.values.laser_tab_auto)};
   const tabs_section_view::GroupText text{"toolpath_laser_tabs",
                             "Keep short reduced-power spans on the cut so parts stay attached to the sheet.",
                             "Center-to-center distance between tabs along each shape's cut path.",
@@ -358,8 +363,8 @@ toolpath_panel::TabEdits show_laser_tabs_section(Region& ui, CncSectionContext& 
         "below Max Power so the tab is not cut through; 0% leaves the beam off over the tab. Tabs never burn harder "
         "than the cut.";
     panel_fields::hover_label(ui, "Tab power (% of max):", kPowerHover);
-    edits.changed |= panel_fields::value_field(ui, cx.memory, "toolpath_laser_tabs_power", s.values.laser_tab_power_pct, 1,
-                                               0.0f, 100.0f, kPowerHover);
+    edits.changed |= panel_fields::value_field(ui, cx.memory, "toolpath_laser_tabs_power", s.values.laser_tab_power_pct,
+                                               1, 0.0f, 100.0f, kPowerHover);
     if (const auto warning = toolpath_panel::tab_power_warning(s.values.laser_tab_power_pct, s.values.power)) {
       panel_fields::colored_label(ui, *warning, tabs_section_view::kOrange);
     }
