@@ -86,7 +86,7 @@ struct PanelFixture : ::testing::Test {
   // What the body of the panel would write back at the end of its frame.
   void write_back(const PanelFrame& f, const std::string& name) {
     set_temp<std::string>(memory, f.panel, Temp::name, name);
-    set_temp(memory, f.panel, Temp::lead_length, 1.5f);
+    set_temp(memory, f.panel, Setting::lead_length, 1.5f);
   }
 
   void open_new(const std::string& mode) {
@@ -189,7 +189,7 @@ TEST_F(PanelFixture, EditAfterACloseStartsFromTheOpenedToolpath) {
   open_edit("A");
   frame([&](PanelFrame& f) { write_back(f, "A"); });
   frame([&](PanelFrame& f) { f.close_request = true; });
-  EXPECT_TRUE(memory.contains(temp_id(panel(), Temp::lead_length))) << "leads survive the close";
+  EXPECT_TRUE(memory.contains(temp_id(panel(), Setting::lead_length))) << "leads survive the close";
   open_edit("B");
   frame();
   ASSERT_EQ(seen.size(), 3u);
@@ -235,10 +235,10 @@ TEST_F(PanelFixture, UnitSwitchCarriesTheTempsOverOnce) {
 
 TEST_F(PanelFixture, EqualUnitsNeverMigrate) {
   memory.set(app::slots::toolpath_options_unit, Unit::Millimeter);
-  set_temp(memory, panel_id(kColumn, Unit::Inch), Temp::lead_length, 2.0f);
+  set_temp(memory, panel_id(kColumn, Unit::Inch), Setting::lead_length, 2.0f);
   open_new("");
   frame();
-  EXPECT_FALSE(memory.contains(temp_id(panel_id(kColumn, Unit::Millimeter), Temp::lead_length)));
+  EXPECT_FALSE(memory.contains(temp_id(panel_id(kColumn, Unit::Millimeter), Setting::lead_length)));
 }
 
 TEST(VcarveSupport, OpenAndClosedShapes) {

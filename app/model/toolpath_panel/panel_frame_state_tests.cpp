@@ -94,26 +94,26 @@ TEST(DefaultToolpathName, NextNumberOverStoredNames) {
 TEST_F(FrameFixture, UnitFallbacksReplaceEmptyAndMillimetreDefaults) {
   struct Case {
     Unit unit;
-    Temp temp;
+    TempName temp;
     float stored;
     float Toolpath::*field;
     float expected;
   };
   const Case cases[] = {
-      {Unit::Inch, Temp::cnc_tab_length, 10.0f, &Toolpath::cnc_tab_length, 0.3f},
-      {Unit::Inch, Temp::cnc_tab_length, 10.2f, &Toolpath::cnc_tab_length, 10.2f},
-      {Unit::Inch, Temp::cnc_tab_length, 0.0f, &Toolpath::cnc_tab_length, 0.3f},
-      {Unit::Millimeter, Temp::cnc_tab_length, 0.0f, &Toolpath::cnc_tab_length, 10.0f},
-      {Unit::Millimeter, Temp::cnc_tab_length, -2.0f, &Toolpath::cnc_tab_length, 10.0f},
-      {Unit::Millimeter, Temp::lead_angle_deg, 0.0f, &Toolpath::lead_angle_deg, 45.0f},
-      {Unit::Inch, Temp::lead_angle_deg, 45.0005f, &Toolpath::lead_angle_deg, 45.0005f},
-      {Unit::Inch, Temp::lead_length, 10.0005f, &Toolpath::lead_length, 0.4f},
-      {Unit::Inch, Temp::ramp_distance, 0.0f, &Toolpath::ramp_distance, 0.4f},
-      {Unit::Inch, Temp::laser_tab_size, 0.5f, &Toolpath::laser_tab_size, 0.02f},
-      {Unit::Inch, Temp::laser_tab_spacing, 50.0f, &Toolpath::laser_tab_spacing, 2.0f},
-      {Unit::Inch, Temp::cnc_tab_thickness, 1.0f, &Toolpath::cnc_tab_thickness, 0.04f},
-      {Unit::Inch, Temp::cnc_tab_spacing, 50.0f, &Toolpath::cnc_tab_spacing, 2.0f},
-      {Unit::Millimeter, Temp::cnc_tab_spacing, 50.0f, &Toolpath::cnc_tab_spacing, 50.0f},
+      {Unit::Inch, Setting::cnc_tab_length, 10.0f, &Toolpath::cnc_tab_length, 0.3f},
+      {Unit::Inch, Setting::cnc_tab_length, 10.2f, &Toolpath::cnc_tab_length, 10.2f},
+      {Unit::Inch, Setting::cnc_tab_length, 0.0f, &Toolpath::cnc_tab_length, 0.3f},
+      {Unit::Millimeter, Setting::cnc_tab_length, 0.0f, &Toolpath::cnc_tab_length, 10.0f},
+      {Unit::Millimeter, Setting::cnc_tab_length, -2.0f, &Toolpath::cnc_tab_length, 10.0f},
+      {Unit::Millimeter, Setting::lead_angle_deg, 0.0f, &Toolpath::lead_angle_deg, 45.0f},
+      {Unit::Inch, Setting::lead_angle_deg, 45.0005f, &Toolpath::lead_angle_deg, 45.0005f},
+      {Unit::Inch, Setting::lead_length, 10.0005f, &Toolpath::lead_length, 0.4f},
+      {Unit::Inch, Setting::ramp_distance, 0.0f, &Toolpath::ramp_distance, 0.4f},
+      {Unit::Inch, Setting::laser_tab_size, 0.5f, &Toolpath::laser_tab_size, 0.02f},
+      {Unit::Inch, Setting::laser_tab_spacing, 50.0f, &Toolpath::laser_tab_spacing, 2.0f},
+      {Unit::Inch, Setting::cnc_tab_thickness, 1.0f, &Toolpath::cnc_tab_thickness, 0.04f},
+      {Unit::Inch, Setting::cnc_tab_spacing, 50.0f, &Toolpath::cnc_tab_spacing, 2.0f},
+      {Unit::Millimeter, Setting::cnc_tab_spacing, 50.0f, &Toolpath::cnc_tab_spacing, 50.0f},
       {Unit::Millimeter, Temp::start_depth, -3.0f, &Toolpath::start_depth, 3.0f},
       {Unit::Millimeter, Temp::finish_depth, -6.5f, &Toolpath::finish_depth, 6.5f},
   };
@@ -126,8 +126,8 @@ TEST_F(FrameFixture, UnitFallbacksReplaceEmptyAndMillimetreDefaults) {
 }
 
 TEST_F(FrameFixture, TempsNotInUseTakeTheToolpathsOwnValues) {
-  set_temp<float>(memory, frame.panel, Temp::lead_length, 7.0f);
-  set_temp<bool>(memory, frame.panel, Temp::lead_in_enabled, true);
+  set_temp<float>(memory, frame.panel, Setting::lead_length, 7.0f);
+  set_temp<bool>(memory, frame.panel, Setting::lead_in_enabled, true);
   set_temp<std::string>(memory, frame.panel, Temp::name, "Old name");
   Toolpath working = Toolpath::new_for_unit("Profile 2", Unit::Millimeter);
   working.lead_length = 12.0f;
@@ -256,7 +256,7 @@ TEST_F(FrameFixture, LaserOperationIsFixedPerFrame) {
 
 TEST_F(FrameFixture, LaserTravelSpeedIs6000MillimetresPerMinuteInTheProjectUnit) {
   frame.kind = {.laser = true};
-  set_temp<float>(memory, frame.panel, Temp::laser_travel_speed, 99.0f);
+  set_temp<float>(memory, frame.panel, Setting::laser_travel_speed, 99.0f);
   EXPECT_FLOAT_EQ(build(Toolpath::new_laser("Line 1", "Line")).values.travel_speed, 6000.0f);
   use_unit(Unit::Inch);
   EXPECT_NEAR(build(Toolpath::new_laser("Line 1", "Line")).values.travel_speed, 236.2205f, 1e-4f);

@@ -84,33 +84,33 @@ struct UpdatesFixture : ::testing::Test {
 
 TEST_F(UpdatesFixture, FirstFrameWritesEveryPanelTemp) {
   run();
-  const Temp written[] = {
+  const TempName written[] = {
       Temp::name, Temp::profile_type, Temp::sharp_corners, Temp::start_depth, Temp::finish_depth,
-      Temp::milling_direction, Temp::start_point_index, Temp::start_point_mid_edge, Temp::pocket_strategy,
-      Temp::pocket_subtract_nested_shapes, Temp::pocket_manual_tune, Temp::pocket_finishing_pass,
-      Temp::vcarve_clearance_enabled, Temp::vcarve_restrict_depth_enabled, Temp::vcarve_clearance_tool,
-      Temp::vcarve_extra_clearance_tools, Temp::pocket_finishing_allowance, Temp::pocket_roughing_enabled,
-      Temp::pocket_roughing_tool, Temp::pocket_zigzag_vertical, Temp::pocket_zigzag_angle,
-      Temp::pocket_keep_full_depth, Temp::pocket_full_depth_overcut, Temp::ramp_mode, Temp::ramp_distance,
-      Temp::lead_in_enabled, Temp::lead_out_enabled, Temp::lead_angle_deg, Temp::lead_out_angle_deg,
-      Temp::lead_length, Temp::drill_peck_enabled, Temp::drill_peck_retract_mode, Temp::drill_peck_clearance_z,
-      Temp::fluting_settings, Temp::laser_operation, Temp::laser_power, Temp::laser_cut_speed,
-      Temp::laser_travel_speed, Temp::laser_passes, Temp::laser_kerf, Temp::laser_air_assist,
-      Temp::laser_dynamic_power, Temp::laser_raster_line_spacing, Temp::laser_raster_angle,
-      Temp::laser_raster_overscan_enabled, Temp::laser_raster_crosshatch, Temp::laser_image_fast_travel,
-      Temp::laser_raster_overscan_percent, Temp::laser_image_gamma, Temp::laser_image_invert,
-      Temp::laser_image_dither, Temp::laser_image_adjust, Temp::laser_image_white_threshold,
-      Temp::laser_tabs_enabled, Temp::laser_tab_auto, Temp::laser_tab_size, Temp::laser_tab_power_pct,
-      Temp::laser_tab_count, Temp::laser_tab_max_count, Temp::laser_tab_max_count_enabled,
-      Temp::laser_tab_auto_by_spacing, Temp::laser_tab_spacing, Temp::laser_tab_auto_offset,
-      Temp::laser_tab_skip_nested_shapes, Temp::cnc_tabs_enabled, Temp::cnc_tab_style, Temp::cnc_tab_length,
-      Temp::cnc_tab_thickness, Temp::cnc_tab_auto, Temp::cnc_tab_count, Temp::cnc_tab_max_count,
-      Temp::cnc_tab_max_count_enabled, Temp::cnc_tab_auto_by_spacing, Temp::cnc_tab_spacing,
-      Temp::cnc_tab_auto_offset, Temp::cnc_tab_skip_nested_shapes};
-  for (const Temp temp : written) EXPECT_TRUE(memory.contains(temp_id(frame.panel, temp))) << temp_row(temp).key;
+      Temp::milling_direction, Temp::start_point_index, Temp::start_point_mid_edge, Setting::pocket_strategy,
+      Setting::pocket_subtract_nested_shapes, Setting::pocket_manual_tune, Setting::pocket_finishing_pass,
+      Setting::vcarve_clearance_enabled, Setting::vcarve_restrict_depth_enabled, Temp::vcarve_clearance_tool,
+      Temp::vcarve_extra_clearance_tools, Setting::pocket_finishing_allowance, Temp::pocket_roughing_enabled,
+      Temp::pocket_roughing_tool, Setting::pocket_zigzag_vertical, Setting::pocket_zigzag_angle,
+      Setting::pocket_keep_full_depth, Setting::pocket_full_depth_overcut, Setting::ramp_mode, Setting::ramp_distance,
+      Setting::lead_in_enabled, Setting::lead_out_enabled, Setting::lead_angle_deg, Setting::lead_out_angle_deg,
+      Setting::lead_length, Setting::drill_peck_enabled, Setting::drill_peck_retract_mode,
+      Setting::drill_peck_clearance_z, Setting::fluting_settings, Temp::laser_operation, Setting::laser_power,
+      Setting::laser_cut_speed, Setting::laser_travel_speed, Setting::laser_passes, Setting::laser_kerf,
+      Setting::laser_air_assist, Setting::laser_dynamic_power, Setting::laser_raster_line_spacing,
+      Setting::laser_raster_angle, Setting::laser_raster_overscan_enabled, Setting::laser_raster_crosshatch,
+      Setting::laser_image_fast_travel, Setting::laser_raster_overscan_percent, Temp::laser_image_gamma,
+      Temp::laser_image_invert, Temp::laser_image_dither, Temp::laser_image_adjust, Temp::laser_image_white_threshold,
+      Setting::laser_tabs_enabled, Setting::laser_tab_auto, Setting::laser_tab_size, Setting::laser_tab_power_pct,
+      Setting::laser_tab_count, Setting::laser_tab_max_count, Setting::laser_tab_max_count_enabled,
+      Setting::laser_tab_auto_by_spacing, Setting::laser_tab_spacing, Setting::laser_tab_auto_offset,
+      Setting::laser_tab_skip_nested_shapes, Setting::cnc_tabs_enabled, Setting::cnc_tab_style, Setting::cnc_tab_length,
+      Setting::cnc_tab_thickness, Setting::cnc_tab_auto, Setting::cnc_tab_count, Setting::cnc_tab_max_count,
+      Setting::cnc_tab_max_count_enabled, Setting::cnc_tab_auto_by_spacing, Setting::cnc_tab_spacing,
+      Setting::cnc_tab_auto_offset, Setting::cnc_tab_skip_nested_shapes};
+  for (const TempName temp : written) EXPECT_TRUE(memory.contains(temp_id(frame.panel, temp))) << temp_row(temp).key;
   // The values read back give the same frame.
   EXPECT_EQ(read_temp<std::string>(memory, frame.panel, Temp::name, ""), "Profile 1");
-  EXPECT_FLOAT_EQ(read_temp<float>(memory, frame.panel, Temp::lead_length, 0.0f), 10.0f);
+  EXPECT_FLOAT_EQ(read_temp<float>(memory, frame.panel, Setting::lead_length, 0.0f), 10.0f);
 }
 
 TEST_F(UpdatesFixture, InlaySettingsOnlyFromAToolpathWithInlay) {

@@ -85,8 +85,8 @@ TEST(BeginEditing, SwitchingToolpathsRemovesTheSwitchSet) {
   EXPECT_EQ(first.edited_name, "A");
   EXPECT_TRUE(first.current_changed);
   set_temp<std::string>(memory, kPanel, Temp::name, "A");
-  set_temp(memory, kPanel, Temp::laser_power, 50.0f);
-  set_temp(memory, kPanel, Temp::lead_length, 4.0f);
+  set_temp(memory, kPanel, Setting::laser_power, 50.0f);
+  set_temp(memory, kPanel, Setting::lead_length, 4.0f);
 
   EXPECT_FALSE(begin_editing(memory, kPanel).current_changed) << "the same toolpath";
   EXPECT_TRUE(has_name_temp(memory, kPanel));
@@ -96,8 +96,8 @@ TEST(BeginEditing, SwitchingToolpathsRemovesTheSwitchSet) {
   EXPECT_TRUE(second.current_changed);
   EXPECT_EQ(read_temp<std::string>(memory, kPanel, Temp::current_toolpath, ""), "B");
   EXPECT_FALSE(has_name_temp(memory, kPanel));
-  EXPECT_FALSE(memory.contains(temp_id(kPanel, Temp::laser_power)));
-  EXPECT_TRUE(memory.contains(temp_id(kPanel, Temp::lead_length))) << "leads are not in the switch set";
+  EXPECT_FALSE(memory.contains(temp_id(kPanel, Setting::laser_power)));
+  EXPECT_TRUE(memory.contains(temp_id(kPanel, Setting::lead_length))) << "leads are not in the switch set";
 }
 
 TEST(NewToolpathDefaults, InchEndMillInlay) {
@@ -205,7 +205,7 @@ struct ClosingFixture : ::testing::Test {
     memory.set<Indices>(app::slots::vcarve_blocked_open_lines, {2});
     memory.set(app::slots::toolpath_panel_is_vcarve, true);
     set_temp(memory, kPanel, Temp::tool_diameter, 6.0f);
-    set_temp(memory, kPanel, Temp::lead_length, 6.0f);
+    set_temp(memory, kPanel, Setting::lead_length, 6.0f);
   }
   void expect_common_close() {
     EXPECT_EQ(memory.get_or(app::slots::vector_selection_mode, ""), "manual");
@@ -215,7 +215,7 @@ struct ClosingFixture : ::testing::Test {
     EXPECT_FALSE(memory.contains(app::slots::vcarve_blocked_open_lines));
     EXPECT_FALSE(memory.contains(app::slots::toolpath_panel_is_vcarve));
     EXPECT_FALSE(memory.contains(temp_id(kPanel, Temp::tool_diameter)));
-    EXPECT_TRUE(memory.contains(temp_id(kPanel, Temp::lead_length)));
+    EXPECT_TRUE(memory.contains(temp_id(kPanel, Setting::lead_length)));
     EXPECT_FALSE(memory.contains(Id("live_draft_toolpath_name")));
   }
 };

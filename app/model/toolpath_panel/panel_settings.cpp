@@ -18,6 +18,11 @@ namespace panel_setting_rows {
 
 using S = Setting;
 constexpr toolpath_model::SettingKinds kVCarveCut = toolpath_model::kVCarveCutKind;
+// The sets that remove a row's temp (bits of panel_temps.hpp).
+constexpr std::uint8_t kNoSet = 0;
+constexpr std::uint8_t kCloseSet = kClose;
+constexpr std::uint8_t kCloseSwitch = kClose | kSwitch;
+constexpr std::uint8_t kEverySet = kClose | kReset | kSwitch;
 constexpr float kTab = 1e-6f;
 constexpr float kRow = 1e-5f;    // the fill's row spacing and angle
 constexpr float kEntry = 1e-5f;  // ramp and lead lengths and angles, the peck clearance
@@ -28,97 +33,86 @@ constexpr LengthDefaults kLaserTravel{kLaserTravelMmPerMinute, kLaserTravelMmPer
 constexpr LengthDefaults kLaserMaxPower{1000.0f, 1000.0f};
 
 constexpr std::array<PanelSettingRow, static_cast<std::size_t>(S::count_)> kRows{{
-    {S::laser_power, Temp::laser_power, 0, 0, {}},
-    {S::laser_cut_speed, Temp::laser_cut_speed, 0, 0, {}},
-    {S::laser_passes, Temp::laser_passes, 0, 0, {}},
-    {S::laser_kerf, Temp::laser_kerf, 0, 0, {}},
-    {S::laser_air_assist, Temp::laser_air_assist, 0, 0, {}},
-    {S::laser_dynamic_power, Temp::laser_dynamic_power, 0, 0, {}},
-    {S::laser_raster_line_spacing, Temp::laser_raster_line_spacing, 0, kRow, {}},
-    {S::laser_raster_angle, Temp::laser_raster_angle, kRow, kRow, {}},
-    {S::laser_raster_overscan_enabled, Temp::laser_raster_overscan_enabled, 0, 0,
-     {}},
-    {S::laser_raster_crosshatch, Temp::laser_raster_crosshatch, 0, 0, {}},
-    {S::laser_image_fast_travel, Temp::laser_image_fast_travel, 0, 0, {}},
-    {S::laser_raster_overscan_percent, Temp::laser_raster_overscan_percent, kTab,
-     kTab, {}},
+    {S::laser_power, kCloseSwitch, 0, 0, {}},
+    {S::laser_cut_speed, kCloseSwitch, 0, 0, {}},
+    {S::laser_passes, kCloseSwitch, 0, 0, {}},
+    {S::laser_kerf, kCloseSwitch, 0, 0, {}},
+    {S::laser_air_assist, kCloseSwitch, 0, 0, {}},
+    {S::laser_dynamic_power, kCloseSwitch, 0, 0, {}},
+    {S::laser_raster_line_spacing, kCloseSwitch, 0, kRow, {}},
+    {S::laser_raster_angle, kCloseSwitch, kRow, kRow, {}},
+    {S::laser_raster_overscan_enabled, kCloseSwitch, 0, 0, {}},
+    {S::laser_raster_crosshatch, kCloseSwitch, 0, 0, {}},
+    {S::laser_image_fast_travel, kCloseSwitch, 0, 0, {}},
+    {S::laser_raster_overscan_percent, kCloseSwitch, kTab, kTab, {}},
     // Written to its temp but never read back; leaving does not ask about it.
-    {S::laser_travel_speed, Temp::laser_travel_speed, 0, 0, kLaserTravel, SaveRule::as_shown,
-     toolpath_model::kLaserKind, Counted::always, Shown::unit_default},
+    {S::laser_travel_speed, kCloseSwitch, 0, 0, kLaserTravel, SaveRule::as_shown, toolpath_model::kLaserKind,
+     Counted::always, Shown::unit_default},
     // No widget edits it: Save stores the frame's value, the live update of
     // an edited operation keeps the stored one.
-    {S::laser_max_power, std::nullopt, 0, 0, kLaserMaxPower, SaveRule::as_shown, 0,
-     Counted::always, Shown::unit_default, false},
+    {S::laser_max_power, std::nullopt, 0, 0, kLaserMaxPower, SaveRule::as_shown, 0, Counted::always,
+     Shown::unit_default, false},
 
-    {S::laser_tabs_enabled, Temp::laser_tabs_enabled, 0, 0, {}},
-    {S::laser_tab_auto, Temp::laser_tab_auto, 0, 0, {}},
-    {S::laser_tab_size, Temp::laser_tab_size, 0, kTab, {0.5f, 0.02f}},
-    {S::laser_tab_power_pct, Temp::laser_tab_power_pct, 0, kTab, {}},
-    {S::laser_tab_count, Temp::laser_tab_count, 0, 0, {}},
-    {S::laser_tab_max_count, Temp::laser_tab_max_count, 0, 0, {}},
-    {S::laser_tab_max_count_enabled, Temp::laser_tab_max_count_enabled, 0, 0, {}},
-    {S::laser_tab_auto_by_spacing, Temp::laser_tab_auto_by_spacing, 0, 0, {}},
-    {S::laser_tab_spacing, Temp::laser_tab_spacing, 0, kTab, {50.0f, 2.0f}},
-    {S::laser_tab_auto_offset, Temp::laser_tab_auto_offset, kTab, kTab, {}},
-    {S::laser_tab_skip_nested_shapes, Temp::laser_tab_skip_nested_shapes, 0, 0,
-     {}},
+    {S::laser_tabs_enabled, kNoSet, 0, 0, {}},
+    {S::laser_tab_auto, kNoSet, 0, 0, {}},
+    {S::laser_tab_size, kNoSet, 0, kTab, {0.5f, 0.02f}},
+    {S::laser_tab_power_pct, kNoSet, 0, kTab, {}},
+    {S::laser_tab_count, kNoSet, 0, 0, {}},
+    {S::laser_tab_max_count, kNoSet, 0, 0, {}},
+    {S::laser_tab_max_count_enabled, kNoSet, 0, 0, {}},
+    {S::laser_tab_auto_by_spacing, kNoSet, 0, 0, {}},
+    {S::laser_tab_spacing, kNoSet, 0, kTab, {50.0f, 2.0f}},
+    {S::laser_tab_auto_offset, kNoSet, kTab, kTab, {}},
+    {S::laser_tab_skip_nested_shapes, kNoSet, 0, 0, {}},
 
-    {S::cnc_tabs_enabled, Temp::cnc_tabs_enabled, 0, 0, {}},
-    {S::cnc_tab_style, Temp::cnc_tab_style, 0, 0, {}},
-    {S::cnc_tab_length, Temp::cnc_tab_length, kTab, kTab, {10.0f, 0.3f}},
-    {S::cnc_tab_thickness, Temp::cnc_tab_thickness, kTab, kTab, {1.0f, 0.04f}},
-    {S::cnc_tab_auto, Temp::cnc_tab_auto, 0, 0, {}},
-    {S::cnc_tab_count, Temp::cnc_tab_count, 0, 0, {}},
-    {S::cnc_tab_max_count, Temp::cnc_tab_max_count, 0, 0, {}},
-    {S::cnc_tab_max_count_enabled, Temp::cnc_tab_max_count_enabled, 0, 0, {}},
-    {S::cnc_tab_auto_by_spacing, Temp::cnc_tab_auto_by_spacing, 0, 0, {}},
-    {S::cnc_tab_spacing, Temp::cnc_tab_spacing, kTab, kTab, {50.0f, 2.0f}},
-    {S::cnc_tab_auto_offset, Temp::cnc_tab_auto_offset, kTab, kTab, {}},
-    {S::cnc_tab_skip_nested_shapes, Temp::cnc_tab_skip_nested_shapes, 0, 0, {}},
+    {S::cnc_tabs_enabled, kNoSet, 0, 0, {}},
+    {S::cnc_tab_style, kNoSet, 0, 0, {}},
+    {S::cnc_tab_length, kNoSet, kTab, kTab, {10.0f, 0.3f}},
+    {S::cnc_tab_thickness, kNoSet, kTab, kTab, {1.0f, 0.04f}},
+    {S::cnc_tab_auto, kNoSet, 0, 0, {}},
+    {S::cnc_tab_count, kNoSet, 0, 0, {}},
+    {S::cnc_tab_max_count, kNoSet, 0, 0, {}},
+    {S::cnc_tab_max_count_enabled, kNoSet, 0, 0, {}},
+    {S::cnc_tab_auto_by_spacing, kNoSet, 0, 0, {}},
+    {S::cnc_tab_spacing, kNoSet, kTab, kTab, {50.0f, 2.0f}},
+    {S::cnc_tab_auto_offset, kNoSet, kTab, kTab, {}},
+    {S::cnc_tab_skip_nested_shapes, kNoSet, 0, 0, {}},
 
-    {S::pocket_strategy, Temp::pocket_strategy, 0, 0, {}},
-    {S::pocket_subtract_nested_shapes, Temp::pocket_subtract_nested_shapes, 0, 0,
-     {}},
-    {S::pocket_manual_tune, Temp::pocket_manual_tune, 0, 0, {}},
-    {S::pocket_zigzag_vertical, Temp::pocket_zigzag_vertical, 0, 0, {}},
-    {S::pocket_zigzag_angle, Temp::pocket_zigzag_angle, 0, 0, {}},
-    {S::pocket_keep_full_depth, Temp::pocket_keep_full_depth, 0, 0, {}},
-    {S::pocket_full_depth_overcut, Temp::pocket_full_depth_overcut, 0, 0, {}},
-    {S::pocket_finishing_pass, Temp::pocket_finishing_pass, 0, 0, {},
-     SaveRule::on_with_zigzag},
+    {S::pocket_strategy, kCloseSet, 0, 0, {}},
+    {S::pocket_subtract_nested_shapes, kCloseSet, 0, 0, {}},
+    {S::pocket_manual_tune, kCloseSet, 0, 0, {}},
+    {S::pocket_zigzag_vertical, kCloseSet, 0, 0, {}},
+    {S::pocket_zigzag_angle, kCloseSet, 0, 0, {}},
+    {S::pocket_keep_full_depth, kCloseSet, 0, 0, {}},
+    {S::pocket_full_depth_overcut, kCloseSet, 0, 0, {}},
+    {S::pocket_finishing_pass, kCloseSet, 0, 0, {}, SaveRule::on_with_zigzag},
     // A V-carve's changes of it are not asked about on leaving.
-    {S::pocket_finishing_allowance, Temp::pocket_finishing_allowance, 0, 0, {},
-     SaveRule::within_step_over, toolpath_model::kVCarveKind},
+    {S::pocket_finishing_allowance, kCloseSet, 0, 0, {}, SaveRule::within_step_over, toolpath_model::kVCarveKind},
 
-    {S::ramp_mode, Temp::ramp_mode, 0, 0, {}, SaveRule::zigzag_ramp},
-    {S::ramp_distance, Temp::ramp_distance, kEntry, kEntry, {10.0f, 0.4f},
-     SaveRule::zero_without_ramp, 0, Counted::with_ramp},
-    {S::lead_in_enabled, Temp::lead_in_enabled, 0, 0, {}, SaveRule::off_for_pocket},
-    {S::lead_out_enabled, Temp::lead_out_enabled, 0, 0, {}, SaveRule::off_for_pocket},
-    {S::lead_angle_deg, Temp::lead_angle_deg, kEntry, kEntry, {.any_unit = 45.0f}},
-    {S::lead_out_angle_deg, Temp::lead_out_angle_deg, kEntry, kEntry, {.any_unit = 45.0f}},
-    {S::lead_length, Temp::lead_length, kEntry, kEntry, {10.0f, 0.4f},
-     SaveRule::zero_without_lead_in, 0, Counted::with_lead_in},
+    {S::ramp_mode, kNoSet, 0, 0, {}, SaveRule::zigzag_ramp},
+    {S::ramp_distance, kNoSet, kEntry, kEntry, {10.0f, 0.4f}, SaveRule::zero_without_ramp, 0, Counted::with_ramp},
+    {S::lead_in_enabled, kNoSet, 0, 0, {}, SaveRule::off_for_pocket},
+    {S::lead_out_enabled, kNoSet, 0, 0, {}, SaveRule::off_for_pocket},
+    {S::lead_angle_deg, kNoSet, kEntry, kEntry, {.any_unit = 45.0f}},
+    {S::lead_out_angle_deg, kNoSet, kEntry, kEntry, {.any_unit = 45.0f}},
+    {S::lead_length, kNoSet, kEntry, kEntry, {10.0f, 0.4f}, SaveRule::zero_without_lead_in, 0,
+     Counted::with_lead_in},
 
-    {S::drill_peck_enabled, Temp::drill_peck_enabled, 0, 0, {}},
-    {S::drill_peck_retract_mode, Temp::drill_peck_retract_mode, 0, 0, {}},
-    {S::drill_peck_clearance_z, Temp::drill_peck_clearance_z, 0, kEntry, {}},
+    {S::drill_peck_enabled, kEverySet, 0, 0, {}},
+    {S::drill_peck_retract_mode, kEverySet, 0, 0, {}},
+    {S::drill_peck_clearance_z, kEverySet, 0, kEntry, {}},
 
-    {S::fluting_settings, Temp::fluting_settings, 0, 0, {}},
+    {S::fluting_settings, kEverySet, 0, 0, {}},
 
     // The sections edit these in the working toolpath.
-    {S::vcarve_restrict_depth_enabled, Temp::vcarve_restrict_depth_enabled, 0, 0, {}, SaveRule::as_shown,
-     0, Counted::always, Shown::working},
+    {S::vcarve_restrict_depth_enabled, kCloseSet, 0, 0, {}, SaveRule::as_shown, 0, Counted::always, Shown::working},
     // Save sets which halves a V-carve cuts from its pair roles; leaving does
     // not ask about them.
-    {S::vcarve_emit_carve, std::nullopt, 0, 0, {}, SaveRule::as_shown, kVCarveCut, Counted::always,
+    {S::vcarve_emit_carve, std::nullopt, 0, 0, {}, SaveRule::as_shown, kVCarveCut, Counted::always, Shown::working},
+    {S::vcarve_emit_clearance, std::nullopt, 0, 0, {}, SaveRule::as_shown, kVCarveCut, Counted::always, Shown::working},
+    {S::vcarve_rest_from_tool_diameter, std::nullopt, 0, 0, {}, SaveRule::as_shown, kVCarveCut, Counted::always,
      Shown::working},
-    {S::vcarve_emit_clearance, std::nullopt, 0, 0, {}, SaveRule::as_shown, kVCarveCut, Counted::always,
-     Shown::working},
-    {S::vcarve_rest_from_tool_diameter, std::nullopt, 0, 0, {}, SaveRule::as_shown, kVCarveCut,
-     Counted::always, Shown::working},
-    {S::vcarve_clearance_enabled, Temp::vcarve_clearance_enabled, 0, 0, {}, SaveRule::as_shown, 0,
-     Counted::always, Shown::working},
+    {S::vcarve_clearance_enabled, kCloseSet, 0, 0, {}, SaveRule::as_shown, 0, Counted::always, Shown::working},
 }};
 
 using T = toolpath_model::ToolSetting;
@@ -179,11 +173,6 @@ static_assert(toolpath_model::rows_in_setting_order(kPanelRows),
               "every Setting has its panel row, in the enum's order");
 static_assert(toolpath_model::rows_in_setting_order(kPanelToolRows),
               "every ToolSetting has its panel row, in the enum's order");
-
-// The type a row's temp holds: the record's, but signed for a count, as the
-// widgets edit it.
-template <class R>
-using CountTemp = std::conditional_t<std::is_same_v<R, std::uint32_t>, std::int32_t, R>;
 
 template <class R, class V>
 R from_temp(V value) {
@@ -305,8 +294,8 @@ void read_setting_temps(const UiMemory& memory, Id panel, bool temps_in_use, cor
       }
       R value = working.*record;
       if (temps_in_use && row.temp) {
-        using V = CountTemp<R>;
-        value = from_temp<R>(read_temp<V>(memory, panel, *row.temp, static_cast<V>(value)));
+        using V = SettingTempValue<R>;
+        value = from_temp<R>(read_temp<V>(memory, panel, row.setting, static_cast<V>(value)));
       }
       if constexpr (std::is_same_v<R, float>) {
         if (row.fallback.mm > 0.0f) value = length_fallback(value, row.fallback.mm, row.fallback.inch, unit);
@@ -324,8 +313,8 @@ void write_setting_temps(UiMemory& memory, Id panel, const PanelFrameState& s) {
   for (const PanelSettingRow& row : kPanelRows) {
     if (!row.temp) continue;
     visit_row(row, [&](auto record) {
-      using V = CountTemp<toolpath_model::member_value_t<decltype(record)>>;
-      set_temp<V>(memory, panel, *row.temp, static_cast<V>(frame_toolpath(row, s).*record));
+      using V = SettingTempValue<toolpath_model::member_value_t<decltype(record)>>;
+      set_temp<V>(memory, panel, row.setting, static_cast<V>(frame_toolpath(row, s).*record));
     });
   }
 }
@@ -335,8 +324,8 @@ void read_working_temps(const UiMemory& memory, Id panel, Toolpath& working) {
     if (row.shown != Shown::working || !row.temp) continue;
     visit_row(row, [&](auto record) {
       using R = toolpath_model::member_value_t<decltype(record)>;
-      using V = CountTemp<R>;
-      working.*record = from_temp<R>(read_temp<V>(memory, panel, *row.temp, static_cast<V>(working.*record)));
+      using V = SettingTempValue<R>;
+      working.*record = from_temp<R>(read_temp<V>(memory, panel, row.setting, static_cast<V>(working.*record)));
     });
   }
 }

@@ -60,7 +60,10 @@ struct LengthDefaults {
 
 struct PanelSettingRow {
   toolpath_model::Setting setting;
-  std::optional<Temp> temp;  // none: the frame keeps it in no temp; a count's temp is signed
+  // The sets that remove its temp (bits, see `remove_temp_set`); none: the
+  // frame keeps it in no temp. The temp is named by the setting and made
+  // from its rows (see `temp_table()`).
+  std::optional<std::uint8_t> temp;
   float live_tolerance;   // 0: any difference
   float saved_tolerance;  // 0: any difference
   LengthDefaults fallback;

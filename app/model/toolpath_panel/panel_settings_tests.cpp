@@ -250,7 +250,7 @@ TEST(SettingsTableRows, KeysAndCarryRulesAgreeWithTheTempTable) {
       for (const TempSpec& temp : temp_table()) EXPECT_NE(temp.key, setting.key);
       continue;
     }
-    const TempSpec& temp = temp_row(*row.temp);
+    const TempSpec& temp = temp_row(row.setting);
     EXPECT_EQ(temp.key, setting.key);
     // The fluting's temp scales its ramp length alone.
     const bool scaled = temp.carry == Carry::scale || temp.carry == Carry::fluting;
@@ -263,8 +263,8 @@ TEST(SettingsTableRows, EachRowHasItsOwnTempAndFields) {
   for (std::size_t a = 0; a < rows.size(); ++a) {
     for (std::size_t b = a + 1; b < rows.size(); ++b) {
       const std::string_view key = setting_row(rows[a].setting).key;
-      if (rows[a].temp) {
-        EXPECT_NE(rows[a].temp, rows[b].temp) << key;
+      if (rows[a].temp && rows[b].temp) {
+        EXPECT_NE(temp_id(Id("panel"), rows[a].setting), temp_id(Id("panel"), rows[b].setting)) << key;
       }
       EXPECT_NE(setting_row(rows[a].setting).field, setting_row(rows[b].setting).field) << key;
     }
@@ -371,7 +371,7 @@ TEST(SettingsLiveApply, ToleranceAndNotANumber) {
   }
   // A negative count typed into its temp is taken as 0.
   app::ui_memory::UiMemory memory;
-  set_temp<std::int32_t>(memory, panel_id(3, Unit::Millimeter), Temp::laser_tab_count, -2);
+  set_temp<std::int32_t>(memory, panel_id(3, Unit::Millimeter), Setting::laser_tab_count, -2);
   Toolpath counted = stored;
   counted.laser_tab_count = 4;
   PanelFrameState negative;
@@ -541,7 +541,7 @@ TEST(FrameRecordRows, EachTempHoldsItsFieldsTypeAndNoSettingsTemp) {
       EXPECT_NE(rows[a].temp, rows[b].temp) << temp.key;
       EXPECT_NE(rows[a].field, rows[b].field) << temp.key;
     }
-    for (const PanelSettingRow& row : panel_setting_table()) EXPECT_NE(row.temp, rows[a].temp) << temp.key;
+    for (const PanelSettingRow& row : panel_setting_table()) EXPECT_NE(setting_row(row.setting).key, temp.key);
   }
 }
 

@@ -1,7 +1,11 @@
 #include "app/model/toolpath_panel/panel_temps.hpp"
 
 #include <array>
+#include <cstdlib>
+#include <type_traits>
+#include <utility>
 #include <variant>
+#include <vector>
 
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/toolpath_panel_slots.hpp"
@@ -28,39 +32,14 @@ constexpr std::array<TempSpec, static_cast<std::size_t>(Temp::count_)> kTable{{
     {Temp::start_point_index, "start_point_index", S::panel, T::index, C::copy, 0},
     {Temp::start_point_mid_edge, "start_point_mid_edge", S::panel, T::flag, C::copy, 0},
 
-    {Temp::pocket_strategy, "pocket_strategy", S::panel, T::pocket_strategy, C::copy, kClose},
-    {Temp::pocket_subtract_nested_shapes, "pocket_subtract_nested_shapes", S::panel, T::flag, C::copy, kClose},
-    {Temp::pocket_manual_tune, "pocket_manual_tune", S::panel, T::flag, C::copy, kClose},
-    {Temp::pocket_zigzag_vertical, "pocket_zigzag_vertical", S::panel, T::flag, C::copy, kClose},
-    {Temp::pocket_zigzag_angle, "pocket_zigzag_angle", S::panel, T::f32, C::copy, kClose},
-    {Temp::pocket_keep_full_depth, "pocket_keep_full_depth", S::panel, T::flag, C::copy, kClose},
-    // A length in the project unit like the stored toolpath's, so it is scaled as that is.
-    {Temp::pocket_full_depth_overcut, "pocket_full_depth_overcut", S::panel, T::f32, C::scale, kClose},
-    {Temp::pocket_finishing_pass, "pocket_finishing_pass", S::panel, T::flag, C::copy, kClose},
-    {Temp::pocket_finishing_allowance, "pocket_finishing_allowance", S::panel, T::f32, C::scale, kClose},
     {Temp::pocket_roughing_enabled, "pocket_roughing_enabled", S::panel, T::flag, C::copy, kClose},
     {Temp::pocket_roughing_tool, "pocket_roughing_tool", S::panel, T::tool, C::tool, kClose},
 
-    {Temp::vcarve_clearance_enabled, "vcarve_clearance_enabled", S::panel, T::flag, C::copy, kClose},
-    {Temp::vcarve_restrict_depth_enabled, "vcarve_restrict_depth_enabled", S::panel, T::flag, C::copy, kClose},
     {Temp::vcarve_clearance_tool, "vcarve_clearance_tool", S::panel, T::tool, C::tool, kClose},
     {Temp::vcarve_extra_clearance_tools, "vcarve_extra_clearance_tools", S::panel, T::tool_list, C::tool_list,
      kClose},
     // Five project-unit lengths, scaled like the stored toolpath's inlay.
     {Temp::inlay_settings, "inlay_settings", S::panel, T::inlay, C::inlay, 0},
-
-    {Temp::ramp_mode, "ramp_mode", S::panel, T::ramp_mode, C::copy, 0},
-    {Temp::ramp_distance, "ramp_distance", S::panel, T::f32, C::scale, 0},
-    {Temp::lead_in_enabled, "lead_in_enabled", S::panel, T::flag, C::copy, 0},
-    {Temp::lead_out_enabled, "lead_out_enabled", S::panel, T::flag, C::copy, 0},
-    {Temp::lead_angle_deg, "lead_angle_deg", S::panel, T::f32, C::copy, 0},
-    {Temp::lead_out_angle_deg, "lead_out_angle_deg", S::panel, T::f32, C::copy, 0},
-    {Temp::lead_length, "lead_length", S::panel, T::f32, C::scale, 0},
-
-    {Temp::drill_peck_enabled, "drill_peck_enabled", S::panel, T::flag, C::copy, CRS},
-    {Temp::drill_peck_retract_mode, "drill_peck_retract_mode", S::panel, T::text, C::copy, CRS},
-    {Temp::drill_peck_clearance_z, "drill_peck_clearance_z", S::panel, T::f32, C::scale, CRS},
-    {Temp::fluting_settings, "fluting_settings", S::panel, T::fluting, C::fluting, CRS},
 
     {Temp::tool_name, "tool_name", S::panel, T::text, C::copy, CRS},
     {Temp::tool_diameter, "tool_diameter", S::panel, T::f32, C::scale, CRS},
@@ -85,49 +64,11 @@ constexpr std::array<TempSpec, static_cast<std::size_t>(Temp::count_)> kTable{{
     {Temp::tool_display_tip_diameter, "tool_display_tip_diameter", S::panel, T::f32, C::copy, 0},
 
     {Temp::laser_operation, "laser_operation", S::panel, T::text, C::copy, CS},
-    {Temp::laser_power, "laser_power", S::panel, T::f32, C::copy, CS},
-    {Temp::laser_cut_speed, "laser_cut_speed", S::panel, T::f32, C::scale, CS},
-    {Temp::laser_travel_speed, "laser_travel_speed", S::panel, T::f32, C::scale, CS},
-    {Temp::laser_passes, "laser_passes", S::panel, T::i32, C::copy, CS},
-    {Temp::laser_kerf, "laser_kerf", S::panel, T::f32, C::scale, CS},
-    {Temp::laser_air_assist, "laser_air_assist", S::panel, T::flag, C::copy, CS},
-    {Temp::laser_dynamic_power, "laser_dynamic_power", S::panel, T::flag, C::copy, CS},
-    {Temp::laser_raster_line_spacing, "laser_raster_line_spacing", S::panel, T::f32, C::scale, CS},
-    {Temp::laser_raster_angle, "laser_raster_angle", S::panel, T::f32, C::copy, CS},
-    {Temp::laser_raster_overscan_enabled, "laser_raster_overscan_enabled", S::panel, T::flag, C::copy, CS},
-    {Temp::laser_raster_crosshatch, "laser_raster_crosshatch", S::panel, T::flag, C::copy, CS},
-    {Temp::laser_image_fast_travel, "laser_image_fast_travel", S::panel, T::flag, C::copy, CS},
-    {Temp::laser_raster_overscan_percent, "laser_raster_overscan_percent", S::panel, T::f32, C::copy, CS},
     {Temp::laser_image_gamma, "laser_image_gamma", S::panel, T::f32, C::copy, kClose},
     {Temp::laser_image_invert, "laser_image_invert", S::panel, T::flag, C::copy, kClose},
     {Temp::laser_image_dither, "laser_image_dither", S::panel, T::dither, C::copy, kClose},
     {Temp::laser_image_adjust, "laser_image_adjust", S::panel, T::image_adjust, C::copy, kClose},
     {Temp::laser_image_white_threshold, "laser_image_white_threshold", S::panel, T::f32, C::copy, kClose},
-
-    {Temp::laser_tabs_enabled, "laser_tabs_enabled", S::panel, T::flag, C::copy, 0},
-    {Temp::laser_tab_size, "laser_tab_size", S::panel, T::f32, C::scale, 0},
-    {Temp::laser_tab_power_pct, "laser_tab_power_pct", S::panel, T::f32, C::copy, 0},
-    {Temp::laser_tab_auto, "laser_tab_auto", S::panel, T::flag, C::copy, 0},
-    {Temp::laser_tab_count, "laser_tab_count", S::panel, T::i32, C::copy, 0},
-    {Temp::laser_tab_max_count, "laser_tab_max_count", S::panel, T::i32, C::copy, 0},
-    {Temp::laser_tab_max_count_enabled, "laser_tab_max_count_enabled", S::panel, T::flag, C::copy, 0},
-    {Temp::laser_tab_auto_by_spacing, "laser_tab_auto_by_spacing", S::panel, T::flag, C::copy, 0},
-    {Temp::laser_tab_spacing, "laser_tab_spacing", S::panel, T::f32, C::scale, 0},
-    {Temp::laser_tab_auto_offset, "laser_tab_auto_offset", S::panel, T::f32, C::copy, 0},
-    {Temp::laser_tab_skip_nested_shapes, "laser_tab_skip_nested_shapes", S::panel, T::flag, C::copy, 0},
-
-    {Temp::cnc_tabs_enabled, "cnc_tabs_enabled", S::panel, T::flag, C::copy, 0},
-    {Temp::cnc_tab_style, "cnc_tab_style", S::panel, T::cnc_tab_style, C::copy, 0},
-    {Temp::cnc_tab_length, "cnc_tab_length", S::panel, T::f32, C::scale, 0},
-    {Temp::cnc_tab_thickness, "cnc_tab_thickness", S::panel, T::f32, C::scale, 0},
-    {Temp::cnc_tab_auto, "cnc_tab_auto", S::panel, T::flag, C::copy, 0},
-    {Temp::cnc_tab_count, "cnc_tab_count", S::panel, T::i32, C::copy, 0},
-    {Temp::cnc_tab_max_count, "cnc_tab_max_count", S::panel, T::i32, C::copy, 0},
-    {Temp::cnc_tab_max_count_enabled, "cnc_tab_max_count_enabled", S::panel, T::flag, C::copy, 0},
-    {Temp::cnc_tab_auto_by_spacing, "cnc_tab_auto_by_spacing", S::panel, T::flag, C::copy, 0},
-    {Temp::cnc_tab_spacing, "cnc_tab_spacing", S::panel, T::f32, C::scale, 0},
-    {Temp::cnc_tab_auto_offset, "cnc_tab_auto_offset", S::panel, T::f32, C::copy, 0},
-    {Temp::cnc_tab_skip_nested_shapes, "cnc_tab_skip_nested_shapes", S::panel, T::flag, C::copy, 0},
 
     {Temp::entry_tab, "entry_tab", S::panel, T::text, C::none, 0},
     {Temp::pocket_tool_tab, "pocket_tool_tab", S::panel, T::index, C::none, kClose},
@@ -163,24 +104,87 @@ constexpr std::array<TempSpec, static_cast<std::size_t>(Temp::count_)> kTable{{
 
 constexpr bool table_in_enum_order() {
   for (std::size_t i = 0; i < kTable.size(); ++i) {
-    if (static_cast<std::size_t>(kTable[i].temp) != i) return false;
+    if (kTable[i].name.is_setting() || static_cast<std::size_t>(kTable[i].name.own()) != i) return false;
   }
   return true;
 }
 static_assert(table_in_enum_order(), "every Temp has its row, in the enum's order");
 
+// The `TempType` a value type is stored as; `record` for none.
+template <class V, std::size_t... I>
+constexpr TempType temp_type_of(std::index_sequence<I...>) {
+  TempType found = TempType::record;
+  ((found = std::is_same_v<V, typename TempValue<static_cast<TempType>(I)>::type> ? static_cast<TempType>(I) : found),
+   ...);
+  return found;
+}
+template <class V>
+constexpr TempType temp_type_of() {
+  return temp_type_of<V>(std::make_index_sequence<static_cast<std::size_t>(TempType::record)>());
+}
+
+// A setting's temp, made from its rows: its key, the type of its record
+// field (see `SettingTempValue`), copied on a unit change or, in the project
+// unit, scaled (a fluting's ramp length alone), and removed with the sets
+// its panel row names.
+TempSpec setting_temp(const PanelSettingRow& row, std::uint8_t sets) {
+  const toolpath_model::SettingRow& setting = toolpath_model::setting_row(row.setting);
+  const TempType type = std::visit(
+      []<class R>(R toolpath_model::Toolpath::*) {
+        constexpr TempType made = temp_type_of<SettingTempValue<R>>();
+        static_assert(made != TempType::record, "every setting's value has a temp type");
+        return made;
+      },
+      setting.field);
+  Carry carry = Carry::copy;
+  if (setting.unit == toolpath_model::UnitRule::project_unit) {
+    carry = type == TempType::fluting ? Carry::fluting : Carry::scale;
+  } else if (setting.unit == toolpath_model::UnitRule::inch_flag) {
+    carry = Carry::new_unit;
+  }
+  return {row.setting, setting.key, Scope::panel, type, carry, sets};
+}
+
+struct FullTable {
+  std::vector<TempSpec> rows;
+  // The row of each setting's temp in `rows`; -1 for a setting kept in none.
+  std::array<int, static_cast<std::size_t>(Setting::count_)> of_setting{};
+};
+
+const FullTable& full_table() {
+  static const FullTable table = [] {
+    FullTable made;
+    made.rows.assign(kTable.begin(), kTable.end());
+    made.of_setting.fill(-1);
+    for (const PanelSettingRow& row : panel_setting_table()) {
+      if (!row.temp) continue;
+      made.of_setting[static_cast<std::size_t>(row.setting)] = static_cast<int>(made.rows.size());
+      made.rows.push_back(setting_temp(row, *row.temp));
+    }
+    return made;
+  }();
+  return table;
+}
+
 }  // namespace
 
-std::span<const TempSpec> temp_table() { return kTable; }
+std::span<const TempSpec> temp_table() { return full_table().rows; }
 
-const TempSpec& temp_row(Temp temp) { return kTable[static_cast<std::size_t>(temp)]; }
+const TempSpec& temp_row(TempName temp) {
+  if (!temp.is_setting()) return kTable[static_cast<std::size_t>(temp.own())];
+  const FullTable& table = full_table();
+  const int at = table.of_setting[static_cast<std::size_t>(temp.setting())];
+  // A setting the panel keeps in no temp has no row to name.
+  if (at < 0) std::abort();
+  return table.rows[static_cast<std::size_t>(at)];
+}
 
 Id panel_id(std::uint64_t column_id, core_types::units::Unit unit) {
   const char byte = static_cast<char>(unit);
   return Id("toolpath_options", column_id).with(std::string_view(&byte, 1));
 }
 
-Id temp_id(Id panel, Temp temp) { return panel.with(temp_row(temp).key); }
+Id temp_id(Id panel, TempName temp) { return panel.with(temp_row(temp).key); }
 Id temp_id(Id panel, std::string_view key) { return panel.with(key); }
 Id per_toolpath_id(std::string_view key, std::string_view toolpath_name) { return Id(key).with(toolpath_name); }
 
@@ -191,7 +195,7 @@ bool has_name_temp(const UiMemory& memory, Id panel) {
 std::size_t take_clearance_tool_slot(UiMemory& memory) { return memory.take(slots::clearance_tool_slot).value_or(0); }
 
 void remove_temp_set(UiMemory& memory, Id panel, std::uint8_t sets, const std::string* edited_name) {
-  for (const TempSpec& row : kTable) {
+  for (const TempSpec& row : temp_table()) {
     if ((row.sets & sets) == 0) continue;
     switch (row.scope) {
       case Scope::panel:

@@ -17,11 +17,13 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "app/model/slots/shell_slots.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"
+#include "app/model/toolpath_model/toolpath_settings.hpp"
 #include "app/model/ui_memory.hpp"
 #include "core/shapes/shape.hpp"
 #include "core_types/units.hpp"
@@ -78,22 +80,16 @@ inline constexpr std::uint8_t kClose = 1;   // removed when the panel closes
 inline constexpr std::uint8_t kReset = 2;   // removed when a new toolpath starts without a name temp
 inline constexpr std::uint8_t kSwitch = 4;  // removed when one edited toolpath replaces another
 
+// The panel's own temps. A plain setting's temp is named by its row
+// (`toolpath_model::Setting`) and made from its rows (see `TempName`).
 enum class Temp : std::uint16_t {
   // General and cut settings.
   name, current_toolpath, profile_type, sharp_corners, start_depth, finish_depth, milling_direction,
   start_point_index, start_point_mid_edge,
   // Pocket.
-  pocket_strategy, pocket_subtract_nested_shapes, pocket_manual_tune, pocket_zigzag_vertical,
-  pocket_zigzag_angle, pocket_keep_full_depth, pocket_full_depth_overcut, pocket_finishing_pass,
-  pocket_finishing_allowance, pocket_roughing_enabled, pocket_roughing_tool,
+  pocket_roughing_enabled, pocket_roughing_tool,
   // V-carve and inlays.
-  vcarve_clearance_enabled, vcarve_restrict_depth_enabled, vcarve_clearance_tool,
-  vcarve_extra_clearance_tools, inlay_settings,
-  // Entry and leads.
-  ramp_mode, ramp_distance, lead_in_enabled, lead_out_enabled, lead_angle_deg, lead_out_angle_deg,
-  lead_length,
-  // Drill and fluting.
-  drill_peck_enabled, drill_peck_retract_mode, drill_peck_clearance_z, fluting_settings,
+  vcarve_clearance_tool, vcarve_extra_clearance_tools, inlay_settings,
   // The panel tool.
   tool_name, tool_diameter, tool_step_down, tool_step_over, tool_clearance_step_over, tool_feed_rate,
   tool_plunge_rate, tool_spindle_speed, tool_is_imperial, tool_display_diameter, tool_display_step_down,
@@ -101,19 +97,8 @@ enum class Temp : std::uint16_t {
   tool_display_plunge_rate, tool_display_is_imperial, tool_type, tool_included_angle_deg,
   tool_tip_diameter, tool_display_included_angle_deg, tool_display_tip_diameter,
   // Laser operation.
-  laser_operation, laser_power, laser_cut_speed, laser_travel_speed, laser_passes, laser_kerf,
-  laser_air_assist, laser_dynamic_power, laser_raster_line_spacing, laser_raster_angle,
-  laser_raster_overscan_enabled, laser_raster_crosshatch, laser_image_fast_travel,
-  laser_raster_overscan_percent, laser_image_gamma, laser_image_invert, laser_image_dither,
-  laser_image_adjust, laser_image_white_threshold,
-  // Laser bridges.
-  laser_tabs_enabled, laser_tab_size, laser_tab_power_pct, laser_tab_auto, laser_tab_count,
-  laser_tab_max_count, laser_tab_max_count_enabled, laser_tab_auto_by_spacing, laser_tab_spacing,
-  laser_tab_auto_offset, laser_tab_skip_nested_shapes,
-  // CNC holding tabs.
-  cnc_tabs_enabled, cnc_tab_style, cnc_tab_length, cnc_tab_thickness, cnc_tab_auto, cnc_tab_count,
-  cnc_tab_max_count, cnc_tab_max_count_enabled, cnc_tab_auto_by_spacing, cnc_tab_spacing,
-  cnc_tab_auto_offset, cnc_tab_skip_nested_shapes,
+  laser_operation, laser_image_gamma, laser_image_invert, laser_image_dither, laser_image_adjust,
+  laser_image_white_threshold,
   // Panel state.
   entry_tab, pocket_tool_tab, vcarve_tool_tab, tool_changed, pocket_roughing_changed, footer_height,
   // Unscoped keys the close removes.
@@ -126,8 +111,27 @@ enum class Temp : std::uint16_t {
   count_
 };
 
+using toolpath_model::Setting;
+
+// A panel temp: one of the panel's own or the temp of a plain setting the
+// panel keeps in one (its row of `panel_setting_table()` says which).
+class TempName {
+ public:
+  constexpr TempName(Temp temp) : own_(true), index_(static_cast<std::uint16_t>(temp)) {}
+  constexpr TempName(Setting setting) : own_(false), index_(static_cast<std::uint16_t>(setting)) {}
+
+  constexpr bool is_setting() const { return !own_; }
+  constexpr Temp own() const { return static_cast<Temp>(index_); }
+  constexpr Setting setting() const { return static_cast<Setting>(index_); }
+  constexpr bool operator==(const TempName&) const = default;
+
+ private:
+  bool own_;
+  std::uint16_t index_;
+};
+
 struct TempSpec {
-  Temp temp;
+  TempName name;
   std::string_view key;
   Scope scope;
   TempType type;
@@ -135,9 +139,11 @@ struct TempSpec {
   std::uint8_t sets;
 };
 
-// Every key, in the order of `Temp`.
+// Every key: the panel's own in the order of `Temp`, then the settings'
+// in the order of `Setting`.
 std::span<const TempSpec> temp_table();
-const TempSpec& temp_row(Temp temp);
+// The row of a temp; a setting's only when the panel keeps it in one.
+const TempSpec& temp_row(TempName temp);
 
 // The C++ type each `TempType` is stored as.
 template <TempType> struct TempValue;
@@ -159,12 +165,17 @@ template <> struct TempValue<TempType::tool> { using type = toolpath_model::Tool
 template <> struct TempValue<TempType::tool_list> { using type = std::vector<toolpath_model::ToolInfo>; };
 template <> struct TempValue<TempType::cutter_kind> { using type = toolpath_model::ToolType; };
 
+// The type a setting's temp holds: its record field's, but signed for a
+// count, as the widgets edit it.
+template <class R>
+using SettingTempValue = std::conditional_t<std::is_same_v<R, std::uint32_t>, std::int32_t, R>;
+
 // --- ids ----------------------------------------------------------------------
 
 // The id all panel temps of one column and one project unit hang below.
 Id panel_id(std::uint64_t column_id, core_types::units::Unit unit);
 // The id of a panel temp.
-Id temp_id(Id panel, Temp temp);
+Id temp_id(Id panel, TempName temp);
 Id temp_id(Id panel, std::string_view key);
 // The id of a per-edited-toolpath key.
 Id per_toolpath_id(std::string_view key, std::string_view toolpath_name);
@@ -174,7 +185,7 @@ Id per_toolpath_id(std::string_view key, std::string_view toolpath_name);
 // The panel temp, or `fallback` when it is missing or of another type. Never
 // stores anything.
 template <class T>
-T read_temp(const UiMemory& memory, Id panel, Temp temp, T fallback) {
+T read_temp(const UiMemory& memory, Id panel, TempName temp, T fallback) {
   return memory.get_or<T>(temp_id(panel, temp), std::move(fallback));
 }
 
@@ -182,7 +193,7 @@ T read_temp(const UiMemory& memory, Id panel, Temp temp, T fallback) {
 bool has_name_temp(const UiMemory& memory, Id panel);
 
 template <class T>
-void set_temp(UiMemory& memory, Id panel, Temp temp, T value) {
+void set_temp(UiMemory& memory, Id panel, TempName temp, T value) {
   memory.set<T>(temp_id(panel, temp), std::move(value));
 }
 

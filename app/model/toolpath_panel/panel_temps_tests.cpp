@@ -41,12 +41,12 @@ TEST(PanelId, DiffersByColumnAndUnit) {
 
 TEST(PanelTempAccess, MissingTempReadsAsTheFallbackAndIsNotCreated) {
   UiMemory memory;
-  EXPECT_EQ(read_temp<float>(memory, kPanel, Temp::lead_length, 7.5f), 7.5f);
-  EXPECT_FALSE(memory.contains(temp_id(kPanel, Temp::lead_length)));
-  set_temp<float>(memory, kPanel, Temp::lead_length, 3.0f);
-  EXPECT_EQ(read_temp<float>(memory, kPanel, Temp::lead_length, 7.5f), 3.0f);
+  EXPECT_EQ(read_temp<float>(memory, kPanel, Setting::lead_length, 7.5f), 7.5f);
+  EXPECT_FALSE(memory.contains(temp_id(kPanel, Setting::lead_length)));
+  set_temp<float>(memory, kPanel, Setting::lead_length, 3.0f);
+  EXPECT_EQ(read_temp<float>(memory, kPanel, Setting::lead_length, 7.5f), 3.0f);
   // Another unit's panel does not see it.
-  EXPECT_EQ(read_temp<float>(memory, panel_id(17, Unit::Inch), Temp::lead_length, 7.5f), 7.5f);
+  EXPECT_EQ(read_temp<float>(memory, panel_id(17, Unit::Inch), Setting::lead_length, 7.5f), 7.5f);
 }
 
 TEST(PanelTempAccess, NamePresenceIsTyped) {
@@ -89,14 +89,15 @@ TEST(PanelTempAccess, RecordOnceKeepsTheFirstUntilTheClose) {
 
 TEST(PanelTempSets, CloseSetRemovesSettingsAndKeepsTheSurvivors) {
   UiMemory memory;
-  const std::vector<Temp> survivors = {
-      Temp::lead_length,         Temp::ramp_mode,          Temp::start_point_index, Temp::cnc_tab_length,
-      Temp::laser_tab_size,      Temp::inlay_settings,     Temp::tool_display_diameter,
-      Temp::tool_is_imperial,    Temp::entry_tab,          Temp::footer_height,     Temp::tool_changed};
-  for (const Temp t : survivors) memory.set<int>(temp_id(kPanel, t), 1);
-  const std::vector<Temp> removed = {Temp::laser_power, Temp::tool_diameter, Temp::name, Temp::current_toolpath,
-                                     Temp::pocket_tool_tab, Temp::vcarve_clearance_tool, Temp::laser_image_gamma};
-  for (const Temp t : removed) memory.set<int>(temp_id(kPanel, t), 1);
+  const std::vector<TempName> survivors = {
+      Setting::lead_length,    Setting::ramp_mode,   Temp::start_point_index,     Setting::cnc_tab_length,
+      Setting::laser_tab_size, Temp::inlay_settings, Temp::tool_display_diameter, Temp::tool_is_imperial,
+      Temp::entry_tab,         Temp::footer_height,  Temp::tool_changed};
+  for (const TempName t : survivors) memory.set<int>(temp_id(kPanel, t), 1);
+  const std::vector<TempName> removed = {
+      Setting::laser_power,  Temp::tool_diameter,   Temp::name,              Temp::current_toolpath,
+      Temp::pocket_tool_tab, Temp::laser_image_gamma, Temp::vcarve_clearance_tool};
+  for (const TempName t : removed) memory.set<int>(temp_id(kPanel, t), 1);
   memory.set<std::string>(Id("toolpath_panel_mode"), "Pocket");
   memory.set<bool>(per_toolpath_id("saved_pocket_manual_tune", "A"), true);
   memory.set<bool>(per_toolpath_id("saved_pocket_manual_tune", "B"), true);
@@ -107,8 +108,8 @@ TEST(PanelTempSets, CloseSetRemovesSettingsAndKeepsTheSurvivors) {
   const std::string edited = "A";
   remove_temp_set(memory, kPanel, kClose, &edited);
 
-  for (const Temp t : survivors) EXPECT_TRUE(memory.contains(temp_id(kPanel, t))) << temp_row(t).key;
-  for (const Temp t : removed) EXPECT_FALSE(memory.contains(temp_id(kPanel, t))) << temp_row(t).key;
+  for (const TempName t : survivors) EXPECT_TRUE(memory.contains(temp_id(kPanel, t))) << temp_row(t).key;
+  for (const TempName t : removed) EXPECT_FALSE(memory.contains(temp_id(kPanel, t))) << temp_row(t).key;
   EXPECT_FALSE(memory.contains(Id("toolpath_panel_mode")));
   EXPECT_FALSE(memory.contains(per_toolpath_id("saved_pocket_manual_tune", "A")));
   EXPECT_TRUE(memory.contains(per_toolpath_id("saved_pocket_manual_tune", "B")));
@@ -118,17 +119,17 @@ TEST(PanelTempSets, ResetAndSwitchSetsDiffer) {
   struct Case {
     const char* label;
     std::uint8_t set;
-    Temp temp;
+    TempName temp;
     bool removed;
   };
   const Case cases[] = {
       {"reset takes the tool change mark", kReset, Temp::tool_changed, true},
       {"switch keeps the tool change mark", kSwitch, Temp::tool_changed, false},
-      {"reset keeps the laser power", kReset, Temp::laser_power, false},
-      {"switch takes the laser power", kSwitch, Temp::laser_power, true},
+      {"reset keeps the laser power", kReset, Setting::laser_power, false},
+      {"switch takes the laser power", kSwitch, Setting::laser_power, true},
       {"reset takes the current toolpath", kReset, Temp::current_toolpath, true},
       {"switch keeps the current toolpath", kSwitch, Temp::current_toolpath, false},
-      {"neither takes the lead length", kReset | kSwitch, Temp::lead_length, false},
+      {"neither takes the lead length", kReset | kSwitch, Setting::lead_length, false},
   };
   for (const Case& c : cases) {
     UiMemory memory;
@@ -176,7 +177,7 @@ TEST(PanelVcarveGroup, ReadsOnlyWhatIsPresent) {
   core::project_store::InlaySettings inlay;
   inlay.pocket_depth = 4.0f;
   set_temp(memory, kPanel, Temp::inlay_settings, inlay);
-  set_temp(memory, kPanel, Temp::vcarve_clearance_enabled, true);
+  set_temp(memory, kPanel, Setting::vcarve_clearance_enabled, true);
 
   Toolpath copy = plain;
   read_vcarve_group(memory, kPanel, copy);

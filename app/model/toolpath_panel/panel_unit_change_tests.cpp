@@ -3,10 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
+#include "app/model/toolpath_model/testing/setting_nudge.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"
+#include "app/model/toolpath_model/toolpath_settings.hpp"
+#include "app/model/toolpath_panel/panel_settings.hpp"
 #include "app/model/toolpath_panel/panel_temps.hpp"
 #include "app/model/ui_memory.hpp"
 
@@ -32,22 +38,22 @@ TEST(UnitChangeFactor, ByDirection) {
 
 TEST(UnitChangeOfTemps, FloatsScaledOrCopiedByTheirUnit) {
   struct Case {
-    Temp temp;
+    TempName temp;
     float before;
     float after;  // in inches
   };
   const Case cases[] = {
-      {Temp::laser_cut_speed, 1000.0f, 39.370079f},
-      {Temp::laser_kerf, 0.1f, 0.003937008f},
-      {Temp::laser_power, 80.0f, 80.0f},
+      {Setting::laser_cut_speed, 1000.0f, 39.370079f},
+      {Setting::laser_kerf, 0.1f, 0.003937008f},
+      {Setting::laser_power, 80.0f, 80.0f},
       {Temp::tool_diameter, 6.35f, 0.25f},
       {Temp::tool_display_diameter, 6.35f, 6.35f},
       {Temp::tool_spindle_speed, 18000.0f, 18000.0f},
-      {Temp::lead_angle_deg, 30.0f, 30.0f},
-      {Temp::cnc_tab_spacing, 50.8f, 2.0f},
-      {Temp::cnc_tab_auto_offset, 0.25f, 0.25f},
+      {Setting::lead_angle_deg, 30.0f, 30.0f},
+      {Setting::cnc_tab_spacing, 50.8f, 2.0f},
+      {Setting::cnc_tab_auto_offset, 0.25f, 0.25f},
       // A length like any other (it was carried unscaled before).
-      {Temp::pocket_full_depth_overcut, 3.0f, 0.11811024f},
+      {Setting::pocket_full_depth_overcut, 3.0f, 0.11811024f},
   };
   UiMemory memory;
   for (const Case& c : cases) set_temp(memory, kMm, c.temp, c.before);
@@ -55,6 +61,38 @@ TEST(UnitChangeOfTemps, FloatsScaledOrCopiedByTheirUnit) {
   for (const Case& c : cases) {
     EXPECT_NEAR(read_temp(memory, kIn, c.temp, -1.0f), c.after, 1e-6f) << temp_row(c.temp).key;
     EXPECT_EQ(read_temp(memory, kMm, c.temp, -1.0f), c.before) << "the old id keeps " << temp_row(c.temp).key;
+  }
+}
+
+// Every setting the panel keeps in a temp crosses a unit change in the type
+// the panel writes it as: scaled when in the project unit (a fluting's ramp
+// length alone), else as it was.
+TEST(UnitChangeOfTemps, EverySettingTempCrossesInTheTypeThePanelWrites) {
+  using app::toolpath_model::Toolpath;
+  const Toolpath defaults = Toolpath::new_for_unit("Profile 1", Unit::Millimeter);
+  for (const PanelSettingRow& row : panel_setting_table()) {
+    if (!row.temp) continue;
+    const app::toolpath_model::SettingRow& setting = app::toolpath_model::setting_row(row.setting);
+    const bool in_project_unit = setting.unit == app::toolpath_model::UnitRule::project_unit;
+    std::visit(
+        [&]<class R>(R Toolpath::*field) {
+          using V = SettingTempValue<R>;
+          R value = defaults.*field;
+          app::toolpath_model::testing::nudge(value);
+          UiMemory memory;
+          set_temp<V>(memory, kMm, row.setting, static_cast<V>(value));
+          to_inch(memory);
+          V expected = static_cast<V>(value);
+          if constexpr (std::is_same_v<V, float>) {
+            if (in_project_unit) expected *= kToInch;
+          } else if constexpr (std::is_same_v<V, core::project_store::FlutingSettings>) {
+            expected.ramp_length *= kToInch;
+          }
+          const std::optional<V> carried = memory.get<V>(temp_id(kIn, row.setting));
+          ASSERT_TRUE(carried.has_value()) << setting.key;
+          EXPECT_TRUE(*carried == expected) << setting.key;
+        },
+        setting.field);
   }
 }
 
@@ -68,13 +106,13 @@ TEST(UnitChangeOfTemps, InchToMillimetreUsesTheFloatFactor) {
 
 TEST(UnitChangeOfTemps, OtherTypesCopied) {
   UiMemory memory;
-  set_temp<std::int32_t>(memory, kMm, Temp::laser_passes, 3);
+  set_temp<std::int32_t>(memory, kMm, Setting::laser_passes, 3);
   set_temp<std::string>(memory, kMm, Temp::name, "Profile 2");
   set_temp(memory, kMm, Temp::profile_type, app::toolpath_model::ProfileType::Inside);
   set_temp<std::uint64_t>(memory, kMm, Temp::start_point_index, 6);
   set_temp(memory, kMm, Temp::tool_type, app::toolpath_model::ToolType::v_bit);
   to_inch(memory);
-  EXPECT_EQ(read_temp<std::int32_t>(memory, kIn, Temp::laser_passes, 0), 3);
+  EXPECT_EQ(read_temp<std::int32_t>(memory, kIn, Setting::laser_passes, 0), 3);
   EXPECT_EQ(read_temp<std::string>(memory, kIn, Temp::name, ""), "Profile 2");
   EXPECT_EQ(read_temp(memory, kIn, Temp::profile_type, app::toolpath_model::ProfileType::Outside),
             app::toolpath_model::ProfileType::Inside);
@@ -92,21 +130,21 @@ TEST(UnitChangeOfTemps, ToolUnitFlagFollowsTheNewUnit) {
 
 TEST(UnitChangeOfTemps, AbsentTempsAreNotCreated) {
   UiMemory memory;
-  set_temp<float>(memory, kIn, Temp::laser_kerf, 0.5f);  // left from an earlier inch panel
+  set_temp<float>(memory, kIn, Setting::laser_kerf, 0.5f);  // left from an earlier inch panel
   to_inch(memory);
   EXPECT_FALSE(memory.contains(temp_id(kIn, Temp::tool_is_imperial)));
-  EXPECT_FALSE(memory.contains(temp_id(kIn, Temp::lead_length)));
-  EXPECT_EQ(read_temp(memory, kIn, Temp::laser_kerf, 0.0f), 0.5f) << "what the new id held stays";
+  EXPECT_FALSE(memory.contains(temp_id(kIn, Setting::lead_length)));
+  EXPECT_EQ(read_temp(memory, kIn, Setting::laser_kerf, 0.0f), 0.5f) << "what the new id held stays";
   // A temp of another type than its row's is skipped too.
-  set_temp<double>(memory, kMm, Temp::lead_length, 4.0);
+  set_temp<double>(memory, kMm, Setting::lead_length, 4.0);
   to_inch(memory);
-  EXPECT_FALSE(memory.contains(temp_id(kIn, Temp::lead_length)));
+  EXPECT_FALSE(memory.contains(temp_id(kIn, Setting::lead_length)));
 }
 
 TEST(UnitChangeOfTemps, RoundTripGivesBackTheValues) {
   UiMemory memory;
   const float values[] = {1000.0f, 0.1f, 3.175f, 12.0f};
-  const Temp temps[] = {Temp::laser_cut_speed, Temp::laser_kerf, Temp::tool_diameter, Temp::finish_depth};
+  const TempName temps[] = {Setting::laser_cut_speed, Setting::laser_kerf, Temp::tool_diameter, Temp::finish_depth};
   for (int i = 0; i < 4; ++i) set_temp(memory, kMm, temps[i], values[i]);
   to_inch(memory);
   for (int i = 0; i < 4; ++i) set_temp(memory, kMm, temps[i], -1.0f);  // the way back overwrites these
@@ -154,7 +192,7 @@ TEST(UnitChangeOfTemps, RecordsWithLengthsScaled) {
   fluting.ramp_length = 25.4f;
   fluting.multi_pass = false;
   set_temp(memory, kMm, Temp::inlay_settings, inlay);
-  set_temp(memory, kMm, Temp::fluting_settings, fluting);
+  set_temp(memory, kMm, Setting::fluting_settings, fluting);
   to_inch(memory);
 
   const auto moved = memory.get<core::project_store::InlaySettings>(temp_id(kIn, Temp::inlay_settings));
@@ -165,7 +203,7 @@ TEST(UnitChangeOfTemps, RecordsWithLengthsScaled) {
   EXPECT_NEAR(moved->boundary_margin, 0.3937008f, 1e-6f);
   EXPECT_NEAR(moved->wall_clearance, 0.003937008f, 1e-8f);
 
-  const auto flute = memory.get<core::project_store::FlutingSettings>(temp_id(kIn, Temp::fluting_settings));
+  const auto flute = memory.get<core::project_store::FlutingSettings>(temp_id(kIn, Setting::fluting_settings));
   ASSERT_TRUE(flute);
   EXPECT_NEAR(flute->ramp_length, 1.0f, 1e-6f);
   EXPECT_FALSE(flute->multi_pass);

@@ -99,7 +99,7 @@ TEST_F(Footer, LaserComparesWithTheFirstFrameNotWithLiveAppliedValues) {
   EXPECT_FALSE(unchanged.status.has_value());
 
   // Only the travel speed: still nothing to save.
-  set_temp<float>(memory, frame.panel, Temp::laser_travel_speed, 1234.0f);
+  set_temp<float>(memory, frame.panel, Setting::laser_travel_speed, 1234.0f);
   PanelFrameState travel = build_frame_state(memory, frame, laser, project, services);
   EXPECT_FALSE(footer(travel).unsaved_changes);
 
@@ -107,7 +107,7 @@ TEST_F(Footer, LaserComparesWithTheFirstFrameNotWithLiveAppliedValues) {
   // already carries it; the first frame's record still tells it apart.
   laser.power = 55.0f;
   store.insert_or_assign(laser.name, laser);
-  set_temp<float>(memory, frame.panel, Temp::laser_power, 55.0f);
+  set_temp<float>(memory, frame.panel, Setting::laser_power, 55.0f);
   PanelFrameState live = build_frame_state(memory, frame, laser, project, services);
   const FooterModel changed = footer(live);
   EXPECT_TRUE(changed.save_enabled);

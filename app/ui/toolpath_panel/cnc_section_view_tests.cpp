@@ -26,7 +26,9 @@
 
 namespace cnc_section_view_tests {
 
+using app::toolpath_panel::Setting;
 using app::toolpath_panel::Temp;
+using app::toolpath_panel::TempName;
 using app::toolpath_panel_view::testing::six_mm_end_mill;
 using app::ui_memory::Id;
 using app::widgets::HeadlessUi;
@@ -55,11 +57,11 @@ struct Panel : app::toolpath_panel_view::testing::ColumnFixture {
     f.memory.set(app::slots::selected_indices, indices);
   }
   template <class T>
-  void temp(Temp key, T value) {
+  void temp(TempName key, T value) {
     app::toolpath_panel::set_temp<T>(f.memory, panel(), key, value);
   }
   template <class T>
-  T read(Temp key, T fallback) {
+  T read(TempName key, T fallback) {
     return app::toolpath_panel::read_temp<T>(f.memory, panel(), key, fallback);
   }
   void click(const std::string& control) {
@@ -131,20 +133,20 @@ TEST(CncSectionView, EntryModesFollowLeadInAndPockets) {
   {
     Panel pocket("Pocket");
     pocket.frame();
-    pocket.temp<RampMode>(Temp::ramp_mode, RampMode::Ramp);
+    pocket.temp<RampMode>(Setting::ramp_mode, RampMode::Ramp);
     pocket.frame();
     pocket.frame();
     EXPECT_TRUE(pocket.controls.contains("ramp_mode_combo"));
-    EXPECT_EQ(pocket.read<RampMode>(Temp::ramp_mode, RampMode::Plunge), RampMode::Zigzag)
+    EXPECT_EQ(pocket.read<RampMode>(Setting::ramp_mode, RampMode::Plunge), RampMode::Zigzag)
         << "a pocket keeps Smooth as Zig Zag";
   }
   {
     Panel profile("Profile");
     profile.frame();
-    profile.temp<RampMode>(Temp::ramp_mode, RampMode::Helix);
-    profile.temp<bool>(Temp::lead_in_enabled, true);
+    profile.temp<RampMode>(Setting::ramp_mode, RampMode::Helix);
+    profile.temp<bool>(Setting::lead_in_enabled, true);
     profile.frame();
-    EXPECT_EQ(profile.read<RampMode>(Temp::ramp_mode, RampMode::Plunge), RampMode::Zigzag);
+    EXPECT_EQ(profile.read<RampMode>(Setting::ramp_mode, RampMode::Plunge), RampMode::Zigzag);
   }
 }
 
@@ -152,13 +154,13 @@ TEST(CncSectionView, TheLeadsTabSwitchesLeadInOnAndDropsSpiral) {
   using RampMode = app::toolpath_model::RampMode;
   Panel p("Profile");
   p.frame();
-  p.temp<RampMode>(Temp::ramp_mode, RampMode::Helix);
+  p.temp<RampMode>(Setting::ramp_mode, RampMode::Helix);
   p.frame();
   p.frame();
   p.click("toolpath_entry_tab_leads");
   p.frame();
   EXPECT_TRUE(p.painted("Enable lead-in"));
-  EXPECT_EQ(p.read<RampMode>(Temp::ramp_mode, RampMode::Plunge), RampMode::Helix);
+  EXPECT_EQ(p.read<RampMode>(Setting::ramp_mode, RampMode::Plunge), RampMode::Helix);
 }
 
 TEST(CncSectionView, ForceFullDepthGivesTheOvercutTheUnitsDefault) {
@@ -175,12 +177,12 @@ TEST(CncSectionView, ForceFullDepthGivesTheOvercutTheUnitsDefault) {
     Panel p("Pocket");
     p.frame();
     p.tool(c.name, 3.0f, 1.0f, c.type);
-    p.temp<bool>(Temp::pocket_keep_full_depth, true);
-    p.temp<float>(Temp::pocket_full_depth_overcut, 0.0f);
+    p.temp<bool>(Setting::pocket_keep_full_depth, true);
+    p.temp<float>(Setting::pocket_full_depth_overcut, 0.0f);
     p.frame();
     p.frame();
     EXPECT_EQ(p.painted("Force full depth"), c.offered) << c.name;
-    EXPECT_FLOAT_EQ(p.read<float>(Temp::pocket_full_depth_overcut, 0.0f), c.offered ? 0.2f : 0.0f) << c.name;
+    EXPECT_FLOAT_EQ(p.read<float>(Setting::pocket_full_depth_overcut, 0.0f), c.offered ? 0.2f : 0.0f) << c.name;
   }
 }
 
@@ -387,15 +389,15 @@ TEST(OperationGroupsView, ZigzagShowsTheFinishingFieldWithoutItsSwitch) {
     Panel p("Pocket");
     p.select({core::drawing::testing::square(0, 0, 20)});
     p.frame();
-    p.temp<Strategy>(Temp::pocket_strategy, c.strategy);
-    p.temp<bool>(Temp::pocket_finishing_pass, c.finishing_on);
+    p.temp<Strategy>(Setting::pocket_strategy, c.strategy);
+    p.temp<bool>(Setting::pocket_finishing_pass, c.finishing_on);
     p.frame();
     p.frame();
     EXPECT_EQ(p.controls.contains("toolpath_pocket_finishing_field"), c.field) << static_cast<int>(c.strategy);
     EXPECT_EQ(p.painted("Finishing pass on boundary"), c.switch_shown) << static_cast<int>(c.strategy);
     EXPECT_TRUE(p.controls.contains("toolpath_pocket_strategy_diagram"));
     if (c.strategy == Strategy::Zigzag) {
-      EXPECT_TRUE(p.read<bool>(Temp::pocket_finishing_pass, false)) << "Zigzag always finishes";
+      EXPECT_TRUE(p.read<bool>(Setting::pocket_finishing_pass, false)) << "Zigzag always finishes";
       EXPECT_TRUE(p.controls.contains("toolpath_raster_angle"));
     }
   }
@@ -406,17 +408,17 @@ TEST(OperationGroupsView, ClickingZigzagSwitchesTheStrategy) {
   Panel p("Pocket");
   p.select({core::drawing::testing::square(0, 0, 20)});
   p.frame();
-  p.temp<Strategy>(Temp::pocket_strategy, Strategy::Offset);
-  p.temp<bool>(Temp::pocket_finishing_pass, false);
+  p.temp<Strategy>(Setting::pocket_strategy, Strategy::Offset);
+  p.temp<bool>(Setting::pocket_finishing_pass, false);
   p.frame();
   p.frame();
   EXPECT_FALSE(p.controls.contains("toolpath_pocket_finishing_field"));
   p.click("toolpath_pocket_strategy_zigzag");
   p.frame();
-  EXPECT_EQ(p.read<Strategy>(Temp::pocket_strategy, Strategy::Offset), Strategy::Zigzag);
+  EXPECT_EQ(p.read<Strategy>(Setting::pocket_strategy, Strategy::Offset), Strategy::Zigzag);
   EXPECT_TRUE(p.controls.contains("toolpath_pocket_finishing_field"));
   p.click("toolpath_pocket_strategy_offset");
-  EXPECT_EQ(p.read<Strategy>(Temp::pocket_strategy, Strategy::Zigzag), Strategy::Offset);
+  EXPECT_EQ(p.read<Strategy>(Setting::pocket_strategy, Strategy::Zigzag), Strategy::Offset);
 }
 
 TEST(OperationGroupsView, ARaisedOnlyVBitPocketHasNoStrategyTabs) {
@@ -434,7 +436,7 @@ TEST(OperationGroupsView, ARaisedOnlyVBitPocketHasNoStrategyTabs) {
     p.select({core::drawing::testing::rectangle(0, 0, 40, 24), core::drawing::testing::circle(0, 0, 4)});
     p.frame();
     p.tool("Cutter", 12.0f, 1.0f, c.type);
-    p.temp<bool>(Temp::pocket_subtract_nested_shapes, c.subtract);
+    p.temp<bool>(Setting::pocket_subtract_nested_shapes, c.subtract);
     p.frame();
     p.frame();
     EXPECT_EQ(p.controls.contains("toolpath_pocket_strategy_zigzag"), c.tabs)
@@ -456,7 +458,7 @@ TEST(OperationGroupsView, ARaisedOnlyTaperedPocketIsNotForcedToFullDepth) {
     }
     p.frame();
     p.tool("Tapered 1mm", 6.0f, 1.0f, app::toolpath_model::ToolType::tapered_ball_nose);
-    p.temp<bool>(Temp::pocket_subtract_nested_shapes, true);
+    p.temp<bool>(Setting::pocket_subtract_nested_shapes, true);
     p.frame();
     p.frame();
     EXPECT_EQ(p.painted("Force full depth"), !raised) << raised;
@@ -472,8 +474,8 @@ TEST(OperationGroupsView, PeckClearanceOnlyForAboveStart) {
   for (const Case& c : cases) {
     Panel p("Drill");
     p.frame();
-    p.temp<bool>(Temp::drill_peck_enabled, true);
-    p.temp<std::string>(Temp::drill_peck_retract_mode, c.mode);
+    p.temp<bool>(Setting::drill_peck_enabled, true);
+    p.temp<std::string>(Setting::drill_peck_retract_mode, c.mode);
     p.frame();
     p.frame();
     EXPECT_TRUE(p.controls.contains("toolpath_peck_retract_previous")) << c.mode;
@@ -489,7 +491,7 @@ TEST(OperationGroupsView, FullLengthFluteHidesTheRampLength) {
     core::project_store::FlutingSettings f;
     f.flute_type = type;
     f.multi_pass = false;
-    p.temp<core::project_store::FlutingSettings>(Temp::fluting_settings, f);
+    p.temp<core::project_store::FlutingSettings>(Setting::fluting_settings, f);
     p.frame();
     p.frame();
     EXPECT_EQ(p.controls.contains("toolpath_fluting_ramp_length"), type != FluteType::FullLength);

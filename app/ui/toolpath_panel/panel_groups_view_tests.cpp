@@ -22,7 +22,9 @@
 
 namespace panel_groups_view_tests {
 
+using app::toolpath_panel::Setting;
 using app::toolpath_panel::Temp;
+using app::toolpath_panel::TempName;
 using app::ui_memory::Id;
 using core_types::units::Unit;
 
@@ -47,11 +49,11 @@ struct Panel : app::toolpath_panel_view::testing::ColumnFixture {
     f.memory.set(app::slots::selected_indices, indices);
   }
   template <class T>
-  void temp(Temp key, T value) {
+  void temp(TempName key, T value) {
     app::toolpath_panel::set_temp<T>(f.memory, panel(), key, value);
   }
   template <class T>
-  T read(Temp key, T fallback) {
+  T read(TempName key, T fallback) {
     return app::toolpath_panel::read_temp<T>(f.memory, panel(), key, fallback);
   }
   void click(const std::string& control) {
@@ -76,15 +78,15 @@ TEST(PanelGroupsView, HoldingTabsSwitchBetweenAutoAndManualPlacement) {
   Panel p("Profile");
   p.add_squares(1);
   p.frames();
-  p.temp<bool>(Temp::cnc_tabs_enabled, true);
-  p.temp<bool>(Temp::cnc_tab_auto, true);
+  p.temp<bool>(Setting::cnc_tabs_enabled, true);
+  p.temp<bool>(Setting::cnc_tab_auto, true);
   p.frames();
   ASSERT_TRUE(p.controls.contains("toolpath_cnc_tabs_mode_second")) << "the Auto | Manual bar";
   EXPECT_TRUE(p.painted("Tab offset"));
   EXPECT_FALSE(p.painted("Clear all tabs"));
 
   p.click("toolpath_cnc_tabs_mode_second");
-  EXPECT_FALSE(p.read<bool>(Temp::cnc_tab_auto, true));
+  EXPECT_FALSE(p.read<bool>(Setting::cnc_tab_auto, true));
   EXPECT_TRUE(p.flag(app::slots::cnc_tab_place_active.key())) << "Manual starts with canvas selection on";
   EXPECT_TRUE(p.painted("Enable canvas selection"));
   EXPECT_TRUE(p.painted("0 tab(s) placed"));
@@ -93,28 +95,28 @@ TEST(PanelGroupsView, HoldingTabsSwitchBetweenAutoAndManualPlacement) {
 
   // Off and on again: placement stays off.
   p.click("toolpath_cnc_tabs_enabled");
-  EXPECT_FALSE(p.read<bool>(Temp::cnc_tabs_enabled, true));
+  EXPECT_FALSE(p.read<bool>(Setting::cnc_tabs_enabled, true));
   EXPECT_FALSE(p.flag(app::slots::cnc_tab_place_active.key()));
   EXPECT_FALSE(p.controls.contains("toolpath_cnc_tabs_mode_second"));
   p.click("toolpath_cnc_tabs_enabled");
-  EXPECT_TRUE(p.read<bool>(Temp::cnc_tabs_enabled, false));
+  EXPECT_TRUE(p.read<bool>(Setting::cnc_tabs_enabled, false));
   EXPECT_FALSE(p.flag(app::slots::cnc_tab_place_active.key()));
 }
 
 TEST(PanelGroupsView, EqualSpacingOffersTheLimitAndTheStyleBarPicksThePicture) {
   Panel p("Profile");
   p.frames();
-  p.temp<bool>(Temp::cnc_tabs_enabled, true);
-  p.temp<bool>(Temp::cnc_tab_auto, true);
+  p.temp<bool>(Setting::cnc_tabs_enabled, true);
+  p.temp<bool>(Setting::cnc_tab_auto, true);
   p.frames();
   EXPECT_TRUE(p.painted("Tabs per shape:"));
   EXPECT_FALSE(p.painted("Max tabs per shape:"));
   EXPECT_TRUE(p.controls.contains("toolpath_cnc_tab_style_diagram"));
   p.click("toolpath_cnc_tabs_by_second");
-  EXPECT_TRUE(p.read<bool>(Temp::cnc_tab_auto_by_spacing, false));
+  EXPECT_TRUE(p.read<bool>(Setting::cnc_tab_auto_by_spacing, false));
   EXPECT_TRUE(p.painted("Max tabs per shape:"));
   p.click("toolpath_cnc_tabs_style_second");
-  EXPECT_EQ(p.read<app::toolpath_model::CncTabStyle>(Temp::cnc_tab_style, app::toolpath_model::CncTabStyle::Regular),
+  EXPECT_EQ(p.read<app::toolpath_model::CncTabStyle>(Setting::cnc_tab_style, app::toolpath_model::CncTabStyle::Regular),
             app::toolpath_model::CncTabStyle::ThreeD);
 }
 
@@ -122,12 +124,12 @@ TEST(PanelGroupsView, AnInchLaserLineShowsItsLengthsAndSpeedInMillimetres) {
   Panel p("LaserOutline", Unit::Inch, true);
   p.add_squares(1);
   p.frames();
-  p.temp<float>(Temp::laser_cut_speed, 10.0f);
-  p.temp<float>(Temp::laser_kerf, 0.01f);
-  p.temp<bool>(Temp::laser_tabs_enabled, true);
-  p.temp<float>(Temp::laser_tab_size, 0.1f);
-  p.temp<float>(Temp::laser_power, 80.0f);
-  p.temp<float>(Temp::laser_tab_power_pct, 80.0f);
+  p.temp<float>(Setting::laser_cut_speed, 10.0f);
+  p.temp<float>(Setting::laser_kerf, 0.01f);
+  p.temp<bool>(Setting::laser_tabs_enabled, true);
+  p.temp<float>(Setting::laser_tab_size, 0.1f);
+  p.temp<float>(Setting::laser_power, 80.0f);
+  p.temp<float>(Setting::laser_tab_power_pct, 80.0f);
   p.frames();
   EXPECT_TRUE(p.painted("Operation name"));
   EXPECT_TRUE(p.painted("Speed (mm/min):"));
@@ -138,7 +140,7 @@ TEST(PanelGroupsView, AnInchLaserLineShowsItsLengthsAndSpeedInMillimetres) {
   EXPECT_TRUE(p.controls.contains("laser_kerf"));
   EXPECT_TRUE(p.controls.contains("toolpath_laser_tabs_group"));
 
-  p.temp<float>(Temp::laser_tab_power_pct, 0.0f);
+  p.temp<float>(Setting::laser_tab_power_pct, 0.0f);
   p.frames();
   EXPECT_FALSE(p.painted_starting("\u26a0 Tab power"));
 }
@@ -147,17 +149,17 @@ TEST(PanelGroupsView, AFillShowsItsRasterGroupsWithoutKerfOrTabs) {
   Panel p("LaserFill", Unit::Millimeter, true);
   p.add_squares(1);
   p.frames();
-  p.temp<float>(Temp::laser_raster_line_spacing, 0.1f);
-  p.temp<bool>(Temp::laser_raster_overscan_enabled, true);
-  p.temp<float>(Temp::laser_raster_overscan_percent, 0.0f);
-  p.temp<float>(Temp::laser_cut_speed, 6000.0f);
+  p.temp<float>(Setting::laser_raster_line_spacing, 0.1f);
+  p.temp<bool>(Setting::laser_raster_overscan_enabled, true);
+  p.temp<float>(Setting::laser_raster_overscan_percent, 0.0f);
+  p.temp<float>(Setting::laser_cut_speed, 6000.0f);
   p.frames();
   EXPECT_TRUE(p.painted("Line spacing (mm):"));
   EXPECT_TRUE(p.painted("Manual selection"));
   EXPECT_FALSE(p.controls.contains("laser_kerf"));
   EXPECT_FALSE(p.controls.contains("toolpath_laser_tabs_group"));
   p.click("laser_overscan_manual");
-  EXPECT_FLOAT_EQ(p.read<float>(Temp::laser_raster_overscan_percent, 0.0f), 2.5f);
+  EXPECT_FLOAT_EQ(p.read<float>(Setting::laser_raster_overscan_percent, 0.0f), 2.5f);
   EXPECT_TRUE(p.painted("\u2248 2.500 mm each end"));
 }
 

@@ -117,10 +117,10 @@ TEST(ToolpathOptionsView, EditedValuesSurviveTheNextFrame) {
                                                  core_types::units::Unit::Millimeter);
   EXPECT_EQ(app::toolpath_panel::read_temp<std::string>(c.f.memory, panel, app::toolpath_panel::Temp::name, ""),
             "Profile 1");
-  app::toolpath_panel::set_temp<float>(c.f.memory, panel, app::toolpath_panel::Temp::lead_length, 4.5f);
+  app::toolpath_panel::set_temp<float>(c.f.memory, panel, app::toolpath_panel::Setting::lead_length, 4.5f);
   c.frame();
   EXPECT_FLOAT_EQ(
-      app::toolpath_panel::read_temp<float>(c.f.memory, panel, app::toolpath_panel::Temp::lead_length, 0.0f), 4.5f);
+      app::toolpath_panel::read_temp<float>(c.f.memory, panel, app::toolpath_panel::Setting::lead_length, 0.0f), 4.5f);
 }
 
 // An edited toolpath on one square, the panel open on it.
@@ -174,7 +174,7 @@ TEST(ToolpathOptionsView, ALiveChangeReachesTheRecordInItsFrameUnderANewStamp) {
   const std::uint64_t settled = e.stamp();
   const Id panel = app::toolpath_panel::panel_id(app::slots::right_sidebar.value(),
                                                  core_types::units::Unit::Millimeter);
-  app::toolpath_panel::set_temp<float>(e.f.memory, panel, app::toolpath_panel::Temp::lead_length, 4.5f);
+  app::toolpath_panel::set_temp<float>(e.f.memory, panel, app::toolpath_panel::Setting::lead_length, 4.5f);
   e.frame();
   EXPECT_NE(e.stamp(), settled);
   EXPECT_FLOAT_EQ(e.record().lead_length, 4.5f);
