@@ -1,12 +1,13 @@
 #pragma once
 // The settings panel's columns for the plain toolpath settings
-// (toolpath_model::setting_table()): the panel temp each is kept in, where
-// the frame keeps the value the sections edit, how far a number may move
-// before the live update replaces the stored one and before the
-// unsaved-changes test counts it, and the unit's default for a length that
-// holds none. The frame keeps each value in the row's own record field, so
-// a row names no frame member. The temp reads and writes, the copies into a
-// toolpath, the live updates and the save comparison walk these rows.
+// (toolpath_model::setting_table()): whether each is kept in a panel temp
+// and the sets that remove it, where the frame keeps the value the sections
+// edit, how far a number may move before the live update replaces the
+// stored one and before the unsaved-changes test counts it, and the unit's
+// default for a length that holds none. The frame keeps each value in the
+// row's own record field, so a row names no frame member. The temp reads and
+// writes, the copies into a toolpath, the live updates and the save
+// comparison walk these rows.
 
 #include <cstdint>
 #include <optional>

@@ -127,7 +127,7 @@ constexpr TempType temp_type_of() {
 // field (see `SettingTempValue`), copied on a unit change or, in the project
 // unit, scaled (a fluting's ramp length alone), and removed with the sets
 // its panel row names.
-TempSpec setting_temp(const PanelSettingRow& row, std::uint8_t sets) {
+TempSpec setting_temp(const PanelSettingRow& row) {
   const toolpath_model::SettingRow& setting = toolpath_model::setting_row(row.setting);
   const TempType type = std::visit(
       []<class R>(R toolpath_model::Toolpath::*) {
@@ -142,7 +142,7 @@ TempSpec setting_temp(const PanelSettingRow& row, std::uint8_t sets) {
   } else if (setting.unit == toolpath_model::UnitRule::inch_flag) {
     carry = Carry::new_unit;
   }
-  return {row.setting, setting.key, Scope::panel, type, carry, sets};
+  return {row.setting, setting.key, Scope::panel, type, carry, *row.temp};
 }
 
 struct FullTable {
@@ -159,7 +159,7 @@ const FullTable& full_table() {
     for (const PanelSettingRow& row : panel_setting_table()) {
       if (!row.temp) continue;
       made.of_setting[static_cast<std::size_t>(row.setting)] = static_cast<int>(made.rows.size());
-      made.rows.push_back(setting_temp(row, *row.temp));
+      made.rows.push_back(setting_temp(row));
     }
     return made;
   }();

@@ -80,8 +80,9 @@ inline constexpr std::uint8_t kClose = 1;   // removed when the panel closes
 inline constexpr std::uint8_t kReset = 2;   // removed when a new toolpath starts without a name temp
 inline constexpr std::uint8_t kSwitch = 4;  // removed when one edited toolpath replaces another
 
-// The panel's own temps. A plain setting's temp is named by its row
-// (`toolpath_model::Setting`) and made from its rows (see `TempName`).
+// The panel's own temps. A plain setting's temp has no entry here: it is
+// named by its setting (see `TempName`) and its row of `temp_table()` is
+// made from the setting's rows.
 enum class Temp : std::uint16_t {
   // General and cut settings.
   name, current_toolpath, profile_type, sharp_corners, start_depth, finish_depth, milling_direction,
