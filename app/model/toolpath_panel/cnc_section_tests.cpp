@@ -288,6 +288,7 @@ struct PickFixture {
 
 TEST(PendingPicks, AMainPickIsTakenOnceRecordedAndKeptForTheNewToolpath) {
   using app::toolpath_panel::Temp;
+  using app::toolpath_panel::ToolSetting;
   PickFixture f;
   app::toolpath_panel::store_recent_pick(f.memory, app::slots::selected_tool.key(),
                                          recent("6 mm end mill", 6.0f, false));
@@ -297,7 +298,7 @@ TEST(PendingPicks, AMainPickIsTakenOnceRecordedAndKeptForTheNewToolpath) {
   EXPECT_EQ(f.state.toolpath.tool, f.state.tool);
   ASSERT_EQ(f.book.settings.recent_tools.size(), 1u);
   EXPECT_EQ(f.book.saves, 1);
-  EXPECT_EQ(app::toolpath_panel::read_temp<std::string>(f.memory, f.state.panel, Temp::tool_name, ""),
+  EXPECT_EQ(app::toolpath_panel::read_temp<std::string>(f.memory, f.state.panel, ToolSetting::name, ""),
             "6 mm end mill")
       << "a new toolpath keeps the pick in the tool temps";
   EXPECT_TRUE(app::toolpath_panel::read_temp<bool>(f.memory, f.state.panel, Temp::tool_changed, false));
@@ -331,7 +332,7 @@ TEST(PendingPicks, AMainPickReachesTheEditedToolpathInTheStore) {
   f.take();
   EXPECT_EQ(f.store.at("Profile 1").tool.name, "Quarter");
   EXPECT_FLOAT_EQ(f.store.at("Profile 1").tool.diameter, 0.25f);
-  EXPECT_FALSE(f.memory.contains(app::toolpath_panel::temp_id(f.state.panel, app::toolpath_panel::Temp::tool_name)))
+  EXPECT_FALSE(f.memory.contains(app::toolpath_panel::temp_id(f.state.panel, app::toolpath_panel::ToolSetting::name)))
       << "an edited toolpath keeps its tool in the store, not in the temps";
 }
 
@@ -349,6 +350,7 @@ TEST(PendingPicks, ADialogPickIsAlreadyInTheProjectUnit) {
 
 TEST(PendingPicks, RoughingAndClearancePicksFindTheirSlots) {
   using app::toolpath_panel::Temp;
+  using app::toolpath_panel::ToolSetting;
   PickFixture f;
   app::toolpath_panel::store_recent_pick(f.memory, app::slots::selected_roughing_tool.key(),
                                          recent("Rougher", 8.0f, false));

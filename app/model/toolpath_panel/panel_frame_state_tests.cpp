@@ -341,13 +341,13 @@ TEST(RestorePersistedSidebarTool, MissingTempsGiveTheFallback) {
   restore_persisted_sidebar_tool(memory, panel, target, fallback);
   EXPECT_FLOAT_EQ(target.diameter, 0.5f) << "no tool name kept: nothing changes";
 
-  set_temp<std::string>(memory, panel, Temp::tool_name, "Quarter inch");
-  set_temp<float>(memory, panel, Temp::tool_feed_rate, 40.0f);
+  set_temp<std::string>(memory, panel, ToolSetting::name, "Quarter inch");
+  set_temp<float>(memory, panel, ToolSetting::feed_rate, 40.0f);
   restore_persisted_sidebar_tool(memory, panel, target, fallback);
   EXPECT_EQ(target.name, "Quarter inch");
   EXPECT_FLOAT_EQ(target.diameter, 0.25f);
   EXPECT_FLOAT_EQ(target.feed_rate, 40.0f);
-  EXPECT_FALSE(memory.contains(temp_id(panel, Temp::tool_diameter)));
+  EXPECT_FALSE(memory.contains(temp_id(panel, ToolSetting::diameter)));
 }
 
 }  // namespace panel_frame_state_tests

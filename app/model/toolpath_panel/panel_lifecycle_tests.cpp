@@ -204,7 +204,7 @@ struct ClosingFixture : ::testing::Test {
     memory.set<bool>(app::slots::vcarve_unsupported_selection, true);
     memory.set<Indices>(app::slots::vcarve_blocked_open_lines, {2});
     memory.set(app::slots::toolpath_panel_is_vcarve, true);
-    set_temp(memory, kPanel, Temp::tool_diameter, 6.0f);
+    set_temp(memory, kPanel, ToolSetting::diameter, 6.0f);
     set_temp(memory, kPanel, Setting::lead_length, 6.0f);
   }
   void expect_common_close() {
@@ -214,7 +214,7 @@ struct ClosingFixture : ::testing::Test {
     EXPECT_FALSE(memory.contains(app::slots::vcarve_unsupported_selection));
     EXPECT_FALSE(memory.contains(app::slots::vcarve_blocked_open_lines));
     EXPECT_FALSE(memory.contains(app::slots::toolpath_panel_is_vcarve));
-    EXPECT_FALSE(memory.contains(temp_id(kPanel, Temp::tool_diameter)));
+    EXPECT_FALSE(memory.contains(temp_id(kPanel, ToolSetting::diameter)));
     EXPECT_TRUE(memory.contains(temp_id(kPanel, Setting::lead_length)));
     EXPECT_FALSE(memory.contains(Id("live_draft_toolpath_name")));
   }

@@ -79,11 +79,13 @@ struct PanelSettingRow {
 // Every row, in the order of `toolpath_model::Setting`.
 std::span<const PanelSettingRow> panel_setting_table();
 
-// The panel temp a value of the panel tool is kept in while a new toolpath
-// is set up (see `write_tool_group`); none for the values it keeps in none.
+// Whether the panel keeps a value of the panel tool in a temp while a new
+// toolpath is set up (see `write_tool_group`), and the sets that remove it.
 struct PanelToolRow {
   toolpath_model::ToolSetting setting;
-  std::optional<Temp> temp;
+  // The sets that remove its temp (bits); none: kept in no temp. The temp
+  // is named by the tool value and made from its row (see `temp_table()`).
+  std::optional<std::uint8_t> temp;
 };
 
 // Every tool row, in the order of `toolpath_model::ToolSetting`.

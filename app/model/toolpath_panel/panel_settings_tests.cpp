@@ -281,17 +281,19 @@ constexpr std::array kToolKeptInNoTemp{app::toolpath_model::ToolSetting::manufac
                                        app::toolpath_model::ToolSetting::is_group};
 
 TEST(SettingsTableRows, ToolRowsAgreeWithTheTempTable) {
-  std::vector<Temp> used;
+  std::vector<std::string_view> used;
   for (const PanelToolRow& row : panel_tool_table()) {
     const app::toolpath_model::ToolSettingRow& tool = app::toolpath_model::tool_setting_row(row.setting);
     const bool left_out =
         std::find(kToolKeptInNoTemp.begin(), kToolKeptInNoTemp.end(), row.setting) != kToolKeptInNoTemp.end();
     EXPECT_EQ(row.temp.has_value(), !left_out) << tool.key;
     if (!row.temp) continue;
-    EXPECT_EQ(std::count(used.begin(), used.end(), *row.temp), 0) << tool.key;
-    used.push_back(*row.temp);
-    const TempSpec& temp = temp_row(*row.temp);
+    EXPECT_EQ(std::count(used.begin(), used.end(), tool.key), 0) << tool.key;
+    used.push_back(tool.key);
+    const TempSpec& temp = temp_row(row.setting);
     EXPECT_EQ(temp.key, tool.key);
+    // Of a type the unit change can carry.
+    EXPECT_NE(temp.type, TempType::record) << tool.key;
     const Carry expected = tool.unit == UnitRule::project_unit ? Carry::scale
                            : tool.unit == UnitRule::inch_flag  ? Carry::new_unit
                                                                : Carry::copy;

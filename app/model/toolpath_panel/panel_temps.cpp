@@ -41,28 +41,6 @@ constexpr std::array<TempSpec, static_cast<std::size_t>(Temp::count_)> kTable{{
     // Five project-unit lengths, scaled like the stored toolpath's inlay.
     {Temp::inlay_settings, "inlay_settings", S::panel, T::inlay, C::inlay, 0},
 
-    {Temp::tool_name, "tool_name", S::panel, T::text, C::copy, CRS},
-    {Temp::tool_diameter, "tool_diameter", S::panel, T::f32, C::scale, CRS},
-    {Temp::tool_step_down, "tool_step_down", S::panel, T::f32, C::scale, CRS},
-    {Temp::tool_step_over, "tool_step_over", S::panel, T::f32, C::scale, CRS},
-    {Temp::tool_clearance_step_over, "tool_clearance_step_over", S::panel, T::f32, C::scale, CRS},
-    {Temp::tool_feed_rate, "tool_feed_rate", S::panel, T::f32, C::scale, CRS},
-    {Temp::tool_plunge_rate, "tool_plunge_rate", S::panel, T::f32, C::scale, CRS},
-    {Temp::tool_spindle_speed, "tool_spindle_speed", S::panel, T::f32, C::copy, CRS},
-    {Temp::tool_is_imperial, "tool_is_imperial", S::panel, T::flag, C::new_unit, 0},
-    {Temp::tool_display_diameter, "tool_display_diameter", S::panel, T::f32, C::copy, 0},
-    {Temp::tool_display_step_down, "tool_display_step_down", S::panel, T::f32, C::copy, 0},
-    {Temp::tool_display_step_over, "tool_display_step_over", S::panel, T::f32, C::copy, 0},
-    {Temp::tool_display_clearance_step_over, "tool_display_clearance_step_over", S::panel, T::f32, C::copy, 0},
-    {Temp::tool_display_feed_rate, "tool_display_feed_rate", S::panel, T::f32, C::copy, 0},
-    {Temp::tool_display_plunge_rate, "tool_display_plunge_rate", S::panel, T::f32, C::copy, 0},
-    {Temp::tool_display_is_imperial, "tool_display_is_imperial", S::panel, T::flag, C::copy, 0},
-    {Temp::tool_type, "tool_type", S::panel, T::cutter_kind, C::copy, 0},
-    {Temp::tool_included_angle_deg, "tool_included_angle_deg", S::panel, T::f32, C::copy, 0},
-    {Temp::tool_tip_diameter, "tool_tip_diameter", S::panel, T::f32, C::scale, 0},
-    {Temp::tool_display_included_angle_deg, "tool_display_included_angle_deg", S::panel, T::f32, C::copy, 0},
-    {Temp::tool_display_tip_diameter, "tool_display_tip_diameter", S::panel, T::f32, C::copy, 0},
-
     {Temp::laser_operation, "laser_operation", S::panel, T::text, C::copy, CS},
     {Temp::laser_image_gamma, "laser_image_gamma", S::panel, T::f32, C::copy, kClose},
     {Temp::laser_image_invert, "laser_image_invert", S::panel, T::flag, C::copy, kClose},
@@ -104,7 +82,8 @@ constexpr std::array<TempSpec, static_cast<std::size_t>(Temp::count_)> kTable{{
 
 constexpr bool table_in_enum_order() {
   for (std::size_t i = 0; i < kTable.size(); ++i) {
-    if (kTable[i].name.is_setting() || static_cast<std::size_t>(kTable[i].name.own()) != i) return false;
+    const TempName name = kTable[i].name;
+    if (name.kind() != TempName::Kind::own || static_cast<std::size_t>(name.own()) != i) return false;
   }
   return true;
 }
@@ -123,6 +102,24 @@ constexpr TempType temp_type_of() {
   return temp_type_of<V>(std::make_index_sequence<static_cast<std::size_t>(TempType::record)>());
 }
 
+// The stored type of a setting's temp; every setting has one.
+template <class V>
+constexpr TempType stored_type() {
+  constexpr TempType made = temp_type_of<V>();
+  static_assert(made != TempType::record, "every setting's value has a temp type");
+  return made;
+}
+
+// How a unit change carries a temp of `type` whose value has `unit`.
+Carry carry_of(toolpath_model::UnitRule unit, TempType type) {
+  switch (unit) {
+    case toolpath_model::UnitRule::keep: return Carry::copy;
+    case toolpath_model::UnitRule::inch_flag: return Carry::new_unit;
+    case toolpath_model::UnitRule::project_unit: break;
+  }
+  return type == TempType::fluting ? Carry::fluting : Carry::scale;
+}
+
 // A setting's temp, made from its rows: its key, the type of its record
 // field (see `SettingTempValue`), copied on a unit change or, in the project
 // unit, scaled (a fluting's ramp length alone), and removed with the sets
@@ -130,25 +127,25 @@ constexpr TempType temp_type_of() {
 TempSpec setting_temp(const PanelSettingRow& row) {
   const toolpath_model::SettingRow& setting = toolpath_model::setting_row(row.setting);
   const TempType type = std::visit(
-      []<class R>(R toolpath_model::Toolpath::*) {
-        constexpr TempType made = temp_type_of<SettingTempValue<R>>();
-        static_assert(made != TempType::record, "every setting's value has a temp type");
-        return made;
-      },
-      setting.field);
-  Carry carry = Carry::copy;
-  if (setting.unit == toolpath_model::UnitRule::project_unit) {
-    carry = type == TempType::fluting ? Carry::fluting : Carry::scale;
-  } else if (setting.unit == toolpath_model::UnitRule::inch_flag) {
-    carry = Carry::new_unit;
-  }
-  return {row.setting, setting.key, Scope::panel, type, carry, *row.temp};
+      []<class R>(R toolpath_model::Toolpath::*) { return stored_type<SettingTempValue<R>>(); }, setting.field);
+  return {row.setting, setting.key, Scope::panel, type, carry_of(setting.unit, type), *row.temp};
+}
+
+// A value of the panel tool's temp likewise: the key and type of its field
+// of the tool.
+TempSpec tool_temp(const PanelToolRow& row) {
+  const toolpath_model::ToolSettingRow& tool = toolpath_model::tool_setting_row(row.setting);
+  const TempType type =
+      std::visit([]<class V>(V toolpath_model::ToolInfo::*) { return temp_type_of<V>(); }, tool.field);
+  return {row.setting, tool.key, Scope::panel, type, carry_of(tool.unit, type), *row.temp};
 }
 
 struct FullTable {
   std::vector<TempSpec> rows;
-  // The row of each setting's temp in `rows`; -1 for a setting kept in none.
+  // The row of each setting's and tool value's temp in `rows`; -1 for one
+  // kept in none.
   std::array<int, static_cast<std::size_t>(Setting::count_)> of_setting{};
+  std::array<int, static_cast<std::size_t>(ToolSetting::count_)> of_tool{};
 };
 
 const FullTable& full_table() {
@@ -156,10 +153,16 @@ const FullTable& full_table() {
     FullTable made;
     made.rows.assign(kTable.begin(), kTable.end());
     made.of_setting.fill(-1);
+    made.of_tool.fill(-1);
     for (const PanelSettingRow& row : panel_setting_table()) {
       if (!row.temp) continue;
       made.of_setting[static_cast<std::size_t>(row.setting)] = static_cast<int>(made.rows.size());
       made.rows.push_back(setting_temp(row));
+    }
+    for (const PanelToolRow& row : panel_tool_table()) {
+      if (!row.temp) continue;
+      made.of_tool[static_cast<std::size_t>(row.setting)] = static_cast<int>(made.rows.size());
+      made.rows.push_back(tool_temp(row));
     }
     return made;
   }();
@@ -171,10 +174,14 @@ const FullTable& full_table() {
 std::span<const TempSpec> temp_table() { return full_table().rows; }
 
 const TempSpec& temp_row(TempName temp) {
-  if (!temp.is_setting()) return kTable[static_cast<std::size_t>(temp.own())];
   const FullTable& table = full_table();
-  const int at = table.of_setting[static_cast<std::size_t>(temp.setting())];
-  // A setting the panel keeps in no temp has no row to name.
+  int at = -1;
+  switch (temp.kind()) {
+    case TempName::Kind::own: return kTable[static_cast<std::size_t>(temp.own())];
+    case TempName::Kind::setting: at = table.of_setting[static_cast<std::size_t>(temp.setting())]; break;
+    case TempName::Kind::tool: at = table.of_tool[static_cast<std::size_t>(temp.tool())]; break;
+  }
+  // A value the panel keeps in no temp has no row to name.
   if (at < 0) std::abort();
   return table.rows[static_cast<std::size_t>(at)];
 }
@@ -224,20 +231,21 @@ void remove_save_set(UiMemory& memory, Id panel, std::span<const std::size_t> sh
 void write_tool_group(UiMemory& memory, Id panel, const toolpath_model::ToolInfo& tool) {
   for (const PanelToolRow& row : panel_tool_table()) {
     if (!row.temp) continue;
-    std::visit([&]<class V>(V toolpath_model::ToolInfo::*field) { set_temp<V>(memory, panel, *row.temp, tool.*field); },
-               toolpath_model::tool_setting_row(row.setting).field);
+    std::visit(
+        [&]<class V>(V toolpath_model::ToolInfo::*field) { set_temp<V>(memory, panel, row.setting, tool.*field); },
+        toolpath_model::tool_setting_row(row.setting).field);
   }
 }
 
 void restore_persisted_sidebar_tool(const UiMemory& memory, Id panel, toolpath_model::ToolInfo& target,
                                     const toolpath_model::ToolInfo& fallback) {
   // Only a kept name says the group was written.
-  if (!memory.get<std::string>(temp_id(panel, Temp::tool_name))) return;
+  if (!memory.get<std::string>(temp_id(panel, ToolSetting::name))) return;
   for (const PanelToolRow& row : panel_tool_table()) {
     if (!row.temp) continue;
     std::visit(
         [&]<class V>(V toolpath_model::ToolInfo::*field) {
-          target.*field = read_temp<V>(memory, panel, *row.temp, fallback.*field);
+          target.*field = read_temp<V>(memory, panel, row.setting, fallback.*field);
         },
         toolpath_model::tool_setting_row(row.setting).field);
   }

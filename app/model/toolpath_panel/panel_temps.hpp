@@ -80,9 +80,9 @@ inline constexpr std::uint8_t kClose = 1;   // removed when the panel closes
 inline constexpr std::uint8_t kReset = 2;   // removed when a new toolpath starts without a name temp
 inline constexpr std::uint8_t kSwitch = 4;  // removed when one edited toolpath replaces another
 
-// The panel's own temps. A plain setting's temp has no entry here: it is
-// named by its setting (see `TempName`) and its row of `temp_table()` is
-// made from the setting's rows.
+// The panel's own temps. The temp of a plain setting or of a value of the
+// panel tool has no entry here: it is named by its row's enum (see
+// `TempName`) and its row of `temp_table()` is made from that row.
 enum class Temp : std::uint16_t {
   // General and cut settings.
   name, current_toolpath, profile_type, sharp_corners, start_depth, finish_depth, milling_direction,
@@ -91,12 +91,6 @@ enum class Temp : std::uint16_t {
   pocket_roughing_enabled, pocket_roughing_tool,
   // V-carve and inlays.
   vcarve_clearance_tool, vcarve_extra_clearance_tools, inlay_settings,
-  // The panel tool.
-  tool_name, tool_diameter, tool_step_down, tool_step_over, tool_clearance_step_over, tool_feed_rate,
-  tool_plunge_rate, tool_spindle_speed, tool_is_imperial, tool_display_diameter, tool_display_step_down,
-  tool_display_step_over, tool_display_clearance_step_over, tool_display_feed_rate,
-  tool_display_plunge_rate, tool_display_is_imperial, tool_type, tool_included_angle_deg,
-  tool_tip_diameter, tool_display_included_angle_deg, tool_display_tip_diameter,
   // Laser operation.
   laser_operation, laser_image_gamma, laser_image_invert, laser_image_dither, laser_image_adjust,
   laser_image_white_threshold,
@@ -113,21 +107,27 @@ enum class Temp : std::uint16_t {
 };
 
 using toolpath_model::Setting;
+using toolpath_model::ToolSetting;
 
-// A panel temp: one of the panel's own or the temp of a plain setting the
-// panel keeps in one (its row of `panel_setting_table()` says which).
+// A panel temp: one of the panel's own, the temp of a plain setting or that
+// of a value of the panel tool, where the panel keeps it in one (its row of
+// `panel_setting_table()` or `panel_tool_table()` says so).
 class TempName {
  public:
-  constexpr TempName(Temp temp) : own_(true), index_(static_cast<std::uint16_t>(temp)) {}
-  constexpr TempName(Setting setting) : own_(false), index_(static_cast<std::uint16_t>(setting)) {}
+  enum class Kind : std::uint8_t { own, setting, tool };
 
-  constexpr bool is_setting() const { return !own_; }
+  constexpr TempName(Temp temp) : kind_(Kind::own), index_(static_cast<std::uint16_t>(temp)) {}
+  constexpr TempName(Setting setting) : kind_(Kind::setting), index_(static_cast<std::uint16_t>(setting)) {}
+  constexpr TempName(ToolSetting tool) : kind_(Kind::tool), index_(static_cast<std::uint16_t>(tool)) {}
+
+  constexpr Kind kind() const { return kind_; }
   constexpr Temp own() const { return static_cast<Temp>(index_); }
   constexpr Setting setting() const { return static_cast<Setting>(index_); }
+  constexpr ToolSetting tool() const { return static_cast<ToolSetting>(index_); }
   constexpr bool operator==(const TempName&) const = default;
 
  private:
-  bool own_;
+  Kind kind_;
   std::uint16_t index_;
 };
 
@@ -141,9 +141,10 @@ struct TempSpec {
 };
 
 // Every key: the panel's own in the order of `Temp`, then the settings'
-// in the order of `Setting`.
+// in the order of `Setting`, then the panel tool's in that of `ToolSetting`.
 std::span<const TempSpec> temp_table();
-// The row of a temp; a setting's only when the panel keeps it in one.
+// The row of a temp; a setting's or a tool value's only when the panel
+// keeps it in one.
 const TempSpec& temp_row(TempName temp);
 
 // The C++ type each `TempType` is stored as.

@@ -91,11 +91,11 @@ TEST(PanelTempSets, CloseSetRemovesSettingsAndKeepsTheSurvivors) {
   UiMemory memory;
   const std::vector<TempName> survivors = {
       Setting::lead_length,    Setting::ramp_mode,   Temp::start_point_index,     Setting::cnc_tab_length,
-      Setting::laser_tab_size, Temp::inlay_settings, Temp::tool_display_diameter, Temp::tool_is_imperial,
+      Setting::laser_tab_size, Temp::inlay_settings, ToolSetting::display_diameter, ToolSetting::is_imperial,
       Temp::entry_tab,         Temp::footer_height,  Temp::tool_changed};
   for (const TempName t : survivors) memory.set<int>(temp_id(kPanel, t), 1);
   const std::vector<TempName> removed = {
-      Setting::laser_power,  Temp::tool_diameter,   Temp::name,              Temp::current_toolpath,
+      Setting::laser_power,  ToolSetting::diameter,   Temp::name,              Temp::current_toolpath,
       Temp::pocket_tool_tab, Temp::laser_image_gamma, Temp::vcarve_clearance_tool};
   for (const TempName t : removed) memory.set<int>(temp_id(kPanel, t), 1);
   memory.set<std::string>(Id("toolpath_panel_mode"), "Pocket");
@@ -162,12 +162,12 @@ TEST(PanelToolGroup, WritesWorkingAndDisplayValuesApart) {
   tool.display_is_imperial = false;
   tool.tool_type = app::toolpath_model::ToolType::ball_nose;
   write_tool_group(memory, kPanel, tool);
-  EXPECT_EQ(read_temp<std::string>(memory, kPanel, Temp::tool_name, ""), "1/4 end mill");
-  EXPECT_EQ(read_temp<float>(memory, kPanel, Temp::tool_diameter, 0.0f), 0.25f);
-  EXPECT_EQ(read_temp<float>(memory, kPanel, Temp::tool_display_diameter, 0.0f), 6.35f);
-  EXPECT_TRUE(read_temp<bool>(memory, kPanel, Temp::tool_is_imperial, false));
-  EXPECT_FALSE(read_temp<bool>(memory, kPanel, Temp::tool_display_is_imperial, true));
-  EXPECT_EQ(read_temp(memory, kPanel, Temp::tool_type, app::toolpath_model::ToolType::end_mill),
+  EXPECT_EQ(read_temp<std::string>(memory, kPanel, ToolSetting::name, ""), "1/4 end mill");
+  EXPECT_EQ(read_temp<float>(memory, kPanel, ToolSetting::diameter, 0.0f), 0.25f);
+  EXPECT_EQ(read_temp<float>(memory, kPanel, ToolSetting::display_diameter, 0.0f), 6.35f);
+  EXPECT_TRUE(read_temp<bool>(memory, kPanel, ToolSetting::is_imperial, false));
+  EXPECT_FALSE(read_temp<bool>(memory, kPanel, ToolSetting::display_is_imperial, true));
+  EXPECT_EQ(read_temp(memory, kPanel, ToolSetting::tool_type, app::toolpath_model::ToolType::end_mill),
             app::toolpath_model::ToolType::ball_nose);
 }
 

@@ -46,9 +46,9 @@ TEST(UnitChangeOfTemps, FloatsScaledOrCopiedByTheirUnit) {
       {Setting::laser_cut_speed, 1000.0f, 39.370079f},
       {Setting::laser_kerf, 0.1f, 0.003937008f},
       {Setting::laser_power, 80.0f, 80.0f},
-      {Temp::tool_diameter, 6.35f, 0.25f},
-      {Temp::tool_display_diameter, 6.35f, 6.35f},
-      {Temp::tool_spindle_speed, 18000.0f, 18000.0f},
+      {ToolSetting::diameter, 6.35f, 0.25f},
+      {ToolSetting::display_diameter, 6.35f, 6.35f},
+      {ToolSetting::spindle_speed, 18000.0f, 18000.0f},
       {Setting::lead_angle_deg, 30.0f, 30.0f},
       {Setting::cnc_tab_spacing, 50.8f, 2.0f},
       {Setting::cnc_tab_auto_offset, 0.25f, 0.25f},
@@ -96,6 +96,37 @@ TEST(UnitChangeOfTemps, EverySettingTempCrossesInTheTypeThePanelWrites) {
   }
 }
 
+// The panel tool's values likewise, the inch flag set to the new unit.
+TEST(UnitChangeOfTemps, EveryToolTempCrossesInItsOwnType) {
+  const ToolInfo defaults = ToolInfo::new_for_unit(Unit::Millimeter);
+  for (const PanelToolRow& row : panel_tool_table()) {
+    if (!row.temp) continue;
+    const app::toolpath_model::ToolSettingRow& tool = app::toolpath_model::tool_setting_row(row.setting);
+    std::visit(
+        [&]<class V>(V ToolInfo::*field) {
+          V value = defaults.*field;
+          app::toolpath_model::testing::nudge(value);
+          const bool inch_flag = tool.unit == app::toolpath_model::UnitRule::inch_flag;
+          if constexpr (std::is_same_v<V, bool>) {
+            if (inch_flag) value = false;  // millimetres, as the old unit
+          }
+          UiMemory memory;
+          set_temp<V>(memory, kMm, row.setting, value);
+          to_inch(memory);
+          V expected = value;
+          if constexpr (std::is_same_v<V, float>) {
+            if (tool.unit == app::toolpath_model::UnitRule::project_unit) expected *= kToInch;
+          } else if constexpr (std::is_same_v<V, bool>) {
+            if (inch_flag) expected = true;
+          }
+          const std::optional<V> carried = memory.get<V>(temp_id(kIn, row.setting));
+          ASSERT_TRUE(carried.has_value()) << tool.key;
+          EXPECT_EQ(*carried, expected) << tool.key;
+        },
+        tool.field);
+  }
+}
+
 TEST(UnitChangeOfTemps, InchToMillimetreUsesTheFloatFactor) {
   UiMemory memory;
   set_temp(memory, kIn, Temp::start_depth, 0.5f);
@@ -110,29 +141,29 @@ TEST(UnitChangeOfTemps, OtherTypesCopied) {
   set_temp<std::string>(memory, kMm, Temp::name, "Profile 2");
   set_temp(memory, kMm, Temp::profile_type, app::toolpath_model::ProfileType::Inside);
   set_temp<std::uint64_t>(memory, kMm, Temp::start_point_index, 6);
-  set_temp(memory, kMm, Temp::tool_type, app::toolpath_model::ToolType::v_bit);
+  set_temp(memory, kMm, ToolSetting::tool_type, app::toolpath_model::ToolType::v_bit);
   to_inch(memory);
   EXPECT_EQ(read_temp<std::int32_t>(memory, kIn, Setting::laser_passes, 0), 3);
   EXPECT_EQ(read_temp<std::string>(memory, kIn, Temp::name, ""), "Profile 2");
   EXPECT_EQ(read_temp(memory, kIn, Temp::profile_type, app::toolpath_model::ProfileType::Outside),
             app::toolpath_model::ProfileType::Inside);
   EXPECT_EQ(read_temp<std::uint64_t>(memory, kIn, Temp::start_point_index, 0), 6u);
-  EXPECT_EQ(read_temp(memory, kIn, Temp::tool_type, app::toolpath_model::ToolType::end_mill),
+  EXPECT_EQ(read_temp(memory, kIn, ToolSetting::tool_type, app::toolpath_model::ToolType::end_mill),
             app::toolpath_model::ToolType::v_bit);
 }
 
 TEST(UnitChangeOfTemps, ToolUnitFlagFollowsTheNewUnit) {
   UiMemory memory;
-  set_temp(memory, kMm, Temp::tool_is_imperial, false);
+  set_temp(memory, kMm, ToolSetting::is_imperial, false);
   to_inch(memory);
-  EXPECT_TRUE(read_temp(memory, kIn, Temp::tool_is_imperial, false));
+  EXPECT_TRUE(read_temp(memory, kIn, ToolSetting::is_imperial, false));
 }
 
 TEST(UnitChangeOfTemps, AbsentTempsAreNotCreated) {
   UiMemory memory;
   set_temp<float>(memory, kIn, Setting::laser_kerf, 0.5f);  // left from an earlier inch panel
   to_inch(memory);
-  EXPECT_FALSE(memory.contains(temp_id(kIn, Temp::tool_is_imperial)));
+  EXPECT_FALSE(memory.contains(temp_id(kIn, ToolSetting::is_imperial)));
   EXPECT_FALSE(memory.contains(temp_id(kIn, Setting::lead_length)));
   EXPECT_EQ(read_temp(memory, kIn, Setting::laser_kerf, 0.0f), 0.5f) << "what the new id held stays";
   // A temp of another type than its row's is skipped too.
@@ -144,7 +175,7 @@ TEST(UnitChangeOfTemps, AbsentTempsAreNotCreated) {
 TEST(UnitChangeOfTemps, RoundTripGivesBackTheValues) {
   UiMemory memory;
   const float values[] = {1000.0f, 0.1f, 3.175f, 12.0f};
-  const TempName temps[] = {Setting::laser_cut_speed, Setting::laser_kerf, Temp::tool_diameter, Temp::finish_depth};
+  const TempName temps[] = {Setting::laser_cut_speed, Setting::laser_kerf, ToolSetting::diameter, Temp::finish_depth};
   for (int i = 0; i < 4; ++i) set_temp(memory, kMm, temps[i], values[i]);
   to_inch(memory);
   for (int i = 0; i < 4; ++i) set_temp(memory, kMm, temps[i], -1.0f);  // the way back overwrites these

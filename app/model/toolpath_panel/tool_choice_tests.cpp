@@ -219,12 +219,13 @@ TEST(LibraryRequests, AClearanceSlotOpensTheDialogForAClearanceTool) {
 
 TEST(RestorePersistedSidebarTool, NoNameTempLeavesTheToolAsBuiltWhateverElseIsKept) {
   using app::toolpath_panel::Temp;
+  using app::toolpath_panel::ToolSetting;
   app::ui_memory::UiMemory memory;
   const Id panel = app::toolpath_panel::panel_id(3, core_types::units::Unit::Millimeter);
-  app::toolpath_panel::set_temp<float>(memory, panel, Temp::tool_diameter, 12.0f);
-  app::toolpath_panel::set_temp<float>(memory, panel, Temp::tool_feed_rate, 999.0f);
-  app::toolpath_panel::set_temp<ToolType>(memory, panel, Temp::tool_type, ToolType::drill);
-  app::toolpath_panel::set_temp<int>(memory, panel, Temp::tool_name, 5);  // of the wrong type
+  app::toolpath_panel::set_temp<float>(memory, panel, ToolSetting::diameter, 12.0f);
+  app::toolpath_panel::set_temp<float>(memory, panel, ToolSetting::feed_rate, 999.0f);
+  app::toolpath_panel::set_temp<ToolType>(memory, panel, ToolSetting::tool_type, ToolType::drill);
+  app::toolpath_panel::set_temp<int>(memory, panel, ToolSetting::name, 5);  // of the wrong type
   ToolInfo target;
   target.name = "As built";
   const ToolInfo built = target;

@@ -29,6 +29,7 @@ namespace cnc_section_view_tests {
 using app::toolpath_panel::Setting;
 using app::toolpath_panel::Temp;
 using app::toolpath_panel::TempName;
+using app::toolpath_panel::ToolSetting;
 using app::toolpath_panel_view::testing::six_mm_end_mill;
 using app::ui_memory::Id;
 using app::widgets::HeadlessUi;
@@ -71,10 +72,10 @@ struct Panel : app::toolpath_panel_view::testing::ColumnFixture {
   // A panel tool kept in the temps, as a pick leaves it.
   void tool(std::string name, float diameter, float step_down,
             app::toolpath_model::ToolType type = app::toolpath_model::ToolType::end_mill) {
-    temp<std::string>(Temp::tool_name, std::move(name));
-    temp<float>(Temp::tool_diameter, diameter);
-    temp<float>(Temp::tool_step_down, step_down);
-    temp<app::toolpath_model::ToolType>(Temp::tool_type, type);
+    temp<std::string>(ToolSetting::name, std::move(name));
+    temp<float>(ToolSetting::diameter, diameter);
+    temp<float>(ToolSetting::step_down, step_down);
+    temp<app::toolpath_model::ToolType>(ToolSetting::tool_type, type);
   }
 };
 
@@ -90,8 +91,8 @@ TEST(CncSectionView, ARecentToolIsPickedIntoTheToolRowAndRecorded) {
   p.click("toolpath_recent_tool_0");
   p.frame();
   EXPECT_TRUE(p.painted("6 mm end mill"));
-  EXPECT_EQ(p.read<std::string>(Temp::tool_name, ""), "6 mm end mill");
-  EXPECT_FLOAT_EQ(p.read<float>(Temp::tool_diameter, 0.0f), 6.0f);
+  EXPECT_EQ(p.read<std::string>(ToolSetting::name, ""), "6 mm end mill");
+  EXPECT_FLOAT_EQ(p.read<float>(ToolSetting::diameter, 0.0f), 6.0f);
   EXPECT_EQ(p.book.saves, 0) << "the tool was already the first recent tool";
   EXPECT_FALSE(p.f.memory.contains(app::slots::selected_tool));
 
@@ -505,7 +506,7 @@ TEST(OperationGroupsView, AVCarveOnAClosedRectangleShowsItsCalculatedDepth) {
   p.select({core::drawing::testing::square(0, 0, 20)});
   p.frame();
   p.tool("60 deg V-bit", 12.0f, 1.0f, app::toolpath_model::ToolType::v_bit);
-  p.temp<float>(Temp::tool_included_angle_deg, 60.0f);
+  p.temp<float>(ToolSetting::included_angle_deg, 60.0f);
   p.frame();
   p.frame();
   EXPECT_TRUE(p.controls.contains("toolpath_vcarve_calculated_depth"));
@@ -520,7 +521,7 @@ TEST(OperationGroupsView, TheCarveDepthPictureDrawsTheVBitOfTheChosenAngle) {
     p.select({core::drawing::testing::square(0, 0, 20)});
     p.frame();
     p.tool("V-bit", 12.0f, 1.0f, app::toolpath_model::ToolType::v_bit);
-    p.temp<float>(Temp::tool_included_angle_deg, angle);
+    p.temp<float>(ToolSetting::included_angle_deg, angle);
     p.frame();
     p.frame();
     EXPECT_TRUE(p.controls.contains("toolpath_vcarve_depth_diagram"));
