@@ -9,11 +9,10 @@
 // `take_pick`; it is written by `set`, `set_flag`, `write_list` and the
 // panel's `store_recent_pick`; `update`, the drawing panels'
 // `sorted_list_in_memory` and `sync_repeat_list` do both, and `remove`
-// neither. (The helpers still take a key text; their keys count by the name
-// of the text constant.) The call may name the slot itself, one of its
-// family (`name.at(i)`), or, in code that still uses plain ids,
-// `Id(keys::name)` of a text constant with the slot's name. Test files do
-// not count: a slot that only a test reads is not read by the program.
+// neither. The call may name the slot itself, one of its family
+// (`name.at(i)`, `name.below(parent)`), or, in code that still uses plain
+// ids, `Id(keys::name)` of a text constant with the slot's name. Test files
+// do not count: a slot that only a test reads is not read by the program.
 
 #include <filesystem>
 #include <map>

@@ -31,7 +31,6 @@ namespace app::canvas::selection {
 
 namespace {
 
-using ui_memory::Id;
 using Indices = std::vector<std::size_t>;
 
 void toggle_one(Indices& list, std::size_t i) {
@@ -43,19 +42,15 @@ void toggle_one(Indices& list, std::size_t i) {
   }
 }
 
-Indices read(const ui_memory::UiMemory& memory, std::string_view key) {
-  return memory.get_or<Indices>(Id(key), {});
-}
-
 // Offset and join: toggled, sorted, written to the panel's list and the
 // canvas selection; the pick set follows and the primary shape is the last.
 void sorted_pick(ui_memory::UiMemory& memory, state::UiState& ui, std::optional<state::ShapeIndexSet>& picks,
-                 std::string_view key, std::size_t hit) {
-  Indices list = read(memory, key);
+                 const ui_memory::TypedId<Indices>& panel_list, std::size_t hit) {
+  Indices list = memory.get_or(panel_list, {});
   toggle_one(list, hit);
   std::sort(list.begin(), list.end());
   list.erase(std::unique(list.begin(), list.end()), list.end());
-  memory.set<Indices>(Id(key), list);
+  memory.set(panel_list, list);
   memory.set<Indices>(slots::canvas_selected_indices, list);
   ui.primary_shape = list.empty() ? std::nullopt : std::optional<std::size_t>(list.back());
   if (picks) *picks = state::ShapeIndexSet(list.begin(), list.end());
@@ -90,15 +85,15 @@ void write_panel_flags(ui_memory::UiMemory& memory, const state::UiState& ui) {
 void apply_operation_pick(OperationPanel panel, ui_memory::UiMemory& memory, state::UiState& ui, std::size_t hit) {
   switch (panel) {
     case OperationPanel::repeat: {
-      const std::string_view key = ui.circular_repeat_picks ? slots::circular_repeat_selected_indices.key()
-                                                            : slots::repeat_selected_indices.key();
-      Indices list = read(memory, key);
+      const ui_memory::TypedId<Indices>& panel_list =
+          ui.circular_repeat_picks ? slots::circular_repeat_selected_indices : slots::repeat_selected_indices;
+      Indices list = memory.get_or(panel_list, {});
       toggle_one(list, hit);
-      memory.set<Indices>(Id(key), std::move(list));
+      memory.set(panel_list, std::move(list));
       return;
     }
     case OperationPanel::boolean: {
-      Indices list = read(memory, slots::boolean_selected_indices.key());
+      Indices list = memory.get_or(slots::boolean_selected_indices, {});
       const bool holds = std::find(list.begin(), list.end(), hit) != list.end();
       if (holds) {
         std::erase(list, hit);
@@ -110,16 +105,16 @@ void apply_operation_pick(OperationPanel panel, ui_memory::UiMemory& memory, sta
       return;
     }
     case OperationPanel::mirror: {
-      Indices list = read(memory, slots::mirror_selected_indices.key());
+      Indices list = memory.get_or(slots::mirror_selected_indices, {});
       toggle_one(list, hit);
       memory.set<Indices>(slots::mirror_selected_indices, std::move(list));
       return;
     }
     case OperationPanel::offset:
-      sorted_pick(memory, ui, ui.offset.picks, slots::offset_selected_indices.key(), hit);
+      sorted_pick(memory, ui, ui.offset.picks, slots::offset_selected_indices, hit);
       return;
     case OperationPanel::join:
-      sorted_pick(memory, ui, ui.join.picks, slots::join_selected_indices.key(), hit);
+      sorted_pick(memory, ui, ui.join.picks, slots::join_selected_indices, hit);
       return;
   }
 }
@@ -127,7 +122,7 @@ void apply_operation_pick(OperationPanel panel, ui_memory::UiMemory& memory, sta
 void apply_toolpath_pick(ui_memory::UiMemory& memory, const core::drawing::Drawing& drawing,
                          const toolpath_model::ToolpathMap& toolpaths, std::size_t hit) {
   const std::vector<core::drawing::Shape>& shapes = drawing.shapes();
-  const Indices before = read(memory, slots::selected_indices.key());
+  const Indices before = memory.get_or(slots::selected_indices, {});
   const Indices group = drawing.indices_sharing_vector_group(hit);
   const auto write = [&](Indices list) {
     memory.set<Indices>(slots::selected_indices, list);

@@ -33,7 +33,7 @@ void delete_shape_keeping_toolpaths(core::project_store::ProjectStore& store,
 }
 
 std::vector<std::size_t> sync_boolean_list(ui_memory::UiMemory& memory, state::BooleanPanel& panel) {
-  std::vector<std::size_t> list = sorted_list_in_memory(memory, slots::boolean_selected_indices.key());
+  std::vector<std::size_t> list = sorted_list_in_memory(memory, slots::boolean_selected_indices);
   panel.picks.emplace(list.begin(), list.end());
   return list;
 }

@@ -10,8 +10,6 @@
 
 namespace app::drawing_ops {
 
-using ui_memory::Id;
-
 std::optional<double> positive_length(std::string_view text) {
   text = core_types::blank_text::trim(text);
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
@@ -41,11 +39,12 @@ std::uint64_t next_name_number(std::span<const core::drawing::Shape> shapes, std
   return any ? largest + 1 : 1;
 }
 
-std::vector<std::size_t> sorted_list_in_memory(ui_memory::UiMemory& memory, std::string_view key) {
-  std::vector<std::size_t> list = memory.get_or<std::vector<std::size_t>>(Id(key), {});
+std::vector<std::size_t> sorted_list_in_memory(ui_memory::UiMemory& memory,
+                                               const ui_memory::TypedId<std::vector<std::size_t>>& slot) {
+  std::vector<std::size_t> list = memory.get_or(slot, {});
   std::sort(list.begin(), list.end());
   list.erase(std::unique(list.begin(), list.end()), list.end());
-  memory.set<std::vector<std::size_t>>(Id(key), list);
+  memory.set(slot, list);
   return list;
 }
 

@@ -26,8 +26,9 @@ std::optional<double> positive_length(std::string_view text);
 // ends in the blank that must follow the word.
 std::uint64_t next_name_number(std::span<const core::drawing::Shape> shapes, std::string_view prefix);
 
-// The list kept under `key` (empty when absent), ascending without
+// The list kept in `slot` (empty when absent), ascending without
 // duplicates, written back.
-std::vector<std::size_t> sorted_list_in_memory(ui_memory::UiMemory& memory, std::string_view key);
+std::vector<std::size_t> sorted_list_in_memory(ui_memory::UiMemory& memory,
+                                               const ui_memory::TypedId<std::vector<std::size_t>>& slot);
 
 }  // namespace app::drawing_ops

@@ -288,7 +288,7 @@ std::vector<std::size_t> sync_mirror_list(ui_memory::UiMemory& memory, state::Mi
     if (panel.picks) from_set.assign(panel.picks->begin(), panel.picks->end());
     memory.set<std::vector<std::size_t>>(slots::mirror_selected_indices, std::move(from_set));
   }
-  std::vector<std::size_t> list = sorted_list_in_memory(memory, slots::mirror_selected_indices.key());
+  std::vector<std::size_t> list = sorted_list_in_memory(memory, slots::mirror_selected_indices);
   panel.picks.emplace(list.begin(), list.end());
   return list;
 }

@@ -24,7 +24,7 @@ constexpr std::string_view kOffsetPrefix = "Offset ";
 }  // namespace
 
 std::vector<std::size_t> sync_offset_list(ui_memory::UiMemory& memory, state::OffsetPanel& panel) {
-  std::vector<std::size_t> list = sorted_list_in_memory(memory, slots::offset_selected_indices.key());
+  std::vector<std::size_t> list = sorted_list_in_memory(memory, slots::offset_selected_indices);
   panel.picks.emplace(list.begin(), list.end());
   return list;
 }

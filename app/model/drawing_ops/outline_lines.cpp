@@ -17,7 +17,6 @@
 namespace app::drawing_ops {
 
 using core_types::units::Unit;
-using ui_memory::Id;
 
 namespace {
 
@@ -25,10 +24,10 @@ constexpr double kDegreesToRadians = 0.017453292;
 
 using IndexList = std::vector<std::size_t>;
 
-void renumber_if_present(ui_memory::UiMemory& memory, std::string_view key,
+void renumber_if_present(ui_memory::UiMemory& memory, const ui_memory::TypedId<IndexList>& slot,
                          const core::geometry::line_outline::OutlinedLines& outlined) {
-  const std::optional<IndexList> list = memory.get<IndexList>(Id(key));
-  if (list) memory.set<IndexList>(Id(key), outlined.renumber_all(*list));
+  const std::optional<IndexList> list = memory.get(slot);
+  if (list) memory.set(slot, outlined.renumber_all(*list));
 }
 
 }  // namespace
@@ -57,8 +56,8 @@ std::optional<std::size_t> outline_and_select(ui_memory::UiMemory& memory, core:
   if (!outlined) return std::nullopt;
   toolpath_sync::sync_project_toolpaths(store, toolpaths);
   ++store.change_count;
-  renumber_if_present(memory, slots::selected_indices.key(), *outlined);
-  renumber_if_present(memory, slots::canvas_selected_indices.key(), *outlined);
+  renumber_if_present(memory, slots::selected_indices, *outlined);
+  renumber_if_present(memory, slots::canvas_selected_indices, *outlined);
   memory.set<bool>(slots::toolpaths_updated, true);
   memory.remove(slots::vcarve_blocked_open_lines);
   return outlined->outline_index;

@@ -19,7 +19,7 @@ std::vector<std::size_t> sync_repeat_list(ui_memory::UiMemory& memory, const Ind
     if (picks) from_set.assign(picks->begin(), picks->end());
     memory.set(list, std::move(from_set));
   }
-  std::vector<std::size_t> sorted = sorted_list_in_memory(memory, list.key());
+  std::vector<std::size_t> sorted = sorted_list_in_memory(memory, list);
   picks.emplace(sorted.begin(), sorted.end());
   return sorted;
 }

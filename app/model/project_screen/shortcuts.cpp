@@ -13,7 +13,6 @@
 
 namespace app::project_screen {
 
-using ui_memory::Id;
 using core::project_store::Project;
 using input::Key;
 namespace undo = core::undo_manager;
@@ -28,8 +27,6 @@ const input::KeyEvent* pressed(const input::InputSnapshot& input, Key key, bool 
   return nullptr;
 }
 
-bool flag(const ui_memory::UiMemory& memory, std::string_view key) { return memory.get_or<bool>(Id(key), false); }
-
 void after_history_step(FrameState& frame) {
   frame.project().has_unsaved_changes = true;
   frame.ui.selected_shape.reset();
@@ -38,10 +35,9 @@ void after_history_step(FrameState& frame) {
 // Ends the fillet tool: its picks and the canvas fillet mode's keys.
 void close_fillet_tool(FrameState& frame) {
   frame.ui.fillet.picks.reset();
-  for (const std::string_view key :
-       {slots::fillet_mode_active.key(), slots::selected_corners.key(), slots::selected_tbone_sides.key()}) {
-    frame.memory.remove(Id(key));
-  }
+  frame.memory.remove(slots::fillet_mode_active);
+  frame.memory.remove(slots::selected_corners);
+  frame.memory.remove(slots::selected_tbone_sides);
 }
 
 void delete_selection(FrameState& frame) {

@@ -10,11 +10,9 @@
 
 namespace app::shell_slots {
 
-using ui_memory::Id;
+bool flag(const UiMemory& memory, const ui_memory::TypedId<bool>& slot) { return memory.get_or(slot, false); }
 
-bool flag(const UiMemory& memory, std::string_view key) { return memory.get_or<bool>(Id(key), false); }
-
-void set_flag(UiMemory& memory, std::string_view key, bool value) { memory.set<bool>(Id(key), value); }
+void set_flag(UiMemory& memory, const ui_memory::TypedId<bool>& slot, bool value) { memory.set(slot, value); }
 
 bool take_show_tool_library_dialog(UiMemory& memory) {
   if (!memory.get_or(slots::show_tool_library_dialog, false)) return false;
@@ -81,12 +79,12 @@ void reset_for_opened_project(UiMemory& memory) {
 
   reset_project_screen_dialogs(memory);
 
-  for (const std::string_view popup : {slots::edit_material_popup.key(), slots::toolpaths_tab_material_popup.key(),
-                                       slots::edit_reference_popup.key(), slots::edit_home_position_popup.key()}) {
+  for (const ui_memory::TypedId<bool>& popup : {slots::edit_material_popup, slots::toolpaths_tab_material_popup,
+                                                 slots::edit_reference_popup, slots::edit_home_position_popup}) {
     set_flag(memory, popup, false);
   }
-  for (const std::string_view popup : {slots::toolpaths_tab_material_popup.key(), slots::edit_material_popup.key()}) {
-    memory.remove(Id(popup).with(keys::popup_state));
+  for (const ui_memory::TypedId<bool>& popup : {slots::toolpaths_tab_material_popup, slots::edit_material_popup}) {
+    memory.remove(popup.id().with(keys::popup_state));
   }
 }
 

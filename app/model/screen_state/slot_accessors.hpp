@@ -19,8 +19,8 @@ using ui_memory::UiMemory;
 using ToolInfo = core::project_store::ToolInfo;
 
 // Flags; an absent or non-boolean slot reads false.
-bool flag(const UiMemory& memory, std::string_view key);
-void set_flag(UiMemory& memory, std::string_view key, bool value);
+bool flag(const UiMemory& memory, const ui_memory::TypedId<bool>& slot);
+void set_flag(UiMemory& memory, const ui_memory::TypedId<bool>& slot, bool value);
 
 // The one-shot request to open the tool library dialog: true only when it
 // was set to true, and then removed. A false request stays where it is.

@@ -58,9 +58,9 @@ TEST(ProjectOpeningReset, ClosesDialogsAndPopups) {
                                      "show_tool_library_dialog", "show_toolpath_panel"}) {
     memory.set<bool>(Id(key), true);
   }
-  for (const std::string_view popup : {slots::edit_material_popup.key(), slots::toolpaths_tab_material_popup.key(),
-                                       slots::edit_reference_popup.key(), slots::edit_home_position_popup.key()}) {
-    set_flag(memory, popup, true);
+  for (const ui_memory::Slot<bool>* popup : {&slots::edit_material_popup, &slots::toolpaths_tab_material_popup,
+                                             &slots::edit_reference_popup, &slots::edit_home_position_popup}) {
+    set_flag(memory, *popup, true);
   }
   memory.set<int>(slots::edit_material_popup.id().with(keys::popup_state), 1);
   memory.set<int>(slots::toolpaths_tab_material_popup.id().with(keys::popup_state), 1);
@@ -112,16 +112,13 @@ TEST(ShellSlots, ChosenToolLandsInTheSlotOfThePickingContext) {
 
 TEST(ShellSlots, PickingContextIsRemovedWhole) {
   UiMemory memory;
-  for (const std::string_view key :
-       {slots::tool_dialog_from_toolpath.key(), slots::tool_dialog_for_drill.key(), slots::tool_dialog_for_vcarve.key(),
-        slots::tool_dialog_for_clearance.key(), slots::tool_dialog_for_roughing.key()}) {
-    set_flag(memory, key, true);
-  }
+  const ui_memory::Slot<bool>* const context[] = {&slots::tool_dialog_from_toolpath, &slots::tool_dialog_for_drill,
+                                                  &slots::tool_dialog_for_vcarve, &slots::tool_dialog_for_clearance,
+                                                  &slots::tool_dialog_for_roughing};
+  for (const ui_memory::Slot<bool>* reason : context) set_flag(memory, *reason, true);
   remove_tool_picking_context(memory);
-  for (const std::string_view key :
-       {slots::tool_dialog_from_toolpath.key(), slots::tool_dialog_for_drill.key(), slots::tool_dialog_for_vcarve.key(),
-        slots::tool_dialog_for_clearance.key(), slots::tool_dialog_for_roughing.key()}) {
-    EXPECT_FALSE(memory.contains(Id(key))) << key;
+  for (const ui_memory::Slot<bool>* reason : context) {
+    EXPECT_FALSE(memory.contains(*reason)) << reason->key();
   }
 }
 

@@ -211,10 +211,10 @@ void clear_sheet_bound_ui(UiMemory& memory, state::UiState& ui) {
   memory.remove(slots::outline_lines_panel_open);
   project_screen::clear_modal_dialog_flags(memory);
   namespace sk = shell_slots::keys;
-  for (std::string_view popup : {slots::edit_material_popup.key(), slots::toolpaths_tab_material_popup.key(),
-                                 slots::edit_reference_popup.key(), slots::edit_home_position_popup.key()}) {
-    memory.remove(Id(popup));
-    memory.remove(Id(popup).with(sk::popup_state));
+  for (const ui_memory::TypedId<bool>& popup : {slots::edit_material_popup, slots::toolpaths_tab_material_popup,
+                                                 slots::edit_reference_popup, slots::edit_home_position_popup}) {
+    memory.remove(popup);
+    memory.remove(popup.id().with(sk::popup_state));
   }
   memory.remove(Id(sk::popup_state));
 }

@@ -11,6 +11,7 @@
 #include "app/model/open_files.hpp"
 #include "app/model/screen_state/slot_accessors.hpp"
 #include "app/model/slots/app_slots.hpp"
+#include "app/model/slots/drawing_ops_slots.hpp"
 #include "app/model/slots/welcome_slots.hpp"
 #include "core/document/settings/settings_file.hpp"
 #include "core/document/settings/settings_test_dir.hpp"
@@ -303,10 +304,10 @@ TEST_F(MyAppTest, CopyWaitsForTextFieldsAndDialogsButSaveDoesNot) {
   frame(copy);
   EXPECT_EQ(project->copies, 0);
   copy.text_field_focused = false;
-  shell_slots::set_flag(memory, "qr_code_dialog_open", true);
+  shell_slots::set_flag(memory, slots::qr_code_dialog_open, true);
   frame(copy);
   EXPECT_EQ(project->copies, 0);
-  shell_slots::set_flag(memory, "qr_code_dialog_open", false);
+  shell_slots::set_flag(memory, slots::qr_code_dialog_open, false);
   frame(copy);
   EXPECT_EQ(project->copies, 1);
   EXPECT_EQ(project->pastes, 0);

@@ -24,14 +24,15 @@ namespace ps = project_screen;
 using core_types::machine::MachineType;
 using core_types::units::ReferencePoint;
 using core_types::units::Unit;
-using ui_memory::Id;
 using ui_memory::UiMemory;
 
 namespace {
 
-IndexList read_list(const UiMemory& memory, std::string_view key) { return memory.get_or<IndexList>(Id(key), {}); }
+using IndexListId = ui_memory::TypedId<IndexList>;
 
-void write_list(UiMemory& memory, std::string_view key, IndexList list) { memory.set<IndexList>(Id(key), std::move(list)); }
+IndexList read_list(const UiMemory& memory, const IndexListId& list) { return memory.get_or(list, {}); }
+
+void write_list(UiMemory& memory, const IndexListId& list, IndexList value) { memory.set(list, std::move(value)); }
 
 state::ShapeIndexSet to_set(const IndexList& list) { return state::ShapeIndexSet(list.begin(), list.end()); }
 
@@ -61,15 +62,15 @@ bool is_laser(const FrameState& frame) {
 
 // A grid repeat, circular repeat or mirror click: the panel opens on the
 // source's shapes.
-void open_copy_panel(FrameState& frame, std::string_view source_key, std::optional<state::ShapeIndexSet>& picks,
-                     std::string_view own_key) {
+void open_copy_panel(FrameState& frame, const IndexListId& source_list, std::optional<state::ShapeIndexSet>& picks,
+                     const IndexListId& own_list) {
   const std::optional<std::size_t> selected = frame.ui.selected_shape;
-  const IndexList source = read_list(frame.memory, source_key);
-  const IndexList canvas = read_list(frame.memory, slots::canvas_selected_indices.key());
+  const IndexList source = read_list(frame.memory, source_list);
+  const IndexList canvas = read_list(frame.memory, slots::canvas_selected_indices);
   const IndexList chosen = first_filled({&source, &canvas}, selected);
   close_all_menus_and_clear_state(frame, true);
   state::ShapeIndexSet set = to_set(chosen);
-  write_list(frame.memory, own_key, to_list(set));
+  write_list(frame.memory, own_list, to_list(set));
   picks = std::move(set);
 }
 
@@ -162,10 +163,10 @@ void press_fillet(FrameState& frame) {
   UiMemory& memory = frame.memory;
   const std::optional<std::size_t> selected = frame.ui.selected_shape;
   const auto corners = memory.get_or<canvas::SelectedCorners>(slots::selected_corners, {});
-  const IndexList repeat = read_list(memory, slots::repeat_selected_indices.key());
-  const IndexList circular = read_list(memory, slots::circular_repeat_selected_indices.key());
-  const IndexList mirror = read_list(memory, slots::mirror_selected_indices.key());
-  const IndexList canvas = read_list(memory, slots::canvas_selected_indices.key());
+  const IndexList repeat = read_list(memory, slots::repeat_selected_indices);
+  const IndexList circular = read_list(memory, slots::circular_repeat_selected_indices);
+  const IndexList mirror = read_list(memory, slots::mirror_selected_indices);
+  const IndexList canvas = read_list(memory, slots::canvas_selected_indices);
   close_all_menus_and_clear_state(frame, true);
   state::ShapeIndexSet set;
   if (!corners.empty()) {
@@ -173,40 +174,40 @@ void press_fillet(FrameState& frame) {
   } else {
     set = to_set(first_filled({&repeat, &circular, &mirror, &canvas}, selected));
   }
-  write_list(memory, slots::fillet_selected_indices.key(), to_list(set));
+  write_list(memory, slots::fillet_selected_indices, to_list(set));
   frame.ui.fillet.picks = std::move(set);
 }
 
 void press_boolean(FrameState& frame) {
   UiMemory& memory = frame.memory;
   const std::optional<std::size_t> selected = frame.ui.selected_shape;
-  const IndexList repeat = read_list(memory, slots::repeat_selected_indices.key());
-  const IndexList canvas = read_list(memory, slots::canvas_selected_indices.key());
+  const IndexList repeat = read_list(memory, slots::repeat_selected_indices);
+  const IndexList canvas = read_list(memory, slots::canvas_selected_indices);
   close_all_menus_and_clear_state(frame, true);
   // With both lists filled the panel's set follows the repeat list while
   // the shared lists follow the canvas.
   frame.ui.boolean_op.picks = to_set(first_filled({&repeat, &canvas}, selected));
   const IndexList list = first_filled({&canvas, &repeat}, selected);
-  write_list(memory, slots::boolean_selected_indices.key(), list);
-  write_list(memory, slots::canvas_selected_indices.key(), list);
+  write_list(memory, slots::boolean_selected_indices, list);
+  write_list(memory, slots::canvas_selected_indices, list);
 }
 
 void press_offset(FrameState& frame) {
-  const IndexList canvas = read_list(frame.memory, slots::canvas_selected_indices.key());
+  const IndexList canvas = read_list(frame.memory, slots::canvas_selected_indices);
   IndexList list = canvas.empty() ? selected_alone(frame.ui.selected_shape) : canvas;
   if (list.size() >= 2) list = sorted_unique(std::move(list));
   close_all_menus_and_clear_state(frame, true);
   frame.ui.offset.picks = to_set(list);
-  write_list(frame.memory, slots::offset_selected_indices.key(), list);
-  write_list(frame.memory, slots::canvas_selected_indices.key(), list);
+  write_list(frame.memory, slots::offset_selected_indices, list);
+  write_list(frame.memory, slots::canvas_selected_indices, list);
 }
 
 void press_nest(FrameState& frame, ToolbarServices& services) {
-  IndexList list = read_list(frame.memory, slots::canvas_selected_indices.key());
+  IndexList list = read_list(frame.memory, slots::canvas_selected_indices);
   if (frame.ui.selected_shape) list.push_back(*frame.ui.selected_shape);
   if (list.size() >= 2) list = sorted_unique(std::move(list));
   close_all_menus_and_clear_state(frame, true);
-  write_list(frame.memory, slots::canvas_selected_indices.key(), list);
+  write_list(frame.memory, slots::canvas_selected_indices, list);
   services.open_nest_panel(frame, list);
 }
 
@@ -230,8 +231,8 @@ void press_open_ends(FrameState& frame) {
   if (join.tolerance_text.find_first_not_of(blanks) == std::string::npos) {
     join.tolerance_text = frame.store.project.unit == Unit::Inch ? "0.005" : "0.100";
   }
-  write_list(frame.memory, slots::join_selected_indices.key(), targets);
-  write_list(frame.memory, slots::canvas_selected_indices.key(), targets);
+  write_list(frame.memory, slots::join_selected_indices, targets);
+  write_list(frame.memory, slots::canvas_selected_indices, targets);
   frame.memory.remove(slots::clear_join_state);
   frame.ui.selected_shape = targets.back();
 }
@@ -244,7 +245,7 @@ void press_quick_join(FrameState& frame, ToolbarServices& services, JoinMode mod
   if (!outcome.changed) return;
   frame.store.project.has_unsaved_changes = true;
   frame.memory.set(slots::toolpaths_updated, true);
-  write_list(frame.memory, slots::canvas_selected_indices.key(),
+  write_list(frame.memory, slots::canvas_selected_indices,
              outcome.joined_shape ? IndexList{*outcome.joined_shape} : targets);
 }
 
@@ -455,13 +456,16 @@ void close_all_menus_and_clear_state(FrameState& frame, bool clear_selected_shap
   transform.auto_activated = false;
   canvas::transform_tool::abort_transform_drag(transform, frame.project().drawing());
   memory.set(slots::transform_tool_state, transform);
-  for (const std::string_view key :
-       {slots::repeat_selected_indices.key(), slots::circular_repeat_selected_indices.key(),
-        slots::mirror_selected_indices.key(), slots::offset_selected_indices.key(), slots::join_selected_indices.key(),
-        slots::fillet_selected_indices.key(), slots::selected_corners.key(), slots::show_toolpath_panel.key(),
-        slots::selected_indices.key(), slots::fillet_mode_active.key()}) {
-    memory.remove(Id(key));
-  }
+  memory.remove(slots::repeat_selected_indices);
+  memory.remove(slots::circular_repeat_selected_indices);
+  memory.remove(slots::mirror_selected_indices);
+  memory.remove(slots::offset_selected_indices);
+  memory.remove(slots::join_selected_indices);
+  memory.remove(slots::fillet_selected_indices);
+  memory.remove(slots::selected_corners);
+  memory.remove(slots::show_toolpath_panel);
+  memory.remove(slots::selected_indices);
+  memory.remove(slots::fillet_mode_active);
   memory.set(slots::clear_join_state, true);
   memory.set(slots::clear_trim_state, true);
 }
@@ -525,16 +529,16 @@ void press(Tool tool, FrameState& frame, ToolbarServices& services) {
       services.run_artwork_import_file_dialog(frame, is_laser(frame));
       return;
     case Tool::repeat_grid:
-      open_copy_panel(frame, slots::circular_repeat_selected_indices.key(), ui.repeat_picks,
-                      slots::repeat_selected_indices.key());
+      open_copy_panel(frame, slots::circular_repeat_selected_indices, ui.repeat_picks,
+                      slots::repeat_selected_indices);
       return;
     case Tool::repeat_circular:
-      open_copy_panel(frame, slots::repeat_selected_indices.key(), ui.circular_repeat_picks,
-                      slots::circular_repeat_selected_indices.key());
+      open_copy_panel(frame, slots::repeat_selected_indices, ui.circular_repeat_picks,
+                      slots::circular_repeat_selected_indices);
       return;
     case Tool::mirror:
-      open_copy_panel(frame, slots::repeat_selected_indices.key(), ui.mirror.picks,
-                      slots::mirror_selected_indices.key());
+      open_copy_panel(frame, slots::repeat_selected_indices, ui.mirror.picks,
+                      slots::mirror_selected_indices);
       return;
     case Tool::offset:
       press_offset(frame);
@@ -606,10 +610,9 @@ void press_waiting_tool(FrameState& frame, ToolbarServices& services) {
 }
 
 IndexList join_targets(const FrameState& frame) {
-  for (const std::string_view key :
-       {slots::canvas_selected_indices.key(), slots::repeat_selected_indices.key(),
-        slots::circular_repeat_selected_indices.key(), slots::mirror_selected_indices.key()}) {
-    IndexList list = read_list(frame.memory, key);
+  for (const IndexListId* slot : {&slots::canvas_selected_indices, &slots::repeat_selected_indices,
+                                  &slots::circular_repeat_selected_indices, &slots::mirror_selected_indices}) {
+    IndexList list = read_list(frame.memory, *slot);
     if (!list.empty()) return sorted_unique(std::move(list));
   }
   return selected_alone(frame.ui.selected_shape);

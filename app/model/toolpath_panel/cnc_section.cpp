@@ -242,7 +242,7 @@ void take_pending_picks(UiMemory& memory, PanelFrameState& state, ToolpathMap& s
       state.project != nullptr ? state.project->unit : core_types::units::Unit::Millimeter;
   const bool inch = unit == core_types::units::Unit::Inch;
 
-  if (std::optional<tool_library::LibraryTool> pick = take_pick(memory, slots::selected_tool.key(), inch, book)) {
+  if (std::optional<tool_library::LibraryTool> pick = take_pick(memory, slots::selected_tool, inch, book)) {
     apply_database_tool_to_sidebar(state.tool, *pick, inch);
     state.toolpath.tool = state.tool;
     if (state.edited_name) {
@@ -257,12 +257,12 @@ void take_pending_picks(UiMemory& memory, PanelFrameState& state, ToolpathMap& s
     set_temp<bool>(memory, state.panel, Temp::tool_changed, true);
   }
   if (std::optional<tool_library::LibraryTool> pick =
-          take_pick(memory, slots::selected_roughing_tool.key(), inch, book)) {
+          take_pick(memory, slots::selected_roughing_tool, inch, book)) {
     apply_database_tool_to_sidebar(state.pocket_roughing_tool, *pick, inch);
     set_temp<bool>(memory, state.panel, Temp::pocket_roughing_changed, true);
   }
   if (std::optional<tool_library::LibraryTool> pick =
-          take_pick(memory, slots::selected_clearance_tool.key(), inch, book)) {
+          take_pick(memory, slots::selected_clearance_tool, inch, book)) {
     const std::size_t slot = take_clearance_tool_slot(memory);
     if (ToolInfo* target = clearance_pick_target(state.toolpath, slot, unit)) {
       apply_database_tool_to_sidebar(*target, *pick, inch);

@@ -290,7 +290,7 @@ TEST(PendingPicks, AMainPickIsTakenOnceRecordedAndKeptForTheNewToolpath) {
   using app::toolpath_panel::Temp;
   using app::toolpath_panel::ToolSetting;
   PickFixture f;
-  app::toolpath_panel::store_recent_pick(f.memory, app::slots::selected_tool.key(),
+  app::toolpath_panel::store_recent_pick(f.memory, app::slots::selected_tool,
                                          recent("6 mm end mill", 6.0f, false));
   f.take();
   EXPECT_EQ(f.state.tool.name, "6 mm end mill");
@@ -308,12 +308,12 @@ TEST(PendingPicks, AMainPickIsTakenOnceRecordedAndKeptForTheNewToolpath) {
   f.take();
   EXPECT_EQ(f.state.tool.name, "changed here") << "the pick was taken in the frame before";
 
-  app::toolpath_panel::store_recent_pick(f.memory, app::slots::selected_tool.key(),
+  app::toolpath_panel::store_recent_pick(f.memory, app::slots::selected_tool,
                                          recent("6 mm end mill", 6.0f, false));
   f.take();
   EXPECT_EQ(f.book.saves, 1) << "already first: the settings are not saved again";
 
-  app::toolpath_panel::store_recent_pick(f.memory, app::slots::selected_tool.key(),
+  app::toolpath_panel::store_recent_pick(f.memory, app::slots::selected_tool,
                                          recent("3 mm end mill", 3.0f, false));
   f.take();
   ASSERT_EQ(f.book.settings.recent_tools.size(), 2u);
@@ -328,7 +328,7 @@ TEST(PendingPicks, AMainPickReachesTheEditedToolpathInTheStore) {
   f.store.insert({"Profile 1", stored});
   f.state.edited_name = "Profile 1";
   f.project.unit = Unit::Inch;
-  app::toolpath_panel::store_recent_pick(f.memory, app::slots::selected_tool.key(), recent("Quarter", 0.25f, true));
+  app::toolpath_panel::store_recent_pick(f.memory, app::slots::selected_tool, recent("Quarter", 0.25f, true));
   f.take();
   EXPECT_EQ(f.store.at("Profile 1").tool.name, "Quarter");
   EXPECT_FLOAT_EQ(f.store.at("Profile 1").tool.diameter, 0.25f);
@@ -352,7 +352,7 @@ TEST(PendingPicks, RoughingAndClearancePicksFindTheirSlots) {
   using app::toolpath_panel::Temp;
   using app::toolpath_panel::ToolSetting;
   PickFixture f;
-  app::toolpath_panel::store_recent_pick(f.memory, app::slots::selected_roughing_tool.key(),
+  app::toolpath_panel::store_recent_pick(f.memory, app::slots::selected_roughing_tool,
                                          recent("Rougher", 8.0f, false));
   f.take();
   EXPECT_EQ(f.state.pocket_roughing_tool.name, "Rougher");
@@ -371,7 +371,7 @@ TEST(PendingPicks, RoughingAndClearancePicksFindTheirSlots) {
     g.state.toolpath.vcarve_extra_clearance_tools.assign(c.extras_before, app::toolpath_model::ToolInfo{});
     const app::toolpath_model::Toolpath before = g.state.toolpath;
     g.memory.set(app::slots::clearance_tool_slot, c.slot);
-    app::toolpath_panel::store_recent_pick(g.memory, app::slots::selected_clearance_tool.key(),
+    app::toolpath_panel::store_recent_pick(g.memory, app::slots::selected_clearance_tool,
                                            recent("Cleaner", 4.0f, false));
     g.take();
     EXPECT_FALSE(g.memory.contains(app::slots::clearance_tool_slot));

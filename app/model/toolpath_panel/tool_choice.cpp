@@ -121,15 +121,17 @@ QuickPick recent_tools_quick_pick(std::span<const RecentTool> recent, const Rece
   return pick;
 }
 
-void store_recent_pick(UiMemory& memory, std::string_view slot, const RecentTool& tool) {
-  memory.set<RecentTool>(Id(slot), tool);
+void store_recent_pick(UiMemory& memory, const ui_memory::TypedId<core::project_store::ToolInfo>& slot,
+                       const RecentTool& tool) {
+  memory.set<RecentTool>(slot.id(), tool);
 }
 
-std::optional<tool_library::LibraryTool> take_pick(UiMemory& memory, std::string_view slot, bool project_is_imperial,
-                                                   RecentToolsBook& book) {
-  std::optional<RecentTool> pick = memory.take<RecentTool>(Id(slot));
+std::optional<tool_library::LibraryTool> take_pick(UiMemory& memory,
+                                                   const ui_memory::TypedId<core::project_store::ToolInfo>& slot,
+                                                   bool project_is_imperial, RecentToolsBook& book) {
+  std::optional<RecentTool> pick = memory.take<RecentTool>(slot.id());
   if (!pick) {
-    if (std::optional<core::project_store::ToolInfo> handed = memory.take<core::project_store::ToolInfo>(Id(slot))) {
+    if (std::optional<core::project_store::ToolInfo> handed = memory.take(slot)) {
       pick = RecentTool{std::move(*handed), project_is_imperial};
     }
   }

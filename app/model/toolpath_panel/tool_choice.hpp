@@ -92,15 +92,19 @@ class SettingsRecentTools final : public RecentToolsBook {
   std::function<void()> save_;
 };
 
-// Stores a recent tool clicked in a row as the pending pick under `slot`
-// (one of the three "selected_…_from_database" keys).
-void store_recent_pick(UiMemory& memory, std::string_view slot, const RecentTool& tool);
+// Stores a recent tool clicked in a row as the pending pick in `slot` (one
+// of the three tools the library dialog hands over). The recent tool, with
+// the unit it was recorded in, shares the id of the handed-over tool it
+// stands for: one pick at a time.
+void store_recent_pick(UiMemory& memory, const ui_memory::TypedId<core::project_store::ToolInfo>& slot,
+                       const RecentTool& tool);
 
-// Takes the pending pick under `slot`: a recent tool as stored by a row, or
+// Takes the pending pick in `slot`: a recent tool as stored by a row, or
 // a tool the library dialog handed over, which is already in the project
 // unit. Records it in the book (saving only when the list changed).
-std::optional<tool_library::LibraryTool> take_pick(UiMemory& memory, std::string_view slot, bool project_is_imperial,
-                                                   RecentToolsBook& book);
+std::optional<tool_library::LibraryTool> take_pick(UiMemory& memory,
+                                                   const ui_memory::TypedId<core::project_store::ToolInfo>& slot,
+                                                   bool project_is_imperial, RecentToolsBook& book);
 
 // Which clearance tool a clearance pick is for: 0 the V-carve's clearance
 // tool, k the k-th smaller tool; a slot past the list adds a tool made for

@@ -203,13 +203,13 @@ TEST(LibraryRequests, AClearanceSlotOpensTheDialogForAClearanceTool) {
   app::ui_memory::UiMemory memory;
   app::toolpath_panel::request_clearance_tool(memory, 2, "Three", true);
   EXPECT_EQ(memory.get_or(app::slots::clearance_tool_slot, 0), 2u);
-  for (const auto key : {app::slots::show_tool_library_dialog.key(), app::slots::tool_dialog_from_toolpath.key(),
-                         app::slots::tool_dialog_for_clearance.key()}) {
-    EXPECT_TRUE(app::shell_slots::flag(memory, key)) << key;
+  for (const auto* flag : {&app::slots::show_tool_library_dialog, &app::slots::tool_dialog_from_toolpath,
+                           &app::slots::tool_dialog_for_clearance}) {
+    EXPECT_TRUE(app::shell_slots::flag(memory, *flag)) << flag->key();
   }
-  for (const auto key : {app::slots::tool_dialog_for_drill.key(), app::slots::tool_dialog_for_vcarve.key(),
-                         app::slots::tool_dialog_for_roughing.key()}) {
-    EXPECT_TRUE(memory.contains(Id(key)) && !app::shell_slots::flag(memory, key)) << key;
+  for (const auto* flag : {&app::slots::tool_dialog_for_drill, &app::slots::tool_dialog_for_vcarve,
+                           &app::slots::tool_dialog_for_roughing}) {
+    EXPECT_TRUE(memory.contains(*flag) && !app::shell_slots::flag(memory, *flag)) << flag->key();
   }
   const auto preselect = memory.get(app::slots::tool_dialog_preselect);
   ASSERT_TRUE(preselect.has_value());

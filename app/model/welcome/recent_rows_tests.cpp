@@ -6,6 +6,7 @@
 
 #include "app/model/screen_state/slot_accessors.hpp"
 #include "app/model/settings/state_manager.hpp"
+#include "app/model/slots/menu_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
 #include "core/document/settings/settings_test_dir.hpp"
 
@@ -121,7 +122,7 @@ TEST(OpenProject, SuccessTakesTheNewToolpathsAndResetsTheInterfaceMemory) {
   state.toolpaths.toolpaths.edit().insert({"From the old project", toolpath_model::Toolpath{}});
   ui_memory::UiMemory memory;
   memory.set<std::size_t>(slots::central_tab_index, 2);
-  shell_slots::set_flag(memory, "edit_material_dialog_open", true);
+  shell_slots::set_flag(memory, slots::edit_material_dialog_open, true);
   ScriptedDialogs dialogs;
 
   EXPECT_EQ(open_project(memory, state, dialogs, file), 2);
@@ -129,7 +130,7 @@ TEST(OpenProject, SuccessTakesTheNewToolpathsAndResetsTheInterfaceMemory) {
   ASSERT_EQ(state.toolpaths.toolpaths.size(), 1u);
   EXPECT_EQ(state.toolpaths.toolpaths.begin()->first, "Profile 1");
   EXPECT_EQ(memory.get<std::size_t>(slots::central_tab_index), std::size_t{0});
-  EXPECT_FALSE(shell_slots::flag(memory, "edit_material_dialog_open"));
+  EXPECT_FALSE(shell_slots::flag(memory, slots::edit_material_dialog_open));
   EXPECT_EQ(state.recent_projects.at(0).name, "Bracket");
 }
 

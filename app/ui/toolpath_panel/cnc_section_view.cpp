@@ -394,7 +394,7 @@ void main_tool_page(Region& ui, CncSectionContext& cx) {
                                          .preselect_imperial = s.tool.display_is_imperial});
   }
   if (row.recent) {
-    tp::store_recent_pick(cx.memory, slots::selected_tool.key(), *row.recent);
+    tp::store_recent_pick(cx.memory, slots::selected_tool, *row.recent);
     repaint_signal::request_repaint();
   }
   if (!s.kind.vcarve && !tp::tool_is_v_shaped(s.tool)) {
@@ -426,7 +426,7 @@ void roughing_page(Region& ui, CncSectionContext& cx) {
                                          .preselect_imperial = s.pocket_roughing_tool.display_is_imperial});
   }
   if (row.recent) {
-    tp::store_recent_pick(cx.memory, slots::selected_roughing_tool.key(), *row.recent);
+    tp::store_recent_pick(cx.memory, slots::selected_roughing_tool, *row.recent);
     repaint_signal::request_repaint();
   }
   text_tool_warning(ui, s, s.pocket_roughing_tool.diameter);
@@ -460,7 +460,7 @@ void clearance_page(Region& ui, CncSectionContext& cx) {
   }
   if (row.recent) {
     cx.memory.set(slots::clearance_tool_slot, 0);
-    tp::store_recent_pick(cx.memory, slots::selected_clearance_tool.key(), *row.recent);
+    tp::store_recent_pick(cx.memory, slots::selected_clearance_tool, *row.recent);
     repaint_signal::request_repaint();
   }
   if (t.clearance_tool.name.empty()) {

@@ -154,9 +154,9 @@ TEST(ToolbarView, ActionButtonsPostTheirRequests) {
   Tab t;
   t.frame();
   t.click("toolpaths_toolbar_summary");
-  EXPECT_TRUE(shell_slots::flag(t.f.memory, "show_toolpath_summary_dialog"));
+  EXPECT_TRUE(shell_slots::flag(t.f.memory, slots::show_toolpath_summary_dialog));
   t.click("toolpaths_toolbar_save");
-  EXPECT_TRUE(shell_slots::flag(t.f.memory, "show_save_toolpaths_dialog"));
+  EXPECT_TRUE(shell_slots::flag(t.f.memory, slots::show_save_toolpaths_dialog));
   t.click("toolpaths_toolbar_tool_database");
   EXPECT_TRUE(t.f.memory.get_or(slots::show_tool_library_dialog, false));
   t.click("toolpaths_toolbar_reference");
