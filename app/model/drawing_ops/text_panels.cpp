@@ -41,14 +41,8 @@ void end_wrap_picking(UiMemory& memory) {
 
 bool same_bits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
 
-std::string buffer_key(std::string_view pattern, std::size_t index) {
-  std::string key(pattern);
-  key += std::to_string(index);
-  return key;
-}
-
-float read_or(const UiMemory& memory, Id id, float fallback) {
-  const std::optional<std::string> text = memory.get<std::string>(id);
+// A field's text read as a finite number, else the fallback.
+float number_or(const std::optional<std::string>& text, float fallback) {
   if (!text) return fallback;
   const std::optional<float> read = number_text::read_trimmed_number(*text);
   return read && std::isfinite(*read) ? *read : fallback;
@@ -306,103 +300,77 @@ void unwrap_draft(UiMemory& memory, Id panel, TextDraftState& draft) {
 // --- Edit Text --------------------------------------------------------------------
 
 namespace {
-constexpr std::string_view kName = "text_name_";
-constexpr std::string_view kContent = "text_content_";
-constexpr std::string_view kFont = "text_font_type_";
-constexpr std::string_view kSize = "text_font_size_";
-constexpr std::string_view kCenterX = "text_center_x_";
-constexpr std::string_view kCenterY = "text_center_y_";
-constexpr std::string_view kAlignment = "text_alignment_";
-constexpr std::string_view kBold = "text_bold_";
-constexpr std::string_view kItalic = "text_italic_";
-constexpr std::string_view kSpacing = "text_letter_spacing_";
-constexpr std::string_view kLineHeight = "text_line_height_";
-constexpr std::string_view kRotation = "text_rotation_";
-constexpr std::string_view kCurved = "text_curved_";
-constexpr std::string_view kBulge = "text_curve_bulge_";
-constexpr std::string_view kCenterTracking = "text_center_tracking_";
-constexpr std::string_view kRotationTracking = "text_rotation_tracking_";
-constexpr std::string_view kBulgeTracking = "text_curve_bulge_tracking_";
-constexpr std::string_view kPathStart = "text_curve_path_start_";
-constexpr std::string_view kFlipped = "text_curve_path_flipped_";
-constexpr std::string_view kCurveTab = "text_curve_tab_";
-constexpr std::string_view kSizeTracking = "text_font_size_tracking_";
-
-void set_text(UiMemory& memory, std::string_view pattern, std::size_t index, std::string value) {
-  memory.set<std::string>(text_buffer(pattern, index), std::move(value));
-}
 
 void reset_after_unwrap(UiMemory& memory, std::size_t index) {
-  memory.set<bool>(text_buffer(kCurveTab, index), false);
-  memory.set<bool>(text_buffer(kCurved, index), true);
-  memory.set<float>(text_buffer(kPathStart, index), 0.0f);
-  memory.set<bool>(text_buffer(kFlipped, index), false);
+  memory.set<bool>(slots::text_curve_tab.at(index), false);
+  memory.set<bool>(slots::text_curved.at(index), true);
+  memory.set<float>(slots::text_curve_path_start.at(index), 0.0f);
+  memory.set<bool>(slots::text_curve_path_flipped.at(index), false);
 }
 }  // namespace
 
-Id text_buffer(std::string_view pattern, std::size_t index) { return Id(buffer_key(pattern, index)); }
-
 void fill_text_edit_buffers(UiMemory& memory, std::size_t index, std::string_view name, const Text& text,
                             int decimals) {
-  set_text(memory, kName, index, std::string(name));
-  set_text(memory, kContent, index, text.text);
-  memory.set<core::fonts::FontType>(text_buffer(kFont, index), text.font_type);
-  set_text(memory, kSize, index, format_coord(text.font_size, decimals));
-  set_text(memory, kCenterX, index, format_coord(text.center_x, decimals));
-  set_text(memory, kCenterY, index, format_coord(text.center_y, decimals));
-  memory.set<TextAlignment>(text_buffer(kAlignment, index), text.alignment);
-  memory.set<bool>(text_buffer(kBold, index), text.bold);
-  memory.set<bool>(text_buffer(kItalic, index), text.italic);
-  set_text(memory, kSpacing, index, format_coord(text.letter_spacing, decimals));
-  set_text(memory, kLineHeight, index, format_coord(text.line_height, 2));
-  set_text(memory, kRotation, index, format_coord(text.rotation, 1));
-  memory.set<bool>(text_buffer(kCurved, index), text.curved);
-  memory.set<float>(text_buffer(kBulge, index), text.curve_bulge);
-  memory.set<float>(text_buffer(kPathStart, index), text.curve_path_start);
-  memory.set<bool>(text_buffer(kFlipped, index), text.curve_path && text.curve_path->flipped);
-  memory.set<bool>(text_buffer(kCurveTab, index), false);
-  memory.set<PointF32>(text_buffer(kCenterTracking, index), PointF32{text.center_x, text.center_y});
-  memory.set<float>(text_buffer(kRotationTracking, index), text.rotation);
-  memory.set<float>(text_buffer(kBulgeTracking, index), text.curve_bulge);
-  memory.set<float>(text_buffer(kSizeTracking, index), text.font_size);
+  memory.set<std::string>(slots::text_name.at(index), std::string(name));
+  memory.set<std::string>(slots::text_content.at(index), text.text);
+  memory.set<core::fonts::FontType>(slots::text_font_type.at(index), text.font_type);
+  memory.set<std::string>(slots::text_font_size.at(index), format_coord(text.font_size, decimals));
+  memory.set<std::string>(slots::text_center_x.at(index), format_coord(text.center_x, decimals));
+  memory.set<std::string>(slots::text_center_y.at(index), format_coord(text.center_y, decimals));
+  memory.set<TextAlignment>(slots::text_alignment.at(index), text.alignment);
+  memory.set<bool>(slots::text_bold.at(index), text.bold);
+  memory.set<bool>(slots::text_italic.at(index), text.italic);
+  memory.set<std::string>(slots::text_letter_spacing.at(index), format_coord(text.letter_spacing, decimals));
+  memory.set<std::string>(slots::text_line_height.at(index), format_coord(text.line_height, 2));
+  memory.set<std::string>(slots::text_rotation.at(index), format_coord(text.rotation, 1));
+  memory.set<bool>(slots::text_curved.at(index), text.curved);
+  memory.set<float>(slots::text_curve_bulge.at(index), text.curve_bulge);
+  memory.set<float>(slots::text_curve_path_start.at(index), text.curve_path_start);
+  memory.set<bool>(slots::text_curve_path_flipped.at(index), text.curve_path && text.curve_path->flipped);
+  memory.set<bool>(slots::text_curve_tab.at(index), false);
+  memory.set<PointF32>(slots::text_center_tracking.at(index), PointF32{text.center_x, text.center_y});
+  memory.set<float>(slots::text_rotation_tracking.at(index), text.rotation);
+  memory.set<float>(slots::text_curve_bulge_tracking.at(index), text.curve_bulge);
+  memory.set<float>(slots::text_font_size_tracking.at(index), text.font_size);
 }
 
 bool has_text_edit_buffers(const UiMemory& memory, std::size_t index) {
-  return memory.contains(text_buffer(kContent, index));
+  return memory.contains(slots::text_content.at(index));
 }
 
 void resync_text_center(UiMemory& memory, std::size_t index, float center_x, float center_y, int decimals) {
-  set_text(memory, kCenterX, index, format_coord(center_x, decimals));
-  set_text(memory, kCenterY, index, format_coord(center_y, decimals));
-  memory.set<PointF32>(text_buffer(kCenterTracking, index), PointF32{center_x, center_y});
+  memory.set<std::string>(slots::text_center_x.at(index), format_coord(center_x, decimals));
+  memory.set<std::string>(slots::text_center_y.at(index), format_coord(center_y, decimals));
+  memory.set<PointF32>(slots::text_center_tracking.at(index), PointF32{center_x, center_y});
 }
 
 TextEditValues text_edit_values(const UiMemory& memory, std::size_t index, const Text& shape) {
   TextEditValues v;
-  v.font_size = std::max(read_or(memory, text_buffer(kSize, index), shape.font_size), kSmallestSize);
-  v.center_x = read_or(memory, text_buffer(kCenterX, index), shape.center_x);
-  v.center_y = read_or(memory, text_buffer(kCenterY, index), shape.center_y);
-  v.letter_spacing = read_or(memory, text_buffer(kSpacing, index), shape.letter_spacing);
-  v.line_height = std::max(read_or(memory, text_buffer(kLineHeight, index), shape.line_height), kSmallestSize);
-  v.rotation = read_or(memory, text_buffer(kRotation, index), shape.rotation);
+  v.font_size = std::max(number_or(memory.get(slots::text_font_size.at(index)), shape.font_size), kSmallestSize);
+  v.center_x = number_or(memory.get(slots::text_center_x.at(index)), shape.center_x);
+  v.center_y = number_or(memory.get(slots::text_center_y.at(index)), shape.center_y);
+  v.letter_spacing = number_or(memory.get(slots::text_letter_spacing.at(index)), shape.letter_spacing);
+  v.line_height = std::max(number_or(memory.get(slots::text_line_height.at(index)), shape.line_height), kSmallestSize);
+  v.rotation = number_or(memory.get(slots::text_rotation.at(index)), shape.rotation);
   return v;
 }
 
 bool apply_edit_text_alignment(UiMemory& memory, Project& project, std::size_t index, TextAlignment alignment) {
   const Text* stored = text_at(project, index);
   if (stored == nullptr) return false;
-  const TextAlignment old = memory.get_or<TextAlignment>(text_buffer(kAlignment, index), stored->alignment);
+  const TextAlignment old = memory.get_or<TextAlignment>(slots::text_alignment.at(index), stored->alignment);
   if (alignment == old) return false;
   const TextEditValues v = text_edit_values(memory, index, *stored);
   // The whole text is rebuilt from the panel, so whatever it holds and has
   // not been updated yet goes into this step too.
   Text text = *stored;
-  text.text = memory.get_or<std::string>(text_buffer(kContent, index), stored->text);
-  text.font_type = memory.get_or<core::fonts::FontType>(text_buffer(kFont, index), stored->font_type);
-  text.bold = memory.get_or<bool>(text_buffer(kBold, index), stored->bold);
-  text.italic = memory.get_or<bool>(text_buffer(kItalic, index), stored->italic);
-  text.curved = memory.get_or<bool>(text_buffer(kCurved, index), stored->curved);
-  text.curve_bulge = core::drawing::round_thousandth(memory.get_or<float>(text_buffer(kBulge, index), stored->curve_bulge));
+  text.text = memory.get_or<std::string>(slots::text_content.at(index), stored->text);
+  text.font_type = memory.get_or<core::fonts::FontType>(slots::text_font_type.at(index), stored->font_type);
+  text.bold = memory.get_or<bool>(slots::text_bold.at(index), stored->bold);
+  text.italic = memory.get_or<bool>(slots::text_italic.at(index), stored->italic);
+  text.curved = memory.get_or<bool>(slots::text_curved.at(index), stored->curved);
+  text.curve_bulge =
+      core::drawing::round_thousandth(memory.get_or(slots::text_curve_bulge.at(index), stored->curve_bulge));
   text.font_size = core::drawing::round_thousandth(v.font_size);
   text.letter_spacing = core::drawing::round_thousandth(v.letter_spacing);
   text.line_height = core::drawing::round_thousandth(v.line_height);
@@ -411,12 +379,12 @@ bool apply_edit_text_alignment(UiMemory& memory, Project& project, std::size_t i
       text.text, text.font_type, text.bold, text.italic, old, alignment, text.font_size, text.letter_spacing,
       text.line_height, text.scale_x, text.scale_y, v.center_x, v.center_y);
   const int decimals = project.unit == core_types::units::Unit::Inch ? 4 : 3;
-  memory.set<TextAlignment>(text_buffer(kAlignment, index), alignment);
+  memory.set<TextAlignment>(slots::text_alignment.at(index), alignment);
   resync_text_center(memory, index, cx, cy, decimals);
   text.center_x = core::drawing::round_thousandth(cx);
   text.center_y = core::drawing::round_thousandth(cy);
   text.alignment = alignment;
-  std::string name = memory.get_or<std::string>(text_buffer(kName, index), project.drawing().shapes()[index].name);
+  std::string name = memory.get_or<std::string>(slots::text_name.at(index), project.drawing().shapes()[index].name);
   Shape shape(std::move(name), project.drawing().shapes()[index].layer_index, text);
   shape.vector_group_id = project.drawing().shapes()[index].vector_group_id;
   shape.geometry_revision = project.drawing().shapes()[index].geometry_revision;
@@ -429,7 +397,7 @@ bool apply_edit_text_alignment(UiMemory& memory, Project& project, std::size_t i
 bool apply_edit_text_font(UiMemory& memory, Project& project, std::size_t index, const core::fonts::FontType& font) {
   const Text* stored = text_at(project, index);
   if (stored == nullptr) return false;
-  memory.set<core::fonts::FontType>(text_buffer(kFont, index), font);
+  memory.set<core::fonts::FontType>(slots::text_font_type.at(index), font);
   Text text = *stored;
   text.font_type = font;
   if (text == *stored) return false;
@@ -445,7 +413,7 @@ bool apply_edit_text_font_size(UiMemory& memory, Project& project, std::size_t i
   Text text = *stored;
   text.font_size = core::drawing::round_thousandth(std::max(size, kSmallestSize));
   if (text == *stored) return false;
-  memory.set<float>(text_buffer(kSizeTracking, index), text.font_size);
+  memory.set<float>(slots::text_font_size_tracking.at(index), text.font_size);
   if (!modify_text(project, index, std::move(text))) return false;
   if (merge) project.undo_manager().merge_last_shape_modifications(index);
   project.has_unsaved_changes = true;
@@ -455,21 +423,21 @@ bool apply_edit_text_font_size(UiMemory& memory, Project& project, std::size_t i
 
 void set_edit_text_curved(UiMemory& memory, std::size_t index, bool curved) {
   if (curved) {
-    const std::string content = memory.get_or<std::string>(text_buffer(kContent, index), {});
+    const std::string content = memory.get_or<std::string>(slots::text_content.at(index), {});
     const std::string joined = without_line_breaks(content);
-    set_text(memory, kContent, index, joined);
+    memory.set<std::string>(slots::text_content.at(index), joined);
     if (joined != content) edit_text_live::set_text(memory, index, joined);
   }
-  memory.set<bool>(text_buffer(kCurved, index), curved);
+  memory.set<bool>(slots::text_curved.at(index), curved);
   edit_text_live::set_curved(memory, index, curved);
 }
 
 bool resync_edit_bulge(UiMemory& memory, std::size_t index, float shape_bulge) {
-  const std::optional<float> tracked = memory.get<float>(text_buffer(kBulgeTracking, index));
+  const std::optional<float> tracked = memory.get<float>(slots::text_curve_bulge_tracking.at(index));
   if (!tracked) return false;
-  const float buffer = memory.get_or<float>(text_buffer(kBulge, index), shape_bulge);
+  const float buffer = memory.get_or<float>(slots::text_curve_bulge.at(index), shape_bulge);
   if (!(std::fabs(*tracked - shape_bulge) > 0.001f && std::fabs(buffer - shape_bulge) > 0.001f)) return false;
-  memory.set<float>(text_buffer(kBulge, index), shape_bulge);
+  memory.set<float>(slots::text_curve_bulge.at(index), shape_bulge);
   edit_text_live::set_curve_bulge(memory, index, shape_bulge);
   return true;
 }
@@ -491,14 +459,16 @@ bool apply_pending_text_edits(UiMemory& memory, Project& project, std::size_t in
   shape.geometry = edit_text_live::geometry_with_live_edits(memory, index, shape.geometry);
   // A font the picker only previews is not applied.
   if (Text* live = std::get_if<Text>(&shape.geometry)) live->font_type = stored->font_type;
-  if (const std::optional<std::string> name = memory.get<std::string>(text_buffer(kName, index))) {
+  if (const std::optional<std::string> name = memory.get<std::string>(slots::text_name.at(index))) {
     shape.name = *name;
   }
   const std::optional<edit_text_live::LiveTextEdit> pending = edit_text_live::pending(memory);
   if (pending && pending->shape_index == index) edit_text_live::clear(memory);
   if (shape == project.drawing().shapes()[index]) return false;
   if (!project.drawing().modify_shape(index, std::move(shape), project.undo_manager())) return false;
-  if (const Text* now = text_at(project, index)) memory.set<float>(text_buffer(kBulgeTracking, index), now->curve_bulge);
+  if (const Text* now = text_at(project, index)) {
+    memory.set(slots::text_curve_bulge_tracking.at(index), now->curve_bulge);
+  }
   project.has_unsaved_changes = true;
   after_shape_change(memory, index);
   return true;

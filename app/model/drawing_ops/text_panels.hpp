@@ -131,10 +131,6 @@ void unwrap_draft(ui_memory::UiMemory& memory, ui_memory::Id panel, TextDraftSta
 
 // --- Edit Text --------------------------------------------------------------------
 
-// The id of one edit buffer of shape `index`: `pattern` is a key such as
-// "text_name_", the index is appended.
-ui_memory::Id text_buffer(std::string_view pattern, std::size_t index);
-
 // Writes every buffer of shape `index` from the text (lengths with
 // `decimals`, line height with 2, rotation with 1), the curve tab on Manual
 // and the tracked values from the shape.

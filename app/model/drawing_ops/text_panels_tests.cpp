@@ -318,7 +318,7 @@ TEST_F(TextPanels, BulgeChangedElsewhereFollowsOnlyBeyondATolerance) {
     fill_text_edit_buffers(memory, 0, "T", text, 3);
     const float shape_bulge = 2.0f + c.moved_by;
     EXPECT_EQ(resync_edit_bulge(memory, 0, shape_bulge), c.follows) << c.moved_by;
-    EXPECT_EQ(memory.get<float>(text_buffer("text_curve_bulge_", 0)), c.follows ? shape_bulge : 2.0f);
+    EXPECT_EQ(memory.get<float>(slots::text_curve_bulge.at(0)), c.follows ? shape_bulge : 2.0f);
     EXPECT_EQ(edit_text_live::pending(memory).has_value(), c.follows);
   }
 }
@@ -333,14 +333,14 @@ TEST_F(TextPanels, AlignmentAppliesTheShapesSizeWhenTheFieldDoesNotRead) {
     project.drawing().add_shape(Shape("t", 0, sample_text()), project.undo_manager());
     UiMemory memory;
     fill_text_edit_buffers(memory, 0, "t", sample_text(), 3);
-    memory.set<std::string>(text_buffer("text_font_size_", 0), c.size_text);
+    memory.set<std::string>(slots::text_font_size.at(0), c.size_text);
     ASSERT_TRUE(apply_edit_text_alignment(memory, project, 0, TextAlignment::Center));
     const Text& text = std::get<Text>(project.drawing().shapes()[0].geometry);
     EXPECT_FLOAT_EQ(text.font_size, c.applied) << c.size_text;
     EXPECT_EQ(text.alignment, TextAlignment::Center);
     EXPECT_GT(text.center_x, 50.0f) << "the left edge stays put";
-    EXPECT_EQ(memory.get<TextAlignment>(text_buffer("text_alignment_", 0)), TextAlignment::Center);
-    EXPECT_EQ(memory.get<std::string>(text_buffer("text_center_x_", 0)), format_coord(text.center_x, 3));
+    EXPECT_EQ(memory.get<TextAlignment>(slots::text_alignment.at(0)), TextAlignment::Center);
+    EXPECT_EQ(memory.get<std::string>(slots::text_center_x.at(0)), format_coord(text.center_x, 3));
   }
 }
 
@@ -353,7 +353,7 @@ TEST_F(TextPanels, RemoveFromShapeLeavesACurvedManualText) {
   project.drawing().add_shape(Shape("t", 0, wrapped), project.undo_manager());
   UiMemory memory;
   fill_text_edit_buffers(memory, 0, "t", wrapped, 3);
-  memory.set<bool>(text_buffer("text_curve_tab_", 0), true);
+  memory.set<bool>(slots::text_curve_tab.at(0), true);
 
   ASSERT_TRUE(remove_edit_text_from_shape(memory, project, 0));
   const Text& text = std::get<Text>(project.drawing().shapes()[0].geometry);
@@ -361,10 +361,10 @@ TEST_F(TextPanels, RemoveFromShapeLeavesACurvedManualText) {
   EXPECT_FALSE(text.curve_path.has_value());
   EXPECT_EQ(text.curve_path_start, 0.0f);
   EXPECT_TRUE(project.has_unsaved_changes);
-  EXPECT_EQ(memory.get<bool>(text_buffer("text_curve_tab_", 0)), false);
-  EXPECT_EQ(memory.get<bool>(text_buffer("text_curved_", 0)), true);
-  EXPECT_EQ(memory.get<float>(text_buffer("text_curve_path_start_", 0)), 0.0f);
-  EXPECT_EQ(memory.get<bool>(text_buffer("text_curve_path_flipped_", 0)), false);
+  EXPECT_EQ(memory.get<bool>(slots::text_curve_tab.at(0)), false);
+  EXPECT_EQ(memory.get<bool>(slots::text_curved.at(0)), true);
+  EXPECT_EQ(memory.get<float>(slots::text_curve_path_start.at(0)), 0.0f);
+  EXPECT_EQ(memory.get<bool>(slots::text_curve_path_flipped.at(0)), false);
   EXPECT_EQ(memory.get<std::vector<std::size_t>>(slots::canvas_selected_indices), std::vector<std::size_t>{0});
 
   project.has_unsaved_changes = false;
@@ -378,7 +378,7 @@ TEST_F(TextPanels, CurvingAnEditedTextJoinsItsLinesAndAppliesOnce) {
   UiMemory memory;
   fill_text_edit_buffers(memory, 0, "t", sample_text("A\nB"), 3);
   set_edit_text_curved(memory, 0, true);
-  EXPECT_EQ(memory.get<std::string>(text_buffer("text_content_", 0)), "AB");
+  EXPECT_EQ(memory.get<std::string>(slots::text_content.at(0)), "AB");
   const std::size_t steps = project.undo_manager().undo_stack.size();
   ASSERT_TRUE(apply_pending_text_edits(memory, project, 0));
   const Text& text = std::get<Text>(project.drawing().shapes()[0].geometry);
@@ -449,7 +449,7 @@ TEST_F(TextPanels, AlignmentKeepsTheTextInPlaceAndTakesTheTypedValues) {
   const std::size_t before = project.undo_manager().undo_stack.size();
 
   // The same alignment: nothing, not even the typed X.
-  memory.set<std::string>(text_buffer("text_center_x_", 0), "60");
+  memory.set<std::string>(slots::text_center_x.at(0), "60");
   EXPECT_FALSE(apply_edit_text_alignment(memory, project, 0, TextAlignment::Left));
   EXPECT_EQ(stored().center_x, 50.0f);
   EXPECT_EQ(project.undo_manager().undo_stack.size(), before);
@@ -461,7 +461,7 @@ TEST_F(TextPanels, AlignmentKeepsTheTextInPlaceAndTakesTheTypedValues) {
   EXPECT_EQ(stored().center_y, 20.0f);
   EXPECT_EQ(stored().alignment, TextAlignment::Center);
   EXPECT_EQ(project.undo_manager().undo_stack.size(), before + 1);
-  EXPECT_EQ(memory.get<std::string>(text_buffer("text_center_x_", 0)), format_coord(centred, 3));
+  EXPECT_EQ(memory.get<std::string>(slots::text_center_x.at(0)), format_coord(centred, 3));
   // And back: the left edge is where it was typed.
   ASSERT_TRUE(apply_edit_text_alignment(memory, project, 0, TextAlignment::Left));
   EXPECT_NEAR(stored().center_x, 60.0f, 0.002f);

@@ -25,8 +25,6 @@ namespace app::shape_panels {
 
 using core::drawing::Shape;
 using core::drawing::Text;
-using drawing_ops::text_buffer;
-using ui_memory::Id;
 using ui_memory::UiMemory;
 
 namespace text_update {
@@ -39,8 +37,8 @@ const Text* text_at(const core::project_store::Project& project, std::size_t ind
   return std::get_if<Text>(&shapes[index].geometry);
 }
 
-float field_or(const UiMemory& memory, std::string_view pattern, std::size_t index, float fallback) {
-  const std::optional<std::string> text = memory.get<std::string>(text_buffer(pattern, index));
+// A field's text read as a finite number, else the fallback.
+float number_or(const std::optional<std::string>& text, float fallback) {
   if (!text) return fallback;
   const std::optional<float> read = number_text::read_trimmed_number(*text);
   return read && std::isfinite(*read) ? *read : fallback;
@@ -49,11 +47,11 @@ float field_or(const UiMemory& memory, std::string_view pattern, std::size_t ind
 bool differs(float a, float b) { return std::fabs(a - b) > kTolerance; }
 
 // A value changed elsewhere rewrites its field unless the field reads it.
-void follow_value(UiMemory& memory, std::string_view field, std::size_t index, std::optional<float> seen,
+void follow_value(UiMemory& memory, const ui_memory::TypedId<std::string>& field, std::optional<float> seen,
                   float current, int decimals) {
   if (!seen || !differs(*seen, current)) return;
-  if (!differs(field_or(memory, field, index, current), current)) return;
-  memory.set<std::string>(text_buffer(field, index), drawing_ops::format_coord(current, decimals));
+  if (!differs(number_or(memory.get(field), current), current)) return;
+  memory.set(field, drawing_ops::format_coord(current, decimals));
 }
 
 void end_editing_extras(UiMemory& memory, std::size_t index) {
@@ -77,24 +75,23 @@ void reload_text_edit(UiMemory& memory, std::size_t index, const Shape& shape, i
   if (text == nullptr) return;
   text_update::end_editing_extras(memory, index);
   drawing_ops::fill_text_edit_buffers(memory, index, shape.name, *text, decimals);
-  memory.set<bool>(text_buffer("text_curve_tab_", index), text->curve_path.has_value());
+  memory.set<bool>(slots::text_curve_tab.at(index), text->curve_path.has_value());
   set_font_size_run(memory, index, false);
 }
 
 void follow_outside_text_edits(UiMemory& memory, std::size_t index, const Text& shape, int decimals) {
-  const Id center_key = text_buffer("text_center_tracking_", index);
-  if (const std::optional<state::PointF32> seen = memory.get<state::PointF32>(center_key)) {
+  if (const std::optional<state::PointF32> seen = memory.get(slots::text_center_tracking.at(index))) {
     if (text_update::differs(seen->x, shape.center_x) || text_update::differs(seen->y, shape.center_y)) {
       drawing_ops::resync_text_center(memory, index, shape.center_x, shape.center_y, decimals);
     }
   }
-  const std::optional<float> size_seen = memory.get<float>(text_buffer("text_font_size_tracking_", index));
-  const std::optional<float> rotation_seen = memory.get<float>(text_buffer("text_rotation_tracking_", index));
-  memory.set<float>(text_buffer("text_font_size_tracking_", index), shape.font_size);
-  memory.set<float>(text_buffer("text_rotation_tracking_", index), shape.rotation);
-  memory.set<float>(text_buffer("text_curve_bulge_tracking_", index), shape.curve_bulge);
-  text_update::follow_value(memory, "text_font_size_", index, size_seen, shape.font_size, decimals);
-  text_update::follow_value(memory, "text_rotation_", index, rotation_seen, shape.rotation, 1);
+  const std::optional<float> size_seen = memory.get<float>(slots::text_font_size_tracking.at(index));
+  const std::optional<float> rotation_seen = memory.get<float>(slots::text_rotation_tracking.at(index));
+  memory.set<float>(slots::text_font_size_tracking.at(index), shape.font_size);
+  memory.set<float>(slots::text_rotation_tracking.at(index), shape.rotation);
+  memory.set<float>(slots::text_curve_bulge_tracking.at(index), shape.curve_bulge);
+  text_update::follow_value(memory, slots::text_font_size.at(index), size_seen, shape.font_size, decimals);
+  text_update::follow_value(memory, slots::text_rotation.at(index), rotation_seen, shape.rotation, 1);
 }
 
 Shape updated_text_shape(const UiMemory& memory, const core::project_store::Project& project, std::size_t index) {
@@ -104,41 +101,43 @@ Shape updated_text_shape(const UiMemory& memory, const core::project_store::Proj
     return index < project.drawing().shapes().size() ? project.drawing().shapes()[index] : Shape();
   }
   const Shape& old = project.drawing().shapes()[index];
-  const auto field = [&](std::string_view pattern, float fallback) {
-    return text_update::field_or(memory, pattern, index, fallback);
-  };
+  using text_update::number_or;
   Text text;
-  const bool curved = memory.get_or<bool>(text_buffer("text_curved_", index), stored->curved);
-  const std::string content = memory.get_or<std::string>(text_buffer("text_content_", index), stored->text);
+  const bool curved = memory.get_or<bool>(slots::text_curved.at(index), stored->curved);
+  const std::string content = memory.get_or<std::string>(slots::text_content.at(index), stored->text);
   text.text = curved ? drawing_ops::without_line_breaks(content) : content;
-  text.font_type = memory.get_or<core::fonts::FontType>(text_buffer("text_font_type_", index), stored->font_type);
-  text.font_size = round_thousandth(std::max(field("text_font_size_", stored->font_size), 0.1f));
-  text.center_x = round_thousandth(field("text_center_x_", stored->center_x));
-  text.center_y = round_thousandth(field("text_center_y_", stored->center_y));
-  text.letter_spacing = round_thousandth(field("text_letter_spacing_", stored->letter_spacing));
-  text.line_height = round_thousandth(std::max(field("text_line_height_", stored->line_height), 0.1f));
+  text.font_type = memory.get_or<core::fonts::FontType>(slots::text_font_type.at(index), stored->font_type);
+  text.font_size =
+      round_thousandth(std::max(number_or(memory.get(slots::text_font_size.at(index)), stored->font_size), 0.1f));
+  text.center_x = round_thousandth(number_or(memory.get(slots::text_center_x.at(index)), stored->center_x));
+  text.center_y = round_thousandth(number_or(memory.get(slots::text_center_y.at(index)), stored->center_y));
+  text.letter_spacing =
+      round_thousandth(number_or(memory.get(slots::text_letter_spacing.at(index)), stored->letter_spacing));
+  text.line_height =
+      round_thousandth(std::max(number_or(memory.get(slots::text_line_height.at(index)), stored->line_height), 0.1f));
   // Stored turns lie in [0, 360): a quarter turn back is kept as 270.
-  float rotation = round_thousandth(drawing_ops::created_text_rotation(field("text_rotation_", stored->rotation)));
+  const float typed_rotation = number_or(memory.get(slots::text_rotation.at(index)), stored->rotation);
+  float rotation = round_thousandth(drawing_ops::created_text_rotation(typed_rotation));
   if (rotation < 0.0f) rotation += 360.0f;
   text.rotation = rotation;
   text.scale_x = stored->scale_x;
   text.scale_y = stored->scale_y;
   text.curve_bulge =
-      round_thousandth(memory.get_or<float>(text_buffer("text_curve_bulge_", index), stored->curve_bulge));
-  text.bold = memory.get_or<bool>(text_buffer("text_bold_", index), stored->bold);
-  text.italic = memory.get_or<bool>(text_buffer("text_italic_", index), stored->italic);
+      round_thousandth(memory.get_or<float>(slots::text_curve_bulge.at(index), stored->curve_bulge));
+  text.bold = memory.get_or<bool>(slots::text_bold.at(index), stored->bold);
+  text.italic = memory.get_or<bool>(slots::text_italic.at(index), stored->italic);
   text.curved = curved;
-  text.alignment = memory.get_or<core::drawing::TextAlignment>(text_buffer("text_alignment_", index),
+  text.alignment = memory.get_or<core::drawing::TextAlignment>(slots::text_alignment.at(index),
                                                                 stored->alignment);
   text.curve_path_start = stored->curve_path_start;
   if (stored->curve_path) {
     text.curve_path = stored->curve_path;
     text.curve_path->flipped =
-        memory.get_or<bool>(text_buffer("text_curve_path_flipped_", index), stored->curve_path->flipped);
+        memory.get_or<bool>(slots::text_curve_path_flipped.at(index), stored->curve_path->flipped);
     text.curve_path_start =
-        memory.get_or<float>(text_buffer("text_curve_path_start_", index), stored->curve_path_start);
+        memory.get_or<float>(slots::text_curve_path_start.at(index), stored->curve_path_start);
   }
-  std::string name = memory.get_or<std::string>(text_buffer("text_name_", index), old.name);
+  std::string name = memory.get_or<std::string>(slots::text_name.at(index), old.name);
   Shape shape(std::move(name), old.layer_index, std::move(text));
   shape.vector_group_id = old.vector_group_id;
   // The drawing gives a changed shape its next revision; an unchanged one
@@ -154,14 +153,14 @@ bool update_text(project_screen::FrameState& frame, std::size_t index, ui_memory
   Shape shape = updated_text_shape(memory, project, index);
   const Text written = std::get<Text>(shape.geometry);
   const int decimals = project.unit == core_types::units::Unit::Inch ? 4 : 3;
-  memory.set<std::string>(text_buffer("text_rotation_", index), drawing_ops::format_coord(written.rotation, decimals));
+  memory.set<std::string>(slots::text_rotation.at(index), drawing_ops::format_coord(written.rotation, decimals));
   project.drawing().modify_shape(index, std::move(shape), project.undo_manager());
   project.has_unsaved_changes = true;
   drawing_ops::selection_records::select_one(memory, index);
   text_update::end_editing_extras(memory, index);
   drawing_ops::edit_text_live::forget_canvas_shape(memory, index);
   repaint_signal::request_repaint();
-  memory.set<state::PointF32>(text_buffer("text_center_tracking_", index), state::PointF32{written.center_x, written.center_y});
+  memory.set(slots::text_center_tracking.at(index), state::PointF32{written.center_x, written.center_y});
   text_update::close_editor(frame, edit_mode_key);
   return true;
 }
@@ -174,11 +173,11 @@ void delete_text(project_screen::FrameState& frame, std::size_t index, ui_memory
 }
 
 bool font_size_run_going_on(const UiMemory& memory, std::size_t index) {
-  return memory.get_or<bool>(text_buffer("text_font_size_session_", index), false);
+  return memory.get_or<bool>(slots::text_font_size_session.at(index), false);
 }
 
 void set_font_size_run(UiMemory& memory, std::size_t index, bool going_on) {
-  memory.set<bool>(text_buffer("text_font_size_session_", index), going_on);
+  memory.set<bool>(slots::text_font_size_session.at(index), going_on);
 }
 
 }  // namespace app::shape_panels

@@ -20,7 +20,6 @@ namespace text_update_tests {
 
 using core::drawing::Shape;
 using core::drawing::Text;
-using drawing_ops::text_buffer;
 using ui_memory::Id;
 
 Text hello() {
@@ -45,34 +44,36 @@ struct Editing {
     f.project().has_unsaved_changes = false;
     reload_text_edit(f.memory, 0, f.project().drawing().shapes()[0], 3);
   }
-  void type(std::string_view pattern, std::string text) { f.memory.set<std::string>(text_buffer(pattern, 0), text); }
-  std::string field(std::string_view pattern) { return f.memory.get_or<std::string>(text_buffer(pattern, 0), "?"); }
+  void type(const ui_memory::Slot<std::string>& field, std::string text) {
+    f.memory.set(field.at(0), std::move(text));
+  }
+  std::string field(const ui_memory::Slot<std::string>& field) { return f.memory.get_or(field.at(0), "?"); }
   Text updated() { return std::get<Text>(updated_text_shape(f.memory, f.project(), 0).geometry); }
 };
 
 TEST(UpdateText, TypedFieldsAsTheyReadOrTheShapesValues) {
   struct Case {
     const char* name;
-    std::string_view field;
+    const ui_memory::Slot<std::string>* field;
     std::string typed;
     float Text::*member;
     float expected;
   };
   const Case cases[] = {
-      {"a whole turn", "text_rotation_", "360", &Text::rotation, 0.0f},
-      {"a quarter turn back", "text_rotation_", "-90", &Text::rotation, 270.0f},
-      {"two turns and a bit", "text_rotation_", "725.5", &Text::rotation, 5.5f},
-      {"letters keep the rotation", "text_rotation_", "abc", &Text::rotation, 30.0f},
-      {"an empty X keeps the centre", "text_center_x_", "", &Text::center_x, 50.0f},
-      {"a typed Y", "text_center_y_", "-4.5", &Text::center_y, -4.5f},
-      {"size to thousandths", "text_font_size_", "12.34567", &Text::font_size, 12.346f},
-      {"size at least 0.1", "text_font_size_", "0.01", &Text::font_size, 0.1f},
-      {"line height at least 0.1", "text_line_height_", "0", &Text::line_height, 0.1f},
-      {"letter spacing", "text_letter_spacing_", "0.25", &Text::letter_spacing, 0.25f},
+      {"a whole turn", &slots::text_rotation, "360", &Text::rotation, 0.0f},
+      {"a quarter turn back", &slots::text_rotation, "-90", &Text::rotation, 270.0f},
+      {"two turns and a bit", &slots::text_rotation, "725.5", &Text::rotation, 5.5f},
+      {"letters keep the rotation", &slots::text_rotation, "abc", &Text::rotation, 30.0f},
+      {"an empty X keeps the centre", &slots::text_center_x, "", &Text::center_x, 50.0f},
+      {"a typed Y", &slots::text_center_y, "-4.5", &Text::center_y, -4.5f},
+      {"size to thousandths", &slots::text_font_size, "12.34567", &Text::font_size, 12.346f},
+      {"size at least 0.1", &slots::text_font_size, "0.01", &Text::font_size, 0.1f},
+      {"line height at least 0.1", &slots::text_line_height, "0", &Text::line_height, 0.1f},
+      {"letter spacing", &slots::text_letter_spacing, "0.25", &Text::letter_spacing, 0.25f},
   };
   for (const Case& c : cases) {
     Editing e;
-    e.type(c.field, c.typed);
+    e.type(*c.field, c.typed);
     EXPECT_EQ(e.updated().*c.member, c.expected) << c.name;
   }
 }
@@ -83,10 +84,10 @@ TEST(UpdateText, CurvedTextIsOneLineAndKeepsItsPathWithThePanelsSide) {
   on_path.curve_path = core::drawing::TextCurvePath{{{0, 0}, {30, 0}, {30, 30}}, false, false};
   on_path.curve_path_start = 4.0f;
   Editing e(on_path);
-  e.type("text_content_", "Up\nand\nover");
-  e.f.memory.set<bool>(text_buffer("text_curved_", 0), true);
-  e.f.memory.set<bool>(text_buffer("text_curve_path_flipped_", 0), true);
-  e.f.memory.set<float>(text_buffer("text_curve_path_start_", 0), 7.5f);
+  e.type(slots::text_content, "Up\nand\nover");
+  e.f.memory.set<bool>(slots::text_curved.at(0), true);
+  e.f.memory.set<bool>(slots::text_curve_path_flipped.at(0), true);
+  e.f.memory.set<float>(slots::text_curve_path_start.at(0), 7.5f);
   const Text text = e.updated();
   EXPECT_EQ(text.text, "Upandover");
   EXPECT_TRUE(text.curved);
@@ -96,8 +97,8 @@ TEST(UpdateText, CurvedTextIsOneLineAndKeepsItsPathWithThePanelsSide) {
 
   // Straight, the lines stay; without a path the start is the stored one.
   Editing straight;
-  straight.type("text_content_", "Up\nand");
-  straight.f.memory.set<float>(text_buffer("text_curve_path_start_", 0), 7.5f);
+  straight.type(slots::text_content, "Up\nand");
+  straight.f.memory.set<float>(slots::text_curve_path_start.at(0), 7.5f);
   EXPECT_EQ(straight.updated().text, "Up\nand");
   EXPECT_FALSE(straight.updated().curve_path);
   EXPECT_EQ(straight.updated().curve_path_start, 0.0f);
@@ -105,9 +106,9 @@ TEST(UpdateText, CurvedTextIsOneLineAndKeepsItsPathWithThePanelsSide) {
 
 TEST(UpdateText, WritesOnceAndClosesTheEditor) {
   Editing e;
-  e.type("text_name_", "Sign");
-  e.type("text_content_", "World");
-  e.type("text_rotation_", "-90");
+  e.type(slots::text_name, "Sign");
+  e.type(slots::text_content, "World");
+  e.type(slots::text_rotation, "-90");
   e.f.ui.selected_shape = 0;
   e.f.memory.set<std::uint64_t>(slots::text_wrap_picking, 3);
   drawing_ops::edit_text_live::set_text(e.f.memory, 0, "World");
@@ -125,7 +126,7 @@ TEST(UpdateText, WritesOnceAndClosesTheEditor) {
   EXPECT_EQ(std::get<Text>(shape.geometry).rotation, 270.0f);
   EXPECT_EQ(e.f.project().undo_manager().undo_stack.size(), before + 1);
   EXPECT_TRUE(e.f.project().has_unsaved_changes);
-  EXPECT_EQ(e.field("text_rotation_"), "270.000");
+  EXPECT_EQ(e.field(slots::text_rotation), "270.000");
   EXPECT_EQ(e.f.canvas_selection(), std::vector<std::size_t>{0});
   EXPECT_FALSE(drawing_ops::edit_text_live::pending(e.f.memory));
   EXPECT_FALSE(e.f.memory.contains(slots::text_wrap_picking));
@@ -142,48 +143,48 @@ TEST(TextEditor, EditsElsewhereRewriteTheFieldsBeyondATolerance) {
     const char* name;
     float Text::*member;
     float moved_by;
-    std::string_view field;
+    const ui_memory::Slot<std::string>* field;
     std::string typed;  // the field's text before the frame
     std::string shown;  // after it
   };
   const Case cases[] = {
-      {"a drag moves X", &Text::center_x, 0.002f, "text_center_x_", "7", "50.002"},
-      {"a drag moves Y", &Text::center_y, -1.0f, "text_center_y_", "7", "19.000"},
-      {"a tiny drag does not", &Text::center_x, 0.0005f, "text_center_x_", "7", "7"},
-      {"a size changed elsewhere", &Text::font_size, 2.0f, "text_font_size_", "10.000", "12.000"},
-      {"a size the field reads", &Text::font_size, 2.0f, "text_font_size_", "12.0004", "12.0004"},
-      {"a tiny size change", &Text::font_size, 0.0005f, "text_font_size_", "10.000", "10.000"},
-      {"a rotation changed elsewhere", &Text::rotation, 15.0f, "text_rotation_", "30.0", "45.0"},
-      {"an unreadable field stays", &Text::rotation, 15.0f, "text_rotation_", "-", "-"},
+      {"a drag moves X", &Text::center_x, 0.002f, &slots::text_center_x, "7", "50.002"},
+      {"a drag moves Y", &Text::center_y, -1.0f, &slots::text_center_y, "7", "19.000"},
+      {"a tiny drag does not", &Text::center_x, 0.0005f, &slots::text_center_x, "7", "7"},
+      {"a size changed elsewhere", &Text::font_size, 2.0f, &slots::text_font_size, "10.000", "12.000"},
+      {"a size the field reads", &Text::font_size, 2.0f, &slots::text_font_size, "12.0004", "12.0004"},
+      {"a tiny size change", &Text::font_size, 0.0005f, &slots::text_font_size, "10.000", "10.000"},
+      {"a rotation changed elsewhere", &Text::rotation, 15.0f, &slots::text_rotation, "30.0", "45.0"},
+      {"an unreadable field stays", &Text::rotation, 15.0f, &slots::text_rotation, "-", "-"},
   };
   for (const Case& c : cases) {
     Editing e;
-    e.type(c.field, c.typed);
+    e.type(*c.field, c.typed);
     Text moved = hello();
     moved.*c.member += c.moved_by;
     follow_outside_text_edits(e.f.memory, 0, moved, 3);
-    EXPECT_EQ(e.field(c.field), c.shown) << c.name;
+    EXPECT_EQ(e.field(*c.field), c.shown) << c.name;
   }
 }
 
 TEST(TextEditor, ASelectionReloadsOnlyThatTextsFields) {
   Editing e;
   e.f.project().drawing().add_shape(Shape("Other", 0, hello()), e.f.project().undo_manager());
-  e.type("text_name_", "typed");
-  e.f.memory.set<std::string>(text_buffer("text_name_", 1), "typed for the other");
+  e.type(slots::text_name, "typed");
+  e.f.memory.set<std::string>(slots::text_name.at(1), "typed for the other");
   set_font_size_run(e.f.memory, 0, true);
   reload_text_edit(e.f.memory, 0, e.f.project().drawing().shapes()[0], 3);
-  EXPECT_EQ(e.field("text_name_"), "Greeting");
-  EXPECT_EQ(e.field("text_font_size_"), "10.000");
-  EXPECT_EQ(e.field("text_rotation_"), "30.0");
+  EXPECT_EQ(e.field(slots::text_name), "Greeting");
+  EXPECT_EQ(e.field(slots::text_font_size), "10.000");
+  EXPECT_EQ(e.field(slots::text_rotation), "30.0");
   EXPECT_FALSE(font_size_run_going_on(e.f.memory, 0));
-  EXPECT_EQ(e.f.memory.get<std::string>(text_buffer("text_name_", 1)), "typed for the other");
+  EXPECT_EQ(e.f.memory.get<std::string>(slots::text_name.at(1)), "typed for the other");
 
   Text on_path = hello();
   on_path.curve_path = core::drawing::TextCurvePath{{{0, 0}, {30, 0}}, false, false};
   reload_text_edit(e.f.memory, 1, Shape("Other", 0, on_path), 3);
-  EXPECT_EQ(e.f.memory.get<bool>(text_buffer("text_curve_tab_", 1)), true);
-  EXPECT_EQ(e.f.memory.get<bool>(text_buffer("text_curve_tab_", 0)), false);
+  EXPECT_EQ(e.f.memory.get<bool>(slots::text_curve_tab.at(1)), true);
+  EXPECT_EQ(e.f.memory.get<bool>(slots::text_curve_tab.at(0)), false);
 }
 
 TEST(TextEditor, DeleteGoesThroughTheServicesAndCloses) {

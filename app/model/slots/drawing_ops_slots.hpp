@@ -17,6 +17,10 @@ namespace app::canvas {
 struct Point;
 }  // namespace app::canvas
 
+namespace core::drawing {
+enum class TextAlignment : unsigned char;
+}  // namespace core::drawing
+
 namespace core::geometry {
 struct PointF32;
 }  // namespace core::geometry
@@ -131,6 +135,35 @@ inline constexpr ui_memory::Slot<drawing_ops::edit_text_live::LiveTextEdit> edit
 // shape clicked as the host (none when the click missed).
 inline constexpr ui_memory::Slot<std::uint64_t> text_wrap_picking{"text_wrap_picking"};
 inline constexpr ui_memory::Slot<std::optional<std::size_t>> text_wrap_host{"text_wrap_host"};
+
+// The Edit Text panel, per text shape (`.at(shape index)`): the texts of its
+// fields as typed, and its choices, until they are applied to the shape.
+inline constexpr ui_memory::Slot<std::string> text_name{"text_name_"};
+inline constexpr ui_memory::Slot<std::string> text_content{"text_content_"};
+inline constexpr ui_memory::Slot<core::fonts::FontType> text_font_type{"text_font_type_"};
+inline constexpr ui_memory::Slot<std::string> text_font_size{"text_font_size_"};
+inline constexpr ui_memory::Slot<std::string> text_center_x{"text_center_x_"};
+inline constexpr ui_memory::Slot<std::string> text_center_y{"text_center_y_"};
+inline constexpr ui_memory::Slot<core::drawing::TextAlignment> text_alignment{"text_alignment_"};
+inline constexpr ui_memory::Slot<bool> text_bold{"text_bold_"};
+inline constexpr ui_memory::Slot<bool> text_italic{"text_italic_"};
+inline constexpr ui_memory::Slot<std::string> text_letter_spacing{"text_letter_spacing_"};
+inline constexpr ui_memory::Slot<std::string> text_line_height{"text_line_height_"};
+inline constexpr ui_memory::Slot<std::string> text_rotation{"text_rotation_"};
+inline constexpr ui_memory::Slot<bool> text_curved{"text_curved_"};
+inline constexpr ui_memory::Slot<float> text_curve_bulge{"text_curve_bulge_"};
+inline constexpr ui_memory::Slot<float> text_curve_path_start{"text_curve_path_start_"};
+inline constexpr ui_memory::Slot<bool> text_curve_path_flipped{"text_curve_path_flipped_"};
+// The curve tab shows "Around shape" rather than "Manual".
+inline constexpr ui_memory::Slot<bool> text_curve_tab{"text_curve_tab_"};
+// The shape's values the fields were last written from: one changed
+// elsewhere (a canvas drag, an undo) rewrites its field.
+inline constexpr ui_memory::Slot<core::geometry::PointF32> text_center_tracking{"text_center_tracking_"};
+inline constexpr ui_memory::Slot<float> text_font_size_tracking{"text_font_size_tracking_"};
+inline constexpr ui_memory::Slot<float> text_rotation_tracking{"text_rotation_tracking_"};
+inline constexpr ui_memory::Slot<float> text_curve_bulge_tracking{"text_curve_bulge_tracking_"};
+// A run of font-size steps is going on: its changes merge into one undo step.
+inline constexpr ui_memory::Slot<bool> text_font_size_session{"text_font_size_session_"};
 
 // The New Text panel's curve tab shows "Around shape" rather than "Manual",
 // below the panel's id.

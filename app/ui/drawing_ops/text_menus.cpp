@@ -409,29 +409,28 @@ bool show_edit_text(Region& ui, project_screen::FrameState& state, std::size_t i
   const Text shape = std::get<Text>(shapes[index].geometry);
   bool changed = false;
 
-  const auto text_of = [&](std::string_view pattern) {
-    return memory.get_or<std::string>(text_buffer(pattern, index), {});
-  };
-  const auto edit_text_field = [&](Region& row, std::string_view pattern, float width, std::string_view control) {
-    std::string text = text_of(pattern);
+  const auto text_of = [&](const ui_memory::Slot<std::string>& field) { return memory.get_or(field.at(index), {}); };
+  const auto edit_text_field = [&](Region& row, const ui_memory::Slot<std::string>& field, float width,
+                                   std::string_view control) {
+    std::string text = text_of(field);
     const Response r = number_text_field(row, text, width, control, true);
-    if (r.changed) memory.set<std::string>(text_buffer(pattern, index), text);
+    if (r.changed) memory.set(field.at(index), text);
     return r;
   };
 
   sidebar_group(ui, [&](Region& group) {
     section_heading(group, "Name");
-    std::string name = text_of("text_name_");
+    std::string name = text_of(slots::text_name);
     if (shape_menu_text_edit_singleline_inner(group, name, false, "text_name").changed) {
-      memory.set<std::string>(text_buffer("text_name_", index), name);
+      memory.set<std::string>(slots::text_name.at(index), name);
     }
     group.add_space(8.0f);
     strong(group, "Text Content");
-    std::string content = text_of("text_content_");
+    std::string content = text_of(slots::text_content);
     const Response r = shape_menu_text_multiline(group, content, 3);
     note_control("text_content", r);
     if (r.changed) {
-      memory.set<std::string>(text_buffer("text_content_", index), content);
+      memory.set<std::string>(slots::text_content.at(index), content);
       edit_text_live::set_text(memory, index, content);
     }
   });
@@ -440,7 +439,7 @@ bool show_edit_text(Region& ui, project_screen::FrameState& state, std::size_t i
     section_heading(group, "Font");
     const bool loading = font_discovery_frame(memory);
     core::fonts::FontType font =
-        memory.get_or<core::fonts::FontType>(text_buffer("text_font_type_", index), shape.font_type);
+        memory.get_or<core::fonts::FontType>(slots::text_font_type.at(index), shape.font_type);
     const FontPickerFrame picked =
         show_pill_font_combobox(group, memory, std::max(group.available_width(), 1.0f),
                                 "font_selector_edit_" + std::to_string(index), font,
@@ -449,7 +448,7 @@ bool show_edit_text(Region& ui, project_screen::FrameState& state, std::size_t i
     group.add_space(4.0f);
     captioned_row(group, "Font Size (" + unit + "):", [&](Region& row, float width) {
       const Response field =
-          edit_text_field(row, "text_font_size_", width - kSpinnerWidth - row.spacing().x, "text_font_size");
+          edit_text_field(row, slots::text_font_size, width - kSpinnerWidth - row.spacing().x, "text_font_size");
       const Id hold("text_size_spinner_edit", index);
       int steps = spinner(row, memory, hold, frame.now);
       if (field.focused) steps += size_arrow_steps(frame.input);
@@ -457,7 +456,7 @@ bool show_edit_text(Region& ui, project_screen::FrameState& state, std::size_t i
       std::optional<float> size;
       if (steps != 0) size = step_font_size(current, font_size_step(project.unit), steps);
       if (field.changed) {
-        const auto typed = number_text::read_trimmed_number(text_of("text_font_size_"));
+        const auto typed = number_text::read_trimmed_number(text_of(slots::text_font_size));
         if (typed && std::isfinite(*typed) && *typed >= 0.1f) size = *typed;
       }
       if (size && *size != current) {
@@ -466,7 +465,7 @@ bool show_edit_text(Region& ui, project_screen::FrameState& state, std::size_t i
           changed = true;
           shape_panels::set_font_size_run(memory, index, true);
         }
-        if (steps != 0) memory.set<std::string>(text_buffer("text_font_size_", index), format_coord(*size, decimals));
+        if (steps != 0) memory.set<std::string>(slots::text_font_size.at(index), format_coord(*size, decimals));
       } else if (!field.focused && !memory.contains(hold)) {
         // Neither the field nor its arrows are in use: the run has ended.
         shape_panels::set_font_size_run(memory, index, false);
@@ -478,29 +477,31 @@ bool show_edit_text(Region& ui, project_screen::FrameState& state, std::size_t i
     section_heading(group, "Style");
     strong(group, "Alignment");
     const TextAlignment alignment =
-        memory.get_or<TextAlignment>(text_buffer("text_alignment_", index), shape.alignment);
-    bool bold = memory.get_or<bool>(text_buffer("text_bold_", index), shape.bold);
-    bool italic = memory.get_or<bool>(text_buffer("text_italic_", index), shape.italic);
+        memory.get_or<TextAlignment>(slots::text_alignment.at(index), shape.alignment);
+    bool bold = memory.get_or<bool>(slots::text_bold.at(index), shape.bold);
+    bool italic = memory.get_or<bool>(slots::text_italic.at(index), shape.italic);
     const bool was_bold = bold;
     const bool was_italic = italic;
     const core::fonts::FontType font =
-        memory.get_or<core::fonts::FontType>(text_buffer("text_font_type_", index), shape.font_type);
+        memory.get_or<core::fonts::FontType>(slots::text_font_type.at(index), shape.font_type);
     const std::optional<TextAlignment> chosen = style_row(group, alignment, bold, italic, font);
-    if (bold != was_bold) memory.set<bool>(text_buffer("text_bold_", index), bold);
-    if (italic != was_italic) memory.set<bool>(text_buffer("text_italic_", index), italic);
+    if (bold != was_bold) memory.set<bool>(slots::text_bold.at(index), bold);
+    if (italic != was_italic) memory.set<bool>(slots::text_italic.at(index), italic);
     if (chosen) changed = apply_edit_text_alignment(memory, project, index, *chosen) || changed;
   });
   ui.add_space(kPanelGap);
-  const bool curved_now = memory.get_or<bool>(text_buffer("text_curved_", index), shape.curved);
+  const bool curved_now = memory.get_or<bool>(slots::text_curved.at(index), shape.curved);
   sidebar_group(ui, [&](Region& group) {
     section_heading(group, "Spacing");
     two_columns(
         group, "Letter (" + unit + "):", "Line Height:",
-        [&](Region& col, float width) { edit_text_field(col, "text_letter_spacing_", width, "text_letter_spacing"); },
+        [&](Region& col, float width) {
+          edit_text_field(col, slots::text_letter_spacing, width, "text_letter_spacing");
+        },
         [&](Region& col, float width) {
           col.scope([&](Region& cell) {
             cell.set_enabled(!curved_now);
-            edit_text_field(cell, "text_line_height_", width, "text_line_height");
+            edit_text_field(cell, slots::text_line_height, width, "text_line_height");
           });
         });
     if (curved_now) {
@@ -516,23 +517,23 @@ bool show_edit_text(Region& ui, project_screen::FrameState& state, std::size_t i
     if (labeled_switch(group, "Curve text", curved)) set_edit_text_curved(memory, index, curved);
     if (!curved) return;
     const Text now_shape = std::get<Text>(project.drawing().shapes()[index].geometry);
-    bool around = memory.get_or<bool>(text_buffer("text_curve_tab_", index), now_shape.curve_path.has_value());
+    bool around = memory.get_or<bool>(slots::text_curve_tab.at(index), now_shape.curve_path.has_value());
     if (const std::optional<bool> first = sidebar_two_option_tab_bar(group, !around, "Manual", "Around shape")) {
       around = !*first;
-      memory.set<bool>(text_buffer("text_curve_tab_", index), around);
+      memory.set<bool>(slots::text_curve_tab.at(index), around);
     }
     if (around && now_shape.curve_path) {
       weak(group, "This text follows a shape. Remove it from the shape to bend it by hand.");
       label(group, "Position along shape (" + unit + "):");
-      float start = memory.get_or<float>(text_buffer("text_curve_path_start_", index), now_shape.curve_path_start);
+      float start = memory.get_or<float>(slots::text_curve_path_start.at(index), now_shape.curve_path_start);
       const float travel = wrap_travel(now_shape).value_or(0.0f);
       if (curve_bulge_slider(group, start, decimals, travel, "text_path_start", false)) {
-        memory.set<float>(text_buffer("text_curve_path_start_", index), start);
+        memory.set<float>(slots::text_curve_path_start.at(index), start);
         edit_text_live::set_curve_path_start(memory, index, start);
       }
-      const bool flipped = memory.get_or<bool>(text_buffer("text_curve_path_flipped_", index), false);
+      const bool flipped = memory.get_or<bool>(slots::text_curve_path_flipped.at(index), false);
       if (const std::optional<bool> inside = sidebar_two_option_tab_bar(group, !flipped, "Inside", "Outside")) {
-        memory.set<bool>(text_buffer("text_curve_path_flipped_", index), !*inside);
+        memory.set<bool>(slots::text_curve_path_flipped.at(index), !*inside);
         edit_text_live::set_curve_path_flipped(memory, index, !*inside);
       }
       weak(group, "Slides the text around the shape.");
@@ -549,8 +550,8 @@ bool show_edit_text(Region& ui, project_screen::FrameState& state, std::size_t i
         project.has_unsaved_changes = true;
         changed = true;
         const Text wrapped = std::get<Text>(project.drawing().shapes()[index].geometry);
-        memory.set<float>(text_buffer("text_curve_path_start_", index), wrapped.curve_path_start);
-        memory.set<bool>(text_buffer("text_curve_path_flipped_", index),
+        memory.set<float>(slots::text_curve_path_start.at(index), wrapped.curve_path_start);
+        memory.set<bool>(slots::text_curve_path_flipped.at(index),
                          wrapped.curve_path && wrapped.curve_path->flipped);
         memory.remove(slots::text_wrap_picking);
         memory.remove(slots::text_wrap_host);
@@ -561,12 +562,12 @@ bool show_edit_text(Region& ui, project_screen::FrameState& state, std::size_t i
     } else {
       label(group, "Bulge (" + unit + "):");
       const TextEditValues v = text_edit_values(memory, index, now_shape);
-      const float limit = curve_bulge_limit_for_text(text_of("text_content_"), now_shape.font_type,
+      const float limit = curve_bulge_limit_for_text(text_of(slots::text_content), now_shape.font_type,
                                                      now_shape.alignment, now_shape.bold, v.font_size,
                                                      v.letter_spacing);
-      float bulge = memory.get_or<float>(text_buffer("text_curve_bulge_", index), now_shape.curve_bulge);
+      float bulge = memory.get_or<float>(slots::text_curve_bulge.at(index), now_shape.curve_bulge);
       if (curve_bulge_slider(group, bulge, decimals, limit, "text_bulge", true)) {
-        memory.set<float>(text_buffer("text_curve_bulge_", index), bulge);
+        memory.set<float>(slots::text_curve_bulge.at(index), bulge);
         edit_text_live::set_curve_bulge(memory, index, bulge);
       } else {
         resync_edit_bulge(memory, index, edit_text_live::live_curve_bulge(memory, index, now_shape.curve_bulge));
@@ -581,10 +582,10 @@ bool show_edit_text(Region& ui, project_screen::FrameState& state, std::size_t i
     section_heading(group, "Position");
     two_columns(
         group, "X (" + unit + "):", "Y (" + unit + "):",
-        [&](Region& col, float width) { edit_text_field(col, "text_center_x_", width, "text_center_x"); },
-        [&](Region& col, float width) { edit_text_field(col, "text_center_y_", width, "text_center_y"); });
+        [&](Region& col, float width) { edit_text_field(col, slots::text_center_x, width, "text_center_x"); },
+        [&](Region& col, float width) { edit_text_field(col, slots::text_center_y, width, "text_center_y"); });
     captioned_row(group, "Rotation (\u00b0):", [&](Region& row, float width) {
-      edit_text_field(row, "text_rotation_", width, "text_rotation");
+      edit_text_field(row, slots::text_rotation, width, "text_rotation");
     });
   });
   ui.add_space(kPanelGap);

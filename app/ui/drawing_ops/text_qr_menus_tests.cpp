@@ -236,24 +236,24 @@ TEST_F(TextMenus, EditTextShowsTheShapesValuesAndUpdatesOnlyOnRequest) {
                              "Position", "Update Text", "Delete"}) {
     EXPECT_TRUE(s.painted(wanted)) << wanted;
   }
-  EXPECT_EQ(s.f.memory.get<std::string>(text_buffer("text_font_size_", 0)), "12.000");
+  EXPECT_EQ(s.f.memory.get<std::string>(slots::text_font_size.at(0)), "12.000");
   for (const char* control : {"text_content", "text_update", "text_delete", "text_center_x", "text_rotation"}) {
     EXPECT_TRUE(s.controls.contains(control)) << control;
   }
 
   // Typing stays while the shape stays selected; selecting it anew shows
   // the shape's own values again.
-  s.f.memory.set<std::string>(text_buffer("text_content_", 0), "typed");
+  s.f.memory.set<std::string>(slots::text_content.at(0), "typed");
   for (const bool begin : {false, true}) {
     s.begin = begin;
     s.frame(body);
-    EXPECT_EQ(s.f.memory.get<std::string>(text_buffer("text_content_", 0)), begin ? "Sign" : "typed");
+    EXPECT_EQ(s.f.memory.get<std::string>(slots::text_content.at(0)), begin ? "Sign" : "typed");
   }
   s.begin = false;
 
   // Typed fields wait for "Update Text".
-  s.f.memory.set<std::string>(text_buffer("text_content_", 0), "World");
-  s.f.memory.set<std::string>(text_buffer("text_center_x_", 0), "40");
+  s.f.memory.set<std::string>(slots::text_content.at(0), "World");
+  s.f.memory.set<std::string>(slots::text_center_x.at(0), "40");
   s.frame(body);
   EXPECT_EQ(s.text().text, "Sign");
   EXPECT_FALSE(s.changed);
