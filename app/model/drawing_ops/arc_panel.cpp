@@ -16,7 +16,6 @@ namespace app::drawing_ops {
 
 using state::ArcDraftState;
 using state::PointF32;
-using ui_memory::Id;
 using ui_memory::UiMemory;
 using Mode = ArcDraftState::Mode;
 
@@ -139,14 +138,6 @@ bool complete_arc_from_sidebar(UiMemory& memory, std::optional<ArcDraftState>& d
 
 // ---- Arc editor ----------------------------------------------------------------
 
-ui_memory::Id arc_editor_key(std::string_view what, std::size_t index) {
-  std::string text = "arc_";
-  text += what;
-  text += '_';
-  text += std::to_string(index);
-  return Id(text);
-}
-
 PointF32 arc_start_point(const core::drawing::Arc& arc) {
   return {arc.center_x + arc.radius * std::cos(arc.start_angle), arc.center_y + arc.radius * std::sin(arc.start_angle)};
 }
@@ -168,46 +159,52 @@ ArcEditorTexts arc_editor_texts(const UiMemory& memory, std::size_t index, const
   const core::drawing::Arc arc = arc_of(shape) ? *arc_of(shape) : core::drawing::Arc{};
   const PointF32 s = arc_start_point(arc);
   const PointF32 e = arc_end_point(arc);
-  const auto text = [&](std::string_view what, float value) {
-    return memory.get_or<std::string>(arc_editor_key(what, index), format_coord(value, decimals));
+  // A text not typed yet is made from the arc.
+  const auto text_or = [&](std::optional<std::string> typed, float value) {
+    return typed ? std::move(*typed) : format_coord(value, decimals);
   };
   ArcEditorTexts out;
-  out.start_x = text("start_x", s.x);
-  out.start_y = text("start_y", s.y);
-  out.end_x = text("end_x", e.x);
-  out.end_y = text("end_y", e.y);
-  out.radius = text("radius", arc.radius);
-  out.rotation = text("rotation", arc.rotation);
-  out.name = memory.get_or<std::string>(arc_editor_key("name", index), shape.name);
-  out.clockwise = memory.get_or<bool>(arc_editor_key("clockwise", index), arc.clockwise);
+  out.start_x = text_or(memory.get(slots::arc_editor_start_x.at(index)), s.x);
+  out.start_y = text_or(memory.get(slots::arc_editor_start_y.at(index)), s.y);
+  out.end_x = text_or(memory.get(slots::arc_editor_end_x.at(index)), e.x);
+  out.end_y = text_or(memory.get(slots::arc_editor_end_y.at(index)), e.y);
+  out.radius = text_or(memory.get(slots::arc_editor_radius.at(index)), arc.radius);
+  out.rotation = text_or(memory.get(slots::arc_editor_rotation.at(index)), arc.rotation);
+  out.name = memory.get_or(slots::arc_editor_name.at(index), shape.name);
+  out.clockwise = memory.get_or(slots::arc_editor_clockwise.at(index), arc.clockwise);
   return out;
 }
 
 void refresh_arc_points(UiMemory& memory, std::size_t index, const core::drawing::Arc& arc, int decimals) {
   const PointF32 s = arc_start_point(arc);
   const PointF32 e = arc_end_point(arc);
-  memory.set(arc_editor_key("start_x", index), format_coord(s.x, decimals));
-  memory.set(arc_editor_key("start_y", index), format_coord(s.y, decimals));
-  memory.set(arc_editor_key("end_x", index), format_coord(e.x, decimals));
-  memory.set(arc_editor_key("end_y", index), format_coord(e.y, decimals));
-  memory.set(arc_editor_key("center_tracking", index), PointF32{arc.center_x, arc.center_y});
+  memory.set(slots::arc_editor_start_x.at(index), format_coord(s.x, decimals));
+  memory.set(slots::arc_editor_start_y.at(index), format_coord(s.y, decimals));
+  memory.set(slots::arc_editor_end_x.at(index), format_coord(e.x, decimals));
+  memory.set(slots::arc_editor_end_y.at(index), format_coord(e.y, decimals));
+  memory.set(slots::arc_editor_center_tracking.at(index), PointF32{arc.center_x, arc.center_y});
 }
 
 void store_all_arc_texts(UiMemory& memory, std::size_t index, const core::drawing::Shape& shape, int decimals) {
   const core::drawing::Arc* arc = arc_of(shape);
   if (arc == nullptr) return;
   refresh_arc_points(memory, index, *arc, decimals);
-  memory.set(arc_editor_key("radius", index), format_coord(arc->radius, decimals));
-  memory.set(arc_editor_key("rotation", index), format_coord(arc->rotation, decimals));
-  memory.set(arc_editor_key("name", index), shape.name);
-  memory.set(arc_editor_key("clockwise", index), arc->clockwise);
+  memory.set(slots::arc_editor_radius.at(index), format_coord(arc->radius, decimals));
+  memory.set(slots::arc_editor_rotation.at(index), format_coord(arc->rotation, decimals));
+  memory.set(slots::arc_editor_name.at(index), shape.name);
+  memory.set(slots::arc_editor_clockwise.at(index), arc->clockwise);
 }
 
 void forget_arc_texts(UiMemory& memory, std::size_t index) {
-  for (const std::string_view what :
-       {"start_x", "start_y", "end_x", "end_y", "radius", "rotation", "name", "clockwise", "center_tracking"}) {
-    memory.remove(arc_editor_key(what, index));
-  }
+  memory.remove(slots::arc_editor_start_x.at(index));
+  memory.remove(slots::arc_editor_start_y.at(index));
+  memory.remove(slots::arc_editor_end_x.at(index));
+  memory.remove(slots::arc_editor_end_y.at(index));
+  memory.remove(slots::arc_editor_radius.at(index));
+  memory.remove(slots::arc_editor_rotation.at(index));
+  memory.remove(slots::arc_editor_name.at(index));
+  memory.remove(slots::arc_editor_clockwise.at(index));
+  memory.remove(slots::arc_editor_center_tracking.at(index));
 }
 
 bool keep_arc_texts_current(UiMemory& memory, std::size_t index, const core::drawing::Shape& shape, int decimals,
@@ -218,7 +215,7 @@ bool keep_arc_texts_current(UiMemory& memory, std::size_t index, const core::dra
     store_all_arc_texts(memory, index, shape, decimals);
     return true;
   }
-  const std::optional<PointF32> tracked = memory.get<PointF32>(arc_editor_key("center_tracking", index));
+  const std::optional<PointF32> tracked = memory.get(slots::arc_editor_center_tracking.at(index));
   if (!tracked) return false;
   if (!(std::fabs(arc->center_x - tracked->x) > 0.001f || std::fabs(arc->center_y - tracked->y) > 0.001f)) {
     return false;

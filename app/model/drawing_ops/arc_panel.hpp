@@ -78,11 +78,6 @@ bool complete_arc_from_sidebar(ui_memory::UiMemory& memory, std::optional<state:
 
 // ---- Arc editor ----------------------------------------------------------------
 
-// The memory key of one of the editor's entries for the arc at `index`:
-// `what` is "start_x", "start_y", "end_x", "end_y", "radius", "rotation",
-// "name", "clockwise" or "center_tracking".
-ui_memory::Id arc_editor_key(std::string_view what, std::size_t index);
-
 // The arc's start and end points (centre + radius at the stored angles).
 state::PointF32 arc_start_point(const core::drawing::Arc& arc);
 state::PointF32 arc_end_point(const core::drawing::Arc& arc);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <optional>
@@ -192,13 +193,13 @@ TEST(ArcEditor, AMovedCentreRefreshesOnlyThePoints) {
   const core::drawing::Shape shape = arc_shape(5, 0, 5, std::numbers::pi_v<float>, 0);
   EXPECT_FALSE(keep_arc_texts_current(memory, 3, shape, 3, false)) << "nothing tracked yet";
   ASSERT_TRUE(keep_arc_texts_current(memory, 3, shape, 3, true));
-  EXPECT_EQ(memory.get<bool>(arc_editor_key("clockwise", 3)), false);
-  memory.set(arc_editor_key("radius", 3), std::string("7."));  // half typed
-  memory.set(arc_editor_key("start_x", 3), std::string("1.5"));
+  EXPECT_EQ(memory.get<bool>(slots::arc_editor_clockwise.at(3)), false);
+  memory.set(slots::arc_editor_radius.at(3), std::string("7."));  // half typed
+  memory.set(slots::arc_editor_start_x.at(3), std::string("1.5"));
 
   EXPECT_FALSE(keep_arc_texts_current(memory, 3, arc_shape(5.0005f, -0.0005f, 5, std::numbers::pi_v<float>, 0), 3,
                                       false));
-  EXPECT_EQ(memory.get<std::string>(arc_editor_key("start_x", 3)), "1.5");
+  EXPECT_EQ(memory.get<std::string>(slots::arc_editor_start_x.at(3)), "1.5");
 
   const core::drawing::Shape dragged = arc_shape(7, 1, 5, std::numbers::pi_v<float>, 0);
   ASSERT_TRUE(keep_arc_texts_current(memory, 3, dragged, 3, false));
@@ -363,7 +364,7 @@ TEST(ArcEditor, UpdateTakesTheTypedClockwiseFlagAndNormalisesTheRotation) {
   UiMemory memory;
   const core::drawing::Shape shape = quarter_arc();
   store_all_arc_texts(memory, 0, shape, 3);
-  memory.set(arc_editor_key("clockwise", 0), true);
+  memory.set(slots::arc_editor_clockwise.at(0), true);
   ArcEditorTexts texts = arc_editor_texts(memory, 0, shape, 3);
   EXPECT_TRUE(texts.clockwise);
   texts.rotation = "-370";
@@ -389,12 +390,18 @@ TEST(ArcEditor, ForgetRemovesEveryEntryOfThatArcOnly) {
   store_all_arc_texts(memory, 1, shape, 3);
   store_all_arc_texts(memory, 2, shape, 3);
   forget_arc_texts(memory, 1);
-  for (const char* what :
-       {"start_x", "start_y", "end_x", "end_y", "radius", "rotation", "name", "clockwise", "center_tracking"}) {
-    EXPECT_FALSE(memory.contains(arc_editor_key(what, 1))) << what;
-    EXPECT_TRUE(memory.contains(arc_editor_key(what, 2))) << what;
+  const auto entries = [](std::size_t arc) {
+    return std::array<Id, 9>{
+        slots::arc_editor_start_x.at(arc).id(),  slots::arc_editor_start_y.at(arc).id(),
+        slots::arc_editor_end_x.at(arc).id(),    slots::arc_editor_end_y.at(arc).id(),
+        slots::arc_editor_radius.at(arc).id(),   slots::arc_editor_rotation.at(arc).id(),
+        slots::arc_editor_name.at(arc).id(),     slots::arc_editor_clockwise.at(arc).id(),
+        slots::arc_editor_center_tracking.at(arc).id()};
+  };
+  for (std::size_t i = 0; i < 9; ++i) {
+    EXPECT_FALSE(memory.contains(entries(1)[i])) << i;
+    EXPECT_TRUE(memory.contains(entries(2)[i])) << i;
   }
-  EXPECT_EQ(arc_editor_key("name", 12), Id("arc_name_12"));
 }
 
 }  // namespace arc_panel_tests

@@ -7,28 +7,23 @@
 
 #include "app/model/drawing_ops/shape_editor_fields.hpp"
 #include "app/model/screen_state/frame_state.hpp"
+#include "app/model/slots/shape_panels_slots.hpp"
 #include "core/document/project/project.hpp"
 #include "core/shapes/shape.hpp"
 
 namespace app::shape_panels {
 
-namespace region_editor {
-
-ui_memory::Id name_key(std::size_t index) { return ui_memory::Id("region_name_" + std::to_string(index)); }
-
-}  // namespace region_editor
-
 std::string region_name_text(ui_memory::UiMemory& memory, std::size_t index, const core::drawing::Shape& shape,
                              bool reload) {
   if (reload) {
-    memory.set<std::string>(region_editor::name_key(index), shape.name);
+    memory.set(slots::region_name.at(index), shape.name);
     return shape.name;
   }
-  return memory.get_or<std::string>(region_editor::name_key(index), shape.name);
+  return memory.get_or(slots::region_name.at(index), shape.name);
 }
 
 void store_region_name_text(ui_memory::UiMemory& memory, std::size_t index, std::string text) {
-  memory.set<std::string>(region_editor::name_key(index), std::move(text));
+  memory.set(slots::region_name.at(index), std::move(text));
 }
 
 bool region_name_offered(std::string_view text, const core::drawing::Shape& shape) { return text != shape.name; }

@@ -201,6 +201,19 @@ inline constexpr ui_memory::Slot<std::uint64_t> shape_form_loaded_geometry{"shap
 // tool to finish the arc with.
 inline constexpr ui_memory::Slot<core::geometry::PointF32> arc_create_from_sidebar{"arc_create_from_sidebar"};
 
+// The arc editor, per arc (`.at(shape index)`): the texts of its fields as
+// typed, its direction, and the centre its point texts were written for (a
+// centre moved elsewhere rewrites them).
+inline constexpr ui_memory::Slot<std::string> arc_editor_start_x{"arc_start_x_"};
+inline constexpr ui_memory::Slot<std::string> arc_editor_start_y{"arc_start_y_"};
+inline constexpr ui_memory::Slot<std::string> arc_editor_end_x{"arc_end_x_"};
+inline constexpr ui_memory::Slot<std::string> arc_editor_end_y{"arc_end_y_"};
+inline constexpr ui_memory::Slot<std::string> arc_editor_radius{"arc_radius_"};
+inline constexpr ui_memory::Slot<std::string> arc_editor_rotation{"arc_rotation_"};
+inline constexpr ui_memory::Slot<std::string> arc_editor_name{"arc_name_"};
+inline constexpr ui_memory::Slot<bool> arc_editor_clockwise{"arc_clockwise_"};
+inline constexpr ui_memory::Slot<core::geometry::PointF32> arc_editor_center_tracking{"arc_center_tracking_"};
+
 // The layer (index) whose name field takes the focus on the next frame.
 inline constexpr ui_memory::Slot<std::size_t> layers_panel_focus_name_request{"layers_panel_focus_name_request"};
 

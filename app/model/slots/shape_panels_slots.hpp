@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 
 #include "app/model/ui_memory.hpp"
 
@@ -14,5 +15,8 @@ inline constexpr ui_memory::Id shape_form{"shape_form"};
 // Below the shape form's id: the shape picked on the canvas in the last
 // frame; a new pick opens its editor.
 inline constexpr ui_memory::Slot<std::optional<std::size_t>> shape_form_last_canvas_pick{"last_canvas_pick"};
+
+// The region editor's name field as typed, per region (`.at(shape index)`).
+inline constexpr ui_memory::Slot<std::string> region_name{"region_name_"};
 
 }  // namespace app::slots

@@ -8,6 +8,7 @@
 #include "app/model/right_column/right_column.hpp"
 #include "app/model/screen_state/field_text.hpp"
 #include "app/model/shape_panels/shape_form.hpp"
+#include "app/model/slots/drawing_ops_slots.hpp"
 #include "app/ui/drawing_ops/panel_parts.hpp"
 #include "app/ui/drawing_ops/shape_sections.hpp"
 #include "app/ui/widgets/buttons.hpp"
@@ -167,7 +168,8 @@ bool show_arc_creation_menu(Region& ui, project_screen::FrameState& frame) {
 // ---- Arc editor ----------------------------------------------------------------
 
 void arc_point_section(Region& ui, UiMemory& memory, std::string_view heading, std::string& x, std::string& y,
-                       Id x_key, Id y_key, std::string_view unit) {
+                       ui_memory::TypedId<std::string> x_key, ui_memory::TypedId<std::string> y_key,
+                       std::string_view unit) {
   const std::string old_x = x;
   const std::string old_y = y;
   paired_field_row(ui, heading, "X ({}):", "Y ({}):", x, y, DecimalField::signed_number, unit);
@@ -175,8 +177,8 @@ void arc_point_section(Region& ui, UiMemory& memory, std::string_view heading, s
   if (y != old_y) memory.set(y_key, y);
 }
 
-void arc_radius_section(Region& ui, UiMemory& memory, std::string_view unit, std::string& radius, Id key,
-                        float minimum, int decimals) {
+void arc_radius_section(Region& ui, UiMemory& memory, std::string_view unit, std::string& radius,
+                        ui_memory::TypedId<std::string> key, float minimum, int decimals) {
   section_heading(ui, "Radius");
   label(ui, "Radius (" + std::string(unit) + "):");
   if (decimal_field(ui, radius, DecimalField::unsigned_number, ui.available_width(), "arc_radius")) {
@@ -188,7 +190,7 @@ void arc_radius_section(Region& ui, UiMemory& memory, std::string_view unit, std
   label(ui, arc_minimum_radius_text(minimum, decimals), grey);
 }
 
-void arc_rotation_section(Region& ui, UiMemory& memory, std::string& rotation, Id key) {
+void arc_rotation_section(Region& ui, UiMemory& memory, std::string& rotation, ui_memory::TypedId<std::string> key) {
   section_heading(ui, "Rotation");
   label(ui, "Angle (degrees):");
   if (decimal_field(ui, rotation, DecimalField::signed_number, ui.available_width(), "arc_rotation")) {
@@ -207,7 +209,7 @@ bool show_edit_arc(Region& ui, project_screen::FrameState& frame, std::size_t in
   const std::string unit(core_types::units::short_name(unit_kind));
   UiMemory& memory = frame.memory;
   // The entries live from the first frame that shows the arc.
-  const bool first_frame = !memory.contains(arc_editor_key("center_tracking", index));
+  const bool first_frame = !memory.contains(slots::arc_editor_center_tracking.at(index));
   keep_arc_texts_current(memory, index, shape, decimals, reload || first_frame);
   ArcEditorTexts texts = arc_editor_texts(memory, index, shape, decimals);
 
@@ -216,21 +218,23 @@ bool show_edit_arc(Region& ui, project_screen::FrameState& frame, std::size_t in
   group(ui, [&](Region& g) {
     const std::string old = texts.name;
     name_section(g, texts.name);
-    if (texts.name != old) memory.set(arc_editor_key("name", index), texts.name);
+    if (texts.name != old) memory.set(slots::arc_editor_name.at(index), texts.name);
   });
   group(ui, [&](Region& g) {
-    arc_point_section(g, memory, "Start Point", texts.start_x, texts.start_y, arc_editor_key("start_x", index),
-                      arc_editor_key("start_y", index), unit);
+    arc_point_section(g, memory, "Start Point", texts.start_x, texts.start_y, slots::arc_editor_start_x.at(index),
+                      slots::arc_editor_start_y.at(index), unit);
   });
   group(ui, [&](Region& g) {
-    arc_point_section(g, memory, "End Point", texts.end_x, texts.end_y, arc_editor_key("end_x", index),
-                      arc_editor_key("end_y", index), unit);
+    arc_point_section(g, memory, "End Point", texts.end_x, texts.end_y, slots::arc_editor_end_x.at(index),
+                      slots::arc_editor_end_y.at(index), unit);
   });
   const float minimum = arc_minimum_radius(texts, *arc);
   group(ui, [&](Region& g) {
-    arc_radius_section(g, memory, unit, texts.radius, arc_editor_key("radius", index), minimum, decimals);
+    arc_radius_section(g, memory, unit, texts.radius, slots::arc_editor_radius.at(index), minimum, decimals);
   });
-  group(ui, [&](Region& g) { arc_rotation_section(g, memory, texts.rotation, arc_editor_key("rotation", index)); });
+  group(ui, [&](Region& g) {
+    arc_rotation_section(g, memory, texts.rotation, slots::arc_editor_rotation.at(index));
+  });
 
   bool update = false;
   bool remove = false;

@@ -36,15 +36,15 @@ bool show_arc_creation_menu(widgets::Region& ui, project_screen::FrameState& fra
 // "Start Point" or "End Point": X and Y fields, each text stored under its
 // key when it changed.
 void arc_point_section(widgets::Region& ui, ui_memory::UiMemory& memory, std::string_view heading,
-                       std::string& x, std::string& y, ui_memory::Id x_key, ui_memory::Id y_key,
-                       std::string_view unit);
+                       std::string& x, std::string& y, ui_memory::TypedId<std::string> x_key,
+                       ui_memory::TypedId<std::string> y_key, std::string_view unit);
 // "Radius": the field (stored under `key` when changed) and the grey
 // minimum line.
 void arc_radius_section(widgets::Region& ui, ui_memory::UiMemory& memory, std::string_view unit, std::string& radius,
-                        ui_memory::Id key, float minimum, int decimals);
+                        ui_memory::TypedId<std::string> key, float minimum, int decimals);
 // "Rotation": "Angle (degrees):" and a signed field stored under `key`.
 void arc_rotation_section(widgets::Region& ui, ui_memory::UiMemory& memory, std::string& rotation,
-                          ui_memory::Id key);
+                          ui_memory::TypedId<std::string> key);
 
 // The "Edit Arc" frame for the arc at `index`: Name, the four sections,
 // "Update" and "Delete". Returns whether the drawing changed.

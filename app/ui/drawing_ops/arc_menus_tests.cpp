@@ -18,6 +18,7 @@
 #include "app/model/right_column/right_column.hpp"
 #include "app/model/shell/test_state.hpp"
 #include "app/model/slots/canvas_slots.hpp"
+#include "app/model/slots/drawing_ops_slots.hpp"
 #include "app/ui/widgets/headless_ui.hpp"
 #include "app/ui/widgets/painter.hpp"
 #include "core/document/project/project.hpp"
@@ -166,16 +167,16 @@ TEST(EditArc, ShowsTheMinimumAndUpdatesOrDeletesTheArc) {
                              "Minimum: 5.000 (based on endpoint distance)"}) {
     EXPECT_TRUE(p.painted(wanted)) << wanted;
   }
-  p.f.memory.set(arc_editor_key("radius", 0), std::string("12"));
+  p.f.memory.set(slots::arc_editor_radius.at(0), std::string("12"));
   p.click("arc_update");
   const auto& updated = std::get<d::Arc>(p.f.project().drawing().shapes()[0].geometry);
   EXPECT_NEAR(updated.radius, 12.0f, 1e-4f);
-  EXPECT_EQ(p.f.memory.get<std::string>(arc_editor_key("radius", 0)), "12.000") << "texts made anew from the arc";
+  EXPECT_EQ(p.f.memory.get<std::string>(slots::arc_editor_radius.at(0)), "12.000") << "texts made anew from the arc";
 
   p.click("arc_delete");
   EXPECT_TRUE(p.f.project().drawing().shapes().empty());
   EXPECT_EQ(p.f.services.calls, std::vector<std::string>{"delete 0"});
-  EXPECT_FALSE(p.f.memory.contains(arc_editor_key("radius", 0)));
+  EXPECT_FALSE(p.f.memory.contains(slots::arc_editor_radius.at(0)));
 }
 
 // An Update that would make a degenerate arc keeps the shape but still
@@ -199,9 +200,9 @@ TEST(EditArc, UpdateThatChangesNothingStillClosesTheForm) {
     p.f.memory.set(edit_mode, true);
     p.f.ui.selected_shape = 0;
     p.frame();
-    if (!t.end_x.empty()) p.f.memory.set(arc_editor_key("end_x", 0), t.end_x);
-    if (!t.end_y.empty()) p.f.memory.set(arc_editor_key("end_y", 0), t.end_y);
-    p.f.memory.set(arc_editor_key("radius", 0), t.radius);
+    if (!t.end_x.empty()) p.f.memory.set(slots::arc_editor_end_x.at(0), t.end_x);
+    if (!t.end_y.empty()) p.f.memory.set(slots::arc_editor_end_y.at(0), t.end_y);
+    p.f.memory.set(slots::arc_editor_radius.at(0), t.radius);
     p.click("arc_update");
     EXPECT_EQ(p.f.project().drawing().shapes()[0], before) << t.what;
     EXPECT_FALSE(p.f.project().has_unsaved_changes) << t.what;

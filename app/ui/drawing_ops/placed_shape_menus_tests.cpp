@@ -15,6 +15,7 @@
 #include "app/model/project_screen/testing/frame_fixture.hpp"
 #include "app/model/shell/test_state.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
+#include "app/model/slots/shape_panels_slots.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"
 #include "app/model/toolpath_sync/toolpath_sync.hpp"
 #include "app/ui/widgets/headless_ui.hpp"
@@ -267,13 +268,13 @@ TEST(EditRegion, TypedNameUntilReloadAndUpdateOnlyWhenItDiffers) {
   EXPECT_TRUE(e.painted("Move and resize with the transform tool."));
   EXPECT_FALSE(e.controls.contains("region_update_name")) << "hidden while unchanged";
 
-  e.f.memory.set<std::string>(Id("region_name_1"), "Lid");
+  e.f.memory.set(slots::region_name.at(1), "Lid");
   e.reload = true;
   e.frame();
   EXPECT_FALSE(e.controls.contains("region_update_name")) << "a new selection shows the shape's name";
   e.reload = false;
 
-  e.f.memory.set<std::string>(Id("region_name_1"), "Lid");
+  e.f.memory.set(slots::region_name.at(1), "Lid");
   const std::size_t before = e.steps();
   e.click("region_update_name");
   EXPECT_EQ(e.shape().name, "Lid");

@@ -311,12 +311,12 @@ TEST(ShapeEditForm, AnArcOpensTheArcEditorWhoseUpdateKeepsTheCentreForANewRadius
   form.frame();
   EXPECT_TRUE(form.painted_text("Edit Arc"));
   EXPECT_TRUE(form.painted_line("Minimum: 7.071"));
-  EXPECT_EQ(form.f.memory.get<std::string>(arc_editor_key("start_x", 0)), "10.000");
-  EXPECT_EQ(form.f.memory.get<std::string>(arc_editor_key("start_y", 0)), "0.000");
-  EXPECT_EQ(form.f.memory.get<std::string>(arc_editor_key("end_y", 0)), "10.000");
+  EXPECT_EQ(form.f.memory.get<std::string>(slots::arc_editor_start_x.at(0)), "10.000");
+  EXPECT_EQ(form.f.memory.get<std::string>(slots::arc_editor_start_y.at(0)), "0.000");
+  EXPECT_EQ(form.f.memory.get<std::string>(slots::arc_editor_end_y.at(0)), "10.000");
   ASSERT_TRUE(form.has("arc_radius"));
 
-  form.f.memory.set(arc_editor_key("radius", 0), std::string("20"));
+  form.f.memory.set(slots::arc_editor_radius.at(0), std::string("20"));
   form.click("arc_update");
   const d::Arc& updated = std::get<d::Arc>(form.shape(0).geometry);
   EXPECT_NEAR(updated.radius, 20.0f, 1e-5f);
@@ -324,7 +324,7 @@ TEST(ShapeEditForm, AnArcOpensTheArcEditorWhoseUpdateKeepsTheCentreForANewRadius
   EXPECT_EQ(updated.center_y, 0.0f);
   EXPECT_NEAR(arc_end_point(updated).y, 20.0f, 1e-4f);
   EXPECT_FALSE(form.f.ui.selected_shape);
-  EXPECT_FALSE(form.f.memory.contains(arc_editor_key("radius", 0)));
+  EXPECT_FALSE(form.f.memory.contains(slots::arc_editor_radius.at(0)));
 }
 
 TEST(ShapeEditForm, AStarOpensTheStarEditorUntilItsPointsNoLongerFormAStar) {
