@@ -4,18 +4,11 @@
 #include <vector>
 
 namespace app::deferred_dialogs {
-namespace {
-
-using ui_memory::Id;
-
-constexpr std::string_view kQueue = "deferred_dialog_work";
-
-}  // namespace
 
 void defer(ui_memory::UiMemory& memory, Work work) {
-  std::vector<Work> queue = memory.take<std::vector<Work>>(Id(kQueue)).value_or(std::vector<Work>{});
+  std::vector<Work> queue = memory.take(slots::deferred_dialog_work).value_or(std::vector<Work>{});
   queue.push_back(std::move(work));
-  memory.set(Id(kQueue), std::move(queue));
+  memory.set(slots::deferred_dialog_work, std::move(queue));
 }
 
 void defer_message(ui_memory::UiMemory& memory, native_dialogs::Level level, std::string title, std::string text) {
@@ -26,7 +19,7 @@ void defer_message(ui_memory::UiMemory& memory, native_dialogs::Level level, std
 }
 
 void run_deferred(ui_memory::UiMemory& memory, native_dialogs::NativeDialogs& dialogs) {
-  const std::optional<std::vector<Work>> queue = memory.take<std::vector<Work>>(Id(kQueue));
+  const std::optional<std::vector<Work>> queue = memory.take(slots::deferred_dialog_work);
   if (!queue) return;
   for (const Work& work : *queue) work(dialogs, memory);
 }

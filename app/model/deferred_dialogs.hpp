@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app/model/ui_memory.hpp"
 #include "app/platform/native_dialogs.hpp"
@@ -54,3 +55,10 @@ class MessagesAfterFrame final : public native_dialogs::NativeDialogs {
 };
 
 }  // namespace app::deferred_dialogs
+
+namespace app::slots {
+
+// The work left for the next blocking step, in the order it was left.
+inline constexpr ui_memory::Slot<std::vector<deferred_dialogs::Work>> deferred_dialog_work{"deferred_dialog_work"};
+
+}  // namespace app::slots

@@ -24,6 +24,10 @@ namespace app::toolbar {
 enum class Tool : std::uint8_t;
 }  // namespace app::toolbar
 
+namespace app::toolpath_panel::operation_sections {
+struct PlannedDepthEntry;
+}  // namespace app::toolpath_panel::operation_sections
+
 namespace app::slots {
 
 // --- what the open panel makes --------------------------------------------------
@@ -51,6 +55,11 @@ inline constexpr ui_memory::Slot<bool> toolpath_panel_is_laser_image{"toolpath_p
 // Whether the shapes of a selection (its hash) make an inverted composite
 // pocket, kept so that the answer is worked out once per selection.
 inline constexpr ui_memory::Slot<std::pair<std::uint64_t, bool>> composite_inverted_memo{"composite_inverted_memo"};
+
+// The deepest cut a V-carve of a selection plans, per selection and V-bit
+// (`.at(their hash)`), with the hash kept to tell a clash of the family.
+inline constexpr ui_memory::Slot<toolpath_panel::operation_sections::PlannedDepthEntry> vcarve_planned_max_depth{
+    "vcarve_planned_max_depth"};
 
 // Which clearance tool of a pocket the tool library's choice is for.
 inline constexpr ui_memory::Slot<std::size_t> clearance_tool_slot{"clearance_tool_slot"};

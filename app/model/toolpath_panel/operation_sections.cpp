@@ -8,6 +8,7 @@
 
 #include "app/model/toolpath_panel/cnc_section.hpp"
 #include "app/model/toolpath_panel/tool_choice.hpp"
+#include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
 #include "app/model/ui_memory.hpp"
 #include "core/document/drawing/drawing.hpp"
 #include "core/gcode/output/fluting.hpp"
@@ -48,8 +49,6 @@ struct PlannedDepthEntry {
   std::optional<float> depth;
   std::uint64_t key = 0;
 };
-
-constexpr std::string_view kMemoKey = "vcarve_planned_max_depth";
 
 }  // namespace operation_sections
 
@@ -347,13 +346,12 @@ std::optional<float> vcarve_planned_depth_memo(ui_memory::UiMemory& memory, cons
                                                const DepthPlanner& planner) {
   if (indices.empty() || !(cone.included_angle_deg > 0.001f)) return std::nullopt;
   const std::uint64_t key = planned_depth_key(drawing, unit, indices, cone, tool_diameter);
-  const ui_memory::Id id(operation_sections::kMemoKey, key);
-  if (const auto entry = memory.get<operation_sections::PlannedDepthEntry>(id); entry && entry->key == key)
+  if (const auto entry = memory.get(slots::vcarve_planned_max_depth.at(key)); entry && entry->key == key)
     return entry->depth;
   const core::gcode::vcarve::VBitDescription vbit{cone.tip_radius, cone.included_angle_deg, cone.ball_tip};
   const std::optional<float> depth =
       planner(drawing.shapes(), indices, unit == core_types::units::Unit::Inch, vbit, tool_diameter);
-  memory.set(id, operation_sections::PlannedDepthEntry{depth, key});
+  memory.set(slots::vcarve_planned_max_depth.at(key), operation_sections::PlannedDepthEntry{depth, key});
   return depth;
 }
 

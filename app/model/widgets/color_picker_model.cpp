@@ -7,20 +7,18 @@
 
 
 namespace app::widgets::layer_color_picker {
-namespace {
 
-constexpr std::string_view kCacheKey = "layer_color_picker_cache";
-
-struct SharedCache {
+struct SharedColorCache {
   std::mutex mutex;
   ColorCache cache;
 };
 
-std::shared_ptr<SharedCache> shared_cache(ui_memory::UiMemory& memory) {
-  const ui_memory::Id id(kCacheKey);
-  if (auto held = memory.get<std::shared_ptr<SharedCache>>(id)) return *held;
-  auto created = std::make_shared<SharedCache>();
-  memory.set(id, created);
+namespace {
+
+std::shared_ptr<SharedColorCache> shared_cache(ui_memory::UiMemory& memory) {
+  if (auto held = memory.get(slots::layer_color_picker_cache)) return *held;
+  auto created = std::make_shared<SharedColorCache>();
+  memory.set(slots::layer_color_picker_cache, created);
   return created;
 }
 
@@ -119,13 +117,13 @@ Rgba8 to_rgba8(HsvagColor c) { return to_rgba8(to_linear(to_hsva(c))); }
 // --- the cache in interface memory -----------------------------------------
 
 std::optional<HsvaColor> color_cache_lookup(ui_memory::UiMemory& memory, const LinearRgba& key) {
-  const std::shared_ptr<SharedCache> shared = shared_cache(memory);
+  const std::shared_ptr<SharedColorCache> shared = shared_cache(memory);
   std::lock_guard lock(shared->mutex);
   return shared->cache.get(key);
 }
 
 void color_cache_store(ui_memory::UiMemory& memory, const LinearRgba& key, const HsvaColor& value) {
-  const std::shared_ptr<SharedCache> shared = shared_cache(memory);
+  const std::shared_ptr<SharedColorCache> shared = shared_cache(memory);
   std::lock_guard lock(shared->mutex);
   shared->cache.set(key, value);
 }

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,6 +49,9 @@ struct HsvagColor {
 std::uint64_t fixed_cache_hash(const LinearRgba& key);
 
 using ColorCache = fixed_cache::FixedCache<LinearRgba, HsvaColor>;
+
+// The cache every picker shares, behind its own lock.
+struct SharedColorCache;
 
 // --- conversions ----------------------------------------------------------
 
@@ -135,3 +139,11 @@ std::vector<ColoredRect> checkerboard(const Rect& rect);
 Rgba8 contrast_color(const HsvagColor& fill);
 
 }  // namespace app::widgets::layer_color_picker
+
+namespace app::slots {
+
+// The colour cache of the layer colour pickers, made on first use.
+inline constexpr ui_memory::Slot<std::shared_ptr<widgets::layer_color_picker::SharedColorCache>>
+    layer_color_picker_cache{"layer_color_picker_cache"};
+
+}  // namespace app::slots
