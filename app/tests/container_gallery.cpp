@@ -22,6 +22,7 @@
 
 #include "app/model/input_snapshot.hpp"
 #include "app/model/ui_memory.hpp"
+#include "app/model/widgets/color_picker_model.hpp"
 #include "app/model/widgets/container_rules.hpp"
 #include "app/ui/theme/theme.hpp"
 #include "app/ui/widgets/dialog_footers.hpp"
@@ -80,9 +81,7 @@ void draw(ui_memory::UiMemory& memory, std::array<std::uint8_t, 3>& layer_color,
           widgets::layer_color_picker::color_edit_button_srgb_with_rounding(row, memory, layer_color,
                                                                             widgets::Rounding::same(6));
       if (open_picker) {
-        memory.set<bool>(ui_memory::Id("color_picker_popup_open",
-                                       widgets::layer_color_picker::popup_id(button.id)),
-                         true);
+        memory.set(slots::color_picker_popup_open.at(widgets::layer_color_picker::popup_id(button.id)), true);
       }
     });
     root.end_child(left);

@@ -22,10 +22,6 @@
 
 namespace app::drawing_ops {
 
-namespace keys {
-inline constexpr std::string_view checkbox_interaction = "checkbox_interaction";  // bool, panel
-}  // namespace keys
-
 // ---- Selection records shared by the drawings tab and the shape panels -----
 
 namespace selection_records {

@@ -12,6 +12,7 @@
 #include "app/model/screen_state/frame_state.hpp"
 #include "app/model/settings/state_manager.hpp"
 #include "app/model/slots/canvas_slots.hpp"
+#include "app/model/slots/drawing_ops_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
 #include "app/model/slots/shape_panels_slots.hpp"
 #include "core/document/project/project.hpp"
@@ -88,12 +89,12 @@ int form_decimals(const core::project_store::Project& project) {
   return static_cast<int>(project_screen::length_decimals(project.unit));
 }
 
-bool checkbox_interaction_at_start(const UiMemory& memory, const Id& key, bool pointer_down) {
-  return pointer_down && memory.get_or<bool>(key, false);
+bool checkbox_interaction_at_start(const UiMemory& memory, Id form, bool pointer_down) {
+  return pointer_down && memory.get_or(slots::shape_form_checkbox_interaction.below(form), false);
 }
 
-void note_diameter_toggle(UiMemory& memory, const Id& key, bool& frame_flag) {
-  memory.set<bool>(key, true);
+void note_diameter_toggle(UiMemory& memory, Id form, bool& frame_flag) {
+  memory.set(slots::shape_form_checkbox_interaction.below(form), true);
   frame_flag = true;
 }
 

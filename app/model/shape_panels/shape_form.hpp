@@ -61,11 +61,11 @@ std::optional<drawing_ops::StarParams> star_params_from_shape(const core::drawin
 // 3 decimals in millimetre projects, 4 in inch projects.
 int form_decimals(const core::project_store::Project& project);
 
-// The flag under `key` holds the footer back in every frame in which the
-// primary pointer button is down, once a toggle has stored it.
-bool checkbox_interaction_at_start(const ui_memory::UiMemory& memory, const ui_memory::Id& key, bool pointer_down);
+// The toggle flag below the form's id holds the footer back in every frame
+// in which the primary pointer button is down, once a toggle has stored it.
+bool checkbox_interaction_at_start(const ui_memory::UiMemory& memory, ui_memory::Id form, bool pointer_down);
 // A "Use Diameter" toggle: the stored flag and this frame's copy are set.
-void note_diameter_toggle(ui_memory::UiMemory& memory, const ui_memory::Id& key, bool& frame_flag);
+void note_diameter_toggle(ui_memory::UiMemory& memory, ui_memory::Id form, bool& frame_flag);
 
 // The footer, run after every panel the form drew. Nothing in a frame held
 // by a toggle, nor in one without window focus and without an edit; else a

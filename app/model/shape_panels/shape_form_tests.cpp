@@ -292,25 +292,25 @@ TEST(FormFooter, ADiameterToggleTakesEffectOneFooterFrameLate) {
   Form form;
   form.f.ui.circle_draft.emplace().radius = 3.0f;
   form.texts().radius_text = "10";
-  const Id key = Id("shape_edit_form").with("checkbox_interaction");
+  const Id panel("shape_edit_form");
 
   // The toggle frame: the switch sets the flag, the footer does nothing.
-  bool frame_flag = checkbox_interaction_at_start(form.f.memory, key, true);
+  bool frame_flag = checkbox_interaction_at_start(form.f.memory, panel, true);
   EXPECT_FALSE(frame_flag);
   form.texts().use_diameter = true;
-  note_diameter_toggle(form.f.memory, key, frame_flag);
+  note_diameter_toggle(form.f.memory, panel, frame_flag);
   form.footer({true, false, frame_flag});
   EXPECT_EQ(form.f.ui.circle_draft->radius, 3.0f);
 
   // Any later frame with the pointer held: still nothing.
-  form.footer({true, true, checkbox_interaction_at_start(form.f.memory, key, true)});
+  form.footer({true, true, checkbox_interaction_at_start(form.f.memory, panel, true)});
   EXPECT_EQ(form.f.ui.circle_draft->radius, 3.0f);
 
   // Pointer up: the number is read with the old flag, then the flag moves.
-  form.footer({true, false, checkbox_interaction_at_start(form.f.memory, key, false)});
+  form.footer({true, false, checkbox_interaction_at_start(form.f.memory, panel, false)});
   EXPECT_EQ(form.f.ui.circle_draft->radius, 10.0f);
   EXPECT_TRUE(form.f.ui.circle_draft->use_diameter);
-  form.footer({true, false, checkbox_interaction_at_start(form.f.memory, key, false)});
+  form.footer({true, false, checkbox_interaction_at_start(form.f.memory, panel, false)});
   EXPECT_EQ(form.f.ui.circle_draft->radius, 5.0f);
 }
 

@@ -26,4 +26,8 @@ inline constexpr ui_memory::Slot<float> right_panel_viewport_bottom{"right_panel
 // new one starts at the top.
 inline constexpr ui_memory::Slot<std::uint32_t> right_sidebar_scroll_view{"right_sidebar_scroll_view_key_v1"};
 
+// A scroll area goes back to the top in its next frame, per area
+// (`.at(its interface id)`).
+inline constexpr ui_memory::Slot<bool> scroll_area_reset{"scroll_area_reset"};
+
 }  // namespace app::slots

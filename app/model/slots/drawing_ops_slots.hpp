@@ -125,6 +125,9 @@ inline constexpr ui_memory::Slot<core::fonts::FontType> font_picker_published_ho
 inline constexpr ui_memory::Slot<core::fonts::FontType> font_picker_published_hover_edit{
     "font_picker_published_hover_edit"};
 
+// Below a font picker's id: its popup was open in the last frame.
+inline constexpr ui_memory::Slot<bool> font_picker_was_open{"was_popup_open"};
+
 // Font discovery finished and the one repaint it asks for was asked for.
 inline constexpr ui_memory::Slot<bool> fonts_discovery_repaint_done{"fonts_discovery_repaint_done"};
 
@@ -190,6 +193,10 @@ inline constexpr ui_memory::Slot<drawing_ops::PolylineEntryTexts> polyline_entry
 // whether each corner takes its own radius instead.
 inline constexpr ui_memory::Slot<std::string> single_corner_radius{"single_corner_radius"};
 inline constexpr ui_memory::Slot<bool> individual_corners_enabled{"individual_corners_enabled"};
+
+// Below a shape form's id: one of its switches was toggled, and its footer
+// holds back while the pointer button that toggled it is still down.
+inline constexpr ui_memory::Slot<bool> shape_form_checkbox_interaction{"checkbox_interaction"};
 
 // The shape editor: per polyline shape (`.at(shape index)`) the texts of
 // its points as typed; below the editor's id, the fingerprint of the star

@@ -6,9 +6,9 @@
 #include <limits>
 #include <utility>
 
+#include "app/model/slots/toolpath_panel_slots.hpp"
 #include "app/model/toolpath_panel/cnc_section.hpp"
 #include "app/model/toolpath_panel/tool_choice.hpp"
-#include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
 #include "app/model/ui_memory.hpp"
 #include "core/document/drawing/drawing.hpp"
 #include "core/gcode/output/fluting.hpp"

@@ -146,4 +146,7 @@ namespace app::slots {
 inline constexpr ui_memory::Slot<std::shared_ptr<widgets::layer_color_picker::SharedColorCache>>
     layer_color_picker_cache{"layer_color_picker_cache"};
 
+// A colour picker's popup is open, per popup (`.at(its interface id)`).
+inline constexpr ui_memory::Slot<bool> color_picker_popup_open{"color_picker_popup_open"};
+
 }  // namespace app::slots

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string>
 
+#include "app/model/slots/drawing_ops_slots.hpp"
 #include "app/ui/drawing_ops/panel_parts.hpp"
 #include "app/ui/widgets/pill.hpp"
 #include "core/shapes/font_type.hpp"
@@ -97,10 +98,10 @@ FontPickerFrame show_pill_font_combobox(widgets::Region& ui, ui_memory::UiMemory
   note(std::string(id_salt) + "_pill", pill.pill);
   if (empty) return out;
 
-  const Id was_open_id = Id(id_salt).with("was_popup_open");
-  const bool was_open = memory.get_or<bool>(was_open_id, false);
+  const Id picker(id_salt);
+  const bool was_open = memory.get_or(slots::font_picker_was_open.below(picker), false);
   if (was_open && !open && !picked) font_popup_closed(memory, target, current);
-  memory.set<bool>(was_open_id, open);
+  memory.set(slots::font_picker_was_open.below(picker), open);
   if (!open) font_popup_not_open(memory, target);
   out.open = open;
 

@@ -44,8 +44,6 @@ namespace rec = selection_records;
 
 constexpr std::string_view kForm = "shape_edit_form";
 
-Id form_key(std::string_view key) { return Id(kForm).with(key); }
-
 struct FormFrame {
   FrameState& frame;
   int decimals;
@@ -199,8 +197,8 @@ void show_edit_square(Region& ui, FormFrame& f, Id panel) {
 void radius_size_group(Region& ui, FormFrame& f) {
   state::ShapeEditForm& form = f.form();
   group(ui, [&](Region& g) {
-    diameter_size_section(g, f.memory(), form_key(keys::checkbox_interaction), form.use_diameter, f.unit,
-                          form.radius_text, f.checkbox_interaction);
+    diameter_size_section(g, f.memory(), Id(kForm), form.use_diameter, f.unit, form.radius_text,
+                          f.checkbox_interaction);
   });
 }
 
@@ -223,8 +221,8 @@ void show_edit_ellipse(Region& ui, FormFrame& f) {
   group(ui, [&](Region& g) { name_section(g, form.name_text); });
   quiet_position_group(ui, f);
   group(ui, [&](Region& g) {
-    ellipse_editor_size_section(g, f.memory(), form_key(keys::checkbox_interaction), form.use_diameter, f.unit,
-                                form.width_text, form.height_text, f.checkbox_interaction);
+    ellipse_editor_size_section(g, f.memory(), Id(kForm), form.use_diameter, f.unit, form.width_text,
+                                form.height_text, f.checkbox_interaction);
   });
   group(ui, [&](Region& g) { ellipse_editor_rotation_section(g, form.rotation_text); });
 }
@@ -436,8 +434,8 @@ bool show_shape_edit_form(Region& ui, FrameState& frame, bool selection_changed)
   FormFrame f{frame, shape_panels::form_decimals(frame.store.project),
               std::string(core_types::units::short_name(unit))};
   const bool window_focused = !ImGui::GetIO().AppFocusLost;
-  f.checkbox_interaction = shape_panels::checkbox_interaction_at_start(
-      frame.memory, form_key(keys::checkbox_interaction), ImGui::IsMouseDown(ImGuiMouseButton_Left));
+  f.checkbox_interaction =
+      shape_panels::checkbox_interaction_at_start(frame.memory, Id(kForm), ImGui::IsMouseDown(ImGuiMouseButton_Left));
 
   const std::optional<std::size_t> target = frame.ui.selected_shape;
   const FormPanel panel = shape_panels::form_panel(frame.ui, target, frame.store.project.drawing().shapes().size());

@@ -143,29 +143,28 @@ void size_section(Region& ui, std::string& width, std::string& height, std::stri
 
 namespace {
 
-void note_checkbox_interaction(UiMemory& memory, Id key, bool& checkbox_interaction) {
+void note_checkbox_interaction(UiMemory& memory, Id form, bool& checkbox_interaction) {
   checkbox_interaction = true;
-  memory.set<bool>(key, true);
+  memory.set(slots::shape_form_checkbox_interaction.below(form), true);
 }
 
 }  // namespace
 
-void diameter_size_section(Region& ui, UiMemory& memory, Id checkbox_key, bool& use_diameter, std::string_view unit,
+void diameter_size_section(Region& ui, UiMemory& memory, Id form, bool& use_diameter, std::string_view unit,
                            std::string& size, bool& checkbox_interaction) {
   widgets::section_heading(ui, "Size");
   widgets::label(ui, with_unit(use_diameter ? "Diameter ({}):" : "Radius ({}):", unit));
   const bool toggled = widgets::field_and_switch(ui, "Use Diameter", use_diameter, [&](Region& row, float width) {
     decimal_field(row, size, DecimalField::unsigned_number, width, "shape_size");
   });
-  if (toggled) note_checkbox_interaction(memory, checkbox_key, checkbox_interaction);
+  if (toggled) note_checkbox_interaction(memory, form, checkbox_interaction);
 }
 
-void ellipse_editor_size_section(Region& ui, UiMemory& memory, Id checkbox_key, bool& use_diameter,
-                                 std::string_view unit, std::string& size_x, std::string& size_y,
-                                 bool& checkbox_interaction) {
+void ellipse_editor_size_section(Region& ui, UiMemory& memory, Id form, bool& use_diameter, std::string_view unit,
+                                 std::string& size_x, std::string& size_y, bool& checkbox_interaction) {
   widgets::section_heading(ui, "Size");
   if (widgets::labeled_switch(ui, "Use Diameter", use_diameter)) {
-    note_checkbox_interaction(memory, checkbox_key, checkbox_interaction);
+    note_checkbox_interaction(memory, form, checkbox_interaction);
   }
   const std::string word = use_diameter ? "Diameter" : "Radius";
   const std::string left = word + " X ({}):";

@@ -51,13 +51,13 @@ void size_section(widgets::Region& ui, std::string& width, std::string& height, 
 // The circle's and polygon's "Size": "Diameter ({}):" or "Radius ({}):"
 // over an unsigned field with the "Use Diameter" switch beside it, or under
 // it when the row is too narrow. A toggle sets the checkbox-interaction
-// flag and stores true under `checkbox_key`; the number is not converted.
-void diameter_size_section(widgets::Region& ui, ui_memory::UiMemory& memory, ui_memory::Id checkbox_key,
+// flag and stores it below `form`; the number is not converted.
+void diameter_size_section(widgets::Region& ui, ui_memory::UiMemory& memory, ui_memory::Id form,
                            bool& use_diameter, std::string_view unit, std::string& size,
                            bool& checkbox_interaction);
 // The ellipse editor's "Size": the "Use Diameter" switch, then the two
 // sizes as radii or diameters.
-void ellipse_editor_size_section(widgets::Region& ui, ui_memory::UiMemory& memory, ui_memory::Id checkbox_key,
+void ellipse_editor_size_section(widgets::Region& ui, ui_memory::UiMemory& memory, ui_memory::Id form,
                                  bool& use_diameter, std::string_view unit, std::string& size_x,
                                  std::string& size_y, bool& checkbox_interaction);
 // The ellipse editor's "Rotation": "Degrees:" and a signed field; no flag.

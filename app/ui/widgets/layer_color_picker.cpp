@@ -41,8 +41,6 @@ void outline(Painter& painter, const widgets::Rect& r, const theme::Stroke& stro
   if (stroke.width > 0.0f) painter.rect_stroke(r, stroke.color, Rounding{}, stroke.width);
 }
 
-ui_memory::Id open_key(std::uint32_t popup) { return ui_memory::Id("color_picker_popup_open", popup); }
-
 // The copy button: the clipboard pictogram on a small button.
 Response copy_button(Region& row) {
   const float side = row.style().spacing.interact_height;
@@ -175,7 +173,7 @@ bool color_picker_hsva_2d(Region& ui, HsvaColor& color, float width) {
 std::uint32_t popup_id(std::uint32_t button_id) { return ImHashStr("popup", 0, button_id); }
 
 bool popup_open(const ui_memory::UiMemory& memory, std::uint32_t popup) {
-  return memory.get<bool>(open_key(popup)).value_or(false);
+  return memory.get_or(slots::color_picker_popup_open.at(popup), false);
 }
 
 Response color_edit_button_srgb_with_rounding(Region& ui, ui_memory::UiMemory& memory, std::array<std::uint8_t, 3>& rgb,
@@ -231,7 +229,7 @@ Response color_edit_button_srgb_with_rounding(Region& ui, ui_memory::UiMemory& m
       if (click_outside || escape) open = false;
     }
   }
-  memory.set<bool>(open_key(popup), open);
+  memory.set(slots::color_picker_popup_open.at(popup), open);
 
   const Rgba8 result = finish_frame(memory, working);
   rgb = {result.r, result.g, result.b};

@@ -6,14 +6,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/model/slots/app_slots.hpp"
 #include "app/model/widgets/container_rules.hpp"
 
 namespace app::widgets {
-namespace {
-
-ui_memory::Id reset_key(std::uint32_t scroll_id) { return ui_memory::Id("scroll_area_reset", scroll_id); }
-
-}  // namespace
 
 std::uint32_t scroll_area_id(std::string_view salt) {
   return ImGui::GetID(salt.data(), salt.data() + salt.size());
@@ -21,7 +17,9 @@ std::uint32_t scroll_area_id(std::string_view salt) {
 
 void sync_right_sidebar_main_scroll_on_view_change(ui_memory::UiMemory& memory, std::uint32_t scroll_id,
                                                    std::uint32_t view_key) {
-  if (container_rules::right_sidebar_view_changed(memory, view_key)) memory.set<bool>(reset_key(scroll_id), true);
+  if (container_rules::right_sidebar_view_changed(memory, view_key)) {
+    memory.set(slots::scroll_area_reset.at(scroll_id), true);
+  }
 }
 
 namespace detail {
@@ -41,7 +39,7 @@ Rect show_scroll_area(Region& ui, ui_memory::UiMemory& memory, const ScrollAreaO
   const Rect area = ui.allocate_space({width, height});
   const bool thin_bar = options.scrollbar_width > 0.0f;
   if (thin_bar) ImGui::PushStyleVar(ImGuiStyleVar_ScrollbarSize, options.scrollbar_width);
-  if (memory.take<bool>(reset_key(id))) ImGui::SetNextWindowScroll(ImVec2(0.0f, 0.0f));
+  if (memory.take(slots::scroll_area_reset.at(id))) ImGui::SetNextWindowScroll(ImVec2(0.0f, 0.0f));
 
   ImGui::SetCursorScreenPos(ImVec2(area.min.x, area.min.y));
   ImGui::BeginChild(id, ImVec2(area.width(), area.height()), false, ImGuiWindowFlags_NoBackground);
