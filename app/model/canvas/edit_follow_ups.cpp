@@ -7,12 +7,12 @@
 #include "app/model/canvas/rulers.hpp"
 #include "app/model/drawing_ops/qr_code.hpp"
 #include "app/model/drawing_ops/shape_editor_fields.hpp"
-#include "app/model/importers/raster_laser_import.hpp"
 #include "app/model/screen_state/field_text.hpp"
 #include "app/model/settings/state_manager.hpp"
 #include "app/model/shape_geometry/polygon_vertices.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/drawing_ops_slots.hpp"
+#include "app/model/toolpath_model/laser_raster_body.hpp"
 #include "core/document/project/project.hpp"
 
 namespace app::canvas::follow_ups {

@@ -82,10 +82,4 @@ core_types::Result<std::string> insert_laser_fill_toolpath_from_luma8(core::proj
                                                                      toolpath_sync::ToolpathStore& store,
                                                                      const GrayImage& gray, float user_scale);
 
-// After the canvas moved, resized or aligned shapes: every laser image
-// toolpath of one raster image shape takes that shape's rectangle, its body
-// rewritten for it.
-void sync_raster_image_toolpaths_after_drag(std::span<const core::drawing::Shape> shapes,
-                                            toolpath_sync::ToolpathStore& store);
-
 }  // namespace app::importers

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <variant>
 #include <optional>
 #include <system_error>
 
@@ -84,6 +87,29 @@ std::string remap_laser_raster_body_to_bounds(std::string_view body, const std::
     out.push_back('\n');
   }
   return out;
+}
+
+void sync_raster_image_toolpaths_after_drag(std::span<const core::drawing::Shape> shapes,
+                                            toolpath_sync::ToolpathStore& store) {
+  toolpath_model::ToolpathMap& toolpaths = store.toolpaths.edit();
+  for (auto it = toolpaths.begin(); it != toolpaths.end(); ++it) {
+    toolpath_model::Toolpath& toolpath = it.value();
+    if (!toolpath.is_laser || !toolpath.laser_raster_preview || toolpath.shape_indices.size() != 1) continue;
+    const std::uint64_t index = toolpath.shape_indices.front();
+    if (index >= shapes.size()) continue;
+    const auto* image = std::get_if<core::drawing::RasterImage>(&shapes[index].geometry);
+    if (image == nullptr) continue;
+    const std::array<float, 4> bounds{image->min_x, image->min_y, image->min_x + image->width,
+                                      image->min_y + image->height};
+    if (toolpath.laser_raster_world_bounds) {
+      const std::array<float, 4>& old = *toolpath.laser_raster_world_bounds;
+      bool same = true;
+      for (std::size_t k = 0; k < 4; ++k) same = same && std::fabs(static_cast<double>(old[k]) - bounds[k]) < 1e-9;
+      if (same) continue;
+      toolpath.gcode = core_types::SharedText(remap_laser_raster_body_to_bounds(toolpath.gcode.view(), old, bounds));
+    }
+    toolpath.laser_raster_world_bounds = bounds;
+  }
 }
 
 }  // namespace app::importers

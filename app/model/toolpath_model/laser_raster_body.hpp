@@ -4,8 +4,12 @@
 // resized.
 
 #include <array>
+#include <span>
 #include <string>
 #include <string_view>
+
+#include "app/model/toolpath_model/toolpath_store.hpp"
+#include "core/shapes/shape.hpp"
 
 namespace app::importers {
 
@@ -13,5 +17,11 @@ namespace app::importers {
 // min y, max x, max y) so that it covers `new_bounds`.
 std::string remap_laser_raster_body_to_bounds(std::string_view body, const std::array<float, 4>& old_bounds,
                                               const std::array<float, 4>& new_bounds);
+
+// After the canvas moved, resized or aligned shapes: every laser image
+// toolpath of one raster image shape takes that shape's rectangle, its body
+// rewritten for it.
+void sync_raster_image_toolpaths_after_drag(std::span<const core::drawing::Shape> shapes,
+                                            toolpath_sync::ToolpathStore& store);
 
 }  // namespace app::importers
