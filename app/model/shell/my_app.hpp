@@ -23,8 +23,8 @@
 #include "app/model/input_snapshot.hpp"
 #include "app/model/menus/file_menu.hpp"
 #include "app/model/screen_parts.hpp"
+#include "app/model/screen_state/open_documents.hpp"
 #include "app/model/settings/state_manager.hpp"
-#include "app/model/shell/open_documents.hpp"
 #include "app/model/ui_memory.hpp"
 #include "app/platform/native_dialogs.hpp"
 

@@ -1,4 +1,4 @@
-#include "app/model/shell/open_documents.hpp"
+#include "app/model/screen_state/open_documents.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

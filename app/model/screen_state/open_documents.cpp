@@ -1,4 +1,4 @@
-#include "app/model/shell/open_documents.hpp"
+#include "app/model/screen_state/open_documents.hpp"
 
 #include "app/model/screen_state/slot_accessors.hpp"
 #include "app/model/toolpath_sync/toolpath_sync.hpp"
