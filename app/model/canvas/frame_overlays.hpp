@@ -62,21 +62,6 @@ struct OperationPreview {
 OperationPreview operation_preview(const ui_memory::UiMemory& memory, std::span<const core::drawing::Shape> shapes,
                                    core_types::units::Unit unit);
 
-// The corner the fillet tool hovers, and the side of a corner's edge for
-// T-bones.
-struct HoveredFilletCorner {
-  std::size_t shape_index = 0;
-  std::size_t corner_index = 0;
-  bool operator==(const HoveredFilletCorner&) const = default;
-};
-enum class TBoneSide : std::uint8_t { Entry, Exit };
-struct HoveredTBoneSide {
-  std::size_t shape_index = 0;
-  std::size_t corner_index = 0;
-  TBoneSide side = TBoneSide::Entry;
-  bool operator==(const HoveredTBoneSide&) const = default;
-};
-
 struct FilletPreview {
   std::size_t shape_index = 0;
   std::size_t corner_index = 0;

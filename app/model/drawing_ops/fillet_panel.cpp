@@ -6,7 +6,6 @@
 #include <type_traits>
 #include <variant>
 
-#include "app/model/canvas/frame_overlays.hpp"
 #include "app/model/drawing_ops/fillet_limits.hpp"
 #include "app/model/number_text.hpp"
 #include "app/model/repaint_signal.hpp"

@@ -29,8 +29,22 @@ struct Guideline;
 
 namespace app::canvas {
 struct DragAlignmentGuides;
-struct HoveredFilletCorner;
-struct HoveredTBoneSide;
+
+// The corner the fillet tool hovers, and the side of a corner's edge for
+// T-bones.
+struct HoveredFilletCorner {
+  std::size_t shape_index = 0;
+  std::size_t corner_index = 0;
+  bool operator==(const HoveredFilletCorner&) const = default;
+};
+enum class TBoneSide : std::uint8_t { Entry, Exit };
+struct HoveredTBoneSide {
+  std::size_t shape_index = 0;
+  std::size_t corner_index = 0;
+  TBoneSide side = TBoneSide::Entry;
+  bool operator==(const HoveredTBoneSide&) const = default;
+};
+
 }  // namespace app::canvas
 
 namespace app::canvas::shape_drag {
