@@ -13,13 +13,11 @@
 #include "app/model/drawing_ops/wrap_text.hpp"
 #include "app/model/settings/state_manager.hpp"
 #include "app/model/shape_geometry/shape_bounds.hpp"
-#include "app/model/sheets/sheets_view.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/drawing_ops_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
 #include "app/model/slots/sheets_slots.hpp"
 #include "app/model/slots/toolpath_panel_slots.hpp"
-#include "app/model/toolbar/left_toolbar_rules.hpp"
 #include "app/model/toolpath_sync/toolpath_sync.hpp"
 
 namespace app::canvas::selection {
@@ -259,7 +257,7 @@ void handle_selection_interactions(CanvasFrameContext& ctx, CanvasFrameDeps deps
   // 4. Gates.
   // The transform tool owns the pointer while it drags a handle or a
   // handle is under the pointer (as the last frame found).
-  const toolbar::TransformState transform = toolbar::read_transform_state(memory);
+  const transform_tool::TransformState transform = memory.get_or(slots::transform_tool_state, {});
   const bool transform_busy =
       transform.active && (transform.active_handle != transform_tool::TransformHandle::None ||
                            transform.hovered_handle != transform_tool::TransformHandle::None);
