@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "app/model/canvas/frame_overlays.hpp"
 #include "app/model/screen_state/frame_state.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/drawing_ops_slots.hpp"

@@ -15,7 +15,6 @@
 #include <variant>
 #include <vector>
 
-#include "app/model/canvas/canvas_frame.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
 #include "app/model/ui_memory.hpp"

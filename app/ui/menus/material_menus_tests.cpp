@@ -16,10 +16,10 @@
 #include "app/model/menus/reference_point_popup.hpp"
 #include "app/model/repaint_signal.hpp"
 #include "app/model/shell/test_state.hpp"
+#include "app/model/shell/testing/windowless_app.hpp"
 #include "app/model/slots/app_slots.hpp"
 #include "app/model/slots/menu_slots.hpp"
 #include "app/model/slots/shell_slots.hpp"
-#include "app/model/testing/windowless_app.hpp"
 #include "app/ui/widgets/headless_ui.hpp"
 #include "core/shapes/shape.hpp"
 

@@ -7,11 +7,11 @@
 #include <map>
 
 #include "app/model/shell/test_state.hpp"
+#include "app/model/shell/testing/windowless_app.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/menu_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
 #include "app/model/slots/toolpath_panel_slots.hpp"
-#include "app/model/testing/windowless_app.hpp"
 #include "app/model/vector_export/export_command.hpp"
 #include "app/ui/widgets/headless_ui.hpp"
 

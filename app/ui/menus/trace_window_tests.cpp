@@ -14,7 +14,7 @@
 
 #include "app/model/menus/artwork_commands.hpp"
 #include "app/model/shell/test_state.hpp"
-#include "app/model/testing/windowless_app.hpp"
+#include "app/model/shell/testing/windowless_app.hpp"
 #include "app/model/trace_dialog/trace_dialog.hpp"
 #include "app/ui/widgets/buttons.hpp"
 #include "app/ui/widgets/headless_ui.hpp"
