@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/model/generation_service/generation_settings.hpp"
+#include "app/model/generation_service/testing/profile_toolpaths.hpp"
 #include "app/model/toolpath_model/toolpath_conversion.hpp"
 #include "core/gcode/cnc_tabs/tab_rewrite.hpp"
 #include "core/gcode/output/selected_shapes.hpp"
@@ -32,6 +33,8 @@ namespace generation_service_tests {
 
 namespace ps = core::project_store;
 namespace gs = app::generation_service;
+using app::generation_service::testing::cnc;
+using app::generation_service::testing::store;
 using app::toolpath_model::ProfileType;
 using app::toolpath_model::Toolpath;
 using app::toolpath_model::ToolType;
@@ -53,22 +56,6 @@ ps::Project side_by_side(std::size_t count) {
   ps::Project project;
   for (std::size_t i = 0; i < count; ++i) add(project, square(20.0f * static_cast<float>(i), 0.0f, 10.0f));
   return project;
-}
-
-Toolpath cnc(std::string name, ProfileType type, std::vector<std::uint64_t> shapes) {
-  Toolpath t = Toolpath::new_for_unit(std::move(name), Unit::Millimeter);
-  t.profile_type = type;
-  t.shape_indices = std::move(shapes);
-  t.tool.diameter = 2.0f;
-  t.tool.step_over = 0.8f;
-  t.tool.step_down = 3.0f;
-  t.start_depth = 0.0f;
-  t.finish_depth = 2.0f;  // one pass
-  return t;
-}
-
-void store(ps::Project& project, const Toolpath& t) {
-  project.toolpaths().insert_or_assign(t.name, app::toolpath_model::project_toolpath_from_ui(t));
 }
 
 // The lowest Z the body moves to.

@@ -1,4 +1,3 @@
-#include "app/model/toolpath_sync/testing/shape_edits.hpp"
 #include "app/model/toolpath_sync/toolpath_sync.hpp"
 
 #include <gtest/gtest.h>
@@ -8,6 +7,7 @@
 #include <variant>
 
 #include "app/model/generation_service/generation_service.hpp"
+#include "app/model/generation_service/testing/profile_toolpaths.hpp"
 #include "app/model/sim_state/sim_records.hpp"
 #include "app/model/sim_state/toolpath_simulator.hpp"
 #include "app/model/slots/canvas_slots.hpp"
@@ -17,6 +17,7 @@
 #include "app/model/slots/sim_slots.hpp"
 #include "app/model/slots/toolpath_panel_slots.hpp"
 #include "app/model/toolpath_model/toolpath_conversion.hpp"
+#include "app/model/toolpath_sync/testing/shape_edits.hpp"
 #include "core/document/project/project_file.hpp"
 #include "core/document/settings/settings_test_dir.hpp"
 #include "core/shapes/shape.hpp"
@@ -337,6 +338,8 @@ TEST(ToolpathSync, ClearingTheSimulatorKeepsItsValue) {
 // --- stored bodies ---------------------------------------------------------------
 
 namespace gs = generation_service;
+using generation_service::testing::cnc;
+using generation_service::testing::store;
 
 // The generation caches start and end empty.
 class OpenedBodies : public ::testing::Test {
@@ -344,23 +347,6 @@ class OpenedBodies : public ::testing::Test {
   void SetUp() override { gs::clear_caches(); }
   void TearDown() override { gs::clear_caches(); }
 };
-
-// A one-pass outside or inside profile with a 2 mm cutter.
-Toolpath cnc(std::string name, toolpath_model::ProfileType type, std::vector<std::uint64_t> shapes) {
-  Toolpath t = Toolpath::new_for_unit(std::move(name), Unit::Millimeter);
-  t.profile_type = type;
-  t.shape_indices = std::move(shapes);
-  t.tool.diameter = 2.0f;
-  t.tool.step_over = 0.8f;
-  t.tool.step_down = 3.0f;
-  t.start_depth = 0.0f;
-  t.finish_depth = 2.0f;  // one pass
-  return t;
-}
-
-void store(ps::Project& project, const Toolpath& t) {
-  project.toolpaths().insert_or_assign(t.name, toolpath_model::project_toolpath_from_ui(t));
-}
 
 TEST_F(OpenedBodies, AreFoundInTheCacheAndNeverReplaceCachedOnes) {
   core::project_store::ProjectStore opened;
