@@ -16,7 +16,6 @@
 
 namespace app::project_screen {
 
-using ui_memory::Id;
 using core::project_store::Project;
 
 namespace {
@@ -40,19 +39,7 @@ void drop_qr_state_of_router_project(FrameState& frame) {
 void resync_toolpaths(FrameState& frame) {
   ui_memory::UiMemory& memory = frame.memory;
   toolpath_sync::sync_project_toolpaths(frame.store, frame.toolpaths);
-
-  memory.set(slots::vector_selection_mode, "manual");
-  memory.set(slots::vector_selected_layers, {});
-  memory.set(slots::vector_layer_cut_order, {});
-
-  memory.set<bool>(slots::start_point_select_active, false);
-  memory.set<bool>(slots::start_point_optimize_active, false);
-  for (const Id id :
-       {slots::hovered_start_anchor.id(), slots::start_point_pick_changed.id(), slots::edit_toolpath_name.id(),
-        slots::current_project_id.id(), slots::toolpath_panel_is_vcarve.id(), slots::toolpath_panel_is_laser_image.id(),
-        slots::vcarve_unsupported_selection.id(), slots::vcarve_blocked_open_lines.id()}) {
-    memory.remove(id);
-  }
+  toolpath_sync::reset_toolpath_panel_selection(memory);
   memory.set<bool>(slots::toolpaths_synced, true);
 
   const Project& project = frame.project();

@@ -152,8 +152,7 @@ void fix_indices_after_deletion(ps::ProjectStore& project, std::size_t index, To
 
 // --- keeping store and project in step ---------------------------------------
 
-void reset_toolpaths_sync_state(ui_memory::UiMemory& memory, ToolpathStore& store) {
-  store.toolpaths.edit().clear();
+void reset_toolpath_panel_selection(ui_memory::UiMemory& memory) {
   memory.set(slots::vector_selection_mode, "manual");
   memory.set(slots::vector_selected_layers, {});
   memory.set(slots::vector_layer_cut_order, {});
@@ -165,6 +164,11 @@ void reset_toolpaths_sync_state(ui_memory::UiMemory& memory, ToolpathStore& stor
         slots::vcarve_unsupported_selection.id(), slots::vcarve_blocked_open_lines.id()}) {
     memory.remove(id);
   }
+}
+
+void reset_toolpaths_sync_state(ui_memory::UiMemory& memory, ToolpathStore& store) {
+  store.toolpaths.edit().clear();
+  reset_toolpath_panel_selection(memory);
 }
 
 void sync_project_toolpaths(const ps::ProjectStore& project, ToolpathStore& store, Rebuild rebuild) {

@@ -56,9 +56,13 @@ struct PreservedLaserRuntime {
 // override it; any other rebuild keeps what the store's laser toolpaths had.
 enum class Rebuild { keep_laser_runtime, from_history };
 
+// The toolpath panel's selection as a fresh project has it: the vector
+// selection "manual" with no layers, start point picking switched off and
+// the panel's other keys removed.
+void reset_toolpath_panel_selection(ui_memory::UiMemory& memory);
+
 // After a project was opened or made: the store is emptied, the toolpath
-// panel closed, its vector selection set to "manual" with no layers, start
-// point picking switched off and the panel's other keys removed.
+// panel closed and its selection reset as above.
 void reset_toolpaths_sync_state(ui_memory::UiMemory& memory, ToolpathStore& store);
 
 // Rebuilds the store from the active sheet's stored toolpaths, in order,
