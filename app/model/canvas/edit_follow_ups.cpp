@@ -88,7 +88,7 @@ void ProjectFollowUpServices::sync_qr_edit_draft_after_shape_drag(core::project_
 }
 
 void ProjectFollowUpServices::sync_raster_image_toolpaths_after_drag(core::project_store::Project& project) {
-  importers::sync_raster_image_toolpaths_after_drag(project.drawing().shapes(), toolpaths_);
+  toolpath_model::sync_raster_image_toolpaths_after_drag(project.drawing().shapes(), toolpaths_);
 }
 
 void ProjectFollowUpServices::sync_qr_code_groups_after_shape_drag(core::project_store::Project& project,

@@ -9,7 +9,7 @@
 #include <optional>
 #include <system_error>
 
-namespace app::importers {
+namespace app::toolpath_model {
 
 namespace {
 
@@ -112,4 +112,4 @@ void sync_raster_image_toolpaths_after_drag(std::span<const core::drawing::Shape
   }
 }
 
-}  // namespace app::importers
+}  // namespace app::toolpath_model

@@ -11,7 +11,7 @@
 #include "app/model/toolpath_model/toolpath_store.hpp"
 #include "core/shapes/shape.hpp"
 
-namespace app::importers {
+namespace app::toolpath_model {
 
 // Rewrites the X and Y words of a raster body made for `old_bounds` (min x,
 // min y, max x, max y) so that it covers `new_bounds`.
@@ -24,4 +24,4 @@ std::string remap_laser_raster_body_to_bounds(std::string_view body, const std::
 void sync_raster_image_toolpaths_after_drag(std::span<const core::drawing::Shape> shapes,
                                             toolpath_sync::ToolpathStore& store);
 
-}  // namespace app::importers
+}  // namespace app::toolpath_model

@@ -12,8 +12,8 @@
 namespace laser_raster_body_tests {
 
 namespace ps = core::project_store;
-using app::importers::remap_laser_raster_body_to_bounds;
-using app::importers::sync_raster_image_toolpaths_after_drag;
+using app::toolpath_model::remap_laser_raster_body_to_bounds;
+using app::toolpath_model::sync_raster_image_toolpaths_after_drag;
 
 TEST(RasterBodyRemap, RewritesAxisWords) {
   const std::array<float, 4> old{0, 0, 100, 50};

@@ -139,7 +139,7 @@ std::optional<ps::Toolpath> find_companion(const ps::Project& project, const Too
 // The laser body moved from one set of raster bounds onto another.
 core_types::SharedText remap_raster_body(const core_types::SharedText& body, const std::array<float, 4>& old,
                                          const std::array<float, 4>& bounds) {
-  return core_types::SharedText(importers::remap_laser_raster_body_to_bounds(body.view(), old, bounds));
+  return core_types::SharedText(toolpath_model::remap_laser_raster_body_to_bounds(body.view(), old, bounds));
 }
 
 // The project's and the store's shape indices after shape `index` went.
