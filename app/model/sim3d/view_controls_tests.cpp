@@ -7,11 +7,6 @@
 
 #include "app/model/input_snapshot.hpp"
 #include "app/model/sim3d/orbit_camera.hpp"
-#include "app/model/sim_state/toolpath_simulator.hpp"
-#include "app/model/slots/shell_slots.hpp"
-#include "app/model/slots/sim3d_slots.hpp"
-#include "app/model/slots/sim_slots.hpp"
-#include "app/model/ui_memory.hpp"
 #include "core_types/units.hpp"
 
 namespace app::sim3d {
