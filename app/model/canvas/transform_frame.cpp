@@ -11,6 +11,7 @@
 
 #include "app/model/canvas/transform_tool.hpp"
 #include "app/model/drawing_ops/edit_text_live.hpp"
+#include "app/model/screen_state/frame_state.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "core/document/drawing/drawing.hpp"
 #include "core/document/undo/undo_manager.hpp"
@@ -543,3 +544,18 @@ TransformFrameResult update_transform_tool(ui_memory::UiMemory& memory, core::dr
 }
 
 }  // namespace app::canvas::transform_tool
+
+namespace app::project_screen {
+
+// The frame's plain way to end the tool: a drag ends with the shapes put
+// back as they were at its press.
+void ProjectServices::switch_off_transform_tool(FrameState& frame) {
+  namespace tt = canvas::transform_tool;
+  tt::TransformState state = tt::read_state(frame.memory);
+  state.active = false;
+  state.auto_activated = false;
+  tt::abort_transform_drag(state, frame.project().drawing());
+  tt::write_state(frame.memory, state);
+}
+
+}  // namespace app::project_screen

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/model/project_screen/testing/frame_fixture.hpp"
+#include "app/model/screen_state/testing/frame_fixture.hpp"
+#include "app/model/screen_state/undo_dispatch.hpp"
 #include "app/model/settings/ui_drafts.hpp"
 #include "app/model/slots/canvas_view.hpp"
 #include "app/model/toolpath_sync/toolpath_sync.hpp"
@@ -61,6 +62,15 @@ struct Bench : Frame {
     return frame({.pointer = p, .may_act = true, .clicked = true, .join = join});
   }
   std::size_t shape_count() { return project().drawing().shapes().size(); }
+  // As the Edit menu and its shortcuts undo and redo.
+  void undo() {
+    project_screen::FrameState frame = state();
+    project_screen::undo_dispatch(frame);
+  }
+  void redo() {
+    project_screen::FrameState frame = state();
+    project_screen::redo_dispatch(frame);
+  }
 };
 
 TEST(TrimTool, OffTheCanvasNothingIsPreviewedAndClicksPassOn) {
@@ -142,7 +152,7 @@ TEST(TrimTool, OneUndoPutsBackTheShapesAndTheToolpathsTheTrimChanged) {
   Bench b({line("A", {{-50, 0}, {50, 0}}), drawing::Shape("D", 0, drawing::Circle{0, 30, 5})});
   b.project().toolpaths().insert({"cut A", profile_on("cut A", {0})});
   b.project().toolpaths().insert({"cut D", profile_on("cut D", {1})});
-  b.run();  // the first frame fills the store
+  toolpath_sync::sync_project_toolpaths(b.store, b.toolpaths);  // as the first frame does
   const auto before_shapes = b.project().drawing().shapes();
   const auto before_toolpaths = b.project().toolpaths();
 
@@ -151,7 +161,7 @@ TEST(TrimTool, OneUndoPutsBackTheShapesAndTheToolpathsTheTrimChanged) {
   EXPECT_EQ(b.project().toolpaths().at("cut A").gcode, "");
   EXPECT_EQ(b.toolpaths.toolpaths.at("cut D").shape_indices, (std::vector<std::uint64_t>{0}));
 
-  b.run(project_screen::testing::ctrl(input::Key::z));
+  b.undo();
   EXPECT_EQ(b.project().drawing().shapes().size(), before_shapes.size());
   EXPECT_EQ(b.project().drawing().shapes()[0].geometry, before_shapes[0].geometry);
   EXPECT_EQ(b.project().toolpaths().at("cut A").shape_indices, (std::vector<std::uint64_t>{0}));
@@ -160,7 +170,7 @@ TEST(TrimTool, OneUndoPutsBackTheShapesAndTheToolpathsTheTrimChanged) {
   EXPECT_EQ(b.toolpaths.toolpaths.at("cut A").shape_indices, (std::vector<std::uint64_t>{0}));
   EXPECT_EQ(b.toolpaths.toolpaths.at("cut D").shape_indices, (std::vector<std::uint64_t>{1}));
 
-  b.run(project_screen::testing::ctrl(input::Key::y));
+  b.redo();
   EXPECT_EQ(b.project().drawing().shapes().size(), 1u);
   EXPECT_TRUE(b.project().toolpaths().at("cut A").shape_indices.empty());
   EXPECT_EQ(b.toolpaths.toolpaths.at("cut D").shape_indices, (std::vector<std::uint64_t>{0}));

@@ -6,8 +6,8 @@
 #include <numbers>
 
 #include "app/model/drawing_ops/testing/join_fixtures.hpp"
-#include "app/model/project_screen/shortcuts.hpp"
-#include "app/model/project_screen/testing/frame_fixture.hpp"
+#include "app/model/screen_state/testing/frame_fixture.hpp"
+#include "app/model/screen_state/undo_dispatch.hpp"
 #include "core/shapes/shape_queries.hpp"
 
 namespace app::drawing_ops {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/model/project_screen/testing/frame_fixture.hpp"
+#include "app/model/screen_state/testing/frame_fixture.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/menu_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"

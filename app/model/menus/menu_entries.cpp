@@ -1,7 +1,7 @@
 #include "app/model/menus/menu_entries.hpp"
 
-#include "app/model/project_screen/shortcuts.hpp"
 #include "app/model/screen_state/slot_accessors.hpp"
+#include "app/model/screen_state/undo_dispatch.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/menu_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"

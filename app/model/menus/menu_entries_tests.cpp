@@ -13,7 +13,7 @@ namespace menu_entries_tests {
 
 using core_types::machine::MachineType;
 using project_screen::FrameState;
-using project_screen::testing::Frame;
+using Frame = project_screen::testing::ScreenFrame;
 
 std::vector<std::string_view> labels(MachineType machine) {
   std::vector<std::string_view> out;

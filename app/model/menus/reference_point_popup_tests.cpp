@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "app/model/drawing_ops/reference_point_change.hpp"
-#include "app/model/project_screen/shortcuts.hpp"
-#include "app/model/project_screen/testing/frame_fixture.hpp"
+#include "app/model/screen_state/testing/frame_fixture.hpp"
+#include "app/model/screen_state/undo_dispatch.hpp"
 #include "core/shapes/shape.hpp"
 
 namespace app::reference_point_popup {

@@ -2,9 +2,10 @@
 // The project screen's work in each frame that draws nothing: the queued
 // sheet change, keeping the toolpath store in step with the project, the
 // requests other parts left in interface memory (copy, paste, selecting a
-// toolpath's shapes, clearing a tool's state), the keyboard shortcuts and
-// the refill of the shape fields when the selected shape changes. The
-// window layer calls these around the panels it draws.
+// toolpath's shapes), the keyboard shortcuts and the refill of the shape
+// fields when the selected shape changes. The window layer calls these
+// around the panels it draws, and the tool-state requests
+// (screen_state/frame_state.hpp) between them.
 
 #include "app/model/input_snapshot.hpp"
 #include "app/model/screen_state/frame_state.hpp"
@@ -19,9 +20,5 @@ void before_panels(FrameState& frame, const input::InputSnapshot& input, bool te
 // The shape fields follow the selected shape when it changes, unless a
 // shape draft is open or a polyline is being drawn.
 void refresh_shape_fields(FrameState& frame);
-
-// The tool-state clear requests, taken between the side panels and the
-// central panel.
-void take_tool_state_requests(FrameState& frame);
 
 }  // namespace app::project_screen

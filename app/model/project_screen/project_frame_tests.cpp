@@ -13,7 +13,7 @@ namespace project_frame_tests {
 using core::drawing::Shape;
 using core::project_store::LayerColor;
 using input::Key;
-using testing::Frame;
+using Frame = testing::ScreenFrame;
 using ui_memory::Id;
 
 std::string mode(const Frame& f) { return f.memory.get_or(slots::vector_selection_mode, "none"); }

@@ -1,4 +1,3 @@
-#include "app/model/project_screen/shortcuts.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "app/model/screen_state/frame_state.hpp"
+#include "app/model/screen_state/undo_dispatch.hpp"
 #include "app/model/toolpath_sync/testing/shape_edits.hpp"
 #include "app/model/toolpath_sync/toolpath_sync.hpp"
 #include "core/shapes/shape.hpp"

@@ -1,6 +1,6 @@
 #pragma once
-// The project screen's keyboard shortcuts and the undo and redo dispatch
-// they share with the Edit menu. "Command" is Control here.
+// The project screen's keyboard shortcuts; undo and redo go through the
+// dispatch they share with the Edit menu. "Command" is Control here.
 //
 //   Ctrl+Z (with or without Shift)  undo, also while a text field is focused
 //   Ctrl+Y                          redo, also while a text field is focused
@@ -28,12 +28,5 @@ std::vector<std::size_t> effective_selection(const ui_memory::UiMemory& memory,
 
 // One frame's shortcuts, in the order listed above.
 void run_shortcuts(FrameState& frame, const input::InputSnapshot& input, bool text_field_focused);
-
-// Undoes (redoes) the newest step of the active sheet's history: toolpath
-// and batch steps through the toolpath undo, guideline steps on the
-// project's guidelines, shape steps by the drawing. Nothing when the list
-// is empty.
-void undo_dispatch(FrameState& frame);
-void redo_dispatch(FrameState& frame);
 
 }  // namespace app::project_screen

@@ -6,6 +6,7 @@
 #include "app/model/canvas/transform_tool.hpp"
 #include "app/model/project_screen/testing/frame_fixture.hpp"
 #include "app/model/screen_state/dialog_flags.hpp"
+#include "app/model/screen_state/undo_dispatch.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
 #include "app/model/slots/toolpath_panel_slots.hpp"
@@ -16,7 +17,7 @@ namespace shortcuts_tests {
 using core::drawing::Shape;
 using input::Key;
 using input::Modifiers;
-using testing::Frame;
+using Frame = testing::ScreenFrame;
 using ui_memory::Id;
 
 // A frame whose drawing holds circles named "S0", "S1", ... at x = 0, 10, 20, ...

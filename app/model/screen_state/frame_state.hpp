@@ -2,8 +2,8 @@
 // What every part of the project screen works on in a frame: the interface
 // memory, the project, the toolpath store, the interface state and the
 // services the frame may ask of the parts around it. The plain services are
-// defined with the project frame (project_screen/project_frame.cpp), which
-// knows the canvas tools they switch off.
+// defined beside this, except the one that ends the transform tool, which
+// the canvas defines beside the tool (canvas/transform_frame.cpp).
 
 #include <cstddef>
 #include <optional>
@@ -80,5 +80,9 @@ std::string project_identity(const core::project_store::Project& project);
 // nothing.
 void select_shapes_from_toolpath(ui_memory::UiMemory& memory, std::string_view name,
                                  std::optional<std::size_t>& selected_shape, const toolpath_sync::ToolpathStore& store);
+
+// The tool-state clear requests the toolbar and the tools leave, taken
+// between the side panels and the central panel.
+void take_tool_state_requests(FrameState& frame);
 
 }  // namespace app::project_screen

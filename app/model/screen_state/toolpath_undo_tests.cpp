@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/model/project_screen/shortcuts.hpp"
-#include "app/model/project_screen/testing/frame_fixture.hpp"
+#include "app/model/screen_state/testing/frame_fixture.hpp"
+#include "app/model/screen_state/undo_dispatch.hpp"
 
 namespace app::project_screen {
 namespace toolpath_undo_tests {

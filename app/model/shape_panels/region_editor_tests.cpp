@@ -6,7 +6,7 @@
 #include <variant>
 #include <vector>
 
-#include "app/model/project_screen/testing/frame_fixture.hpp"
+#include "app/model/screen_state/testing/frame_fixture.hpp"
 #include "core/shapes/shape.hpp"
 
 namespace app::shape_panels {

@@ -10,7 +10,7 @@
 #include "app/model/drawing_ops/edit_text_live.hpp"
 #include "app/model/drawing_ops/text_panels.hpp"
 #include "app/model/drawing_ops/wrap_text.hpp"
-#include "app/model/project_screen/testing/frame_fixture.hpp"
+#include "app/model/screen_state/testing/frame_fixture.hpp"
 #include "app/model/settings/ui_drafts.hpp"
 #include "app/model/slots/drawing_ops_slots.hpp"
 #include "core/shapes/shape.hpp"

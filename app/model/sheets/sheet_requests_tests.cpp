@@ -8,7 +8,7 @@
 
 #include "app/model/deferred_dialogs.hpp"
 #include "app/model/input_snapshot.hpp"
-#include "app/model/project_screen/testing/frame_fixture.hpp"
+#include "app/model/screen_state/testing/frame_fixture.hpp"
 #include "app/model/sim_state/toolpath_simulator.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/save_toolpaths_slots.hpp"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/model/canvas/canvas_overlays.hpp"
-#include "app/model/project_screen/testing/frame_fixture.hpp"
+#include "app/model/screen_state/testing/frame_fixture.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/drawing_ops_slots.hpp"
 #include "app/model/slots/menu_slots.hpp"

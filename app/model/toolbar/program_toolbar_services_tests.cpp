@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/model/drawing_ops/testing/join_fixtures.hpp"
-#include "app/model/project_screen/testing/frame_fixture.hpp"
+#include "app/model/screen_state/testing/frame_fixture.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "app/model/generation_service/generation_service.hpp"
-#include "app/model/project_screen/shortcuts.hpp"
 #include "app/model/screen_state/frame_state.hpp"
+#include "app/model/screen_state/undo_dispatch.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"

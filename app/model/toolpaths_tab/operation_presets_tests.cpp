@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/model/project_screen/testing/frame_fixture.hpp"
+#include "app/model/screen_state/testing/frame_fixture.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
 #include "app/model/toolpaths_tab/toolpaths_tab.hpp"
 #include "core/document/settings/settings_test_dir.hpp"
