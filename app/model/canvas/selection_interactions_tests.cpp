@@ -15,13 +15,11 @@
 #include "app/model/canvas/transform_tool.hpp"
 #include "app/model/input_snapshot.hpp"
 #include "app/model/settings/state_manager.hpp"
-#include "app/model/sheets/sheets_view.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/canvas_view.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
 #include "app/model/slots/sheets_slots.hpp"
 #include "app/model/slots/toolpath_panel_slots.hpp"
-#include "app/model/toolbar/left_toolbar_rules.hpp"
 #include "app/model/toolpath_sync/toolpath_sync.hpp"
 #include "app/model/ui_memory.hpp"
 #include "core/document/project/project.hpp"
@@ -232,7 +230,7 @@ TEST_F(Interactions, ModifierClicksOnGroups) {
   frame(press({81, 50}));  // the left side of square 0
   EXPECT_EQ(selection(), (Indices{0, 1}));
   EXPECT_EQ(ui.primary_shape, 0u);
-  const app::toolbar::TransformState transform = app::toolbar::read_transform_state(memory);
+  const app::canvas::transform_tool::TransformState transform = app::canvas::transform_tool::read_state(memory);
   EXPECT_TRUE(transform.active);
   EXPECT_TRUE(transform.auto_activated);
   // Shift-click on the other member removes the whole group.

@@ -23,6 +23,7 @@
 #include "app/model/screen_state/frame_state.hpp"
 #include "app/model/slots/drawing_ops_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
+#include "app/model/slots/toolbar_tool.hpp"
 #include "app/model/slots/transform_state.hpp"
 #include "app/model/theme/theme_style.hpp"
 
@@ -114,37 +115,6 @@ struct ToolbarColors {
 ToolbarColors toolbar_colors(bool dark);
 
 // --- buttons ----------------------------------------------------------------------
-
-enum class Tool : std::uint8_t {
-  square,
-  circle,
-  ellipse,
-  polygon,
-  star,
-  polyline,
-  arc,
-  text,
-  qr_code,
-  fillet,
-  vector_library,
-  import_artwork,
-  repeat_grid,
-  repeat_circular,
-  mirror,
-  offset,
-  nest,
-  transform,
-  node_edit,
-  boolean_op,
-  trim,
-  measure,
-  guideline,
-  join_open_ends,
-  join_line,
-  join_snap,
-  join_deform,
-};
-inline constexpr std::size_t kToolCount = 27;
 
 // The name in control ids ("project_tool_" + name), e.g. "Square", "Trim".
 std::string_view tool_name(Tool tool);
