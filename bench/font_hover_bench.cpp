@@ -10,8 +10,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/drawing_ops/font_picker.hpp"
-#include "app/model/ui_memory.hpp"
 #include "bench/paired_rounds.hpp"
 #include "core/shape_geometry/fonts/font_manager.hpp"
 #include "core/shape_geometry/fonts/text_layout.hpp"

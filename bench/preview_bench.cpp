@@ -21,12 +21,12 @@
 #include <thread>
 #include <vector>
 
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/canvas_draw/gfx_canvas.hpp"
 #include "app/model/canvas_draw/toolpath_preview_bake.hpp"
 #include "app/model/canvas_draw/toolpath_preview_pass.hpp"
 #include "app/model/generation_service/generation_service.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"
-#include "app/model/ui_memory.hpp"
 #include "bench/paired_rounds.hpp"
 #include "core/document/project/project.hpp"
 #include "core/shapes/shape.hpp"

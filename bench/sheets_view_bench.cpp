@@ -11,8 +11,8 @@
 #include <memory>
 #include <vector>
 
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/sheets/sheets_view.hpp"
-#include "app/model/ui_memory.hpp"
 #include "bench/paired_rounds.hpp"
 #include "core/document/project/project.hpp"
 #include "core/document/undo/undo_manager.hpp"

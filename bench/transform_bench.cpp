@@ -8,9 +8,9 @@
 #include <cstddef>
 #include <vector>
 
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/canvas/transform_tool.hpp"
 #include "app/model/slots/canvas_view.hpp"
-#include "app/model/ui_memory.hpp"
 #include "bench/paired_rounds.hpp"
 #include "core/document/drawing/drawing.hpp"
 #include "core/document/undo/undo_manager.hpp"

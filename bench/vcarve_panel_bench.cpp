@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/toolpath_panel/operation_sections.hpp"
-#include "app/model/ui_memory.hpp"
 #include "bench/paired_rounds.hpp"
 #include "core/document/drawing/drawing.hpp"
 #include "core/document/undo/undo_manager.hpp"

@@ -23,8 +23,8 @@ set(QUARN_THREADED_TEST_FILES
   core/gcode/saving/posted_bodies_tests.cpp
   core/gcode/saving/format_toolpaths_for_saving_tests.cpp
   core/gcode/text/indexed_workers_tests.cpp
-  app/model/repaint_signal_tests.cpp
-  app/model/background_result_tests.cpp
+  app/model/base/repaint_signal_tests.cpp
+  app/model/base/background_result_tests.cpp
   app/model/updates/update_service_tests.cpp
   app/model/canvas_draw/toolpath_preview_bake_tests.cpp
   app/model/generation_service/generation_service_tests.cpp

@@ -13,8 +13,8 @@
 #include <optional>
 #include <vector>
 
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/sim/material_removal/stock_upload_plan.hpp"
-#include "app/model/ui_memory.hpp"
 #include "core_types/result.hpp"
 
 namespace app::gfx::stock {

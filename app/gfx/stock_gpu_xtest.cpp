@@ -18,13 +18,13 @@
 #include "app/gfx/stock_gpu.hpp"
 #include "app/gfx/stock_march_cpu.hpp"
 #include "app/gfx/testing/offscreen_target.hpp"
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/sim/material_removal/deviation.hpp"
 #include "app/model/sim/material_removal/height_grid.hpp"
 #include "app/model/sim/material_removal/sweep.hpp"
 #include "app/model/sim/material_removal/tool_stamps.hpp"
 #include "app/model/slots/shell_slots.hpp"
 #include "app/model/slots/sim_slots.hpp"
-#include "app/model/ui_memory.hpp"
 #include "core_types/units.hpp"
 
 namespace app::gfx::stock {

@@ -6,9 +6,9 @@
 #include <map>
 #include <memory>
 
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/sim3d/line_sets.hpp"
 #include "app/model/sim3d/model_draws.hpp"
-#include "app/model/ui_memory.hpp"
 #include "core_types/result.hpp"
 
 namespace app::gfx::lines {

@@ -14,12 +14,12 @@
 #include "app/gfx/gl_program.hpp"
 #include "app/gfx/testing/offscreen_target.hpp"
 #include "app/gfx/viewport_3d_gfx.hpp"
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/sim3d/display_mesh.hpp"
 #include "app/model/sim3d/model_draws.hpp"
 #include "app/model/sim3d/testing/meshes.hpp"
 #include "app/model/slots/shell_slots.hpp"
 #include "app/model/slots/sim3d_slots.hpp"
-#include "app/model/ui_memory.hpp"
 
 namespace app::gfx::viewport_3d {
 namespace viewport_3d_gfx_xtest {

@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "app/model/input_snapshot.hpp"
-#include "app/model/ui_memory.hpp"
+#include "app/model/base/input_snapshot.hpp"
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/widgets/color_picker_model.hpp"
 #include "app/model/widgets/container_rules.hpp"
 #include "app/ui/theme/theme.hpp"

@@ -26,13 +26,13 @@
 
 #include <unistd.h>
 
+#include "app/model/base/input_snapshot.hpp"
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/canvas_draw/canvas_state_keys.hpp"
 #include "app/model/drawing_ops/font_picker.hpp"
 #include "app/model/drawing_ops/text_draft.hpp"
-#include "app/model/input_snapshot.hpp"
 #include "app/model/shell/test_state.hpp"
 #include "app/model/slots/canvas_slots.hpp"
-#include "app/model/ui_memory.hpp"
 #include "app/ui/drawing_ops/font_picker_combo.hpp"
 #include "app/ui/drawing_ops/text_draft_caret.hpp"
 #include "app/ui/glfw_input.hpp"

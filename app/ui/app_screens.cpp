@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <string>
 
-#include "app/model/shell/keyboard_shortcuts.hpp"
 #include "app/model/shell/test_state.hpp"
+#include "app/model/widgets/keyboard_shortcuts.hpp"
 #include "app/ui/theme/theme.hpp"
 
 namespace app::app_screens {

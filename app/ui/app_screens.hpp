@@ -4,9 +4,9 @@
 // and new-project screens live in app/ui/welcome, the project screen in
 // app/ui/project_screen.
 
-#include "app/model/input_snapshot.hpp"
+#include "app/model/base/input_snapshot.hpp"
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/shell/my_app.hpp"
-#include "app/model/ui_memory.hpp"
 
 namespace app::app_screens {
 

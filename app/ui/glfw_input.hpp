@@ -1,7 +1,7 @@
 #pragma once
 // GLFW's key codes, buttons and modifier bits in the terms of InputSnapshot.
 
-#include "app/model/input_snapshot.hpp"
+#include "app/model/base/input_snapshot.hpp"
 
 struct GLFWwindow;
 

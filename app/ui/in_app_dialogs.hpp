@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "app/model/input_snapshot.hpp"
+#include "app/model/base/input_snapshot.hpp"
 #include "app/platform/native_dialogs.hpp"
 
 namespace app::in_app_dialogs {

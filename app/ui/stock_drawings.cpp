@@ -6,9 +6,9 @@
 #include <cmath>
 #include <string>
 
+#include "app/model/base/stock_preview.hpp"
 #include "app/model/shell/test_state.hpp"
 #include "app/model/welcome/new_project_form.hpp"
-#include "app/model/stock_preview.hpp"
 #include "app/ui/theme/theme.hpp"
 
 namespace app::stock_drawings {

@@ -22,12 +22,12 @@
 #include <optional>
 #include <vector>
 
+#include "app/model/base/input_snapshot.hpp"
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/canvas/canvas_frame.hpp"
 #include "app/model/canvas/canvas_input.hpp"
 #include "app/model/canvas/canvas_overlays.hpp"
 #include "app/model/canvas/view_fitting.hpp"
-#include "app/model/input_snapshot.hpp"
-#include "app/model/ui_memory.hpp"
 #include "core/document/project/project.hpp"
 
 namespace app::state {

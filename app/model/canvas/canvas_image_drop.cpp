@@ -4,7 +4,7 @@
 #include <array>
 #include <atomic>
 
-#include "app/model/open_files.hpp"
+#include "app/model/base/open_files.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "core/shapes/mesh/import.hpp"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/model/input_snapshot.hpp"
+#include "app/model/base/input_snapshot.hpp"
 #include "app/model/settings/state_manager.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
 #include "core/document/project/project.hpp"

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/canvas/fill_tune.hpp"
 #include "app/model/canvas/fillet_pick.hpp"
 #include "app/model/canvas/node_edit.hpp"
@@ -14,7 +15,6 @@
 #include "app/model/slots/project_screen_slots.hpp"
 #include "app/model/slots/shell_slots.hpp"
 #include "app/model/toolpath_sync/toolpath_sync.hpp"
-#include "app/model/ui_memory.hpp"
 
 namespace app::canvas::direct_edit {
 

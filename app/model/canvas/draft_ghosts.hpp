@@ -8,9 +8,9 @@
 #include <optional>
 #include <vector>
 
+#include "app/model/base/input_snapshot.hpp"
 #include "app/model/canvas/canvas_frame.hpp"
 #include "app/model/canvas/rulers.hpp"
-#include "app/model/input_snapshot.hpp"
 #include "app/model/theme/theme_style.hpp"
 
 namespace core::project_store {

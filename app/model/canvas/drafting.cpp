@@ -4,11 +4,11 @@
 #include <cmath>
 #include <string>
 
+#include "app/model/base/number_text.hpp"
 #include "app/model/canvas/rulers.hpp"
 #include "app/model/canvas/snapping.hpp"
 #include "app/model/drawing_ops/shape_editor_fields.hpp"
 #include "app/model/drawing_ops/text_draft.hpp"
-#include "app/model/number_text.hpp"
 #include "app/model/screen_state/field_text.hpp"
 #include "app/model/settings/state_manager.hpp"
 #include "app/model/slots/canvas_slots.hpp"

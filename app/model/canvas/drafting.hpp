@@ -18,10 +18,10 @@
 #include <optional>
 #include <string>
 
+#include "app/model/base/input_snapshot.hpp"
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/canvas/canvas_frame.hpp"
-#include "app/model/input_snapshot.hpp"
 #include "app/model/settings/ui_drafts.hpp"
-#include "app/model/ui_memory.hpp"
 #include "core_types/units.hpp"
 
 namespace core::project_store {

@@ -11,10 +11,10 @@
 #include <optional>
 #include <span>
 
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/canvas/canvas_frame.hpp"
 #include "app/model/canvas/drafting.hpp"
 #include "app/model/settings/ui_drafts.hpp"
-#include "app/model/ui_memory.hpp"
 #include "core/shapes/shape.hpp"
 
 namespace core::project_store {

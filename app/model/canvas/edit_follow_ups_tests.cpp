@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/canvas/canvas_frame.hpp"
 #include "app/model/canvas/drafting.hpp"
 #include "app/model/drawing_ops/qr_code.hpp"
@@ -20,7 +21,6 @@
 #include "app/model/slots/project_screen_slots.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"
 #include "app/model/toolpath_sync/toolpath_sync.hpp"
-#include "app/model/ui_memory.hpp"
 #include "core/document/project/project.hpp"
 #include "core/document/undo/undo_manager.hpp"
 #include "core/shapes/shape.hpp"

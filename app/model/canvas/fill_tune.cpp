@@ -4,14 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "app/model/repaint_signal.hpp"
+#include "app/model/base/repaint_signal.hpp"
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
 #include "app/model/slots/shell_slots.hpp"
 #include "app/model/slots/toolpath_panel_slots.hpp"
 #include "app/model/toolpath_model/toolpath_names.hpp"
 #include "app/model/toolpath_sync/toolpath_sync.hpp"
-#include "app/model/ui_memory.hpp"
 #include "core/document/project/project.hpp"
 #include "core/shape_geometry/fill_island_click.hpp"
 

@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "app/model/base/number_text.hpp"
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/canvas/frame_overlays.hpp"
 #include "app/model/drawing_ops/fillet_limits.hpp"
 #include "app/model/drawing_ops/fillet_panel.hpp"
-#include "app/model/number_text.hpp"
 #include "app/model/screen_state/field_text.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/drawing_ops_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
-#include "app/model/ui_memory.hpp"
 #include "core/document/drawing/drawing.hpp"
 #include "core/gcode/profile/start_anchor.hpp"
 #include "core/shape_geometry/outline.hpp"

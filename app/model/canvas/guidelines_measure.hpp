@@ -16,9 +16,9 @@
 #include <optional>
 #include <span>
 
+#include "app/model/base/input_snapshot.hpp"
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/canvas/canvas_frame.hpp"
-#include "app/model/input_snapshot.hpp"
-#include "app/model/ui_memory.hpp"
 #include "core/document/guideline/guideline.hpp"
 
 namespace core::project_store {

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "app/model/base/input_snapshot.hpp"
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/canvas/canvas_frame.hpp"
-#include "app/model/input_snapshot.hpp"
 #include "app/model/settings/state_manager.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/canvas_view.hpp"
-#include "app/model/ui_memory.hpp"
 #include "core/document/guideline/guideline.hpp"
 #include "core/document/project/project.hpp"
 #include "core_types/units.hpp"

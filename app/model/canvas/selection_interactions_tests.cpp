@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "app/model/base/input_snapshot.hpp"
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/canvas/canvas_frame.hpp"
 #include "app/model/canvas/canvas_frame_steps.hpp"
 #include "app/model/canvas/edit_follow_ups.hpp"
@@ -13,7 +15,6 @@
 #include "app/model/canvas/selection_state.hpp"
 #include "app/model/canvas/shape_drag.hpp"
 #include "app/model/canvas/transform_tool.hpp"
-#include "app/model/input_snapshot.hpp"
 #include "app/model/settings/state_manager.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/canvas_view.hpp"
@@ -21,7 +22,6 @@
 #include "app/model/slots/sheets_slots.hpp"
 #include "app/model/slots/toolpath_panel_slots.hpp"
 #include "app/model/toolpath_sync/toolpath_sync.hpp"
-#include "app/model/ui_memory.hpp"
 #include "core/document/project/project.hpp"
 #include "core/shapes/shape.hpp"
 #include "core_types/units.hpp"

@@ -20,9 +20,9 @@
 #include <span>
 #include <vector>
 
+#include "app/model/base/input_snapshot.hpp"
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/canvas/canvas_frame.hpp"
-#include "app/model/input_snapshot.hpp"
-#include "app/model/ui_memory.hpp"
 #include "core/document/drawing/drawing.hpp"
 #include "core/document/guideline/guideline.hpp"
 #include "core_types/units.hpp"

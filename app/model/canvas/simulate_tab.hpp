@@ -4,8 +4,8 @@
 // router projects show the CNC simulation and let a click in its 3D view
 // pick a model for the canvas unless a drawing tool holds the pointer.
 
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/sim_state/toolpath_simulator.hpp"
-#include "app/model/ui_memory.hpp"
 #include "core_types/machine.hpp"
 
 namespace app::state {

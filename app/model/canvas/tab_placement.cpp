@@ -3,15 +3,15 @@
 #include <limits>
 #include <string_view>
 
+#include "app/model/base/repaint_signal.hpp"
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/generation_service/generation_service.hpp"
-#include "app/model/repaint_signal.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
 #include "app/model/slots/shell_slots.hpp"
 #include "app/model/slots/toolpath_panel_slots.hpp"
 #include "app/model/toolpath_model/toolpath_conversion.hpp"
 #include "app/model/toolpath_sync/toolpath_sync.hpp"
-#include "app/model/ui_memory.hpp"
 #include "core/document/project/project.hpp"
 #include "core/gcode/cnc_tabs/tab_display.hpp"
 #include "core/gcode/tabs/placement.hpp"

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/generation_service/generation_service.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/canvas_view.hpp"
@@ -15,7 +16,6 @@
 #include "app/model/slots/toolpath_panel_slots.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"
 #include "app/model/toolpath_sync/toolpath_sync.hpp"
-#include "app/model/ui_memory.hpp"
 #include "core/document/project/project.hpp"
 #include "core/shapes/shape.hpp"
 

@@ -3,12 +3,12 @@
 #include <cmath>
 #include <utility>
 
+#include "app/model/base/repaint_signal.hpp"
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/drawing_ops/edit_text_live.hpp"
 #include "app/model/drawing_ops/text_draft.hpp"
-#include "app/model/repaint_signal.hpp"
 #include "app/model/settings/ui_drafts.hpp"
 #include "app/model/slots/canvas_slots.hpp"
-#include "app/model/ui_memory.hpp"
 #include "core/document/drawing/drawing.hpp"
 #include "core/document/undo/undo_manager.hpp"
 #include "core/shape_geometry/fonts/font_manager.hpp"

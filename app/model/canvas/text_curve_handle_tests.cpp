@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/drawing_ops/edit_text_live.hpp"
 #include "app/model/settings/ui_drafts.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/canvas_view.hpp"
-#include "app/model/ui_memory.hpp"
 #include "core/document/drawing/drawing.hpp"
 #include "core/document/undo/undo_manager.hpp"
 #include "core/shapes/shape.hpp"

@@ -15,9 +15,9 @@
 #include <string_view>
 #include <vector>
 
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/slots/canvas_view.hpp"
 #include "app/model/slots/transform_state.hpp"
-#include "app/model/ui_memory.hpp"
 #include "core/shapes/shape.hpp"
 
 namespace core::drawing {

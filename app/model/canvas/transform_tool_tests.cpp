@@ -11,11 +11,11 @@
 #include <variant>
 #include <vector>
 
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/shape_geometry/polygon_vertices.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/canvas_view.hpp"
 #include "app/model/slots/transform_state.hpp"
-#include "app/model/ui_memory.hpp"
 #include "core/document/drawing/drawing.hpp"
 #include "core/document/undo/undo_manager.hpp"
 #include "core/shape_geometry/qr/qr_geometry.hpp"

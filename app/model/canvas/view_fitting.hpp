@@ -9,10 +9,10 @@
 #include <optional>
 #include <span>
 
-#include "app/model/input_snapshot.hpp"
+#include "app/model/base/input_snapshot.hpp"
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/slots/canvas_view.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"
-#include "app/model/ui_memory.hpp"
 #include "core/document/project/project.hpp"
 #include "core_types/bounds.hpp"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/model/number_text.hpp"
+#include "app/model/base/number_text.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "core/shapes/font_type.hpp"
 

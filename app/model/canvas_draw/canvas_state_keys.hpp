@@ -17,10 +17,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/canvas_draw/gfx_canvas.hpp"
 #include "app/model/canvas_draw/shape_tessellator.hpp"
 #include "app/model/slots/canvas_slots.hpp"
-#include "app/model/ui_memory.hpp"
 #include "core/shapes/font_type.hpp"
 
 namespace app::canvas_draw {

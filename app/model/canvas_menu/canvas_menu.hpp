@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/model/ui_memory.hpp"
+#include "app/model/base/ui_memory.hpp"
 #include "core/document/project/project.hpp"
 
 namespace app::canvas_menu {

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <variant>
 
+#include "app/model/base/number_text.hpp"
 #include "app/model/drawing_ops/arc_helpers.hpp"
 #include "app/model/drawing_ops/qr_code.hpp"
-#include "app/model/number_text.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/drawing_ops_slots.hpp"
 #include "core/document/project/project.hpp"

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/settings/ui_drafts.hpp"
-#include "app/model/ui_memory.hpp"
 
 namespace core::drawing {
 struct Arc;

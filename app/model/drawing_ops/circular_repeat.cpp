@@ -10,8 +10,8 @@
 #include <variant>
 #include <vector>
 
+#include "app/model/base/number_text.hpp"
 #include "app/model/drawing_ops/grid_repeat.hpp"
-#include "app/model/number_text.hpp"
 #include "core/shapes/shape_queries.hpp"
 #include "core_types/blank_text.hpp"
 #include "core_types/number_text.hpp"

@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/model/ui_memory.hpp"
+#include "app/model/base/ui_memory.hpp"
 #include "core/shapes/shape.hpp"
 
 namespace app::drawing_ops::edit_text_live {

@@ -6,12 +6,12 @@
 #include <string>
 #include <variant>
 
+#include "app/model/base/repaint_signal.hpp"
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/canvas_draw/canvas_state_keys.hpp"
 #include "app/model/canvas_draw/gfx_canvas.hpp"
 #include "app/model/drawing_ops/font_picker.hpp"
-#include "app/model/repaint_signal.hpp"
 #include "app/model/slots/canvas_slots.hpp"
-#include "app/model/ui_memory.hpp"
 
 namespace app::drawing_ops::edit_text_live {
 namespace edit_text_live_tests {

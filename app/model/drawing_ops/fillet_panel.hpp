@@ -16,10 +16,10 @@
 #include <utility>
 #include <vector>
 
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/drawing_ops/geometry_panels.hpp"
 #include "app/model/settings/ui_drafts.hpp"
 #include "app/model/slots/drawing_ops_slots.hpp"
-#include "app/model/ui_memory.hpp"
 #include "core/document/drawing/drawing.hpp"
 #include "core/document/undo/undo_manager.hpp"
 #include "core_types/units.hpp"

@@ -1,6 +1,6 @@
 #include "app/model/drawing_ops/font_picker.hpp"
 
-#include "app/model/repaint_signal.hpp"
+#include "app/model/base/repaint_signal.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/drawing_ops_slots.hpp"
 #include "core/shape_geometry/fonts/font_manager.hpp"

@@ -18,10 +18,10 @@
 #include <variant>
 #include <vector>
 
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/canvas_draw/canvas_state_keys.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/drawing_ops_slots.hpp"
-#include "app/model/ui_memory.hpp"
 #include "core/shapes/font_type.hpp"
 
 namespace app::drawing_ops {

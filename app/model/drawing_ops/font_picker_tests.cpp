@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "app/model/base/repaint_signal.hpp"
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/canvas_draw/canvas_state_keys.hpp"
-#include "app/model/repaint_signal.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/drawing_ops_slots.hpp"
-#include "app/model/ui_memory.hpp"
 #include "core/shape_geometry/fonts/font_test_fixture.hpp"
 
 namespace app::drawing_ops {

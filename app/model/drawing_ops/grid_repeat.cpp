@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "app/model/number_text.hpp"
+#include "app/model/base/number_text.hpp"
 #include "app/model/shape_geometry/shape_bounds.hpp"
 #include "core_types/blank_text.hpp"
 

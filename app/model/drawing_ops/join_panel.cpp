@@ -6,8 +6,8 @@
 #include <map>
 #include <set>
 
+#include "app/model/base/number_text.hpp"
 #include "app/model/drawing_ops/join_open_ends.hpp"
-#include "app/model/number_text.hpp"
 #include "app/model/screen_state/frame_state.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/drawing_ops_slots.hpp"

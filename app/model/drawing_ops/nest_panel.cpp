@@ -6,7 +6,7 @@
 #include <set>
 #include <unordered_set>
 
-#include "app/model/number_text.hpp"
+#include "app/model/base/number_text.hpp"
 #include "app/model/slots/drawing_ops_slots.hpp"
 #include "core_types/blank_text.hpp"
 #include "core_types/number_text.hpp"

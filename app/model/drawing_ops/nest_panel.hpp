@@ -14,11 +14,11 @@
 #include <utility>
 #include <vector>
 
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/drawing_ops/nest_apply.hpp"
 #include "app/model/drawing_ops/nest_prepare.hpp"
 #include "app/model/drawing_ops/nest_runner.hpp"
 #include "app/model/toolpath_sync/toolpath_sync.hpp"
-#include "app/model/ui_memory.hpp"
 #include "core/document/project/project.hpp"
 
 namespace app::drawing_ops {

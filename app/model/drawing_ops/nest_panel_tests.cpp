@@ -13,10 +13,10 @@
 #include <thread>
 #include <vector>
 
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/drawing_ops/testing/join_fixtures.hpp"
 #include "app/model/slots/drawing_ops_slots.hpp"
 #include "app/model/toolpath_sync/toolpath_sync.hpp"
-#include "app/model/ui_memory.hpp"
 #include "core/document/project/project.hpp"
 #include "core/document/toolpath/toolpath.hpp"
 #include "core/geometry/nesting/nesting.hpp"

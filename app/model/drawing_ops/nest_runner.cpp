@@ -5,7 +5,7 @@
 #include <system_error>
 #include <utility>
 
-#include "app/model/repaint_signal.hpp"
+#include "app/model/base/repaint_signal.hpp"
 #include "core/geometry/precision.hpp"
 
 namespace app::drawing_ops {

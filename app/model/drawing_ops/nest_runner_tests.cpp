@@ -13,7 +13,7 @@
 #include <thread>
 #include <variant>
 
-#include "app/model/repaint_signal.hpp"
+#include "app/model/base/repaint_signal.hpp"
 #include "core/geometry/nesting/nesting.hpp"
 
 namespace app::drawing_ops {

@@ -7,8 +7,8 @@
 #include <utility>
 #include <variant>
 
-#include "app/model/number_text.hpp"
-#include "app/model/repaint_signal.hpp"
+#include "app/model/base/number_text.hpp"
+#include "app/model/base/repaint_signal.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/drawing_ops_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"

@@ -7,13 +7,13 @@
 #include <variant>
 #include <vector>
 
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/screen_state/toolpath_undo.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/drawing_ops_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"
 #include "app/model/toolpath_sync/toolpath_sync.hpp"
-#include "app/model/ui_memory.hpp"
 #include "core/document/project/project.hpp"
 #include "core/shapes/qr_payload.hpp"
 #include "core/shapes/testing/shape_makers.hpp"

@@ -13,12 +13,12 @@
 #include <string_view>
 #include <vector>
 
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/drawing_ops/circular_repeat.hpp"
 #include "app/model/drawing_ops/grid_repeat.hpp"
 #include "app/model/drawing_ops/variable_text.hpp"
 #include "app/model/settings/ui_drafts.hpp"
 #include "app/model/slots/drawing_ops_slots.hpp"
-#include "app/model/ui_memory.hpp"
 #include "app/platform/native_dialogs.hpp"
 
 namespace app::drawing_ops {

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/model/base/number_text.hpp"
 #include "app/model/canvas_draw/overlay_geometry.hpp"
 #include "app/model/drawing_ops/fillet_limits.hpp"
 #include "app/model/drawing_ops/geometry_panels.hpp"
 #include "app/model/drawing_ops/qr_code.hpp"
-#include "app/model/number_text.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/drawing_ops_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"

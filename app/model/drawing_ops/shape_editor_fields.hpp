@@ -14,9 +14,9 @@
 #include <string_view>
 #include <vector>
 
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/settings/ui_drafts.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
-#include "app/model/ui_memory.hpp"
 #include "core/geometry/polygon.hpp"
 #include "core_types/work_limits.hpp"
 

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/drawing_ops/fillet_limits.hpp"
 #include "app/model/drawing_ops/geometry_panels.hpp"
 #include "app/model/settings/ui_drafts.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/drawing_ops_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
-#include "app/model/ui_memory.hpp"
 
 namespace app::drawing_ops {
 namespace shape_editor_fields_tests {

@@ -6,10 +6,10 @@
 #include <functional>
 #include <variant>
 
+#include "app/model/base/number_text.hpp"
 #include "app/model/drawing_ops/fillet_limits.hpp"
 #include "app/model/drawing_ops/qr_code.hpp"
 #include "app/model/drawing_ops/shape_editor_fields.hpp"
-#include "app/model/number_text.hpp"
 #include "app/model/shape_geometry/polygon_vertices.hpp"
 #include "core/geometry/polygon.hpp"
 #include "core_types/work_limits.hpp"

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <utility>
 
-#include "app/model/input_snapshot.hpp"
+#include "app/model/base/input_snapshot.hpp"
 #include "app/model/settings/ui_drafts.hpp"
 #include "core/geometry/polygon.hpp"
 #include "core/shape_geometry/fonts/text_layout.hpp"

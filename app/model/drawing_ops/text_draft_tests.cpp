@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/model/input_snapshot.hpp"
+#include "app/model/base/input_snapshot.hpp"
 #include "app/model/shape_geometry/shape_bounds.hpp"
 #include "core/shape_geometry/fonts/font_manager.hpp"
 #include "core/shape_geometry/fonts/font_test_fixture.hpp"

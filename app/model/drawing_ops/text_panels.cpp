@@ -7,13 +7,13 @@
 #include <variant>
 #include <vector>
 
+#include "app/model/base/number_text.hpp"
+#include "app/model/base/repaint_signal.hpp"
 #include "app/model/drawing_ops/edit_text_live.hpp"
 #include "app/model/drawing_ops/qr_code.hpp"
 #include "app/model/drawing_ops/shape_editor_fields.hpp"
 #include "app/model/drawing_ops/text_draft.hpp"
 #include "app/model/drawing_ops/wrap_text.hpp"
-#include "app/model/number_text.hpp"
-#include "app/model/repaint_signal.hpp"
 #include "app/model/shape_geometry/shape_bounds.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/drawing_ops_slots.hpp"

@@ -9,16 +9,16 @@
 #include <variant>
 #include <vector>
 
+#include "app/model/base/input_snapshot.hpp"
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/canvas_draw/canvas_state_keys.hpp"
 #include "app/model/canvas_draw/gfx_canvas.hpp"
 #include "app/model/drawing_ops/edit_text_live.hpp"
 #include "app/model/drawing_ops/qr_code.hpp"
 #include "app/model/drawing_ops/text_draft.hpp"
 #include "app/model/drawing_ops/wrap_text.hpp"
-#include "app/model/input_snapshot.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/drawing_ops_slots.hpp"
-#include "app/model/ui_memory.hpp"
 #include "core/document/project/project.hpp"
 #include "core/shape_geometry/fonts/font_test_fixture.hpp"
 #include "core/shapes/testing/shape_makers.hpp"

@@ -17,8 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/settings/ui_drafts.hpp"
-#include "app/model/ui_memory.hpp"
 #include "core/document/drawing/drawing.hpp"
 #include "core/document/undo/undo_manager.hpp"
 #include "core/geometry/polygon.hpp"

@@ -6,8 +6,8 @@
 
 #include <fmt/format.h>
 
+#include "app/model/base/number_text.hpp"
 #include "app/model/drawing_ops/shape_editor_fields.hpp"
-#include "app/model/number_text.hpp"
 #include "app/model/screen_state/frame_state.hpp"
 #include "core/document/project/layers.hpp"
 #include "core_types/number_text.hpp"

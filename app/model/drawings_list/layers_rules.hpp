@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/toolpath_sync/toolpath_sync.hpp"
-#include "app/model/ui_memory.hpp"
 #include "core/document/project/project.hpp"
 #include "core/document/settings/app_settings.hpp"
 

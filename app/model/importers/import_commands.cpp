@@ -4,11 +4,11 @@
 #include <exception>
 #include <utility>
 
+#include "app/model/base/repaint_signal.hpp"
 #include "app/model/importers/artwork_import.hpp"
 #include "app/model/importers/decode_image.hpp"
 #include "app/model/importers/dxf_import.hpp"
 #include "app/model/importers/import_steps.hpp"
-#include "app/model/repaint_signal.hpp"
 
 namespace app::importers {
 

@@ -16,12 +16,12 @@
 #include <thread>
 #include <vector>
 
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/importers/import_steps.hpp"
 #include "app/model/importers/raster_import_job.hpp"
 #include "app/model/importers/raster_laser_import.hpp"
 #include "app/model/importers/svg_import.hpp"
 #include "app/model/toolpath_sync/toolpath_sync.hpp"
-#include "app/model/ui_memory.hpp"
 #include "core/document/project/project.hpp"
 #include "core_types/result.hpp"
 

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/importers/dxf_import.hpp"
 #include "app/model/importers/import_steps.hpp"
 #include "app/model/importers/raster_import_job.hpp"
@@ -18,7 +19,6 @@
 #include "app/model/importers/testing/import_fixtures.hpp"
 #include "app/model/slots/menu_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
-#include "app/model/ui_memory.hpp"
 #include "core/document/project/project.hpp"
 
 namespace import_commands_tests {

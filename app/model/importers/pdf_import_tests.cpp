@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/importers/import_steps.hpp"
 #include "app/model/importers/pdf_adapter.h"
-#include "app/model/ui_memory.hpp"
 #include "app/model/importers/testing/import_fixtures.hpp"
 #include "app/model/importers/testing/pdf_fixtures.hpp"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/model/ui_memory.hpp"
+#include "app/model/base/ui_memory.hpp"
 #include "core_types/result.hpp"
 
 namespace app::importers {

@@ -7,6 +7,7 @@
 #include <thread>
 #include <string>
 
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/canvas/canvas_frame.hpp"
 #include "app/model/importers/testing/import_fixtures.hpp"
 #include "app/model/menus/raster_import.hpp"
@@ -15,7 +16,6 @@
 #include "app/model/slots/menu_slots.hpp"
 #include "app/model/slots/trace_dialog_slots.hpp"
 #include "app/model/toolpath_sync/toolpath_sync.hpp"
-#include "app/model/ui_memory.hpp"
 #include "app/platform/native_dialogs.hpp"
 
 namespace app::menus {

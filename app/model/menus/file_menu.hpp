@@ -15,10 +15,10 @@
 #include <string_view>
 #include <vector>
 
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/screen_state/open_documents.hpp"
 #include "app/model/settings/state_manager.hpp"
 #include "app/model/slots/canvas_slots.hpp"
-#include "app/model/ui_memory.hpp"
 #include "app/model/vector_export/export_format.hpp"
 #include "app/platform/native_dialogs.hpp"
 #include "core_types/machine.hpp"

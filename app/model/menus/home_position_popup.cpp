@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/model/number_text.hpp"
+#include "app/model/base/number_text.hpp"
 #include "app/model/settings/state_manager.hpp"
 
 namespace app::home_position_popup {

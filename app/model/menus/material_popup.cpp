@@ -3,7 +3,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/model/number_text.hpp"
+#include "app/model/base/number_text.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/menu_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"

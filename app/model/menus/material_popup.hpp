@@ -8,10 +8,10 @@
 #include <string>
 #include <string_view>
 
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/menus/menu_entries.hpp"
 #include "app/model/slots/shell_slots.hpp"
 #include "app/model/toolpath_sync/toolpath_sync.hpp"
-#include "app/model/ui_memory.hpp"
 #include "core/document/project/project.hpp"
 
 namespace app::material_popup {

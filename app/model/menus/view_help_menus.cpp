@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/model/input_snapshot.hpp"
+#include "app/model/base/input_snapshot.hpp"
 #include "app/model/menus/home_position_popup.hpp"
 #include "app/model/menus/material_popup.hpp"
 #include "app/model/menus/reference_point_popup.hpp"

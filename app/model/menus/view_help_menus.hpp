@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/menus/menu_entries.hpp"
 #include "app/model/settings/state_manager.hpp"
-#include "app/model/ui_memory.hpp"
 #include "core/document/project/project.hpp"
 
 namespace app::menus {

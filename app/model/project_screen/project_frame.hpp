@@ -7,7 +7,7 @@
 // around the panels it draws, and the tool-state requests
 // (screen_state/frame_state.hpp) between them.
 
-#include "app/model/input_snapshot.hpp"
+#include "app/model/base/input_snapshot.hpp"
 #include "app/model/screen_state/frame_state.hpp"
 
 namespace app::project_screen {

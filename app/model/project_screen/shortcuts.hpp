@@ -15,7 +15,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/model/input_snapshot.hpp"
+#include "app/model/base/input_snapshot.hpp"
 #include "app/model/screen_state/frame_state.hpp"
 
 namespace app::project_screen {

@@ -10,7 +10,7 @@
 #include <system_error>
 #include <variant>
 
-#include "app/model/deferred_dialogs.hpp"
+#include "app/model/base/deferred_dialogs.hpp"
 #include "app/model/generation_service/generation_service.hpp"
 #include "app/model/save_toolpaths/save_dialog_state.hpp"
 #include "app/model/slots/save_toolpaths_slots.hpp"

@@ -20,9 +20,9 @@
 #include <utility>
 #include <vector>
 
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/save_toolpaths/post_processor_selector.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"
-#include "app/model/ui_memory.hpp"
 #include "app/platform/native_dialogs.hpp"
 #include "core/document/drawing/drawing.hpp"
 #include "core/document/project/project.hpp"

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/model/ui_memory.hpp"
+#include "app/model/base/ui_memory.hpp"
 #include "core/document/drawing/drawing.hpp"
 #include "core/gcode/motion/vbit.hpp"
 #include "core/gcode/vcarve/vcarve_program.hpp"

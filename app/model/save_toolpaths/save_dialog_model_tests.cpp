@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/model/toolpath_panel/operation_sections.hpp"
-#include "app/model/ui_memory.hpp"
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/toolpath_model/toolpath_conversion.hpp"
+#include "app/model/toolpath_panel/operation_sections.hpp"
 #include "core/document/drawing/drawing.hpp"
 #include "core/document/project/project.hpp"
 #include "core/gcode/text/program_reader.hpp"

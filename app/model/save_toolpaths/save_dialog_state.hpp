@@ -12,9 +12,9 @@
 #include <string>
 #include <string_view>
 
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/save_toolpaths/post_processor_selector.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"
-#include "app/model/ui_memory.hpp"
 
 namespace app::save_toolpaths {
 

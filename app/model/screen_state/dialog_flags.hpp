@@ -14,8 +14,8 @@
 
 #include <string_view>
 
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/slots/shell_slots.hpp"
-#include "app/model/ui_memory.hpp"
 
 namespace app::project_screen {
 

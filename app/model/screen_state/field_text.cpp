@@ -1,7 +1,7 @@
 #include "app/model/screen_state/field_text.hpp"
 
-#include "app/model/number_text.hpp"
-#include "app/model/repaint_signal.hpp"
+#include "app/model/base/number_text.hpp"
+#include "app/model/base/repaint_signal.hpp"
 #include "app/model/slots/drawing_ops_slots.hpp"
 #include "core_types/number_text.hpp"
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "app/model/ui_memory.hpp"
+#include "app/model/base/ui_memory.hpp"
 
 namespace app::project_screen {
 

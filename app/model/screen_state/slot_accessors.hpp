@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/slots/shell_slots.hpp"
-#include "app/model/ui_memory.hpp"
 #include "core/document/toolpath/tool_info.hpp"
 
 namespace app::shell_slots {

@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <variant>
 
-#include "app/model/ui_memory.hpp"
+#include "app/model/base/ui_memory.hpp"
 #include "core/shapes/mesh/model.hpp"
 #include "core_types/units.hpp"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/model/ui_memory.hpp"
+#include "app/model/base/ui_memory.hpp"
 
 namespace core::drawing {
 struct Shape;

@@ -4,9 +4,9 @@
 #include <utility>
 #include <variant>
 
+#include "app/model/base/repaint_signal.hpp"
 #include "app/model/drawing_ops/edit_text_live.hpp"
 #include "app/model/drawing_ops/shape_editor_fields.hpp"
-#include "app/model/repaint_signal.hpp"
 #include "app/model/right_column/right_column.hpp"
 #include "app/model/screen_state/field_text.hpp"
 #include "app/model/screen_state/frame_state.hpp"

@@ -13,9 +13,9 @@
 
 #include "core/geometry/polygon.hpp"
 
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/drawing_ops/shape_editor_forms.hpp"
 #include "app/model/shape_geometry/polygon_vertices.hpp"
-#include "app/model/ui_memory.hpp"
 
 namespace app::project_screen {
 struct FrameState;

@@ -7,14 +7,14 @@
 #include <variant>
 #include <vector>
 
+#include "app/model/base/number_text.hpp"
+#include "app/model/base/repaint_signal.hpp"
 #include "app/model/drawing_ops/edit_text_live.hpp"
 #include "app/model/drawing_ops/font_picker.hpp"
 #include "app/model/drawing_ops/qr_code.hpp"
 #include "app/model/drawing_ops/shape_editor_fields.hpp"
 #include "app/model/drawing_ops/text_panels.hpp"
 #include "app/model/drawing_ops/wrap_text.hpp"
-#include "app/model/number_text.hpp"
-#include "app/model/repaint_signal.hpp"
 #include "app/model/screen_state/frame_state.hpp"
 #include "app/model/slots/drawing_ops_slots.hpp"
 #include "core/document/drawing/drawing.hpp"

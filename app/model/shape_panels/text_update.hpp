@@ -7,7 +7,7 @@
 
 #include <cstddef>
 
-#include "app/model/ui_memory.hpp"
+#include "app/model/base/ui_memory.hpp"
 
 namespace core::drawing {
 struct Shape;

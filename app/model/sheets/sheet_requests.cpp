@@ -5,10 +5,10 @@
 #include <type_traits>
 #include <utility>
 
+#include "app/model/base/deferred_dialogs.hpp"
+#include "app/model/base/repaint_signal.hpp"
 #include "app/model/canvas/transform_tool.hpp"
-#include "app/model/deferred_dialogs.hpp"
 #include "app/model/drawing_ops/nest_panel.hpp"
-#include "app/model/repaint_signal.hpp"
 #include "app/model/screen_state/dialog_flags.hpp"
 #include "app/model/sim_state/toolpath_simulator.hpp"
 #include "app/model/slots/canvas_slots.hpp"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/model/deferred_dialogs.hpp"
-#include "app/model/input_snapshot.hpp"
+#include "app/model/base/deferred_dialogs.hpp"
+#include "app/model/base/input_snapshot.hpp"
 #include "app/model/screen_state/testing/frame_fixture.hpp"
 #include "app/model/sim_state/toolpath_simulator.hpp"
 #include "app/model/slots/canvas_slots.hpp"

@@ -3,15 +3,15 @@
 #include <string_view>
 #include <utility>
 
-#include "app/model/deferred_dialogs.hpp"
+#include "app/model/base/deferred_dialogs.hpp"
+#include "app/model/base/open_files.hpp"
 #include "app/model/menus/file_menu.hpp"
-#include "app/model/open_files.hpp"
 #include "app/model/screen_state/dialog_flags.hpp"
 #include "app/model/screen_state/slot_accessors.hpp"
-#include "app/model/shell/keyboard_shortcuts.hpp"
 #include "app/model/slots/app_slots.hpp"
 #include "app/model/slots/welcome_slots.hpp"
 #include "app/model/toolpath_sync/toolpath_sync.hpp"
+#include "app/model/widgets/keyboard_shortcuts.hpp"
 #include "core/gcode/text/time_estimate.hpp"
 #include "core/shape_geometry/fonts/font_manager.hpp"
 #include "core_types/utf8.hpp"

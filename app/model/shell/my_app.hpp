@@ -19,13 +19,13 @@
 #include <optional>
 #include <string>
 
-#include "app/model/deferred_dialogs.hpp"
-#include "app/model/input_snapshot.hpp"
+#include "app/model/base/deferred_dialogs.hpp"
+#include "app/model/base/input_snapshot.hpp"
+#include "app/model/base/screen_parts.hpp"
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/menus/file_menu.hpp"
-#include "app/model/screen_parts.hpp"
 #include "app/model/screen_state/open_documents.hpp"
 #include "app/model/settings/state_manager.hpp"
-#include "app/model/ui_memory.hpp"
 #include "app/platform/native_dialogs.hpp"
 
 namespace app {

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/model/deferred_dialogs.hpp"
-#include "app/model/open_files.hpp"
+#include "app/model/base/deferred_dialogs.hpp"
+#include "app/model/base/open_files.hpp"
 #include "app/model/screen_state/slot_accessors.hpp"
 #include "app/model/slots/app_slots.hpp"
 #include "app/model/slots/drawing_ops_slots.hpp"

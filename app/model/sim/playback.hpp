@@ -10,8 +10,8 @@
 #include <optional>
 #include <vector>
 
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/sim_state/toolpath_simulator.hpp"
-#include "app/model/ui_memory.hpp"
 
 namespace app::sim {
 

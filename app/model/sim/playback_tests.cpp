@@ -5,10 +5,10 @@
 #include <cmath>
 #include <vector>
 
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/sim_state/sim_records.hpp"
 #include "app/model/sim_state/toolpath_simulator.hpp"
 #include "app/model/slots/sim_slots.hpp"
-#include "app/model/ui_memory.hpp"
 
 namespace app::sim {
 namespace playback_tests {

@@ -13,8 +13,8 @@
 #include <utility>
 #include <variant>
 
+#include "app/model/base/repaint_signal.hpp"
 #include "app/model/generation_service/generation_service.hpp"
-#include "app/model/repaint_signal.hpp"
 #include "app/model/sim/body_join.hpp"
 #include "app/model/sim/body_reader.hpp"
 #include "app/model/sim/playback.hpp"

@@ -8,8 +8,8 @@
 #include <optional>
 #include <string_view>
 
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/slots/canvas_view.hpp"
-#include "app/model/ui_memory.hpp"
 #include "core/document/settings/app_settings.hpp"
 
 namespace app::sim {

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <cstdint>
 
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/slots/canvas_view.hpp"
 #include "app/model/slots/sim_slots.hpp"
-#include "app/model/ui_memory.hpp"
 
 namespace simulate_layout_tests {
 

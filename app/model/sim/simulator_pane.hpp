@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/canvas/rulers.hpp"
 #include "app/model/sim/sim_grid.hpp"
 #include "app/model/sim3d/gpu_blocks.hpp"
@@ -17,7 +18,6 @@
 #include "app/model/sim_state/sim_records.hpp"
 #include "app/model/slots/canvas_view.hpp"
 #include "app/model/toolpath_sync/toolpath_sync.hpp"
-#include "app/model/ui_memory.hpp"
 #include "core_types/units.hpp"
 
 namespace core::project_store {

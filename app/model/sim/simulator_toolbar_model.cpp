@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <limits>
 
-#include "app/model/input_snapshot.hpp"
-#include "app/model/playback_progress_label.hpp"
+#include "app/model/base/input_snapshot.hpp"
+#include "app/model/base/playback_progress_label.hpp"
 #include "app/model/save_toolpaths/save_dialog_model.hpp"
 #include "app/model/sim/start_positions.hpp"
 #include "app/model/sim_state/toolpath_simulator.hpp"

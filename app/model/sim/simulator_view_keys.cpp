@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "app/model/input_snapshot.hpp"
+#include "app/model/base/input_snapshot.hpp"
 #include "app/model/sim3d/view_controls.hpp"
 #include "app/model/sim_state/toolpath_simulator.hpp"
 #include "app/model/slots/sim3d_slots.hpp"

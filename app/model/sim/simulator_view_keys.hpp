@@ -2,7 +2,7 @@
 // The Simulate tab's view keys, taken into the simulator record and the
 // orbit view's shared camera.
 
-#include "app/model/ui_memory.hpp"
+#include "app/model/base/ui_memory.hpp"
 
 namespace app::input {
 struct InputSnapshot;

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "app/model/input_snapshot.hpp"
+#include "app/model/base/input_snapshot.hpp"
 #include "app/model/sim3d/orbit_camera.hpp"
 #include "app/model/sim_state/toolpath_simulator.hpp"
 #include "app/model/slots/sim3d_slots.hpp"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/model/repaint_signal.hpp"
+#include "app/model/base/repaint_signal.hpp"
 
 namespace app::sim3d {
 

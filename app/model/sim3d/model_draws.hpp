@@ -10,11 +10,11 @@
 #include <utility>
 #include <vector>
 
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/sim3d/display_mesh.hpp"
 #include "app/model/sim3d/gpu_blocks.hpp"
 #include "app/model/sim3d/projection.hpp"
 #include "app/model/slots/canvas_view.hpp"
-#include "app/model/ui_memory.hpp"
 #include "core/shapes/shape.hpp"
 
 namespace app::sim3d {

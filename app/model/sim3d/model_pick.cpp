@@ -4,7 +4,7 @@
 #include <string_view>
 #include <variant>
 
-#include "app/model/repaint_signal.hpp"
+#include "app/model/base/repaint_signal.hpp"
 #include "app/model/sim3d/model_bvh.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/sim3d_slots.hpp"

@@ -7,9 +7,9 @@
 #include <optional>
 #include <vector>
 
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/sim3d/orbit_camera.hpp"
 #include "app/model/sim3d/projection.hpp"
-#include "app/model/ui_memory.hpp"
 #include "core/shapes/shape.hpp"
 
 namespace app::sim3d {

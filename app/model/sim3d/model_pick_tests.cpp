@@ -5,10 +5,10 @@
 #include <optional>
 #include <vector>
 
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/sim3d/model_bvh.hpp"
 #include "app/model/sim3d/testing/meshes.hpp"
 #include "app/model/slots/sim3d_slots.hpp"
-#include "app/model/ui_memory.hpp"
 #include "core/shapes/mesh/model.hpp"
 #include "core/shapes/mesh/storage.hpp"
 #include "core/shapes/shape.hpp"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/model/input_snapshot.hpp"
+#include "app/model/base/input_snapshot.hpp"
 
 namespace app::sim3d {
 namespace {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/model/input_snapshot.hpp"
+#include "app/model/base/input_snapshot.hpp"
 #include "app/model/sim3d/orbit_camera.hpp"
 #include "core_types/units.hpp"
 

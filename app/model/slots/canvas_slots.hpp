@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/slots/canvas_view.hpp"
-#include "app/model/ui_memory.hpp"
 #include "core/shapes/font_type.hpp"
 
 namespace core::gcode::fillet {

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/model/ui_memory.hpp"
+#include "app/model/base/ui_memory.hpp"
 #include "core/shapes/font_type.hpp"
 
 namespace app::canvas {

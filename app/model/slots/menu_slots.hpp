@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "app/model/ui_memory.hpp"
+#include "app/model/base/ui_memory.hpp"
 
 namespace app::importers {
 struct RasterImageImportJob;

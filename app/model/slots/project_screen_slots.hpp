@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/model/ui_memory.hpp"
+#include "app/model/base/ui_memory.hpp"
 
 namespace app::slots {
 

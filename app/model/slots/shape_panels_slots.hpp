@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "app/model/ui_memory.hpp"
+#include "app/model/base/ui_memory.hpp"
 
 namespace app::slots {
 

@@ -4,10 +4,10 @@
 
 #include <string_view>
 
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
 #include "app/model/slots/right_column_slots.hpp"
-#include "app/model/ui_memory.hpp"
 
 namespace app::shell_slots {
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <optional>
 
-#include "app/model/ui_memory.hpp"
+#include "app/model/base/ui_memory.hpp"
 
 namespace app::sim3d {
 struct SimCamera;

@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/model/ui_memory.hpp"
+#include "app/model/base/ui_memory.hpp"
 
 namespace app::sim {
 struct ToolpathSimulator;

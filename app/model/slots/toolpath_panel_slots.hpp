@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/model/ui_memory.hpp"
+#include "app/model/base/ui_memory.hpp"
 #include "core_types/units.hpp"
 
 namespace app::native_dialogs {

@@ -1,7 +1,7 @@
 #pragma once
 // Interface-memory slots of the welcome screen.
 
-#include "app/model/ui_memory.hpp"
+#include "app/model/base/ui_memory.hpp"
 
 namespace app::slots {
 

@@ -4,11 +4,11 @@
 #include <array>
 #include <cmath>
 
+#include "app/model/base/input_snapshot.hpp"
 #include "app/model/canvas/canvas_overlays.hpp"
 #include "app/model/canvas/transform_tool.hpp"
 #include "app/model/drawing_ops/join_panel.hpp"
 #include "app/model/drawing_ops/qr_code.hpp"
-#include "app/model/input_snapshot.hpp"
 #include "app/model/screen_state/field_text.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/drawing_ops_slots.hpp"

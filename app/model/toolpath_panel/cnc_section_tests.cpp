@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/slots/shell_slots.hpp"
 #include "app/model/slots/tool_library_slots.hpp"
 #include "app/model/slots/toolpath_panel_slots.hpp"
 #include "app/model/toolpath_panel/panel_temps.hpp"
 #include "app/model/toolpath_panel/testing/recording_tools_book.hpp"
 #include "app/model/toolpath_panel/tool_choice.hpp"
-#include "app/model/ui_memory.hpp"
 #include "core/document/project/project.hpp"
 #include "core/shapes/shape.hpp"
 #include "core/shapes/testing/shape_makers.hpp"

@@ -6,10 +6,10 @@
 #include <limits>
 #include <utility>
 
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/slots/toolpath_panel_slots.hpp"
 #include "app/model/toolpath_panel/cnc_section.hpp"
 #include "app/model/toolpath_panel/tool_choice.hpp"
-#include "app/model/ui_memory.hpp"
 #include "core/document/drawing/drawing.hpp"
 #include "core/gcode/output/fluting.hpp"
 #include "core/gcode/vcarve/vcarve_program.hpp"

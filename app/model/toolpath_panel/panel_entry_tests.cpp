@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/slots/drawing_ops_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
 #include "app/model/slots/toolpath_panel_slots.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"
 #include "app/model/toolpath_panel/panel_lifecycle.hpp"
 #include "app/model/toolpath_panel/panel_temps.hpp"
-#include "app/model/ui_memory.hpp"
 #include "core/document/project/project.hpp"
 #include "core/shapes/shape.hpp"
 #include "core/shapes/testing/shape_makers.hpp"

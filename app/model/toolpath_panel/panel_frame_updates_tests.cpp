@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/toolpath_panel_slots.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"
@@ -21,7 +22,6 @@
 #include "app/model/toolpath_panel/panel_lifecycle.hpp"
 #include "app/model/toolpath_panel/panel_temps.hpp"
 #include "app/model/toolpath_panel/start_point_selection.hpp"
-#include "app/model/ui_memory.hpp"
 #include "core/document/project/project.hpp"
 
 namespace panel_frame_updates_tests {

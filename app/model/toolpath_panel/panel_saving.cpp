@@ -5,9 +5,10 @@
 #include <cstdint>
 #include <utility>
 
-#include "app/model/deferred_dialogs.hpp"
+#include "app/model/base/deferred_dialogs.hpp"
+#include "app/model/base/repaint_signal.hpp"
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/generation_service/generation_service.hpp"
-#include "app/model/repaint_signal.hpp"
 #include "app/model/screen_state/toolpath_undo.hpp"
 #include "app/model/slots/toolpath_panel_slots.hpp"
 #include "app/model/toolpath_model/inlay_plugs.hpp"
@@ -18,7 +19,6 @@
 #include "app/model/toolpath_panel/panel_temps.hpp"
 #include "app/model/toolpath_panel/save_checks.hpp"
 #include "app/model/toolpath_panel/warmup_jobs.hpp"
-#include "app/model/ui_memory.hpp"
 #include "app/platform/native_dialogs.hpp"
 #include "core/gcode/text/generation_fault.hpp"
 #include "core/gcode/vcarve/inlay.hpp"

@@ -12,7 +12,8 @@
 #include <variant>
 #include <vector>
 
-#include "app/model/deferred_dialogs.hpp"
+#include "app/model/base/deferred_dialogs.hpp"
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/screen_state/slot_accessors.hpp"
 #include "app/model/screen_state/toolpath_undo.hpp"
 #include "app/model/slots/toolbar_tool.hpp"
@@ -24,7 +25,6 @@
 #include "app/model/toolpath_panel/panel_temps.hpp"
 #include "app/model/toolpath_panel/save_checks.hpp"
 #include "app/model/toolpath_panel/warmup_jobs.hpp"
-#include "app/model/ui_memory.hpp"
 #include "app/platform/native_dialogs.hpp"
 #include "core/document/project/project.hpp"
 #include "core/gcode/laser/image_engrave.hpp"

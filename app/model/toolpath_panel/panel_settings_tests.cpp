@@ -11,13 +11,13 @@
 #include <variant>
 #include <vector>
 
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/toolpath_model/testing/setting_nudge.hpp"
 #include "app/model/toolpath_model/toolpath_conversion.hpp"
 #include "app/model/toolpath_model/toolpath_settings.hpp"
 #include "app/model/toolpath_panel/panel_frame_state.hpp"
 #include "app/model/toolpath_panel/save_baselines.hpp"
 #include "app/model/toolpath_panel/tabs_section.hpp"
-#include "app/model/ui_memory.hpp"
 #include "core/document/project/project.hpp"
 #include "core/shapes/shape.hpp"
 #include "core_types/json/record.hpp"

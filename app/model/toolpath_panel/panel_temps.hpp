@@ -21,10 +21,10 @@
 #include <utility>
 #include <vector>
 
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/slots/shell_slots.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"
 #include "app/model/toolpath_model/toolpath_settings.hpp"
-#include "app/model/ui_memory.hpp"
 #include "core/shapes/shape.hpp"
 #include "core_types/units.hpp"
 

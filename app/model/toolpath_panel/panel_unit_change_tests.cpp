@@ -9,12 +9,12 @@
 #include <variant>
 #include <vector>
 
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/toolpath_model/testing/setting_nudge.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"
 #include "app/model/toolpath_model/toolpath_settings.hpp"
 #include "app/model/toolpath_panel/panel_settings.hpp"
 #include "app/model/toolpath_panel/panel_temps.hpp"
-#include "app/model/ui_memory.hpp"
 
 namespace panel_unit_change_tests {
 

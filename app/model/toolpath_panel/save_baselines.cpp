@@ -4,12 +4,12 @@
 #include <cstddef>
 #include <optional>
 
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/toolpath_model/toolpath_names.hpp"
 #include "app/model/toolpath_panel/panel_frame_state.hpp"
 #include "app/model/toolpath_panel/panel_settings.hpp"
 #include "app/model/toolpath_panel/panel_temps.hpp"
-#include "app/model/ui_memory.hpp"
 
 namespace app::toolpath_panel {
 

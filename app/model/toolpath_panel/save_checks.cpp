@@ -3,12 +3,12 @@
 #include <cmath>
 #include <cstddef>
 
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/slots/toolpath_panel_slots.hpp"
 #include "app/model/tool_library/tool_check.hpp"
 #include "app/model/toolpath_panel/panel_frame_state.hpp"
 #include "app/model/toolpath_panel/panel_temps.hpp"
 #include "app/model/toolpath_panel/save_baselines.hpp"
-#include "app/model/ui_memory.hpp"
 
 namespace app::toolpath_panel {
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/toolpath_panel_slots.hpp"
 #include "app/model/toolpath_model/toolpath_conversion.hpp"
@@ -15,7 +16,6 @@
 #include "app/model/toolpath_panel/panel_frame_state.hpp"
 #include "app/model/toolpath_panel/panel_temps.hpp"
 #include "app/model/toolpath_panel/save_baselines.hpp"
-#include "app/model/ui_memory.hpp"
 #include "core/document/project/project.hpp"
 #include "core/shapes/shape.hpp"
 

@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"
-#include "app/model/ui_memory.hpp"
 
 namespace app::toolpath_panel {
 

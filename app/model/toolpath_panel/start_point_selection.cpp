@@ -5,9 +5,9 @@
 #include <utility>
 #include <variant>
 
+#include "app/model/base/repaint_signal.hpp"
 #include "app/model/generation_service/generation_service.hpp"
 #include "app/model/generation_service/generation_settings.hpp"
-#include "app/model/repaint_signal.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
 #include "app/model/slots/toolpath_panel_slots.hpp"

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
 #include "app/model/toolpath_model/profile_start_anchors.hpp"
 #include "app/model/toolpath_sync/toolpath_sync.hpp"
-#include "app/model/ui_memory.hpp"
 #include "core/document/project/project.hpp"
 
 namespace app::start_point_selection {

@@ -6,12 +6,12 @@
 #include <limits>
 #include <string>
 
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/shell_slots.hpp"
 #include "app/model/slots/toolpath_panel_slots.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"
 #include "app/model/toolpath_panel/start_point_selection.hpp"
-#include "app/model/ui_memory.hpp"
 #include "core/document/project/project.hpp"
 
 namespace tabs_section_tests {

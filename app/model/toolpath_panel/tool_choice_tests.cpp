@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/screen_state/slot_accessors.hpp"
 #include "app/model/slots/tool_library_slots.hpp"
 #include "app/model/slots/toolpath_panel_slots.hpp"
 #include "app/model/tool_library/dialog_rules.hpp"
 #include "app/model/tool_library/library_tool.hpp"
 #include "app/model/toolpath_panel/panel_temps.hpp"
-#include "app/model/ui_memory.hpp"
 #include "core/document/settings/app_settings.hpp"
 
 namespace tool_choice_tests {

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/model/ui_memory.hpp"
+#include "app/model/base/ui_memory.hpp"
 #include "core/document/drawing/drawing.hpp"
 
 namespace app::toolpaths_tab {

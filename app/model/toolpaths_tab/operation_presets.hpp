@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/toolpath_sync/toolpath_sync.hpp"
-#include "app/model/ui_memory.hpp"
 #include "core/document/project/project.hpp"
 #include "core/document/project/project_file.hpp"
 #include "core/document/toolpath/toolpath.hpp"

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"
-#include "app/model/ui_memory.hpp"
 #include "app/platform/native_dialogs.hpp"
 #include "core_types/units.hpp"
 

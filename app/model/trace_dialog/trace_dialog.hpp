@@ -16,8 +16,8 @@
 #include <variant>
 #include <vector>
 
+#include "app/model/base/kept_threads.hpp"
 #include "app/model/importers/bitmap_trace.hpp"
-#include "app/model/kept_threads.hpp"
 #include "core/document/project/project.hpp"
 
 namespace app::toolpath_sync {

@@ -17,7 +17,7 @@
 #include <string>
 #include <thread>
 
-#include "app/model/screen_parts.hpp"
+#include "app/model/base/screen_parts.hpp"
 #include "app/model/updates/release_api.hpp"
 #include "app/platform/release_transport.hpp"
 

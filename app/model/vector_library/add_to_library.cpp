@@ -2,8 +2,8 @@
 
 #include <variant>
 
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/slots/vector_library_slots.hpp"
-#include "app/model/ui_memory.hpp"
 #include "app/model/vector_library/catalog.hpp"
 #include "app/model/vector_library/icon_writer.hpp"
 #include "core/document/project/project.hpp"

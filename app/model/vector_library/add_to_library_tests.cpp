@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/importers/testing/import_fixtures.hpp"
-#include "app/model/ui_memory.hpp"
 #include "app/model/vector_library/catalog.hpp"
 #include "core/document/project/project.hpp"
 #include "core/shapes/testing/shape_makers.hpp"

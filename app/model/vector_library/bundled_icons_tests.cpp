@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/importers/svg_document.hpp"
 #include "app/model/importers/svg_import.hpp"
 #include "app/model/toolpath_sync/toolpath_sync.hpp"
-#include "app/model/ui_memory.hpp"
 #include "app/model/vector_library/catalog.hpp"
 #include "app/model/vector_library/library_dialog.hpp"
 #include "core/document/project/project.hpp"

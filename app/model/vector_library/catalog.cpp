@@ -4,8 +4,8 @@
 #include <system_error>
 #include <utility>
 
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/slots/vector_library_slots.hpp"
-#include "app/model/ui_memory.hpp"
 #include "app/platform/app_paths.hpp"
 #include "core_types/blank_text.hpp"
 #include "core_types/outside_file.hpp"

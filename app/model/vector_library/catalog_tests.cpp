@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/importers/testing/import_fixtures.hpp"
 #include "app/model/slots/vector_library_slots.hpp"
-#include "app/model/ui_memory.hpp"
 
 namespace app::vector_library::catalog {
 namespace catalog_tests {

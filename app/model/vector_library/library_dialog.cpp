@@ -4,12 +4,12 @@
 #include <cmath>
 #include <algorithm>
 
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/importers/import_steps.hpp"
 #include "app/model/importers/svg_import.hpp"
 #include "app/model/slots/menu_slots.hpp"
 #include "app/model/slots/vector_library_slots.hpp"
 #include "app/model/toolpath_sync/toolpath_sync.hpp"
-#include "app/model/ui_memory.hpp"
 #include "app/model/vector_library/catalog.hpp"
 #include "app/model/vector_library/default_toolpaths.hpp"
 #include "core/document/project/project.hpp"

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/importers/svg_import.hpp"
 #include "app/model/importers/testing/import_fixtures.hpp"
 #include "app/model/slots/menu_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
 #include "app/model/slots/vector_library_slots.hpp"
 #include "app/model/toolpath_sync/toolpath_sync.hpp"
-#include "app/model/ui_memory.hpp"
 #include "app/model/vector_library/catalog.hpp"
 #include "core/document/project/project.hpp"
 

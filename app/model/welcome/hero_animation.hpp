@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "app/model/ui_memory.hpp"
+#include "app/model/base/ui_memory.hpp"
 
 namespace app::welcome_screen {
 

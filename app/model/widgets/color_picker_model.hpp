@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "app/model/ui_memory.hpp"
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/widgets/fixed_cache.hpp"
 
 namespace app::widgets::layer_color_picker {

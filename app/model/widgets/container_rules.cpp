@@ -4,8 +4,8 @@
 #include <cmath>
 #include <string_view>
 
-#include "app/model/shell/keyboard_shortcuts.hpp"
 #include "app/model/slots/app_slots.hpp"
+#include "app/model/widgets/keyboard_shortcuts.hpp"
 
 namespace app::widgets::container_rules {
 namespace {

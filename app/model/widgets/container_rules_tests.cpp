@@ -4,9 +4,9 @@
 
 #include <limits>
 
-#include "app/model/shell/keyboard_shortcuts.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
 #include "app/model/slots/shell_slots.hpp"
+#include "app/model/widgets/keyboard_shortcuts.hpp"
 
 namespace app::widgets::container_rules {
 namespace container_rules_tests {

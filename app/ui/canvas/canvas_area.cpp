@@ -13,6 +13,7 @@
 #include <variant>
 
 #include "app/gfx/canvas_renderer.hpp"
+#include "app/model/base/repaint_signal.hpp"
 #include "app/model/canvas/bottom_bar.hpp"
 #include "app/model/canvas/canvas_frame_steps.hpp"
 #include "app/model/canvas/canvas_image_drop.hpp"
@@ -32,7 +33,6 @@
 #include "app/model/canvas_draw/toolpath_preview_bake.hpp"
 #include "app/model/canvas_draw/toolpath_preview_pass.hpp"
 #include "app/model/drawing_ops/shape_editor_fields.hpp"
-#include "app/model/repaint_signal.hpp"
 #include "app/model/screen_state/dialog_flags.hpp"
 #include "app/model/screen_state/frame_state.hpp"
 #include "app/model/screen_state/slot_accessors.hpp"

@@ -4,8 +4,8 @@
 // file reads the pointer from the toolkit, calls those steps in order and
 // paints what they decide.
 
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/shell/my_app.hpp"
-#include "app/model/ui_memory.hpp"
 #include "app/ui/widgets/layout.hpp"
 #include "core/document/project/project.hpp"
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/drawing_ops_slots.hpp"
-#include "app/model/ui_memory.hpp"
 #include "app/ui/widgets/headless_ui.hpp"
 #include "app/ui/widgets/painter.hpp"
 #include "core/document/project/project.hpp"

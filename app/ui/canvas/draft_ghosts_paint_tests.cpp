@@ -6,10 +6,10 @@
 #include <optional>
 #include <vector>
 
+#include "app/model/base/input_snapshot.hpp"
 #include "app/model/canvas/canvas_frame.hpp"
 #include "app/model/canvas/draft_ghosts.hpp"
 #include "app/model/canvas/rulers.hpp"
-#include "app/model/input_snapshot.hpp"
 #include "app/model/settings/state_manager.hpp"
 #include "app/ui/widgets/painter.hpp"
 #include "core/document/project/project.hpp"

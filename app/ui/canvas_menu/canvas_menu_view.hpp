@@ -6,10 +6,10 @@
 #include <cstddef>
 #include <vector>
 
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/canvas/clipboard.hpp"
 #include "app/model/settings/state_manager.hpp"
 #include "app/model/toolpath_sync/toolpath_sync.hpp"
-#include "app/model/ui_memory.hpp"
 #include "core/document/project/project.hpp"
 
 namespace app::canvas::follow_ups {

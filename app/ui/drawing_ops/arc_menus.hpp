@@ -9,10 +9,10 @@
 #include <string>
 #include <string_view>
 
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/drawing_ops/arc_panel.hpp"
 #include "app/model/screen_state/frame_state.hpp"
 #include "app/model/settings/ui_drafts.hpp"
-#include "app/model/ui_memory.hpp"
 #include "app/ui/widgets/layout.hpp"
 
 namespace app::drawing_ops {

@@ -6,10 +6,10 @@
 
 #include <cstdint>
 
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/drawing_ops/boolean_panel.hpp"
 #include "app/model/settings/ui_drafts.hpp"
 #include "app/model/toolpath_sync/toolpath_sync.hpp"
-#include "app/model/ui_memory.hpp"
 #include "app/ui/widgets/layout.hpp"
 #include "app/ui/widgets/painter.hpp"
 #include "core/document/project/project.hpp"

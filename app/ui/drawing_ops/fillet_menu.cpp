@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "app/model/base/repaint_signal.hpp"
 #include "app/model/drawing_ops/fillet_panel.hpp"
-#include "app/model/repaint_signal.hpp"
 #include "app/model/slots/drawing_ops_slots.hpp"
 #include "app/ui/drawing_ops/panel_parts.hpp"
 #include "app/ui/widgets/buttons.hpp"

@@ -3,8 +3,8 @@
 // on: the radius, the corner type, "Clear all", "Apply Fillet" and
 // "Cancel", and the glyphs of the three corner types.
 
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/settings/ui_drafts.hpp"
-#include "app/model/ui_memory.hpp"
 #include "app/ui/widgets/layout.hpp"
 #include "app/ui/widgets/painter.hpp"
 #include "core/document/drawing/drawing.hpp"

@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "app/model/base/input_snapshot.hpp"
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/drawing_ops/font_picker.hpp"
-#include "app/model/input_snapshot.hpp"
-#include "app/model/ui_memory.hpp"
 #include "app/ui/widgets/layout.hpp"
 
 namespace app::drawing_ops {

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "app/model/base/input_snapshot.hpp"
+#include "app/model/base/repaint_signal.hpp"
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/canvas_draw/canvas_state_keys.hpp"
 #include "app/model/drawing_ops/font_picker.hpp"
-#include "app/model/input_snapshot.hpp"
-#include "app/model/repaint_signal.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/drawing_ops_slots.hpp"
-#include "app/model/ui_memory.hpp"
 #include "app/ui/widgets/headless_ui.hpp"
 
 namespace app::drawing_ops {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "app/model/input_snapshot.hpp"
+#include "app/model/base/input_snapshot.hpp"
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/shell/test_state.hpp"
-#include "app/model/ui_memory.hpp"
 #include "app/ui/drawing_ops/text_menus.hpp"
 #include "app/ui/widgets/headless_ui.hpp"
 #include "core/document/project/project.hpp"

@@ -3,9 +3,9 @@
 // canvas, the tolerance, and the button that snaps their open ends together
 // and merges them into one joined path.
 
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/settings/ui_drafts.hpp"
 #include "app/model/toolpath_sync/toolpath_sync.hpp"
-#include "app/model/ui_memory.hpp"
 #include "app/ui/widgets/layout.hpp"
 #include "core/document/project/project.hpp"
 #include "core_types/units.hpp"

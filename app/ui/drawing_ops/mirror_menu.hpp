@@ -3,9 +3,9 @@
 // on: the shapes to mirror, the direction picker, the copy switch, "Apply
 // Mirror" and "Cancel".
 
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/drawing_ops/mirror_shapes.hpp"
 #include "app/model/settings/ui_drafts.hpp"
-#include "app/model/ui_memory.hpp"
 #include "app/ui/widgets/layout.hpp"
 #include "app/ui/widgets/painter.hpp"
 #include "core/document/drawing/drawing.hpp"

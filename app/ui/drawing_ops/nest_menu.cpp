@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/model/repaint_signal.hpp"
+#include "app/model/base/repaint_signal.hpp"
 #include "app/model/screen_state/frame_state.hpp"
 #include "app/model/shell/test_state.hpp"
 #include "app/model/slots/canvas_slots.hpp"

@@ -6,9 +6,9 @@
 #include <cstddef>
 #include <optional>
 
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/drawing_ops/nest_panel.hpp"
 #include "app/model/toolpath_sync/toolpath_sync.hpp"
-#include "app/model/ui_memory.hpp"
 #include "app/ui/widgets/layout.hpp"
 #include "core/document/project/project.hpp"
 

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/settings/ui_drafts.hpp"
-#include "app/model/ui_memory.hpp"
 #include "app/ui/widgets/layout.hpp"
 #include "core/document/project/project.hpp"
 

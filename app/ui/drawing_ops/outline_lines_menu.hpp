@@ -7,9 +7,9 @@
 #include <span>
 #include <string_view>
 
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/drawing_ops/outline_lines.hpp"
 #include "app/model/toolpath_sync/toolpath_sync.hpp"
-#include "app/model/ui_memory.hpp"
 #include "app/ui/widgets/layout.hpp"
 #include "core/document/project/project.hpp"
 #include "core/shapes/shape.hpp"

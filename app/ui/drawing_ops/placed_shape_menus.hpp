@@ -8,8 +8,8 @@
 #include <optional>
 #include <string_view>
 
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/screen_state/frame_state.hpp"
-#include "app/model/ui_memory.hpp"
 #include "app/ui/widgets/layout.hpp"
 
 namespace app::drawing_ops {

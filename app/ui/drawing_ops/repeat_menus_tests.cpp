@@ -12,12 +12,12 @@
 #include <variant>
 #include <vector>
 
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/drawing_ops/repeat_panels.hpp"
 #include "app/model/settings/ui_drafts.hpp"
 #include "app/model/shell/test_state.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/drawing_ops_slots.hpp"
-#include "app/model/ui_memory.hpp"
 #include "app/ui/widgets/headless_ui.hpp"
 #include "app/ui/widgets/painter.hpp"
 #include "core/document/drawing/drawing.hpp"

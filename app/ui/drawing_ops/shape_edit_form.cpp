@@ -8,10 +8,10 @@
 #include <variant>
 #include <vector>
 
+#include "app/model/base/repaint_signal.hpp"
 #include "app/model/drawing_ops/qr_code.hpp"
 #include "app/model/drawing_ops/shape_editor_fields.hpp"
 #include "app/model/drawing_ops/shape_editor_forms.hpp"
-#include "app/model/repaint_signal.hpp"
 #include "app/model/right_column/right_column.hpp"
 #include "app/model/screen_state/field_text.hpp"
 #include "app/model/shape_geometry/polygon_vertices.hpp"

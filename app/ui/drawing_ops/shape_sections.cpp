@@ -4,8 +4,8 @@
 #include <cmath>
 #include <vector>
 
+#include "app/model/base/repaint_signal.hpp"
 #include "app/model/drawing_ops/shape_editor_fields.hpp"
-#include "app/model/repaint_signal.hpp"
 #include "app/model/slots/drawing_ops_slots.hpp"
 #include "app/ui/drawing_ops/panel_parts.hpp"
 #include "app/ui/widgets/buttons.hpp"

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "app/model/repaint_signal.hpp"
+#include "app/model/base/repaint_signal.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/drawing_ops_slots.hpp"
 #include "app/ui/widgets/fields.hpp"

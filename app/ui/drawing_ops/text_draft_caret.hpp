@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <optional>
 
+#include "app/model/base/input_snapshot.hpp"
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/drawing_ops/text_draft.hpp"
-#include "app/model/input_snapshot.hpp"
-#include "app/model/ui_memory.hpp"
 #include "app/ui/widgets/layout.hpp"
 
 namespace app::drawing_ops {

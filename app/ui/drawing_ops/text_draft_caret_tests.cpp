@@ -6,10 +6,10 @@
 
 #include <string>
 
-#include "app/model/input_snapshot.hpp"
-#include "app/model/repaint_signal.hpp"
+#include "app/model/base/input_snapshot.hpp"
+#include "app/model/base/repaint_signal.hpp"
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/slots/canvas_slots.hpp"
-#include "app/model/ui_memory.hpp"
 #include "app/ui/widgets/headless_ui.hpp"
 
 namespace app::drawing_ops {

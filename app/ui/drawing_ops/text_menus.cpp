@@ -10,13 +10,13 @@
 #include <tuple>
 #include <variant>
 
+#include "app/model/base/number_text.hpp"
+#include "app/model/base/repaint_signal.hpp"
 #include "app/model/drawing_ops/edit_text_live.hpp"
 #include "app/model/drawing_ops/font_picker.hpp"
 #include "app/model/drawing_ops/qr_code.hpp"
 #include "app/model/drawing_ops/text_draft.hpp"
 #include "app/model/drawing_ops/wrap_text.hpp"
-#include "app/model/number_text.hpp"
-#include "app/model/repaint_signal.hpp"
 #include "app/model/right_column/right_column.hpp"
 #include "app/model/screen_state/frame_state.hpp"
 #include "app/model/shape_geometry/shape_bounds.hpp"

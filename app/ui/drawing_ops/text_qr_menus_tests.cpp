@@ -6,13 +6,13 @@
 #include <variant>
 #include <vector>
 
+#include "app/model/base/input_snapshot.hpp"
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/drawing_ops/qr_code.hpp"
-#include "app/model/input_snapshot.hpp"
 #include "app/model/project_screen/testing/frame_fixture.hpp"
 #include "app/model/shell/test_state.hpp"
 #include "app/model/slots/drawing_ops_slots.hpp"
 #include "app/model/toolpath_sync/toolpath_sync.hpp"
-#include "app/model/ui_memory.hpp"
 #include "app/ui/drawing_ops/qr_code_menu.hpp"
 #include "app/ui/drawing_ops/text_menus.hpp"
 #include "app/ui/widgets/headless_ui.hpp"

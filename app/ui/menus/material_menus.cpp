@@ -8,11 +8,11 @@
 #include <optional>
 #include <string>
 
+#include "app/model/base/repaint_signal.hpp"
 #include "app/model/menus/home_position_popup.hpp"
 #include "app/model/menus/material_popup.hpp"
 #include "app/model/menus/reference_point_popup.hpp"
 #include "app/model/menus/view_help_menus.hpp"
-#include "app/model/repaint_signal.hpp"
 #include "app/model/shell/test_state.hpp"
 #include "app/model/slots/menu_slots.hpp"
 #include "app/model/slots/shell_slots.hpp"

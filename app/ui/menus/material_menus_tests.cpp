@@ -9,12 +9,12 @@
 #include <optional>
 #include <string>
 
+#include "app/model/base/repaint_signal.hpp"
 #include "app/model/importers/testing/import_fixtures.hpp"
 #include "app/model/menus/file_menu.hpp"
 #include "app/model/menus/home_position_popup.hpp"
 #include "app/model/menus/material_popup.hpp"
 #include "app/model/menus/reference_point_popup.hpp"
-#include "app/model/repaint_signal.hpp"
 #include "app/model/shell/test_state.hpp"
 #include "app/model/shell/testing/windowless_app.hpp"
 #include "app/model/slots/app_slots.hpp"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "app/model/input_snapshot.hpp"
+#include "app/model/base/input_snapshot.hpp"
 #include "app/model/menus/view_help_menus.hpp"
 #include "app/model/shell/test_state.hpp"
 #include "app/model/slots/menu_slots.hpp"

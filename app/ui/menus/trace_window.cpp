@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/gfx/image_texture.hpp"
-#include "app/model/repaint_signal.hpp"
+#include "app/model/base/repaint_signal.hpp"
 #include "app/model/shell/test_state.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/model/input_snapshot.hpp"
+#include "app/model/base/input_snapshot.hpp"
 #include "app/model/screen_state/frame_state.hpp"
 #include "app/model/sheets/program_sheet_services.hpp"
 #include "app/model/shell/my_app.hpp"

@@ -3,8 +3,8 @@
 // tool is on, the lock-all row and one row per guideline to lock, unlock or
 // delete it.
 
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/settings/state_manager.hpp"
-#include "app/model/ui_memory.hpp"
 #include "app/ui/widgets/layout.hpp"
 #include "core/document/project/project.hpp"
 

@@ -9,9 +9,9 @@
 #include <tuple>
 #include <vector>
 
-#include "app/model/input_snapshot.hpp"
+#include "app/model/base/input_snapshot.hpp"
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/save_toolpaths/save_dialog_state.hpp"
-#include "app/model/ui_memory.hpp"
 #include "app/ui/widgets/headless_ui.hpp"
 #include "app/ui/widgets/painter.hpp"
 #include "core/shapes/testing/shape_makers.hpp"

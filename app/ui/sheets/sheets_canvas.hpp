@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/canvas/canvas_frame.hpp"
 #include "app/model/settings/state_manager.hpp"
-#include "app/model/ui_memory.hpp"
 #include "core/document/project/project.hpp"
 
 namespace app::sheets_view {

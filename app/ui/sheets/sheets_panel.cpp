@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <string>
 
+#include "app/model/base/repaint_signal.hpp"
 #include "app/model/sheets/sheet_panel_rules.hpp"
 #include "app/model/sheets/sheet_requests.hpp"
-#include "app/model/repaint_signal.hpp"
 #include "app/model/shell/test_state.hpp"
 #include "app/ui/widgets/buttons.hpp"
 #include "app/ui/widgets/label.hpp"

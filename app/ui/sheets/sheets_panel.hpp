@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/model/ui_memory.hpp"
+#include "app/model/base/ui_memory.hpp"
 #include "app/ui/widgets/layout.hpp"
 #include "core/document/project/project.hpp"
 

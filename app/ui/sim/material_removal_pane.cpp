@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/model/input_snapshot.hpp"
-#include "app/model/repaint_signal.hpp"
+#include "app/model/base/input_snapshot.hpp"
+#include "app/model/base/repaint_signal.hpp"
 #include "app/model/shell/test_state.hpp"
 #include "app/model/sim/material_removal/deviation.hpp"
 #include "app/model/sim/material_removal/material_frame.hpp"

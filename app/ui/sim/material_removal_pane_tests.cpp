@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/model/input_snapshot.hpp"
+#include "app/model/base/input_snapshot.hpp"
 #include "app/model/shell/test_state.hpp"
 #include "app/model/sim/material_removal/material_frame.hpp"
 #include "app/model/sim/material_removal/stock_cutouts.hpp"

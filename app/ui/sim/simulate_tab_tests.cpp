@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/model/input_snapshot.hpp"
+#include "app/model/base/input_snapshot.hpp"
 #include "app/model/shell/test_state.hpp"
 #include "app/model/sim/sim_load.hpp"
 #include "app/model/sim3d/model_bvh.hpp"

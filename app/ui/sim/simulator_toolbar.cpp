@@ -8,10 +8,9 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "app/model/input_snapshot.hpp"
-#include "app/model/repaint_signal.hpp"
+#include "app/model/base/input_snapshot.hpp"
+#include "app/model/base/repaint_signal.hpp"
 #include "app/model/save_toolpaths/save_dialog_model.hpp"
-#include "app/model/shell/keyboard_shortcuts.hpp"
 #include "app/model/shell/test_state.hpp"
 #include "app/model/sim/sim_load.hpp"
 #include "app/model/sim/simulate_layout.hpp"
@@ -23,6 +22,7 @@
 #include "app/model/slots/sim3d_slots.hpp"
 #include "app/model/slots/sim_slots.hpp"
 #include "app/model/toolpath_sync/toolpath_sync.hpp"
+#include "app/model/widgets/keyboard_shortcuts.hpp"
 #include "app/ui/sheets/sheets_panel.hpp"
 #include "app/ui/sim/simulator_ui.hpp"
 #include "app/ui/theme/theme.hpp"

@@ -8,8 +8,8 @@
 
 #include <imgui.h>
 
-#include "app/model/input_snapshot.hpp"
-#include "app/model/repaint_signal.hpp"
+#include "app/model/base/input_snapshot.hpp"
+#include "app/model/base/repaint_signal.hpp"
 #include "app/model/shell/test_state.hpp"
 #include "app/model/sim/line_lod.hpp"
 #include "app/model/sim/playback.hpp"

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "app/model/repaint_signal.hpp"
+#include "app/model/base/repaint_signal.hpp"
 #include "app/ui/widgets/layout.hpp"
 #include "app/ui/widgets/painter.hpp"
 

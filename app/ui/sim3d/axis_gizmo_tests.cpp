@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/model/repaint_signal.hpp"
+#include "app/model/base/repaint_signal.hpp"
 #include "app/model/sim3d/orbit_camera.hpp"
 #include "app/ui/widgets/painter.hpp"
 

@@ -3,10 +3,10 @@
 // the frame is rendered, painted by a draw-list callback over its
 // rectangle, and followed by a reset of the interface's render state.
 
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/sim/material_removal/stock_upload_plan.hpp"
 #include "app/model/sim3d/line_sets.hpp"
 #include "app/model/sim3d/model_draws.hpp"
-#include "app/model/ui_memory.hpp"
 
 struct ImDrawList;
 

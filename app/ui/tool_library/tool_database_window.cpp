@@ -8,7 +8,6 @@
 #include <string>
 #include <utility>
 
-#include "app/model/shell/keyboard_shortcuts.hpp"
 #include "app/model/shell/test_state.hpp"
 #include "app/model/slots/app_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
@@ -17,6 +16,7 @@
 #include "app/model/tool_library/add_tool_form.hpp"
 #include "app/model/tool_library/builtin_tools.hpp"
 #include "app/model/tool_library/details_text.hpp"
+#include "app/model/widgets/keyboard_shortcuts.hpp"
 #include "app/platform/app_paths.hpp"
 #include "app/ui/app_screens.hpp"
 #include "app/ui/theme/theme.hpp"

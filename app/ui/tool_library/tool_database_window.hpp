@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/model/input_snapshot.hpp"
-#include "app/model/screen_parts.hpp"
+#include "app/model/base/input_snapshot.hpp"
+#include "app/model/base/screen_parts.hpp"
 #include "app/model/shell/my_app.hpp"
 #include "app/model/tool_library/dialog_rules.hpp"
 #include "app/model/tool_library/tool_database.hpp"

@@ -3,8 +3,8 @@
 // V-carve outline offer, the linked-sheets switch and the Save and Delete
 // buttons.
 
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"
-#include "app/model/ui_memory.hpp"
 #include "app/ui/widgets/layout.hpp"
 
 namespace app::toolpath_panel {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "app/model/base/repaint_signal.hpp"
 #include "app/model/drawing_ops/text_panels.hpp"
-#include "app/model/repaint_signal.hpp"
 #include "app/model/shell/test_state.hpp"
 #include "app/model/slots/shell_slots.hpp"
 #include "app/model/slots/tool_library_slots.hpp"

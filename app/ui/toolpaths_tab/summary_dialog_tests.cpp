@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/model/input_snapshot.hpp"
+#include "app/model/base/input_snapshot.hpp"
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/shell/test_state.hpp"
-#include "app/model/ui_memory.hpp"
 #include "app/ui/widgets/headless_ui.hpp"
 
 namespace app::toolpaths_tab_view {

@@ -6,8 +6,8 @@
 
 #include <string_view>
 
-#include "app/model/input_snapshot.hpp"
-#include "app/model/ui_memory.hpp"
+#include "app/model/base/input_snapshot.hpp"
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/updates/update_dialog_rules.hpp"
 #include "app/model/updates/update_service.hpp"
 

@@ -4,7 +4,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "app/model/shell/keyboard_shortcuts.hpp"
+#include "app/model/widgets/keyboard_shortcuts.hpp"
 #include "app/ui/widgets/headless_ui.hpp"
 
 namespace app::updates::ui {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/gfx/image_texture.hpp"
-#include "app/model/deferred_dialogs.hpp"
+#include "app/model/base/deferred_dialogs.hpp"
 #include "app/model/shell/test_state.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
 #include "app/model/slots/vector_library_slots.hpp"

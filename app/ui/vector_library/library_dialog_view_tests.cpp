@@ -15,13 +15,13 @@
 #include <string_view>
 #include <vector>
 
-#include "app/model/deferred_dialogs.hpp"
+#include "app/model/base/deferred_dialogs.hpp"
+#include "app/model/base/input_snapshot.hpp"
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/importers/testing/import_fixtures.hpp"
-#include "app/model/input_snapshot.hpp"
 #include "app/model/shell/test_state.hpp"
 #include "app/model/shell/testing/windowless_app.hpp"
 #include "app/model/slots/vector_library_slots.hpp"
-#include "app/model/ui_memory.hpp"
 #include "app/ui/vector_library/add_to_library_view.hpp"
 #include "app/ui/widgets/headless_ui.hpp"
 #include "app/ui/widgets/painter.hpp"

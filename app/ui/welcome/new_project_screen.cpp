@@ -6,19 +6,19 @@
 #include <algorithm>
 #include <string>
 
-#include "app/model/number_text.hpp"
-#include "app/model/shell/keyboard_shortcuts.hpp"
+#include "app/model/base/number_text.hpp"
 #include "app/model/shell/test_state.hpp"
 #include "app/model/welcome/new_project_form.hpp"
+#include "app/model/widgets/keyboard_shortcuts.hpp"
 #include "app/ui/app_screens.hpp"
 #include "app/ui/stock_drawings.hpp"
 #include "app/ui/theme/theme.hpp"
 #include "app/ui/welcome/illustrations.hpp"
+#include "app/ui/welcome/welcome_widgets.hpp"
 #include "app/ui/widgets/buttons.hpp"
 #include "app/ui/widgets/fields.hpp"
 #include "app/ui/widgets/painter.hpp"
 #include "app/ui/widgets/tabs.hpp"
-#include "app/ui/welcome/welcome_widgets.hpp"
 
 namespace app::new_project_screen {
 

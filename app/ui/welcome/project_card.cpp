@@ -1,6 +1,6 @@
 #include "app/ui/welcome/project_card.hpp"
 
-#include "app/model/screen_parts.hpp"
+#include "app/model/base/screen_parts.hpp"
 #include "app/model/shell/test_state.hpp"
 #include "app/model/welcome/splash_layout.hpp"
 #include "app/ui/welcome/illustrations.hpp"

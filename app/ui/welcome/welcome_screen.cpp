@@ -10,7 +10,7 @@
 
 #include "app/gfx/image_texture.hpp"
 #include "app/gfx/welcome_hero_gpu.hpp"
-#include "app/model/repaint_signal.hpp"
+#include "app/model/base/repaint_signal.hpp"
 #include "app/model/shell/test_state.hpp"
 #include "app/model/slots/app_slots.hpp"
 #include "app/model/slots/shell_slots.hpp"

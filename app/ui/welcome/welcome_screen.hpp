@@ -8,7 +8,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/model/made_on_first_use.hpp"
+#include "app/model/base/made_on_first_use.hpp"
 #include "app/model/shell/my_app.hpp"
 
 namespace app::system_opener {

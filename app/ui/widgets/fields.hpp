@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/model/ui_memory.hpp"
+#include "app/model/base/ui_memory.hpp"
 #include "app/ui/widgets/layout.hpp"
 
 namespace app::widgets {

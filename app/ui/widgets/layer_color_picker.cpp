@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <string>
 
-#include "app/model/shell/keyboard_shortcuts.hpp"
+#include "app/model/widgets/keyboard_shortcuts.hpp"
 #include "app/ui/theme/theme.hpp"
 #include "app/ui/widgets/painter.hpp"
 

@@ -8,7 +8,7 @@
 #include <array>
 #include <cstdint>
 
-#include "app/model/ui_memory.hpp"
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/widgets/color_picker_model.hpp"
 #include "app/ui/widgets/layout.hpp"
 

@@ -10,8 +10,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/widgets/container_rules.hpp"
-#include "app/model/ui_memory.hpp"
 #include "app/ui/widgets/layout.hpp"
 #include "app/ui/widgets/panel_scroll.hpp"
 

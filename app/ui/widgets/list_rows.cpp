@@ -2,11 +2,11 @@
 
 #include <imgui.h>
 
-#include "app/model/playback_progress_label.hpp"
+#include "app/model/base/playback_progress_label.hpp"
 #include "app/model/widgets/container_rules.hpp"
+#include "app/ui/widgets/label.hpp"
 #include "app/ui/widgets/painter.hpp"
 #include "app/ui/widgets/text_fit.hpp"
-#include "app/ui/widgets/label.hpp"
 
 namespace app::widgets {
 

@@ -7,7 +7,7 @@
 
 #include <string_view>
 
-#include "app/model/ui_memory.hpp"
+#include "app/model/base/ui_memory.hpp"
 #include "app/ui/widgets/layout.hpp"
 #include "app/ui/widgets/panel_scroll.hpp"
 #include "app/ui/widgets/sidebar_groups.hpp"

@@ -2,7 +2,7 @@
 // A project screen for tests without a window: the frame fixture, and one
 // frame's work before the panels run on it.
 
-#include "app/model/input_snapshot.hpp"
+#include "app/model/base/input_snapshot.hpp"
 #include "app/model/project_screen/project_frame.hpp"
 #include "app/model/screen_state/testing/frame_fixture.hpp"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/model/input_snapshot.hpp"
+#include "app/model/base/input_snapshot.hpp"
 #include "app/model/screen_state/frame_state.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/toolpath_model/toolpath_conversion.hpp"

@@ -5,9 +5,9 @@
 
 #include <optional>
 
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/settings/state_manager.hpp"
 #include "app/model/shell/my_app.hpp"
-#include "app/model/ui_memory.hpp"
 #include "app/platform/native_dialogs.hpp"
 
 namespace app::model_testing {

@@ -10,7 +10,7 @@
 #include <string>
 #include <utility>
 
-#include "app/model/repaint_signal.hpp"
+#include "app/model/base/repaint_signal.hpp"
 
 namespace app::sim::material_removal {
 

@@ -17,7 +17,7 @@
 #include <variant>
 #include <vector>
 
-#include "app/model/kept_threads.hpp"
+#include "app/model/base/kept_threads.hpp"
 #include "app/model/sim/material_removal/model_heightmap.hpp"
 #include "core/shapes/mesh/model.hpp"
 

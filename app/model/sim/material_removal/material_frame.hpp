@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/sim/material_removal/deviation.hpp"
 #include "app/model/sim/material_removal/height_grid.hpp"
 #include "app/model/sim/material_removal/material_pane.hpp"
@@ -20,7 +21,6 @@
 #include "app/model/sim/playback.hpp"
 #include "app/model/sim/simulator_pane.hpp"
 #include "app/model/sim3d/orbit_camera.hpp"
-#include "app/model/ui_memory.hpp"
 #include "core_types/units.hpp"
 
 namespace core::project_store {

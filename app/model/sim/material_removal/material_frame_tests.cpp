@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/sim/material_removal/stock_cutouts.hpp"
 #include "app/model/sim/playback.hpp"
 #include "app/model/sim/sim_load.hpp"
@@ -14,7 +15,6 @@
 #include "app/model/slots/shell_slots.hpp"
 #include "app/model/slots/sim_slots.hpp"
 #include "app/model/toolpath_sync/toolpath_sync.hpp"
-#include "app/model/ui_memory.hpp"
 
 namespace app::sim::material_removal {
 namespace material_frame_tests {

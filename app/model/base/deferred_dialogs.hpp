@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/model/ui_memory.hpp"
+#include "app/model/base/ui_memory.hpp"
 #include "app/platform/native_dialogs.hpp"
 
 namespace app::deferred_dialogs {

@@ -1,4 +1,4 @@
-#include "app/model/made_on_first_use.hpp"
+#include "app/model/base/made_on_first_use.hpp"
 
 #include <gtest/gtest.h>
 

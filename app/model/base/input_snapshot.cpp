@@ -1,4 +1,4 @@
-#include "app/model/input_snapshot.hpp"
+#include "app/model/base/input_snapshot.hpp"
 
 #include <cmath>
 #include <utility>

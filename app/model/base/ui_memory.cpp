@@ -1,4 +1,4 @@
-#include "app/model/ui_memory.hpp"
+#include "app/model/base/ui_memory.hpp"
 
 namespace app::ui_memory {
 void UiMemory::remove(Id id) {

@@ -1,4 +1,4 @@
-#include "app/model/number_text.hpp"
+#include "app/model/base/number_text.hpp"
 
 #include <gtest/gtest.h>
 

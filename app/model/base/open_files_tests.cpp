@@ -1,4 +1,4 @@
-#include "app/model/open_files.hpp"
+#include "app/model/base/open_files.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/model/background_result.hpp"
+#include "app/model/base/background_result.hpp"
 
 #include <gtest/gtest.h>
 

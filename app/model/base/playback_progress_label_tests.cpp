@@ -1,4 +1,4 @@
-#include "app/model/playback_progress_label.hpp"
+#include "app/model/base/playback_progress_label.hpp"
 
 #include <gtest/gtest.h>
 

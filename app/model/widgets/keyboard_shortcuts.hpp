@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "app/model/input_snapshot.hpp"
-#include "app/model/ui_memory.hpp"
+#include "app/model/base/input_snapshot.hpp"
+#include "app/model/base/ui_memory.hpp"
 
 namespace app::keyboard_shortcuts {
 

@@ -1,4 +1,4 @@
-#include "app/model/repaint_signal.hpp"
+#include "app/model/base/repaint_signal.hpp"
 
 #include <atomic>
 

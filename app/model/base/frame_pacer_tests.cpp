@@ -1,4 +1,4 @@
-#include "app/model/frame_pacer.hpp"
+#include "app/model/base/frame_pacer.hpp"
 
 #include <gtest/gtest.h>
 

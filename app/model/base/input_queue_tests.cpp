@@ -1,4 +1,4 @@
-#include "app/model/input_queue.hpp"
+#include "app/model/base/input_queue.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/model/stock_preview.hpp"
+#include "app/model/base/stock_preview.hpp"
 
 #include <gtest/gtest.h>
 

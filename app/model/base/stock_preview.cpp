@@ -1,9 +1,9 @@
-#include "app/model/stock_preview.hpp"
+#include "app/model/base/stock_preview.hpp"
 
 #include <algorithm>
 #include <cmath>
 
-#include "app/model/number_text.hpp"
+#include "app/model/base/number_text.hpp"
 
 namespace app::stock_preview {
 

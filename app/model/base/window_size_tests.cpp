@@ -1,4 +1,4 @@
-#include "app/model/window_size.hpp"
+#include "app/model/base/window_size.hpp"
 
 #include <gtest/gtest.h>
 

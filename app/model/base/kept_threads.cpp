@@ -1,4 +1,4 @@
-#include "app/model/kept_threads.hpp"
+#include "app/model/base/kept_threads.hpp"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "app/model/deferred_dialogs.hpp"
+#include "app/model/base/deferred_dialogs.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/model/shell/keyboard_shortcuts.hpp"
+#include "app/model/widgets/keyboard_shortcuts.hpp"
 
 #include <string_view>
 

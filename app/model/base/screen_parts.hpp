@@ -9,7 +9,7 @@
 #include <optional>
 #include <variant>
 
-#include "app/model/input_snapshot.hpp"
+#include "app/model/base/input_snapshot.hpp"
 #include "core/document/settings/app_settings.hpp"
 #include "core/document/toolpath/tool_info.hpp"
 
