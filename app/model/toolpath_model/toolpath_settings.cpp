@@ -34,6 +34,21 @@ constexpr SettingKinds kTabSize = kProfileKind | kTabSizeKind;
 constexpr SettingKinds kVCarveCut = kVCarveCutKind;
 using std::monostate;
 
+// The panel's columns: the sets that remove a row's temp, the tolerances
+// and the unit defaults.
+constexpr std::uint8_t kNoSet = 0;
+constexpr std::uint8_t kCloseSet = kTempRemovedOnClose;
+constexpr std::uint8_t kCloseSwitch = kTempRemovedOnClose | kTempRemovedOnSwitch;
+constexpr std::uint8_t kEverySet = kTempRemovedOnClose | kTempRemovedOnReset | kTempRemovedOnSwitch;
+constexpr float kTab = 1e-6f;
+constexpr float kRow = 1e-5f;    // the fill's row spacing and angle
+constexpr float kEntry = 1e-5f;  // ramp and lead lengths and angles, the peck clearance
+// Every frame starts with these: the travel feed in the unit and the power
+// word of full power.
+constexpr float kLaserTravelMmPerMinute = 6000.0f;
+constexpr LengthDefaults kLaserTravel{kLaserTravelMmPerMinute, kLaserTravelMmPerMinute / 25.4f};
+constexpr LengthDefaults kLaserMaxPower{1000.0f, 1000.0f};
+
 constexpr TextForm<CncTabStyle> kTabStyleText{core::gcode::cnc_tabs::stored_text,
                                               core::gcode::cnc_tabs::cnc_tab_style_from_str};
 constexpr TextForm<PocketStrategy> kStrategyText{core::gcode::tool_compensation::stored_text,
@@ -41,122 +56,154 @@ constexpr TextForm<PocketStrategy> kStrategyText{core::gcode::tool_compensation:
 constexpr TextForm<RampMode> kRampText{core::gcode::ramp::stored_text, core::gcode::ramp::ramp_mode_from_str};
 
 constexpr std::array<SettingRow, static_cast<std::size_t>(S::count_)> kRows{{
-    {S::laser_power, "laser_power", &T::power, &L::power, U::keep, 50, kLaser},
-    {S::laser_cut_speed, "laser_cut_speed", &T::cut_speed, &L::cut_speed, U::project_unit, 52, kLaser},
-    {S::laser_passes, "laser_passes", &T::passes, &L::passes, U::keep, 54, kLaser},
+    {S::laser_power, "laser_power", &T::power, &L::power, U::keep, 50, kLaser, {kCloseSwitch}},
+    {S::laser_cut_speed, "laser_cut_speed", &T::cut_speed, &L::cut_speed, U::project_unit, 52, kLaser, {kCloseSwitch}},
+    {S::laser_passes, "laser_passes", &T::passes, &L::passes, U::keep, 54, kLaser, {kCloseSwitch}},
     {S::laser_kerf, "laser_kerf", &T::kerf_compensation, &L::kerf_compensation, U::project_unit, 55,
-     kLaser | kLaserKerfKind},
-    {S::laser_air_assist, "laser_air_assist", &T::air_assist, &L::air_assist, U::keep, 56, kLaser},
-    {S::laser_dynamic_power, "laser_dynamic_power", &T::dynamic_power, &L::dynamic_power, U::keep, 57, kLaser},
+     kLaser | kLaserKerfKind, {kCloseSwitch}},
+    {S::laser_air_assist, "laser_air_assist", &T::air_assist, &L::air_assist, U::keep, 56, kLaser, {kCloseSwitch}},
+    {S::laser_dynamic_power, "laser_dynamic_power", &T::dynamic_power, &L::dynamic_power, U::keep, 57, kLaser,
+     {kCloseSwitch}},
     // Part of a fill's operation, which the conversion makes.
     {S::laser_raster_line_spacing, "laser_raster_line_spacing", &T::laser_raster_line_spacing, monostate{},
-     U::project_unit, 58, kFill},
-    {S::laser_raster_angle, "laser_raster_angle", &T::laser_raster_angle, monostate{}, U::keep, 62, kFill},
+     U::project_unit, 58, kFill, {kCloseSwitch, 0, kRow}},
+    {S::laser_raster_angle, "laser_raster_angle", &T::laser_raster_angle, monostate{}, U::keep, 62, kFill,
+     {kCloseSwitch, kRow, kRow}},
     {S::laser_raster_overscan_enabled, "laser_raster_overscan_enabled", &T::laser_raster_overscan_enabled,
-     &P::laser_raster_overscan_enabled, U::keep, 63, kFill},
+     &P::laser_raster_overscan_enabled, U::keep, 63, kFill, {kCloseSwitch}},
     {S::laser_raster_crosshatch, "laser_raster_crosshatch", &T::laser_raster_crosshatch, &P::laser_raster_crosshatch,
-     U::keep, 60, kFill},
+     U::keep, 60, kFill, {kCloseSwitch}},
     {S::laser_image_fast_travel, "laser_image_fast_travel", &T::laser_image_fast_travel, &P::laser_image_fast_travel,
-     U::keep, 61, kFill},
+     U::keep, 61, kFill, {kCloseSwitch}},
     {S::laser_raster_overscan_percent, "laser_raster_overscan_percent", &T::laser_raster_overscan_percent,
-     &P::laser_raster_overscan_percent, U::keep, 64, kFill},
-    {S::laser_travel_speed, "laser_travel_speed", &T::travel_speed, &L::travel_speed, U::project_unit, 53, kLaser},
+     &P::laser_raster_overscan_percent, U::keep, 64, kFill, {kCloseSwitch, kTab, kTab}},
+    // Written to its temp but never read back; leaving does not ask about it.
+    {S::laser_travel_speed, "laser_travel_speed", &T::travel_speed, &L::travel_speed, U::project_unit, 53, kLaser,
+     {kCloseSwitch, 0, 0, kLaserTravel, SaveRule::as_shown, kLaserKind, Counted::always, Shown::unit_default}},
     // The power word that stands for full power; the panel has no temp for it.
-    {S::laser_max_power, "max_power_value", &T::max_power_value, &L::max_power_value, U::keep, 51, kLaser},
+    // No widget edits it: Save stores the frame's value, the live update of
+    // an edited operation keeps the stored one.
+    {S::laser_max_power, "max_power_value", &T::max_power_value, &L::max_power_value, U::keep, 51, kLaser,
+     {std::nullopt, 0, 0, kLaserMaxPower, SaveRule::as_shown, 0, Counted::always, Shown::unit_default, false}},
 
-    {S::laser_tabs_enabled, "laser_tabs_enabled", &T::laser_tabs_enabled, &P::laser_tabs_enabled, U::keep, 65, kLine},
-    {S::laser_tab_auto, "laser_tab_auto", &T::laser_tab_auto, &P::laser_tab_auto, U::keep, 66, kLine},
-    {S::laser_tab_size, "laser_tab_size", &T::laser_tab_size, &P::laser_tab_size, U::project_unit, 67, kLine},
+    {S::laser_tabs_enabled, "laser_tabs_enabled", &T::laser_tabs_enabled, &P::laser_tabs_enabled, U::keep, 65, kLine,
+     {kNoSet}},
+    {S::laser_tab_auto, "laser_tab_auto", &T::laser_tab_auto, &P::laser_tab_auto, U::keep, 66, kLine, {kNoSet}},
+    {S::laser_tab_size, "laser_tab_size", &T::laser_tab_size, &P::laser_tab_size, U::project_unit, 67, kLine,
+     {kNoSet, 0, kTab, {0.5f, 0.02f}}},
     {S::laser_tab_power_pct, "laser_tab_power_pct", &T::laser_tab_power_pct, &P::laser_tab_power_pct, U::keep, 68,
-     kLine},
-    {S::laser_tab_count, "laser_tab_count", &T::laser_tab_count, &P::laser_tab_count, U::keep, 69, kLine},
+     kLine, {kNoSet, 0, kTab}},
+    {S::laser_tab_count, "laser_tab_count", &T::laser_tab_count, &P::laser_tab_count, U::keep, 69, kLine, {kNoSet}},
     {S::laser_tab_max_count, "laser_tab_max_count", &T::laser_tab_max_count, &P::laser_tab_max_count, U::keep, 70,
-     kLine},
+     kLine, {kNoSet}},
     {S::laser_tab_max_count_enabled, "laser_tab_max_count_enabled", &T::laser_tab_max_count_enabled,
-     &P::laser_tab_max_count_enabled, U::keep, 71, kLine},
+     &P::laser_tab_max_count_enabled, U::keep, 71, kLine, {kNoSet}},
     {S::laser_tab_auto_by_spacing, "laser_tab_auto_by_spacing", &T::laser_tab_auto_by_spacing,
-     &P::laser_tab_auto_by_spacing, U::keep, 72, kLine},
-    {S::laser_tab_spacing, "laser_tab_spacing", &T::laser_tab_spacing, &P::laser_tab_spacing, U::project_unit, 73, kLine},
+     &P::laser_tab_auto_by_spacing, U::keep, 72, kLine, {kNoSet}},
+    {S::laser_tab_spacing, "laser_tab_spacing", &T::laser_tab_spacing, &P::laser_tab_spacing, U::project_unit, 73,
+     kLine, {kNoSet, 0, kTab, {50.0f, 2.0f}}},
     // A fraction of the profile's length, so no unit.
-    {S::laser_tab_auto_offset, "laser_tab_auto_offset", &T::laser_tab_auto_offset, &P::laser_tab_auto_offset,
-     U::keep, 74, kLine},
+    {S::laser_tab_auto_offset, "laser_tab_auto_offset", &T::laser_tab_auto_offset, &P::laser_tab_auto_offset, U::keep,
+     74, kLine, {kNoSet, kTab, kTab}},
     {S::laser_tab_skip_nested_shapes, "laser_tab_skip_nested_shapes", &T::laser_tab_skip_nested_shapes,
-     &P::laser_tab_skip_nested_shapes, U::keep, 75, kLine},
+     &P::laser_tab_skip_nested_shapes, U::keep, 75, kLine, {kNoSet}},
 
-    {S::cnc_tabs_enabled, "cnc_tabs_enabled", &T::cnc_tabs_enabled, &P::cnc_tabs_enabled, U::keep, 77, kProfile},
-    {S::cnc_tab_style, "cnc_tab_style", &T::cnc_tab_style_3d, &P::cnc_tab_style, U::keep, 78, kProfile, monostate{},
-     kTabStyleText},
-    {S::cnc_tab_length, "cnc_tab_length", &T::cnc_tab_length, &P::cnc_tab_length, U::project_unit, 79, kTabSize},
+    {S::cnc_tabs_enabled, "cnc_tabs_enabled", &T::cnc_tabs_enabled, &P::cnc_tabs_enabled, U::keep, 77, kProfile,
+     {kNoSet}},
+    {S::cnc_tab_style, "cnc_tab_style", &T::cnc_tab_style_3d, &P::cnc_tab_style, U::keep, 78, kProfile, {kNoSet},
+     monostate{}, kTabStyleText},
+    {S::cnc_tab_length, "cnc_tab_length", &T::cnc_tab_length, &P::cnc_tab_length, U::project_unit, 79, kTabSize,
+     {kNoSet, kTab, kTab, {10.0f, 0.3f}}},
     {S::cnc_tab_thickness, "cnc_tab_thickness", &T::cnc_tab_thickness, &P::cnc_tab_thickness, U::project_unit, 80,
-     kTabSize},
-    {S::cnc_tab_auto, "cnc_tab_auto", &T::cnc_tab_auto, &P::cnc_tab_auto, U::keep, 81, kProfile},
-    {S::cnc_tab_count, "cnc_tab_count", &T::cnc_tab_count, &P::cnc_tab_count, U::keep, 82, kProfile},
-    {S::cnc_tab_max_count, "cnc_tab_max_count", &T::cnc_tab_max_count, &P::cnc_tab_max_count, U::keep, 83,
-     kProfile},
+     kTabSize, {kNoSet, kTab, kTab, {1.0f, 0.04f}}},
+    {S::cnc_tab_auto, "cnc_tab_auto", &T::cnc_tab_auto, &P::cnc_tab_auto, U::keep, 81, kProfile, {kNoSet}},
+    {S::cnc_tab_count, "cnc_tab_count", &T::cnc_tab_count, &P::cnc_tab_count, U::keep, 82, kProfile, {kNoSet}},
+    {S::cnc_tab_max_count, "cnc_tab_max_count", &T::cnc_tab_max_count, &P::cnc_tab_max_count, U::keep, 83, kProfile,
+     {kNoSet}},
     {S::cnc_tab_max_count_enabled, "cnc_tab_max_count_enabled", &T::cnc_tab_max_count_enabled,
-     &P::cnc_tab_max_count_enabled, U::keep, 84, kProfile},
-    {S::cnc_tab_auto_by_spacing, "cnc_tab_auto_by_spacing", &T::cnc_tab_auto_by_spacing,
-     &P::cnc_tab_auto_by_spacing, U::keep, 85, kProfile},
-    {S::cnc_tab_spacing, "cnc_tab_spacing", &T::cnc_tab_spacing, &P::cnc_tab_spacing, U::project_unit, 86, kTabSize},
+     &P::cnc_tab_max_count_enabled, U::keep, 84, kProfile, {kNoSet}},
+    {S::cnc_tab_auto_by_spacing, "cnc_tab_auto_by_spacing", &T::cnc_tab_auto_by_spacing, &P::cnc_tab_auto_by_spacing,
+     U::keep, 85, kProfile, {kNoSet}},
+    {S::cnc_tab_spacing, "cnc_tab_spacing", &T::cnc_tab_spacing, &P::cnc_tab_spacing, U::project_unit, 86, kTabSize,
+     {kNoSet, kTab, kTab, {50.0f, 2.0f}}},
     {S::cnc_tab_auto_offset, "cnc_tab_auto_offset", &T::cnc_tab_auto_offset, &P::cnc_tab_auto_offset, U::keep, 87,
-     kProfile},
+     kProfile, {kNoSet, kTab, kTab}},
     {S::cnc_tab_skip_nested_shapes, "cnc_tab_skip_nested_shapes", &T::cnc_tab_skip_nested_shapes,
-     &P::cnc_tab_skip_nested_shapes, U::keep, 88, kProfile},
+     &P::cnc_tab_skip_nested_shapes, U::keep, 88, kProfile, {kNoSet}},
 
     {S::pocket_strategy, "pocket_strategy", &T::pocket_strategy_zigzag, &C::pocket_strategy, U::keep, 10, kPocket,
-     &V::pocket_strategy, kStrategyText},
+     {kCloseSet}, &V::pocket_strategy, kStrategyText},
     // A V-carve stores it off: it always carves nested shapes as islands.
     {S::pocket_subtract_nested_shapes, "pocket_subtract_nested_shapes", &T::pocket_subtract_nested_shapes,
-     &C::pocket_subtract_nested_shapes, U::keep, 11, kTune | kPocketLiveKind, &L::pocket_subtract_nested_shapes},
+     &C::pocket_subtract_nested_shapes, U::keep, 11, kTune | kPocketLiveKind, {kCloseSet},
+     &L::pocket_subtract_nested_shapes},
     {S::pocket_manual_tune, "pocket_manual_tune", &T::pocket_manual_tune, &P::pocket_manual_tune, U::keep, 12,
-     kTune | kPocketLiveKind},
+     kTune | kPocketLiveKind, {kCloseSet}},
     {S::pocket_zigzag_vertical, "pocket_zigzag_vertical", &T::pocket_zigzag_vertical, &P::pocket_zigzag_vertical,
-     U::keep, 15, kLayout},
+     U::keep, 15, kLayout, {kCloseSet}},
     {S::pocket_zigzag_angle, "pocket_zigzag_angle", &T::pocket_zigzag_angle, &P::pocket_zigzag_angle, U::keep, 16,
-     kLayout},
+     kLayout, {kCloseSet}},
     {S::pocket_keep_full_depth, "pocket_keep_full_depth", &T::pocket_keep_full_depth, &P::pocket_keep_full_depth,
-     U::keep, 17, kLayout},
+     U::keep, 17, kLayout, {kCloseSet}},
     // How much wider a full-depth channel may be cut: a length.
     {S::pocket_full_depth_overcut, "pocket_full_depth_overcut", &T::pocket_full_depth_overcut,
-     &P::pocket_full_depth_overcut, U::project_unit, 18, kLayout},
+     &P::pocket_full_depth_overcut, U::project_unit, 18, kLayout, {kCloseSet}},
     {S::pocket_finishing_pass, "pocket_finishing_pass", &T::pocket_finishing_pass, &C::pocket_finishing_pass, U::keep,
-     14, kPocket | kVCarveKind, &V::pocket_finishing_pass},
+     14, kPocket | kVCarveKind, {kCloseSet, 0, 0, {}, SaveRule::on_with_zigzag}, &V::pocket_finishing_pass},
+    // A V-carve's changes of it are not asked about on leaving.
     {S::pocket_finishing_allowance, "pocket_finishing_allowance", &T::pocket_finishing_allowance,
-     &C::pocket_finishing_allowance, U::project_unit, 24, kPocket | kVCarveKind, &V::pocket_finishing_allowance},
+     &C::pocket_finishing_allowance, U::project_unit, 24, kPocket | kVCarveKind,
+     {kCloseSet, 0, 0, {}, SaveRule::within_step_over, kVCarveKind}, &V::pocket_finishing_allowance},
 
-    {S::ramp_mode, "ramp_mode", &T::ramp_mode, &C::ramp_mode, U::keep, 25, kEntryKind | kRampKind, &V::ramp_mode,
-     kRampText},
+    {S::ramp_mode, "ramp_mode", &T::ramp_mode, &C::ramp_mode, U::keep, 25, kEntryKind | kRampKind,
+     {kNoSet, 0, 0, {}, SaveRule::zigzag_ramp}, &V::ramp_mode, kRampText},
     {S::ramp_distance, "ramp_distance", &T::ramp_distance, &C::ramp_distance, U::project_unit, 26,
-     kEntryKind | kRampKind, &V::ramp_distance},
-    {S::lead_in_enabled, "lead_in_enabled", &T::lead_in_enabled, &C::lead_in_enabled, U::keep, 27, kEntryKind},
-    {S::lead_out_enabled, "lead_out_enabled", &T::lead_out_enabled, &C::lead_out_enabled, U::keep, 31, kEntryKind},
-    {S::lead_angle_deg, "lead_angle_deg", &T::lead_angle_deg, &C::lead_angle_deg, U::keep, 28, kEntryKind},
+     kEntryKind | kRampKind,
+     {kNoSet, kEntry, kEntry, {10.0f, 0.4f}, SaveRule::zero_without_ramp, 0, Counted::with_ramp}, &V::ramp_distance},
+    {S::lead_in_enabled, "lead_in_enabled", &T::lead_in_enabled, &C::lead_in_enabled, U::keep, 27, kEntryKind,
+     {kNoSet, 0, 0, {}, SaveRule::off_for_pocket}},
+    {S::lead_out_enabled, "lead_out_enabled", &T::lead_out_enabled, &C::lead_out_enabled, U::keep, 31, kEntryKind,
+     {kNoSet, 0, 0, {}, SaveRule::off_for_pocket}},
+    {S::lead_angle_deg, "lead_angle_deg", &T::lead_angle_deg, &C::lead_angle_deg, U::keep, 28, kEntryKind,
+     {kNoSet, kEntry, kEntry, {.any_unit = 45.0f}}},
     {S::lead_out_angle_deg, "lead_out_angle_deg", &T::lead_out_angle_deg, &C::lead_out_angle_deg, U::keep, 29,
-     kEntryKind},
-    {S::lead_length, "lead_length", &T::lead_length, &C::lead_length, U::project_unit, 30, kEntryKind},
+     kEntryKind, {kNoSet, kEntry, kEntry, {.any_unit = 45.0f}}},
+    {S::lead_length, "lead_length", &T::lead_length, &C::lead_length, U::project_unit, 30, kEntryKind,
+     {kNoSet, kEntry, kEntry, {10.0f, 0.4f}, SaveRule::zero_without_lead_in, 0, Counted::with_lead_in}},
 
-    {S::drill_peck_enabled, "drill_peck_enabled", &T::peck_enabled, &D::peck_enabled, U::keep, 46, kDrillKind},
+    {S::drill_peck_enabled, "drill_peck_enabled", &T::peck_enabled, &D::peck_enabled, U::keep, 46, kDrillKind,
+     {kEverySet}},
     {S::drill_peck_retract_mode, "drill_peck_retract_mode", &T::peck_retract_mode, &D::peck_retract_mode, U::keep, 47,
-     kDrillKind},
-    {S::drill_peck_clearance_z, "drill_peck_clearance_z", &T::peck_clearance_z, &D::peck_clearance_z,
-     U::project_unit, 48, kDrillKind},
+     kDrillKind, {kEverySet}},
+    {S::drill_peck_clearance_z, "drill_peck_clearance_z", &T::peck_clearance_z, &D::peck_clearance_z, U::project_unit,
+     48, kDrillKind, {kEverySet, 0, kEntry}},
 
     // Its key field also says whether the toolpath is a fluting.
-    {S::fluting_settings, "fluting_settings", &T::fluting, &F::settings, U::project_unit, 44, kFlutingKind},
+    {S::fluting_settings, "fluting_settings", &T::fluting, &F::settings, U::project_unit, 44, kFlutingKind,
+     {kEverySet}},
 
+    // The sections edit these in the working toolpath.
     {S::vcarve_restrict_depth_enabled, "vcarve_restrict_depth_enabled", &T::restrict_depth_enabled,
-     &V::restrict_depth_enabled, U::keep, 6, kVCarveCut},
+     &V::restrict_depth_enabled, U::keep, 6, kVCarveCut,
+     {kCloseSet, 0, 0, {}, SaveRule::as_shown, 0, Counted::always, Shown::working}},
     // Which of a V-carve pair's halves it cuts, and the clearance tool a
     // carve after a separate clearance leaves the rest of.
-    {S::vcarve_emit_carve, "emit_carve", &T::emit_carve, &V::emit_carve, U::keep, 0, kVCarveCut, monostate{},
+    // Save sets which halves a V-carve cuts from its pair roles; leaving does
+    // not ask about them.
+    {S::vcarve_emit_carve, "emit_carve", &T::emit_carve, &V::emit_carve, U::keep, 0, kVCarveCut,
+     {std::nullopt, 0, 0, {}, SaveRule::as_shown, kVCarveCut, Counted::always, Shown::working}, monostate{},
      monostate{}, ClearanceKey::always},
     {S::vcarve_emit_clearance, "emit_clearance", &T::emit_clearance, &V::emit_clearance, U::keep, 0, kVCarveCut,
-     monostate{}, monostate{}, ClearanceKey::always},
+     {std::nullopt, 0, 0, {}, SaveRule::as_shown, kVCarveCut, Counted::always, Shown::working}, monostate{},
+     monostate{}, ClearanceKey::always},
     {S::vcarve_rest_from_tool_diameter, "rest_from_tool_diameter", &T::rest_from_tool_diameter,
-     &V::rest_from_tool_diameter, U::project_unit, 0, kVCarveCut, monostate{}, monostate{}, ClearanceKey::always},
+     &V::rest_from_tool_diameter, U::project_unit, 0, kVCarveCut,
+     {std::nullopt, 0, 0, {}, SaveRule::as_shown, kVCarveCut, Counted::always, Shown::working}, monostate{},
+     monostate{}, ClearanceKey::always},
     // Its clearance tools follow it in the key's clearance part.
     {S::vcarve_clearance_enabled, "vcarve_clearance_enabled", &T::clearance_enabled, &V::clearance_enabled, U::keep, 0,
-     kVCarveCut, monostate{}, monostate{}, ClearanceKey::always},
+     kVCarveCut, {kCloseSet, 0, 0, {}, SaveRule::as_shown, 0, Counted::always, Shown::working}, monostate{},
+     monostate{}, ClearanceKey::always},
 }};
 
 }  // namespace setting_rows

@@ -3,17 +3,19 @@
 // panel and the project file know the setting by, the record field that
 // holds it, where the stored toolpath keeps it (its own field or a field of
 // the parameters of the kinds that keep it), whether it is in the project
-// unit, the generation key field it feeds and the kinds of toolpath it
-// belongs to. The copies between the record and the stored toolpath, the
-// unit change and the generation key walk these rows instead of naming each
-// field; the settings panel keeps its own columns for the same rows
-// (app/model/toolpath_panel/panel_settings.hpp).
+// unit, the generation key field it feeds, the kinds of toolpath it belongs
+// to and how the settings panel treats it (its temp, the tolerances of its
+// live update and of the unsaved-changes test, what Save makes of it). The
+// copies between the record and the stored toolpath, the unit change, the
+// generation key and the panel's temps, Save, live updates and baselines
+// walk these rows instead of naming each field.
 //
 // A new plain setting is one row here, its field in both records and its
 // key in the stored record's field list, which keeps the file's order.
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -140,6 +142,64 @@ enum class ClearanceKey : std::uint8_t {
   with_step_down  // only where the key counts the clearance tools' step-down
 };
 
+// --- how the settings panel treats a setting ---------------------------------
+
+// The panel's events whose set removes a setting's temp (bits).
+inline constexpr std::uint8_t kTempRemovedOnClose = 1;   // the panel closes
+inline constexpr std::uint8_t kTempRemovedOnReset = 2;   // a new toolpath starts without a name temp
+inline constexpr std::uint8_t kTempRemovedOnSwitch = 4;  // one edited toolpath replaces another
+
+// What Save makes of the panel's value.
+enum class SaveRule : std::uint8_t {
+  as_shown,
+  on_with_zigzag,      // a pocket's: a zig-zag clearing always ends with its finishing pass
+  within_step_over,    // a pocket's: kept between 0 and the tool's step-over
+  zigzag_ramp,         // a V-carve's: any ramp is cut as a zig-zag
+  zero_without_ramp,   // 0 when the entry plunges
+  off_for_pocket,      // a lead: never for a pocket
+  zero_without_lead_in // 0 when no lead-in is saved
+};
+
+// When the unsaved-changes test counts a value.
+enum class Counted : std::uint8_t {
+  always,
+  with_ramp,    // only when the entry ramps (Save stores 0 else)
+  with_lead_in  // only with a lead-in (likewise)
+};
+
+// Where the panel's value comes from. The panel's frame keeps a row's value
+// in its record field, in the frame's values or, for the rows shown as
+// `working`, in its working toolpath.
+enum class Shown : std::uint8_t {
+  kept,         // the temp when the temps are in use, else the record's value
+  unit_default, // the unit's default of `fallback` in every frame: neither read back nor taken from the record
+  working       // kept in the working toolpath, its temp read into that before the frame takes it
+};
+
+// The defaults a length of zero or less takes in the panel; both 0 where
+// the value keeps what it holds. A value that is no length (an angle)
+// takes `any_unit` instead, in either unit.
+struct LengthDefaults {
+  float mm = 0.0f;
+  float inch = 0.0f;
+  float any_unit = 0.0f;
+};
+
+struct PanelColumns {
+  // The sets that remove its temp (bits above); none: the panel keeps it in
+  // no temp.
+  std::optional<std::uint8_t> temp;
+  float live_tolerance = 0.0f;   // 0: any difference
+  float saved_tolerance = 0.0f;  // 0: any difference
+  LengthDefaults fallback{};
+  SaveRule save_rule = SaveRule::as_shown;
+  // The kinds whose unsaved-changes test passes it by.
+  SettingKinds unchecked = 0;
+  Counted counted = Counted::always;
+  Shown shown = Shown::kept;
+  bool live = true;  // false: only Save stores it, the live update leaves it
+};
+
 struct SettingRow {
   Setting setting;
   std::string_view key;
@@ -148,6 +208,7 @@ struct SettingRow {
   UnitRule unit;
   std::uint8_t key_field;  // its field of the generation key, 0 for none
   SettingKinds kinds;
+  PanelColumns panel;
   // A second kind's parameters that keep it too (a V-carve's copy of a
   // pocket's clearing and ramp, a laser fill's nested shapes).
   StoredField stored_too{};

@@ -1,13 +1,13 @@
 #pragma once
-// The settings panel's columns for the plain toolpath settings
-// (toolpath_model::setting_table()): whether each is kept in a panel temp
-// and the sets that remove it, where the frame keeps the value the sections
-// edit, how far a number may move before the live update replaces the
-// stored one and before the unsaved-changes test counts it, and the unit's
-// default for a length that holds none. The frame keeps each value in the
-// row's own record field, so a row names no frame member. The temp reads and
-// writes, the copies into a toolpath, the live updates and the save
-// comparison walk these rows.
+// The settings panel's walks over the plain toolpath settings
+// (toolpath_model::setting_table(), whose rows hold the panel's columns:
+// whether each is kept in a panel temp and the sets that remove it, where
+// the frame keeps the value the sections edit, how far a number may move
+// before the live update replaces the stored one and before the
+// unsaved-changes test counts it, and the unit's default for a length that
+// holds none). The frame keeps each value in the row's own record field, so
+// a row names no frame member. The temp reads and writes, the copies into a
+// toolpath, the live updates and the save comparison walk these rows.
 
 #include <cstdint>
 #include <optional>
@@ -22,62 +22,12 @@ namespace app::toolpath_panel {
 
 struct PanelFrameState;
 
-// What Save makes of a frame value (see `save_settings`).
-enum class SaveRule : std::uint8_t {
-  as_shown,
-  on_with_zigzag,      // a pocket's: a zig-zag clearing always ends with its finishing pass
-  within_step_over,    // a pocket's: kept between 0 and the tool's step-over
-  zigzag_ramp,         // a V-carve's: any ramp is cut as a zig-zag
-  zero_without_ramp,   // 0 when the entry plunges
-  off_for_pocket,      // a lead: never for a pocket
-  zero_without_lead_in // 0 when no lead-in is saved
-};
-
-// When the unsaved-changes test counts a value.
-enum class Counted : std::uint8_t {
-  always,
-  with_ramp,    // only when the entry ramps (Save stores 0 else)
-  with_lead_in  // only with a lead-in (likewise)
-};
-
-// Where the frame's value comes from. The frame keeps a row's value in its
-// record field, in the frame's values (`PanelFrameState::values`) or, for
-// the rows shown as `working`, in its working toolpath.
-enum class Shown : std::uint8_t {
-  kept,        // the temp when the temps are in use, else the record's value
-  unit_default, // the unit's default of `fallback` in every frame: neither read back nor taken from the record
-  working       // kept in the working toolpath, its temp read into that before the frame takes it (see
-                // `read_working_temps`)
-};
-
-// The defaults a length of zero or less takes (see `length_fallback`); both
-// 0 where the value keeps what it holds. A value that is no length (an
-// angle) takes `any_unit` instead, in either unit.
-struct LengthDefaults {
-  float mm = 0.0f;
-  float inch = 0.0f;
-  float any_unit = 0.0f;
-};
-
-struct PanelSettingRow {
-  toolpath_model::Setting setting;
-  // The sets that remove its temp (bits, see `remove_temp_set`); none: the
-  // frame keeps it in no temp. The temp is named by the setting and made
-  // from its rows (see `temp_table()`).
-  std::optional<std::uint8_t> temp;
-  float live_tolerance;   // 0: any difference
-  float saved_tolerance;  // 0: any difference
-  LengthDefaults fallback;
-  SaveRule save_rule = SaveRule::as_shown;
-  // The kinds whose unsaved-changes test passes it by.
-  toolpath_model::SettingKinds unchecked = 0;
-  Counted counted = Counted::always;
-  Shown shown = Shown::kept;
-  bool live = true;  // false: only Save stores it, the live update leaves it
-};
-
-// Every row, in the order of `toolpath_model::Setting`.
-std::span<const PanelSettingRow> panel_setting_table();
+// The panel's columns of each setting are those of its row
+// (`toolpath_model::SettingRow::panel`).
+using toolpath_model::Counted;
+using toolpath_model::LengthDefaults;
+using toolpath_model::SaveRule;
+using toolpath_model::Shown;
 
 // Whether the panel keeps a value of the panel tool in a temp while a new
 // toolpath is set up (see `write_tool_group`), and the sets that remove it.

@@ -34,24 +34,24 @@ using app::toolpath_model::UnitRule;
 using core_types::units::Unit;
 namespace ps = core::project_store;
 
-bool in_working_toolpath(const PanelSettingRow& row) { return row.shown == Shown::working; }
+bool in_working_toolpath(const SettingRow& row) { return row.panel.shown == Shown::working; }
 
 // Calls `fn` with the row's frame value: its record field in the frame's
 // values, or in the frame's working toolpath.
 template <class State, class Fn>
-void with_frame_value(const PanelSettingRow& row, State& s, Fn&& fn) {
+void with_frame_value(const SettingRow& row, State& s, Fn&& fn) {
   std::visit([&](auto record) { fn((in_working_toolpath(row) ? s.toolpath : s.values).*record); },
              setting_row(row.setting).field);
 }
 
 // The frame value of the row moved off what it holds.
-void change(const PanelSettingRow& row, PanelFrameState& s) {
+void change(const SettingRow& row, PanelFrameState& s) {
   with_frame_value(row, s, [](auto& value) { app::toolpath_model::testing::nudge(value); });
 }
 
 // The record's value of the row as the frame shows it.
 template <class F>
-F frame_value_of(const PanelSettingRow& row, const Toolpath& t) {
+F frame_value_of(const SettingRow& row, const Toolpath& t) {
   F shown{};
   std::visit(
       [&]<class R>(R Toolpath::*field) {
@@ -62,7 +62,7 @@ F frame_value_of(const PanelSettingRow& row, const Toolpath& t) {
 }
 
 // Whether the frame value of the row equals the record's.
-bool frame_shows(const PanelSettingRow& row, const PanelFrameState& s, const Toolpath& t) {
+bool frame_shows(const SettingRow& row, const PanelFrameState& s, const Toolpath& t) {
   bool shows = false;
   with_frame_value(row, s, [&]<class V>(const V& value) { shows = value == frame_value_of<V>(row, t); });
   return shows;
@@ -85,7 +85,7 @@ struct SettingsTable : ::testing::Test {
   // entry settings are a pocket's, which checks them all for unsaved
   // changes; it ramps and has a lead-in, so that their lengths count. A
   // laser operation holds the travel feed its frame shows.
-  Toolpath stored_for(const PanelSettingRow& row) const {
+  Toolpath stored_for(const SettingRow& row) const {
     const app::toolpath_model::SettingKinds kinds = setting_row(row.setting).kinds;
     Toolpath t = (kinds & app::toolpath_model::kLaserKind) != 0 ? Toolpath::new_laser("Fill 1", "Fill")
                  : (kinds & kLaserLineKind) != 0 ? Toolpath::new_laser("Line 1", "Line")
@@ -124,7 +124,7 @@ struct SettingsTable : ::testing::Test {
     return build_frame_state(memory, frame, stored, project, services);
   }
   // The first frame of an edit of `stored` with the row's value changed.
-  PanelFrameState changed(const PanelSettingRow& row, const Toolpath& stored) {
+  PanelFrameState changed(const SettingRow& row, const Toolpath& stored) {
     PanelFrameState s = edit(stored);
     change(row, s);
     return s;
@@ -132,8 +132,8 @@ struct SettingsTable : ::testing::Test {
 };
 
 TEST_F(SettingsTable, EveryRowReachesTheProjectFileAndBack) {
-  for (const PanelSettingRow& row : panel_setting_table()) {
-    const SettingRow& setting = setting_row(row.setting);
+  for (const SettingRow& row : app::toolpath_model::setting_table()) {
+    const SettingRow& setting = row;
     const Toolpath before = stored_for(row);
     const PanelFrameState s = changed(row, before);
 
@@ -159,20 +159,20 @@ TEST_F(SettingsTable, EveryRowReachesTheProjectFileAndBack) {
 // Every row marks the edited toolpath as changed, but for the rows its kind
 // does not ask about on leaving.
 TEST_F(SettingsTable, EveryRowMarksTheEditedToolpathAsChanged) {
-  for (const PanelSettingRow& row : panel_setting_table()) {
-    const SettingRow& setting = setting_row(row.setting);
+  for (const SettingRow& row : app::toolpath_model::setting_table()) {
+    const SettingRow& setting = row;
     PanelFrameState s = edit(stored_for(row));
     ASSERT_FALSE(settings_differ(s, memory, store)) << setting.key << ": the first frame already differs";
     change(row, s);
-    EXPECT_EQ(settings_differ(s, memory, store), (setting.kinds & ~row.unchecked) != 0) << setting.key;
+    EXPECT_EQ(settings_differ(s, memory, store), (setting.kinds & ~row.panel.unchecked) != 0) << setting.key;
   }
 }
 
 // A row kept in a temp comes back from it in the next frame; a row shown at
 // its unit's default starts there again.
 TEST_F(SettingsTable, EveryRowIsKeptInItsPanelTempAndReadBack) {
-  for (const PanelSettingRow& row : panel_setting_table()) {
-    const SettingRow& setting = setting_row(row.setting);
+  for (const SettingRow& row : app::toolpath_model::setting_table()) {
+    const SettingRow& setting = row;
     const Toolpath stored = stored_for(row);
     const PanelFrameState first = edit(stored);
     PanelFrameState s = first;
@@ -181,7 +181,7 @@ TEST_F(SettingsTable, EveryRowIsKeptInItsPanelTempAndReadBack) {
     const PanelFrameState next = build_frame_state(memory, frame, stored, project, services);
     Toolpath shown = stored;
     copy_settings(next, shown, setting.kinds);
-    const bool kept = row.temp.has_value() && row.shown != Shown::unit_default;
+    const bool kept = row.panel.temp.has_value() && row.panel.shown != Shown::unit_default;
     EXPECT_TRUE(frame_shows(row, kept ? s : first, shown)) << setting.key;
   }
 }
@@ -239,13 +239,13 @@ TEST_F(SettingsTable, EveryToolRowIsKeptInItsTempAndMarksTheEditChanged) {
 // setting is in the project unit, and only those fall back to the unit's
 // default.
 TEST(SettingsTableRows, KeysAndCarryRulesAgreeWithTheTempTable) {
-  for (const PanelSettingRow& row : panel_setting_table()) {
-    const SettingRow& setting = setting_row(row.setting);
+  for (const SettingRow& row : app::toolpath_model::setting_table()) {
+    const SettingRow& setting = row;
     // A default that differs between the units is a length's.
-    if (row.fallback.mm != row.fallback.inch) {
+    if (row.panel.fallback.mm != row.panel.fallback.inch) {
       EXPECT_EQ(setting.unit, UnitRule::project_unit) << setting.key;
     }
-    if (!row.temp) {
+    if (!row.panel.temp) {
       // Kept in no temp: none of the panel's is named after it.
       for (const TempSpec& temp : temp_table()) EXPECT_NE(temp.key, setting.key);
       continue;
@@ -259,11 +259,11 @@ TEST(SettingsTableRows, KeysAndCarryRulesAgreeWithTheTempTable) {
 }
 
 TEST(SettingsTableRows, EachRowHasItsOwnTempAndFields) {
-  const auto rows = panel_setting_table();
+  const auto rows = app::toolpath_model::setting_table();
   for (std::size_t a = 0; a < rows.size(); ++a) {
     for (std::size_t b = a + 1; b < rows.size(); ++b) {
       const std::string_view key = setting_row(rows[a].setting).key;
-      if (rows[a].temp && rows[b].temp) {
+      if (rows[a].panel.temp && rows[b].panel.temp) {
         EXPECT_NE(temp_id(Id("panel"), rows[a].setting), temp_id(Id("panel"), rows[b].setting)) << key;
       }
       EXPECT_NE(setting_row(rows[a].setting).field, setting_row(rows[b].setting).field) << key;
@@ -543,7 +543,7 @@ TEST(FrameRecordRows, EachTempHoldsItsFieldsTypeAndNoSettingsTemp) {
       EXPECT_NE(rows[a].temp, rows[b].temp) << temp.key;
       EXPECT_NE(rows[a].field, rows[b].field) << temp.key;
     }
-    for (const PanelSettingRow& row : panel_setting_table()) EXPECT_NE(setting_row(row.setting).key, temp.key);
+    for (const SettingRow& row : app::toolpath_model::setting_table()) EXPECT_NE(setting_row(row.setting).key, temp.key);
   }
 }
 

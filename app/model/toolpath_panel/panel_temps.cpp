@@ -123,12 +123,11 @@ Carry carry_of(toolpath_model::UnitRule unit, TempType type) {
 // A setting's temp, made from its rows: its key, the type of its record
 // field (see `SettingTempValue`), copied on a unit change or, in the project
 // unit, scaled (a fluting's ramp length alone), and removed with the sets
-// its panel row names.
-TempSpec setting_temp(const PanelSettingRow& row) {
-  const toolpath_model::SettingRow& setting = toolpath_model::setting_row(row.setting);
+// its panel columns name.
+TempSpec setting_temp(const toolpath_model::SettingRow& row) {
   const TempType type = std::visit(
-      []<class R>(R toolpath_model::Toolpath::*) { return stored_type<SettingTempValue<R>>(); }, setting.field);
-  return {row.setting, setting.key, Scope::panel, type, carry_of(setting.unit, type), *row.temp};
+      []<class R>(R toolpath_model::Toolpath::*) { return stored_type<SettingTempValue<R>>(); }, row.field);
+  return {row.setting, row.key, Scope::panel, type, carry_of(row.unit, type), *row.panel.temp};
 }
 
 // A value of the panel tool's temp likewise: the key and type of its field
@@ -154,8 +153,8 @@ const FullTable& full_table() {
     made.rows.assign(kTable.begin(), kTable.end());
     made.of_setting.fill(-1);
     made.of_tool.fill(-1);
-    for (const PanelSettingRow& row : panel_setting_table()) {
-      if (!row.temp) continue;
+    for (const toolpath_model::SettingRow& row : toolpath_model::setting_table()) {
+      if (!row.panel.temp) continue;
       made.of_setting[static_cast<std::size_t>(row.setting)] = static_cast<int>(made.rows.size());
       made.rows.push_back(setting_temp(row));
     }

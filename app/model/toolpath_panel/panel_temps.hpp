@@ -76,9 +76,9 @@ enum class Carry : std::uint8_t {
 };
 
 // Removal sets, as bits.
-inline constexpr std::uint8_t kClose = 1;   // removed when the panel closes
-inline constexpr std::uint8_t kReset = 2;   // removed when a new toolpath starts without a name temp
-inline constexpr std::uint8_t kSwitch = 4;  // removed when one edited toolpath replaces another
+inline constexpr std::uint8_t kClose = toolpath_model::kTempRemovedOnClose;
+inline constexpr std::uint8_t kReset = toolpath_model::kTempRemovedOnReset;
+inline constexpr std::uint8_t kSwitch = toolpath_model::kTempRemovedOnSwitch;
 
 // The panel's own temps. The temp of a plain setting or of a value of the
 // panel tool has no entry here: it is named by its row's enum (see
@@ -111,7 +111,7 @@ using toolpath_model::ToolSetting;
 
 // A panel temp: one of the panel's own, the temp of a plain setting or that
 // of a value of the panel tool, where the panel keeps it in one (its row of
-// `panel_setting_table()` or `panel_tool_table()` says so).
+// `toolpath_model::setting_table()` or `panel_tool_table()` says so).
 class TempName {
  public:
   enum class Kind : std::uint8_t { own, setting, tool };

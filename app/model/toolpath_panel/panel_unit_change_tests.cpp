@@ -70,9 +70,9 @@ TEST(UnitChangeOfTemps, FloatsScaledOrCopiedByTheirUnit) {
 TEST(UnitChangeOfTemps, EverySettingTempCrossesInTheTypeThePanelWrites) {
   using app::toolpath_model::Toolpath;
   const Toolpath defaults = Toolpath::new_for_unit("Profile 1", Unit::Millimeter);
-  for (const PanelSettingRow& row : panel_setting_table()) {
-    if (!row.temp) continue;
-    const app::toolpath_model::SettingRow& setting = app::toolpath_model::setting_row(row.setting);
+  for (const app::toolpath_model::SettingRow& row : app::toolpath_model::setting_table()) {
+    if (!row.panel.temp) continue;
+    const app::toolpath_model::SettingRow& setting = row;
     const bool in_project_unit = setting.unit == app::toolpath_model::UnitRule::project_unit;
     std::visit(
         [&]<class R>(R Toolpath::*field) {
