@@ -6,6 +6,7 @@
 #include "app/model/base/number_text.hpp"
 #include "app/model/screen_state/slot_accessors.hpp"
 #include "app/model/settings/state_manager.hpp"
+#include "app/model/slots/welcome_slots.hpp"
 #include "app/model/toolpath_sync/toolpath_sync.hpp"
 
 namespace app::new_project_screen {
@@ -26,20 +27,12 @@ std::string whole(float value) {
 
 FormValues read_form(const ui_memory::UiMemory& memory, Id screen) {
   FormValues form;
-  form.width = memory.get_or<std::string>(screen.with("width"), form.width);
-  form.height = memory.get_or<std::string>(screen.with("height"), form.height);
-  form.thickness = memory.get_or<std::string>(screen.with("thickness"), form.thickness);
-  form.unit = std::clamp(memory.get_or<int>(screen.with("unit"), form.unit), 0, 1);
-  form.reference = std::clamp(memory.get_or<int>(screen.with("reference"), form.reference), 0, 4);
+  form.width = memory.get_or(slots::new_project_width.below(screen), form.width);
+  form.height = memory.get_or(slots::new_project_height.below(screen), form.height);
+  form.thickness = memory.get_or(slots::new_project_thickness.below(screen), form.thickness);
+  form.unit = std::clamp(memory.get_or(slots::new_project_unit.below(screen), form.unit), 0, 1);
+  form.reference = std::clamp(memory.get_or(slots::new_project_reference.below(screen), form.reference), 0, 4);
   return form;
-}
-
-void store_text(ui_memory::UiMemory& memory, Id screen, const char* key, const std::string& text) {
-  memory.set<std::string>(screen.with(key), text);
-}
-
-void store_index(ui_memory::UiMemory& memory, Id screen, const char* key, int index) {
-  memory.set<int>(screen.with(key), index);
 }
 
 const char* unit_suffix(int unit) { return unit == 1 ? "in" : "mm"; }

@@ -26,11 +26,9 @@ struct FormValues {
   int reference = 2;  // top left, top right, centre, bottom left, bottom right
 };
 
-// The five values under `screen` ("width", "height", "thickness", "unit",
-// "reference"), each with its default when absent. Reading stores nothing.
+// The five values below `screen` (the new_project_* slots), each with its
+// default when absent. Reading stores nothing.
 FormValues read_form(const ui_memory::UiMemory& memory, ui_memory::Id screen);
-void store_text(ui_memory::UiMemory& memory, ui_memory::Id screen, const char* key, const std::string& text);
-void store_index(ui_memory::UiMemory& memory, ui_memory::Id screen, const char* key, int index);
 
 const char* unit_suffix(int unit);  // "mm", "in"
 // The largest width and height: 5080 mm or 200 in.

@@ -5,6 +5,7 @@
 #include "app/model/settings/state_manager.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
 #include "app/model/slots/shell_slots.hpp"
+#include "app/model/slots/welcome_slots.hpp"
 #include "core/document/settings/settings_test_dir.hpp"
 
 namespace app::new_project_screen {
@@ -93,10 +94,10 @@ TEST(NewProjectForm, ValuesLiveInMemoryUnderTheScreenOnlyOnceChanged) {
   ui_memory::UiMemory memory;
   const ui_memory::Id screen("central", 7);
   EXPECT_EQ(read_form(memory, screen).width, "100");
-  EXPECT_FALSE(memory.contains(screen.with("width"))) << "reading stores nothing";
-  store_text(memory, screen, "width", "250");
-  store_index(memory, screen, "unit", 1);
-  store_index(memory, screen, "reference", 9);
+  EXPECT_FALSE(memory.contains(slots::new_project_width.below(screen))) << "reading stores nothing";
+  memory.set(slots::new_project_width.below(screen), "250");
+  memory.set(slots::new_project_unit.below(screen), 1);
+  memory.set(slots::new_project_reference.below(screen), 9);
   const FormValues again = read_form(memory, screen);
   EXPECT_EQ(again.width, "250");
   EXPECT_EQ(again.height, "100");

@@ -8,6 +8,7 @@
 
 #include "app/model/base/number_text.hpp"
 #include "app/model/shell/test_state.hpp"
+#include "app/model/slots/welcome_slots.hpp"
 #include "app/model/welcome/new_project_form.hpp"
 #include "app/model/widgets/keyboard_shortcuts.hpp"
 #include "app/ui/app_screens.hpp"
@@ -109,13 +110,16 @@ std::uint8_t form_inputs(MyApp& app, Id screen, FormValues& form, float width) {
     const struct {
       const char* name;
       const char* key;
+      ui_memory::TypedId<std::string> slot;
       std::string* text;
-    } rows[] = {{"Width", "width", &form.width}, {"Height", "height", &form.height}, {"Thickness", "thickness", &form.thickness}};
+    } rows[] = {{"Width", "width", slots::new_project_width.below(screen), &form.width},
+                {"Height", "height", slots::new_project_height.below(screen), &form.height},
+                {"Thickness", "thickness", slots::new_project_thickness.below(screen), &form.thickness}};
     for (const auto& row : rows) {
       ImGui::AlignTextToFramePadding();
       ImGui::TextUnformatted(row.name);
       ImGui::SameLine(90.0f);
-      if (unit_text_field(row.key, *row.text, unit)) store_text(app.memory(), screen, row.key, *row.text);
+      if (unit_text_field(row.key, *row.text, unit)) app.memory().set(row.slot, *row.text);
       gap(4.0f);
     }
     ImGui::AlignTextToFramePadding();
@@ -150,16 +154,16 @@ std::uint8_t form_inputs(MyApp& app, Id screen, FormValues& form, float width) {
     }
   });
   if (unit_changed) {
-    store_index(app.memory(), screen, "unit", form.unit);
-    store_text(app.memory(), screen, "width", form.width);
-    store_text(app.memory(), screen, "height", form.height);
-    store_text(app.memory(), screen, "thickness", form.thickness);
+    app.memory().set(slots::new_project_unit.below(screen), form.unit);
+    app.memory().set(slots::new_project_width.below(screen), form.width);
+    app.memory().set(slots::new_project_height.below(screen), form.height);
+    app.memory().set(slots::new_project_thickness.below(screen), form.thickness);
   }
 
   gap(12.0f);
   section_label("Reference point");
   group_frame("reference", width, [&](float) {
-    if (stock_drawings::reference_point_picker(form.reference)) store_index(app.memory(), screen, "reference", form.reference);
+    if (stock_drawings::reference_point_picker(form.reference)) app.memory().set(slots::new_project_reference.below(screen), form.reference);
     ImGui::SameLine(0.0f, 16.0f);
     ImGui::BeginGroup();
     gap(36.0f);
@@ -234,8 +238,7 @@ std::uint8_t NewProjectScreenPanel::show_create_new_project(MyApp& app) {
     const ImVec2 pos = viewport->WorkPos;
     theme::paint_grid_background(ImGui::GetWindowDrawList(), pos,
                                  ImVec2(pos.x + viewport->WorkSize.x, pos.y + viewport->WorkSize.y));
-    const Id screen = Id("new_project_screen").with("create_project");
-    FormValues form = read_form(app.memory(), screen);
+    FormValues form = read_form(app.memory(), slots::new_project_form);
 
     gap(20.0f);
     const float available = ImGui::GetContentRegionAvail().x;
@@ -262,11 +265,11 @@ std::uint8_t NewProjectScreenPanel::show_create_new_project(MyApp& app) {
       const ImVec2 rule = ImGui::GetCursorScreenPos();
       list->AddLine(rule, ImVec2(rule.x + inner, rule.y), u32(visuals().noninteractive.bg_stroke.color), 1.0f);
       gap(9.0f);
-      result = form_inputs(app, screen, form, inner);
+      result = form_inputs(app, slots::new_project_form, form, inner);
     } else {
       const float form_width = 0.7f * inner - 10.0f;
       ImGui::BeginGroup();
-      result = form_inputs(app, screen, form, form_width);
+      result = form_inputs(app, slots::new_project_form, form, form_width);
       ImGui::EndGroup();
       ImGui::SameLine(0.0f, 10.0f);
       illustration_panel(inner - form_width - 11.0f);

@@ -444,14 +444,12 @@ std::uint8_t WelcomeScreenPanel::show_splash(MyApp& app) {
 void WelcomeScreenPanel::draw_logo(MyApp& app, float x, float y, float size) {
   // Rasterised once, on the first frame that shows it, and kept in interface
   // memory for the rest of the run.
-  using Logo = std::shared_ptr<image_texture::ImageTexture>;
-  const ui_memory::Id key("welcome_edition_logo");
-  std::optional<Logo> logo = app.memory().get<Logo>(key);
+  std::optional<std::shared_ptr<image_texture::ImageTexture>> logo = app.memory().get(slots::welcome_edition_logo);
   if (!logo && !logo_failed_) {
     core_types::Result<app_icon::IconImage> image = app_icon::rasterize_svg(app_icon::welcome_logo_svg(), 1.0f);
     if (image) {
       logo = std::make_shared<image_texture::ImageTexture>(image->rgba, image->width, image->height);
-      app.memory().set<Logo>(key, *logo);
+      app.memory().set(slots::welcome_edition_logo, *logo);
     } else {
       logo_failed_ = true;
     }
