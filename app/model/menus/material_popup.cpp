@@ -16,7 +16,6 @@ namespace app::material_popup {
 using core::project_store::Project;
 using core_types::machine::MachineType;
 using core_types::units::Unit;
-using ui_memory::Id;
 
 namespace {
 
@@ -137,8 +136,8 @@ void close_material_popup(ui_memory::UiMemory& memory) {
   memory.remove(slots::show_material_size_dialog);
   memory.set<bool>(slots::edit_material_popup, false);
   memory.set(slots::toolpaths_tab_material_popup, false);
-  memory.remove(slots::edit_material_popup.id().with(keys::popup_state));
-  memory.remove(slots::toolpaths_tab_material_popup.id().with(keys::popup_state));
+  memory.remove(slots::popup_state<EditMaterialPopup>.below(slots::edit_material_popup.id()));
+  memory.remove(slots::popup_state<EditMaterialPopup>.below(slots::toolpaths_tab_material_popup.id()));
 }
 
 }  // namespace app::material_popup

@@ -16,11 +16,6 @@
 
 namespace app::material_popup {
 
-namespace keys {
-// The toolpaths tab's request to show this popup.
-inline constexpr std::string_view popup_state = shell_slots::keys::popup_state;
-}  // namespace keys
-
 struct EditMaterialPopup {
   std::string width;
   std::string height;

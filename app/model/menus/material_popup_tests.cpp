@@ -16,7 +16,6 @@ namespace material_popup_tests {
 using core::project_store::ProjectStore;
 using core_types::machine::MachineType;
 using core_types::units::Unit;
-using ui_memory::Id;
 
 ProjectStore router_store() {
   ProjectStore store;
@@ -210,16 +209,17 @@ TEST(MaterialPopup, PickingTheSameUnitConvertsNothing) {
 
 TEST(MaterialPopup, ClosingForgetsBothOpenersAndTheirStates) {
   ui_memory::UiMemory memory;
-  for (std::string_view key : {slots::edit_material_popup.key(), slots::toolpaths_tab_material_popup.key()}) {
-    memory.set<bool>(Id(key), true);
-    memory.set<int>(Id(key).with(keys::popup_state), 1);
+  const ui_memory::Slot<bool> openers[] = {slots::edit_material_popup, slots::toolpaths_tab_material_popup};
+  for (const ui_memory::Slot<bool>& opener : openers) {
+    memory.set(opener, true);
+    memory.set(slots::popup_state<EditMaterialPopup>.below(opener.id()), EditMaterialPopup{});
   }
   memory.set<bool>(slots::edit_material_dialog_open, true);
   memory.set<bool>(slots::show_material_size_dialog, true);
   close_material_popup(memory);
-  for (std::string_view key : {slots::edit_material_popup.key(), slots::toolpaths_tab_material_popup.key()}) {
-    EXPECT_FALSE(memory.get_or<bool>(Id(key), true)) << key;
-    EXPECT_FALSE(memory.contains(Id(key).with(keys::popup_state))) << key;
+  for (const ui_memory::Slot<bool>& opener : openers) {
+    EXPECT_FALSE(memory.get_or(opener, true)) << opener.key();
+    EXPECT_FALSE(memory.contains(slots::popup_state<EditMaterialPopup>.below(opener.id()))) << opener.key();
   }
   EXPECT_FALSE(memory.contains(slots::edit_material_dialog_open));
   EXPECT_FALSE(memory.contains(slots::show_material_size_dialog));

@@ -77,17 +77,17 @@ void open_material_popup(MaterialPopup popup, PopupFlags& flags, ui_memory::UiMe
   switch (popup) {
     case MaterialPopup::size:
       flags.edit_material = true;
-      memory.set(slots::edit_material_popup.id().with(shell_slots::keys::popup_state),
+      memory.set(slots::popup_state<material_popup::EditMaterialPopup>.below(slots::edit_material_popup.id()),
                  material_popup::make_material_popup(project));
       break;
     case MaterialPopup::reference_point:
       flags.edit_reference = true;
-      memory.set(slots::edit_reference_popup.id().with(shell_slots::keys::popup_state),
+      memory.set(slots::popup_state<reference_point_popup::EditReferencePointPopup>.below(slots::edit_reference_popup.id()),
                  reference_point_popup::make_reference_point_popup(project));
       break;
     case MaterialPopup::home_position:
       flags.edit_home_position = true;
-      memory.set(slots::edit_home_position_popup.id().with(shell_slots::keys::popup_state),
+      memory.set(slots::popup_state<home_position_popup::EditHomePositionPopup>.below(slots::edit_home_position_popup.id()),
                  home_position_popup::make_home_position_popup(project, settings));
       break;
   }

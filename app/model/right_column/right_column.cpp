@@ -12,6 +12,7 @@
 #include "app/model/screen_state/slot_accessors.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/drawing_ops_slots.hpp"
+#include "app/model/slots/menu_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
 #include "app/model/slots/right_column_slots.hpp"
 #include "app/model/slots/toolpath_panel_slots.hpp"
@@ -226,7 +227,7 @@ void pick_tab(UiMemory& memory, std::size_t tab) {
   if (tab == 1) return;
   memory.remove(slots::show_material_size_dialog);
   memory.set(slots::toolpaths_tab_material_popup, false);
-  memory.remove(slots::toolpaths_tab_material_popup.id().with(shell_slots::keys::popup_state));
+  memory.remove(slots::popup_state<material_popup::EditMaterialPopup>.below(slots::toolpaths_tab_material_popup.id()));
 }
 
 void back_to_tabs(FrameState& frame) {

@@ -25,7 +25,6 @@ namespace app::sheets {
 using core::project_store::Project;
 using core::project_store::ProjectStore;
 using project_screen::FrameState;
-using ui_memory::Id;
 using ui_memory::UiMemory;
 
 namespace {
@@ -210,13 +209,14 @@ void clear_sheet_bound_ui(UiMemory& memory, state::UiState& ui) {
 
   memory.remove(slots::outline_lines_panel_open);
   project_screen::clear_modal_dialog_flags(memory);
-  namespace sk = shell_slots::keys;
   for (const ui_memory::TypedId<bool>& popup : {slots::edit_material_popup, slots::toolpaths_tab_material_popup,
                                                  slots::edit_reference_popup, slots::edit_home_position_popup}) {
     memory.remove(popup);
-    memory.remove(popup.id().with(sk::popup_state));
   }
-  memory.remove(Id(sk::popup_state));
+  memory.remove(slots::popup_state<material_popup::EditMaterialPopup>.below(slots::edit_material_popup.id()));
+  memory.remove(slots::popup_state<material_popup::EditMaterialPopup>.below(slots::toolpaths_tab_material_popup.id()));
+  memory.remove(slots::popup_state<reference_point_popup::EditReferencePointPopup>.below(slots::edit_reference_popup.id()));
+  memory.remove(slots::popup_state<home_position_popup::EditHomePositionPopup>.below(slots::edit_home_position_popup.id()));
 }
 
 void change_active_sheet(FrameState& frame, std::size_t position) {

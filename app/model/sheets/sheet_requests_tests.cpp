@@ -11,6 +11,8 @@
 #include "app/model/screen_state/testing/frame_fixture.hpp"
 #include "app/model/sim_state/toolpath_simulator.hpp"
 #include "app/model/slots/canvas_slots.hpp"
+#include "app/model/slots/menu_slots.hpp"
+#include "app/model/slots/right_column_slots.hpp"
 #include "app/model/slots/save_toolpaths_slots.hpp"
 #include "app/model/slots/shell_slots.hpp"
 #include "app/model/slots/sim_slots.hpp"
@@ -219,6 +221,28 @@ TEST(SheetRequests, AChangeEmptiesTheSimulatorForgetsTheSelectionAndKeepsTheView
   EXPECT_TRUE(s.f.memory.get_or(slots::sheet_tabs_keep_view, false));
   EXPECT_EQ(s.services.calls, std::vector<std::string>{"load simulator"});
   EXPECT_FALSE(s.f.memory.contains(slots::sheet_switch_load_simulator));
+}
+
+// The Material menu's popups close with the sheet, and the states they were
+// editing go with them, so none reopens showing the other sheet's values.
+// The states are stand-ins: what a popup keeps is the menus' business.
+TEST(SheetRequests, TheSheetsUiClosesTheMaterialPopupsWithTheirStates) {
+  Frame f;
+  ui_memory::UiMemory& memory = f.memory;
+  const ui_memory::Id states[] = {
+      slots::popup_state<material_popup::EditMaterialPopup>.below(slots::edit_material_popup.id()).id(),
+      slots::popup_state<material_popup::EditMaterialPopup>.below(slots::toolpaths_tab_material_popup.id()).id(),
+      slots::popup_state<reference_point_popup::EditReferencePointPopup>.below(slots::edit_reference_popup.id()).id(),
+      slots::popup_state<home_position_popup::EditHomePositionPopup>.below(slots::edit_home_position_popup.id()).id(),
+  };
+  const ui_memory::Slot<bool> popups[] = {slots::edit_material_popup, slots::toolpaths_tab_material_popup,
+                                          slots::edit_reference_popup, slots::edit_home_position_popup};
+  for (const ui_memory::Slot<bool>& popup : popups) memory.set(popup, true);
+  for (const ui_memory::Id state : states) memory.set(state, 1);
+
+  clear_sheet_bound_ui(memory, f.ui);
+  for (const ui_memory::Slot<bool>& popup : popups) EXPECT_FALSE(memory.contains(popup)) << popup.key();
+  for (std::size_t i = 0; i < std::size(states); ++i) EXPECT_FALSE(memory.contains(states[i])) << "state " << i;
 }
 
 TEST(SheetTransfer, AMoveRecordsOneBatchAndEmptiesTheSelectionACopyKeepsIt) {

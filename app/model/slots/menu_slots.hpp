@@ -14,6 +14,18 @@ namespace app::menus {
 enum class FileAction : std::uint8_t;
 }  // namespace app::menus
 
+namespace app::material_popup {
+struct EditMaterialPopup;
+}  // namespace app::material_popup
+
+namespace app::reference_point_popup {
+struct EditReferencePointPopup;
+}  // namespace app::reference_point_popup
+
+namespace app::home_position_popup {
+struct EditHomePositionPopup;
+}  // namespace app::home_position_popup
+
 namespace app::slots {
 
 // "Material test grid…" of a laser project's operations menu asks for the
@@ -30,11 +42,18 @@ inline constexpr ui_memory::Slot<std::shared_ptr<importers::RasterImageImportJob
     "raster_image_import_job"};
 inline constexpr ui_memory::Slot<bool> raster_image_import_modal_open{"raster_image_import_modal_open"};
 
-// The Material menu's popups: each one's open flag; the popup's own state
-// lives under its id combined with "popup_struct".
+// The Material menu's popups: each one's open flag.
 inline constexpr ui_memory::Slot<bool> edit_material_popup{"edit_material_popup"};
 inline constexpr ui_memory::Slot<bool> edit_reference_popup{"edit_reference_popup"};
 inline constexpr ui_memory::Slot<bool> edit_home_position_popup{"edit_home_position_popup"};
+
+// A popup's state as the user edits it, kept below the popup's flag while
+// it is open: popup_state<material_popup::EditMaterialPopup> below
+// edit_material_popup (and below the toolpaths tab's
+// toolpaths_tab_material_popup), the reference point's and the home
+// position's own states below theirs.
+template <class State>
+inline constexpr ui_memory::Slot<State> popup_state{"popup_struct"};
 
 // The same popups shown as modal dialogs: set while each is on screen.
 inline constexpr ui_memory::Slot<bool> edit_material_dialog_open{"edit_material_dialog_open"};

@@ -6,14 +6,16 @@
 
 #include "app/model/base/ui_memory.hpp"
 #include "app/model/slots/canvas_slots.hpp"
+#include "app/model/slots/menu_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
 #include "app/model/slots/right_column_slots.hpp"
 
 namespace app::shell_slots {
 
 namespace keys {
-// A popup's stored state lives under the popup's id combined with this.
-inline constexpr std::string_view popup_state = "popup_struct";
+// The key text of slots::popup_state, for code that drops a popup's state
+// whatever type the popup keeps.
+inline constexpr std::string_view popup_state = slots::popup_state<void>.key();
 }  // namespace keys
 
 }  // namespace app::shell_slots

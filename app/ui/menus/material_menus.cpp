@@ -31,7 +31,6 @@
 namespace app::menus_view {
 
 using theme::Color32;
-using ui_memory::Id;
 using welcome_widgets::label;
 using welcome_widgets::u32;
 
@@ -197,16 +196,15 @@ widgets::Rect unit_field(const char* key, std::string& text, std::string_view un
   return field.rect;
 }
 
+// A popup's state as stored below its flag, or `fresh` when none is.
+template <class State>
+State stored_popup_state(const ui_memory::UiMemory& memory, const ui_memory::TypedId<bool>& popup, State fresh) {
+  return memory.get(slots::popup_state<State>.below(popup.id())).value_or(std::move(fresh));
+}
+
 widgets::DialogFooterAction footer(MyApp& app, std::string_view summary, std::string_view primary, bool enabled) {
   widgets::Region region = widgets::Region::root();
   return widgets::dialog_footer_with_summary(region, escape_of(app), summary, "Cancel", primary, enabled);
-}
-
-template <class T>
-T popup_state(MyApp& app, std::string_view flag_key, T (*make)(MyApp&)) {
-  const Id key = Id(flag_key).with(shell_slots::keys::popup_state);
-  if (std::optional<T> held = app.memory().get<T>(key)) return *held;
-  return make(app);
 }
 
 }  // namespace
@@ -316,8 +314,8 @@ bool ProjectMenuParts::material_popup(MyApp& app) {
   namespace mp = material_popup;
   ui_memory::UiMemory& memory = app.memory();
   memory.set<bool>(slots::edit_material_dialog_open, true);
-  const Id key = slots::edit_material_popup.id().with(mp::keys::popup_state);
-  mp::EditMaterialPopup popup = memory.get<mp::EditMaterialPopup>(key).value_or(
+  const auto key = slots::popup_state<mp::EditMaterialPopup>.below(slots::edit_material_popup.id());
+  mp::EditMaterialPopup popup = stored_popup_state(memory, slots::edit_material_popup,
       mp::make_material_popup(app.state.store.project));
   core::project_store::Project& project = app.state.store.project;
   const char* unit = new_project_screen::unit_suffix(popup.unit);
@@ -406,10 +404,10 @@ MenuParts::ReferencePointOutcome ProjectMenuParts::reference_point_popup(MyApp& 
   namespace rp = reference_point_popup;
   ui_memory::UiMemory& memory = app.memory();
   memory.set<bool>(slots::edit_reference_point_dialog_open, true);
-  const Id key = slots::edit_reference_popup.id().with(shell_slots::keys::popup_state);
+  const auto key = slots::popup_state<rp::EditReferencePointPopup>.below(slots::edit_reference_popup.id());
   core::project_store::Project& project = app.state.store.project;
   rp::EditReferencePointPopup popup =
-      memory.get<rp::EditReferencePointPopup>(key).value_or(rp::make_reference_point_popup(project));
+      stored_popup_state(memory, slots::edit_reference_popup, rp::make_reference_point_popup(project));
   const bool laser = project.machine_type == MachineType::LaserCutter;
 
   widgets::DialogFooterAction action = widgets::DialogFooterAction::None;
@@ -454,9 +452,9 @@ bool ProjectMenuParts::home_position_popup(MyApp& app) {
   namespace hp = home_position_popup;
   ui_memory::UiMemory& memory = app.memory();
   memory.set<bool>(slots::edit_home_position_dialog_open, true);
-  const Id key = slots::edit_home_position_popup.id().with(shell_slots::keys::popup_state);
+  const auto key = slots::popup_state<hp::EditHomePositionPopup>.below(slots::edit_home_position_popup.id());
   const core::project_store::Project& project = app.state.store.project;
-  hp::EditHomePositionPopup popup = memory.get<hp::EditHomePositionPopup>(key).value_or(
+  hp::EditHomePositionPopup popup = stored_popup_state(memory, slots::edit_home_position_popup,
       hp::make_home_position_popup(project, app.state.settings));
   const hp::HomeLayout layout = hp::home_layout(popup.laser);
   const std::string unit(core_types::units::short_name(project.unit));

@@ -122,7 +122,6 @@ void show_new_toolpath_row(Region& ui, UiMemory& memory, bool is_laser, std::opt
 }
 
 void show_action_row(Region& ui, UiMemory& memory, bool is_laser, const core::project_store::Project& project) {
-  namespace sk = shell_slots::keys;
   button_row(ui, [&](Region& row) {
     if (icon_button(row, true, "save", draw_save_icon, is_laser ? "Save laser operations" : "Save toolpaths")) {
       menus::request_save_toolpaths(memory);
@@ -143,11 +142,11 @@ void show_action_row(Region& ui, UiMemory& memory, bool is_laser, const core::pr
       // The popup's host makes a fresh state from the project and the
       // settings when none is stored.
       memory.set(slots::edit_home_position_popup, true);
-      memory.remove(slots::edit_home_position_popup.id().with(sk::popup_state));
+      memory.remove(slots::popup_state<home_position_popup::EditHomePositionPopup>.below(slots::edit_home_position_popup.id()));
     }
     if (!is_laser && icon_button(row, false, "reference", draw_reference_icon, "Edit Reference Point")) {
       memory.set(slots::edit_reference_popup, true);
-      memory.set(slots::edit_reference_popup.id().with(sk::popup_state),
+      memory.set(slots::popup_state<reference_point_popup::EditReferencePointPopup>.below(slots::edit_reference_popup.id()),
                  reference_point_popup::make_reference_point_popup(project));
     }
   });
@@ -460,7 +459,7 @@ void show_toolpaths_tab(Region& ui, project_screen::FrameState& frame) {
   // screen.
   if (frame.memory.get_or<bool>(slots::show_material_size_dialog, false)) {
     frame.memory.remove(slots::show_material_size_dialog);
-    frame.memory.set(slots::edit_material_popup.id().with(shell_slots::keys::popup_state),
+    frame.memory.set(slots::popup_state<material_popup::EditMaterialPopup>.below(slots::edit_material_popup.id()),
                      material_popup::make_material_popup(project));
     frame.memory.set(slots::edit_material_popup, true);
   }
