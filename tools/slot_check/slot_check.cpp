@@ -1,6 +1,7 @@
 #include "tools/slot_check/slot_check.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <regex>
@@ -75,37 +76,55 @@ std::string read_text(const fs::path& path) {
   return text.str();
 }
 
-// The first argument of an access: a slot, an item of a family, or a plain
-// id formed from a text constant; its last name is the slot's.
 // What each call that names a slot does with it: the interface memory's
-// own members, then the helpers that take the memory and a slot.
+// own members, the helpers that take the memory and a slot, then the
+// fields that take a region, the memory and the slot of their own state
+// (they show what it holds and store what is typed).
+enum class Takes : std::uint8_t { member, after_memory, after_region_and_memory };
 struct CallUse {
   std::string_view call;
   bool reads;
   bool writes;
-  bool helper;
+  Takes takes;
 };
 constexpr CallUse kCalls[] = {
-    {"get", true, false, false},
-    {"get_or", true, false, false},
-    {"take", true, false, false},
-    {"contains", true, false, false},
-    {"update", true, true, false},
-    {"set", false, true, false},
-    {"remove", false, false, false},
-    {"flag", true, false, true},
-    {"set_flag", false, true, true},
-    {"canvas_flag", true, false, true},
-    {"shape_index_set", true, false, true},
-    {"existing_indices", true, false, true},
-    {"read_list", true, false, true},
-    {"write_list", false, true, true},
-    {"sorted_list_in_memory", true, true, true},
-    {"sync_repeat_list", true, true, true},
-    {"take_pick", true, false, true},
-    {"store_recent_pick", false, true, true},
+    {"get", true, false, Takes::member},
+    {"get_or", true, false, Takes::member},
+    {"take", true, false, Takes::member},
+    {"contains", true, false, Takes::member},
+    {"update", true, true, Takes::member},
+    {"set", false, true, Takes::member},
+    {"remove", false, false, Takes::member},
+    {"flag", true, false, Takes::after_memory},
+    {"set_flag", false, true, Takes::after_memory},
+    {"canvas_flag", true, false, Takes::after_memory},
+    {"shape_index_set", true, false, Takes::after_memory},
+    {"existing_indices", true, false, Takes::after_memory},
+    {"read_list", true, false, Takes::after_memory},
+    {"write_list", false, true, Takes::after_memory},
+    {"sorted_list_in_memory", true, true, Takes::after_memory},
+    {"sync_repeat_list", true, true, Takes::after_memory},
+    {"take_pick", true, false, Takes::after_memory},
+    {"store_recent_pick", false, true, Takes::after_memory},
+    {"number_field", true, true, Takes::after_region_and_memory},
+    {"tracked_field", true, true, Takes::after_region_and_memory},
+    {"spinner", true, true, Takes::after_region_and_memory},
 };
 
+// The names of the calls that take their slot in the same place, as
+// alternatives of a pattern.
+std::string calls_taking(Takes takes) {
+  std::string names;
+  for (const CallUse& use : kCalls) {
+    if (use.takes != takes) continue;
+    if (!names.empty()) names += '|';
+    names += use.call;
+  }
+  return names;
+}
+
+// The first argument of an access: a slot, an item of a family, or a plain
+// id formed from a text constant; its last name is the slot's.
 constexpr const char* kFirstArgument = R"re(\(\s*(?:(?:\w+::)*Id\(\s*)?(?:\w+::)*(\w+))re";
 
 }  // namespace
@@ -124,15 +143,11 @@ std::vector<Declaration> declarations_in(std::string_view text, std::string_view
 std::map<std::string, Uses> uses_in(std::string_view text) {
   static const std::regex member(std::string(R"re((?:\.|->)\s*(get_or|get|take|contains|update|set|remove)\s*(?:<[^();]*>)?)re") +
                                  kFirstArgument);
-  static const std::regex helper([] {
-    std::string names;
-    for (const CallUse& use : kCalls) {
-      if (!use.helper) continue;
-      if (!names.empty()) names += '|';
-      names += use.call;
-    }
-    return R"re(\b()re" + names + R"re()\s*\(\s*[\w.>-]+\s*,\s*(?:\w+::)*(\w+))re";
-  }());
+  static const std::regex helper(R"re(\b()re" + calls_taking(Takes::after_memory) +
+                                 R"re()\s*\(\s*[\w.>-]+\s*,\s*(?:\w+::)*(\w+))re");
+  // The memory argument may be a call, such as `app.memory()`.
+  static const std::regex field(R"re(\b()re" + calls_taking(Takes::after_region_and_memory) +
+                                R"re()\s*\(\s*[\w.>-]+\s*,\s*[\w.>()-]+\s*,\s*(?:\w+::)*(\w+))re");
   const std::string code = without_comments(text);
   std::map<std::string, Uses> out;
   const auto note = [&](const std::string& call, const std::string& name) {
@@ -142,7 +157,7 @@ std::map<std::string, Uses> uses_in(std::string_view text) {
     uses.read = uses.read || use->reads;
     uses.written = uses.written || use->writes;
   };
-  for (const std::regex* pattern : {&member, &helper}) {
+  for (const std::regex* pattern : {&member, &helper, &field}) {
     for (auto it = std::sregex_iterator(code.begin(), code.end(), *pattern); it != std::sregex_iterator(); ++it) {
       note((*it)[1].str(), (*it)[2].str());
     }

@@ -8,7 +8,9 @@
 // `existing_indices`, the toolbar's `read_list` and the toolpath panel's
 // `take_pick`; it is written by `set`, `set_flag`, `write_list` and the
 // panel's `store_recent_pick`; `update`, the drawing panels'
-// `sorted_list_in_memory` and `sync_repeat_list` do both, and `remove`
+// `sorted_list_in_memory` and `sync_repeat_list` do both, as do the fields
+// that keep their own state (`number_field`, `tracked_field`, `spinner`,
+// which take the slot after a region and the memory), and `remove`
 // neither. The call may name the slot itself, one of its family
 // (`name.at(i)`, `name.below(parent)`), or, in code that still uses plain
 // ids, `Id(keys::name)` of a text constant with the slot's name. Test files
