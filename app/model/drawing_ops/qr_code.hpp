@@ -29,11 +29,6 @@ namespace app::drawing_ops {
 
 using state::QrCodeDraftState;
 
-namespace keys {
-// The edge size field's text, below the id of the panel or the dialog.
-inline constexpr std::string_view qr_size_input = "qr_size_input";
-}  // namespace keys
-
 using QrPreviewRects = std::vector<std::array<float, 4>>;
 
 inline constexpr std::string_view kQrLaserOnlyMessage = "QR codes are only available in laser cutter projects.";

@@ -109,6 +109,9 @@ inline constexpr ui_memory::Slot<std::string> qr_draft_center_x_form{"qr_draft_c
 inline constexpr ui_memory::Slot<std::string> qr_draft_center_y_form{"qr_draft_center_y_form"};
 inline constexpr ui_memory::Slot<std::string> qr_draft_rotation_form{"qr_draft_rotation_form"};
 inline constexpr ui_memory::Slot<std::uint32_t> qr_center_form_init{"qr_center_form_init"};
+// The text of the QR code's edge size field, one per place that shows it
+// (the panel, the dialog), told apart by the field's interface id there.
+inline constexpr ui_memory::Slot<std::string> qr_size_field{"qr_size_area"};
 
 // Every selectable font, listed once after the fonts are discovered.
 inline constexpr ui_memory::Slot<drawing_ops::FontList> cached_system_font_list{"cached_system_font_list"};

@@ -24,7 +24,6 @@ using namespace app::widgets;
 using core::qr_code::QrEcLevel;
 using core::qr_code::QrStoredKind;
 using core::qr_code::WifiAuthType;
-using ui_memory::Id;
 using ui_memory::UiMemory;
 
 namespace {
@@ -181,11 +180,8 @@ std::optional<std::string> show_qr_code_form_fields(Region& ui, UiMemory& memory
     two_columns(
         group, size_caption, "Rotation (\u00b0):",
         [&](Region& col, float width) {
-          number_field(col, memory,
-                       ui_memory::TypedId<std::string>(
-                           Id("qr_size_area", ImGui::GetID("qr_size_input")).with(keys::qr_size_input)),
-                       draft.total_size_mm, decimals, width,
-                       "qr_size_input");
+          number_field(col, memory, slots::qr_size_field.at(ImGui::GetID("qr_size_input")), draft.total_size_mm,
+                       decimals, width, "qr_size_input");
         },
         [&](Region& col, float width) {
           number_field(col, memory, slots::qr_draft_rotation_form, draft.rotation, decimals, width,
