@@ -2,13 +2,16 @@
 // Interface-memory slots of the Save toolpaths dialog: whether it is open
 // and the choices it keeps between frames while it is.
 
+#include <cstdint>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "app/model/base/ui_memory.hpp"
 
 namespace app::save_toolpaths {
 struct PostProcessorSelectorState;
+struct InlayPlugProblems;
 }  // namespace app::save_toolpaths
 
 namespace app::slots {
@@ -27,5 +30,10 @@ inline constexpr ui_memory::Slot<std::set<std::string>> save_selected_toolpaths{
 inline constexpr ui_memory::Slot<bool> combine_toolpaths_mode{"combine_toolpaths_mode"};
 inline constexpr ui_memory::Slot<std::string> combined_filename{"combined_filename"};
 inline constexpr ui_memory::Slot<bool> save_toolpaths_all_sheets{"save_toolpaths_all_sheets"};
+
+// The inlay plug problems the dialog lists, with the key of what they were
+// found from; found again only when the key changes.
+inline constexpr ui_memory::Slot<std::pair<std::uint64_t, save_toolpaths::InlayPlugProblems>>
+    save_dialog_inlay_plug_problems{"save_dialog_inlay_plug_problems"};
 
 }  // namespace app::slots

@@ -67,6 +67,10 @@ inline constexpr ui_memory::Slot<bool> simulate_show_rapids{"simulate_show_rapid
 inline constexpr ui_memory::Slot<bool> simulate_show_hidden_paths{"simulate_show_hidden_paths"};
 inline constexpr ui_memory::Slot<bool> simulate_show_deviation{"simulate_show_deviation"};
 
+// The panes' divider was being dragged last frame; the first frame without
+// the drag saves the split.
+inline constexpr ui_memory::Slot<bool> simulate_tab_divider_dragging{"simulate_tab_divider_dragging"};
+
 // The toolbar's widths measured in one frame for the next: a bar's width,
 // named by its labels; a part's width, named by the part ("playback",
 // "status"), infinite while the part wraps.

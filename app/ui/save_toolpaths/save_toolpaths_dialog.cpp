@@ -14,6 +14,7 @@
 #include "app/model/save_toolpaths/export_actions.hpp"
 #include "app/model/save_toolpaths/save_dialog_model.hpp"
 #include "app/model/shell/test_state.hpp"
+#include "app/model/slots/save_toolpaths_slots.hpp"
 #include "app/model/toolpath_model/inlay_plugs.hpp"
 #include "app/model/toolpath_model/toolpath_conversion.hpp"
 #include "app/model/toolpath_model/toolpath_pairs.hpp"
@@ -366,14 +367,12 @@ SaveDialogAction show_save_toolpaths_dialog_content(Region& ui, widgets::EscapeS
       const st::MaterialRect material = st::material_rect_for(inputs.project->width(), inputs.project->height(),
                                                               inputs.project->reference_point);
       // Found again only when something the checks read has changed.
-      using Cached = std::pair<std::uint64_t, st::InlayPlugProblems>;
-      const ui_memory::Id cache_id("save_dialog_inlay_plug_problems");
       const auto& shapes = inputs.project->drawing().shapes();
       const std::uint64_t key = st::inlay_plug_problems_key(shapes, checks, material);
-      std::optional<Cached> cached = escape.memory.get<Cached>(cache_id);
+      auto cached = escape.memory.get(slots::save_dialog_inlay_plug_problems);
       if (!cached || cached->first != key) {
-        cached = Cached{key, st::inlay_plug_problems(shapes, inputs.project->unit, checks, material)};
-        escape.memory.set(cache_id, *cached);
+        cached.emplace(key, st::inlay_plug_problems(shapes, inputs.project->unit, checks, material));
+        escape.memory.set(slots::save_dialog_inlay_plug_problems, *cached);
       }
       const st::InlayPlugProblems& problems = cached->second;
       for (const std::string& warning : problems.warnings()) warning_label(ui, warning);

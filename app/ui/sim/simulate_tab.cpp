@@ -13,7 +13,6 @@
 
 namespace app::sim_ui {
 
-using ui_memory::Id;
 using widgets::Region;
 
 namespace {
@@ -63,9 +62,8 @@ void show_cnc_simulate(Region& ui, SimulatorFrame& frame, core::settings::AppSet
                                    : sim::split_from_drag(mouse.x, area.min.x, area.width());
     }
     // The drag ended: the first frame without it after frames with it.
-    const Id dragging("simulate_tab_divider_dragging");
-    if (frame.memory.get<bool>(dragging).value_or(false) && !divider.dragged) save_now = true;
-    frame.memory.set<bool>(dragging, divider.dragged);
+    if (frame.memory.get_or(slots::simulate_tab_divider_dragging, false) && !divider.dragged) save_now = true;
+    frame.memory.set(slots::simulate_tab_divider_dragging, divider.dragged);
     ui.painter().rect_filled(d, ui.style().visuals.panel_fill, {});
     const theme::Stroke stroke = (divider.hovered || divider.dragged) ? ui.style().visuals.hovered.bg_stroke
                                                                        : ui.style().visuals.noninteractive.bg_stroke;
