@@ -15,7 +15,6 @@
 #include "app/gfx/gl_program.hpp"
 #include "app/gfx/view_shader.hpp"
 #include "app/model/sim/material_removal/deviation.hpp"
-#include "app/model/slots/shell_slots.hpp"
 #include "app/model/slots/sim_slots.hpp"
 
 namespace app::gfx::stock {

@@ -23,7 +23,6 @@
 #include "app/model/sim/material_removal/height_grid.hpp"
 #include "app/model/sim/material_removal/sweep.hpp"
 #include "app/model/sim/material_removal/tool_stamps.hpp"
-#include "app/model/slots/shell_slots.hpp"
 #include "app/model/slots/sim_slots.hpp"
 #include "core_types/units.hpp"
 

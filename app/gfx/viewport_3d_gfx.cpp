@@ -11,7 +11,6 @@
 #include "app/gfx/lines_gpu.hpp"
 #include "app/gfx/models_gpu.hpp"
 #include "app/model/sim3d/projection.hpp"
-#include "app/model/slots/shell_slots.hpp"
 #include "app/model/slots/sim3d_slots.hpp"
 
 namespace app::gfx::viewport_3d {

@@ -18,7 +18,6 @@
 #include "app/model/sim3d/display_mesh.hpp"
 #include "app/model/sim3d/model_draws.hpp"
 #include "app/model/sim3d/testing/meshes.hpp"
-#include "app/model/slots/shell_slots.hpp"
 #include "app/model/slots/sim3d_slots.hpp"
 
 namespace app::gfx::viewport_3d {

@@ -46,7 +46,6 @@
 #include "app/model/sim_state/toolpath_simulator.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
-#include "app/model/slots/shell_slots.hpp"
 #include "app/model/slots/sim_slots.hpp"
 #include "app/model/toolbar/left_toolbar_rules.hpp"
 #include "app/model/toolpath_panel/warmup_jobs.hpp"

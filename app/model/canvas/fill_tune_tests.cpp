@@ -10,7 +10,6 @@
 #include "app/model/screen_state/testing/frame_fixture.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
-#include "app/model/slots/shell_slots.hpp"
 #include "app/model/slots/toolpath_panel_slots.hpp"
 #include "app/model/toolpath_sync/toolpath_sync.hpp"
 #include "core/document/project/project.hpp"

@@ -1,7 +1,6 @@
 #include "app/model/canvas/simulate_tab.hpp"
 
 #include "app/model/settings/state_manager.hpp"
-#include "app/model/slots/shell_slots.hpp"
 #include "app/model/slots/sim_slots.hpp"
 
 namespace app::canvas {

@@ -8,7 +8,6 @@
 #include "app/model/settings/state_manager.hpp"
 #include "app/model/sim_state/raster_slot.hpp"
 #include "app/model/sim_state/sim_records.hpp"
-#include "app/model/slots/shell_slots.hpp"
 
 namespace app::canvas {
 namespace simulate_tab_tests {

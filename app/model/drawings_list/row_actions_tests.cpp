@@ -11,7 +11,6 @@
 #include "app/model/screen_state/undo_dispatch.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
-#include "app/model/slots/shell_slots.hpp"
 #include "core/document/drawing/drawing.hpp"
 
 namespace app::drawings_list {

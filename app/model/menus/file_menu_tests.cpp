@@ -7,7 +7,6 @@
 
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
-#include "app/model/slots/shell_slots.hpp"
 #include "app/model/slots/sim_slots.hpp"
 #include "app/model/toolpath_model/toolpath_conversion.hpp"
 #include "app/model/toolpath_sync/toolpath_sync.hpp"

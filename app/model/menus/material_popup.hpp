@@ -10,7 +10,6 @@
 
 #include "app/model/base/ui_memory.hpp"
 #include "app/model/menus/menu_entries.hpp"
-#include "app/model/slots/shell_slots.hpp"
 #include "app/model/toolpath_sync/toolpath_sync.hpp"
 #include "core/document/project/project.hpp"
 

@@ -9,7 +9,6 @@
 #include "app/model/menus/reference_point_popup.hpp"
 #include "app/model/slots/app_slots.hpp"
 #include "app/model/slots/menu_slots.hpp"
-#include "app/model/slots/shell_slots.hpp"
 #include "app/platform/release_transport.hpp"
 #include "core/document/settings/version_note.hpp"
 #include "core_types/number_text.hpp"

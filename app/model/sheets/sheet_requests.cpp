@@ -15,7 +15,7 @@
 #include "app/model/slots/drawing_ops_slots.hpp"
 #include "app/model/slots/menu_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
-#include "app/model/slots/shell_slots.hpp"
+#include "app/model/slots/sheets_slots.hpp"
 #include "app/model/slots/sim_slots.hpp"
 #include "app/model/toolbar/left_toolbar_rules.hpp"
 #include "app/model/toolpath_sync/toolpath_sync.hpp"

@@ -14,7 +14,7 @@
 #include "app/model/slots/menu_slots.hpp"
 #include "app/model/slots/right_column_slots.hpp"
 #include "app/model/slots/save_toolpaths_slots.hpp"
-#include "app/model/slots/shell_slots.hpp"
+#include "app/model/slots/sheets_slots.hpp"
 #include "app/model/slots/sim_slots.hpp"
 #include "core/document/project/project.hpp"
 

@@ -20,7 +20,6 @@
 #include "app/model/sim/playback.hpp"
 #include "app/model/sim/simplify.hpp"
 #include "app/model/sim_state/toolpath_simulator.hpp"
-#include "app/model/slots/shell_slots.hpp"
 #include "app/model/slots/sim_slots.hpp"
 #include "app/model/toolpath_model/toolpath_conversion.hpp"
 #include "app/model/toolpath_model/toolpath_list.hpp"

@@ -11,7 +11,6 @@
 #include "app/model/sim3d/view_controls.hpp"
 #include "app/model/sim_state/toolpath_simulator.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
-#include "app/model/slots/shell_slots.hpp"
 #include "app/model/slots/sim3d_slots.hpp"
 #include "app/model/slots/sim_slots.hpp"
 #include "core/document/project/project.hpp"

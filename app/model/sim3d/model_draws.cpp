@@ -4,7 +4,6 @@
 #include <limits>
 #include <variant>
 
-#include "app/model/slots/shell_slots.hpp"
 #include "app/model/slots/sim3d_slots.hpp"
 
 namespace app::sim3d {

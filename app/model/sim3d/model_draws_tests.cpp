@@ -10,7 +10,6 @@
 #include "app/model/sim3d/display_mesh.hpp"
 #include "app/model/sim3d/testing/meshes.hpp"
 #include "app/model/slots/canvas_view.hpp"
-#include "app/model/slots/shell_slots.hpp"
 #include "app/model/slots/sim3d_slots.hpp"
 #include "core/shapes/mesh/model.hpp"
 #include "core/shapes/mesh/storage.hpp"

@@ -46,6 +46,9 @@ inline constexpr ui_memory::Slot<bool> raster_image_import_modal_open{"raster_im
 inline constexpr ui_memory::Slot<bool> edit_material_popup{"edit_material_popup"};
 inline constexpr ui_memory::Slot<bool> edit_reference_popup{"edit_reference_popup"};
 inline constexpr ui_memory::Slot<bool> edit_home_position_popup{"edit_home_position_popup"};
+// The Toolpaths tab's own opener of the material popup, closed whenever the
+// Design tab shows.
+inline constexpr ui_memory::Slot<bool> toolpaths_tab_material_popup{"toolpaths_tab_material_popup"};
 
 // A popup's state as the user edits it, kept below the popup's flag while
 // it is open: popup_state<material_popup::EditMaterialPopup> below

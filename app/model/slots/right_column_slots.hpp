@@ -23,10 +23,6 @@ inline constexpr ui_memory::Slot<std::optional<std::size_t>> right_sidebar_last_
 inline constexpr ui_memory::Slot<std::string> right_sidebar_project_id{"project_id"};
 inline constexpr ui_memory::Slot<std::string> right_sidebar_project_unit{"project_unit"};
 
-// The Toolpaths tab's material popup is closed whenever the Design tab
-// shows; its popup state is kept below it.
-inline constexpr ui_memory::Slot<bool> toolpaths_tab_material_popup{"toolpaths_tab_material_popup"};
-
 // The guideline list shows even with no guideline picked or being placed.
 inline constexpr ui_memory::Slot<bool> guideline_panel_open{"guideline_panel_open"};
 

@@ -5,10 +5,7 @@
 #include <string_view>
 
 #include "app/model/base/ui_memory.hpp"
-#include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/menu_slots.hpp"
-#include "app/model/slots/project_screen_slots.hpp"
-#include "app/model/slots/right_column_slots.hpp"
 
 namespace app::shell_slots {
 

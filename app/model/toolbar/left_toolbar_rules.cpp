@@ -14,7 +14,6 @@
 #include "app/model/slots/drawing_ops_slots.hpp"
 #include "app/model/slots/menu_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
-#include "app/model/slots/shell_slots.hpp"
 #include "app/model/slots/toolpath_panel_slots.hpp"
 #include "core/shapes/font_type.hpp"
 

@@ -16,7 +16,6 @@
 #include "app/model/slots/drawing_ops_slots.hpp"
 #include "app/model/slots/menu_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
-#include "app/model/slots/shell_slots.hpp"
 #include "app/model/slots/toolpath_panel_slots.hpp"
 #include "app/model/slots/transform_state.hpp"
 #include "app/model/toolbar/testing/recording_toolbar_services.hpp"

@@ -5,7 +5,6 @@
 #include <utility>
 #include <variant>
 
-#include "app/model/slots/shell_slots.hpp"
 #include "app/model/slots/tool_library_slots.hpp"
 #include "core/shapes/kinds/ramp.hpp"
 #include "core/shapes/shape_queries.hpp"

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/model/base/ui_memory.hpp"
+#include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/drawing_ops_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
 #include "app/model/slots/toolpath_panel_slots.hpp"

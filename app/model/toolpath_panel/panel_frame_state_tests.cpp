@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/model/base/ui_memory.hpp"
+#include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/toolpath_panel_slots.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"
 #include "app/model/toolpath_panel/panel_entry.hpp"

@@ -14,6 +14,7 @@
 
 #include "app/model/base/ui_memory.hpp"
 #include "app/model/slots/canvas_slots.hpp"
+#include "app/model/slots/project_screen_slots.hpp"
 #include "app/model/slots/toolpath_panel_slots.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"
 #include "app/model/toolpath_panel/panel_body_layout.hpp"

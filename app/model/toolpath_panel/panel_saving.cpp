@@ -10,6 +10,7 @@
 #include "app/model/base/ui_memory.hpp"
 #include "app/model/generation_service/generation_service.hpp"
 #include "app/model/screen_state/toolpath_undo.hpp"
+#include "app/model/slots/project_screen_slots.hpp"
 #include "app/model/slots/toolpath_panel_slots.hpp"
 #include "app/model/toolpath_model/inlay_plugs.hpp"
 #include "app/model/toolpath_model/toolpath_conversion.hpp"

@@ -16,6 +16,7 @@
 #include "app/model/base/ui_memory.hpp"
 #include "app/model/screen_state/slot_accessors.hpp"
 #include "app/model/screen_state/toolpath_undo.hpp"
+#include "app/model/slots/project_screen_slots.hpp"
 #include "app/model/slots/toolbar_tool.hpp"
 #include "app/model/slots/toolpath_panel_slots.hpp"
 #include "app/model/toolpath_model/toolpath_conversion.hpp"

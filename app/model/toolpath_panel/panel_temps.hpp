@@ -22,7 +22,6 @@
 #include <vector>
 
 #include "app/model/base/ui_memory.hpp"
-#include "app/model/slots/shell_slots.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"
 #include "app/model/toolpath_model/toolpath_settings.hpp"
 #include "core/shapes/shape.hpp"

@@ -1,3 +1,4 @@
+#include "app/model/slots/project_screen_slots.hpp"
 #include "app/model/toolpath_panel/tabs_section.hpp"
 
 #include <algorithm>
@@ -6,7 +7,6 @@
 #include <utility>
 
 #include "app/model/slots/canvas_slots.hpp"
-#include "app/model/slots/shell_slots.hpp"
 #include "app/model/slots/toolpath_panel_slots.hpp"
 #include "app/model/toolpath_panel/panel_settings.hpp"
 #include "app/model/toolpath_panel/tool_choice.hpp"

@@ -1,3 +1,4 @@
+#include "app/model/slots/project_screen_slots.hpp"
 #include "app/model/toolpath_panel/tabs_section.hpp"
 
 #include <gtest/gtest.h>
@@ -8,7 +9,6 @@
 
 #include "app/model/base/ui_memory.hpp"
 #include "app/model/slots/canvas_slots.hpp"
-#include "app/model/slots/shell_slots.hpp"
 #include "app/model/slots/toolpath_panel_slots.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"
 #include "app/model/toolpath_panel/start_point_selection.hpp"

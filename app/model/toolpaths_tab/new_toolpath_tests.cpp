@@ -9,7 +9,6 @@
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/drawing_ops_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
-#include "app/model/slots/shell_slots.hpp"
 #include "app/model/slots/toolpath_panel_slots.hpp"
 #include "core/document/undo/undo_manager.hpp"
 #include "core/shapes/testing/shape_makers.hpp"

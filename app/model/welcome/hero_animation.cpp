@@ -4,7 +4,6 @@
 #include <bit>
 #include <cstring>
 
-#include "app/model/slots/shell_slots.hpp"
 #include "app/model/slots/welcome_slots.hpp"
 
 namespace app::welcome_screen {

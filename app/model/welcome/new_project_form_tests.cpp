@@ -4,7 +4,6 @@
 
 #include "app/model/settings/state_manager.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
-#include "app/model/slots/shell_slots.hpp"
 #include "app/model/slots/welcome_slots.hpp"
 #include "core/document/settings/settings_test_dir.hpp"
 

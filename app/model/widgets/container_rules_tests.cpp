@@ -5,7 +5,6 @@
 #include <limits>
 
 #include "app/model/slots/project_screen_slots.hpp"
-#include "app/model/slots/shell_slots.hpp"
 #include "app/model/widgets/keyboard_shortcuts.hpp"
 
 namespace app::widgets::container_rules {

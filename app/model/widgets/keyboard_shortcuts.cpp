@@ -4,7 +4,6 @@
 
 #include "app/model/slots/app_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
-#include "app/model/slots/shell_slots.hpp"
 
 namespace app::keyboard_shortcuts {
 

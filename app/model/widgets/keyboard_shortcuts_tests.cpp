@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "app/model/slots/project_screen_slots.hpp"
-#include "app/model/slots/shell_slots.hpp"
 
 namespace app::keyboard_shortcuts {
 namespace keyboard_shortcuts_tests {

@@ -22,7 +22,6 @@
 #include "app/model/shell/test_state.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
-#include "app/model/slots/shell_slots.hpp"
 #include "app/model/vector_library/add_to_library.hpp"
 #include "app/ui/drawings_list/layers_panel.hpp"
 #include "app/ui/sheets/sheets_panel.hpp"

@@ -15,7 +15,6 @@
 #include "app/model/menus/view_help_menus.hpp"
 #include "app/model/shell/test_state.hpp"
 #include "app/model/slots/menu_slots.hpp"
-#include "app/model/slots/shell_slots.hpp"
 #include "app/model/welcome/new_project_form.hpp"
 #include "app/platform/system_opener.hpp"
 #include "app/ui/stock_drawings.hpp"

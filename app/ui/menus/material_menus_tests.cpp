@@ -1,3 +1,4 @@
+#include "app/model/slots/project_screen_slots.hpp"
 #include "app/ui/menus/material_menus.hpp"
 
 #include <gtest/gtest.h>

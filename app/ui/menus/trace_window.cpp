@@ -19,7 +19,6 @@
 #include "app/model/shell/test_state.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
-#include "app/model/slots/shell_slots.hpp"
 #include "app/model/toolpath_sync/toolpath_sync.hpp"
 #include "app/ui/theme/theme.hpp"
 #include "app/ui/widgets/buttons.hpp"

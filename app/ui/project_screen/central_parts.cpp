@@ -9,7 +9,6 @@
 
 #include "app/model/sim/sim_load.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
-#include "app/model/slots/shell_slots.hpp"
 #include "app/ui/canvas/canvas_area.hpp"
 #include "app/ui/drawing_ops/qr_code_menu.hpp"
 #include "app/ui/project_screen/simulator_load_window.hpp"

@@ -16,7 +16,7 @@
 #include "app/model/sim/simulate_layout.hpp"
 #include "app/model/sim3d/line_sets.hpp"
 #include "app/model/sim3d/view_controls.hpp"
-#include "app/model/slots/shell_slots.hpp"
+#include "app/model/slots/project_screen_slots.hpp"
 #include "app/model/slots/sim3d_slots.hpp"
 #include "app/model/slots/sim_slots.hpp"
 #include "app/model/theme/theme_style.hpp"

@@ -14,7 +14,6 @@
 #include "app/model/sim/sim_load.hpp"
 #include "app/model/sim/simulate_layout.hpp"
 #include "app/model/sim_state/sim_records.hpp"
-#include "app/model/slots/shell_slots.hpp"
 #include "app/model/slots/sim_slots.hpp"
 #include "app/platform/native_dialogs.hpp"
 #include "app/ui/sim/simulator_ui.hpp"

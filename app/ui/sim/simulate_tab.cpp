@@ -3,7 +3,6 @@
 #include "app/model/shell/test_state.hpp"
 #include "app/model/sim/simulate_layout.hpp"
 #include "app/model/sim_state/toolpath_simulator.hpp"
-#include "app/model/slots/shell_slots.hpp"
 #include "app/model/slots/sim_slots.hpp"
 #include "app/ui/sim/simulator_ui.hpp"
 #include "app/ui/widgets/label.hpp"

@@ -17,7 +17,6 @@
 #include "app/model/sim3d/view_controls.hpp"
 #include "app/model/sim_state/sim_records.hpp"
 #include "app/model/sim_state/toolpath_simulator.hpp"
-#include "app/model/slots/shell_slots.hpp"
 #include "app/model/slots/sim3d_slots.hpp"
 #include "app/model/slots/sim_slots.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"

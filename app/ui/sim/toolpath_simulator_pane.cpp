@@ -22,7 +22,6 @@
 #include "app/model/sim3d/view_controls.hpp"
 #include "app/model/sim_state/toolpath_simulator.hpp"
 #include "app/model/slots/canvas_slots.hpp"
-#include "app/model/slots/shell_slots.hpp"
 #include "app/model/slots/sim3d_slots.hpp"
 #include "app/model/slots/sim_slots.hpp"
 #include "app/model/toolpath_panel/start_point_selection.hpp"

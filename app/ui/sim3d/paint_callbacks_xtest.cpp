@@ -10,7 +10,6 @@
 #include "app/gfx/viewport_3d_gfx.hpp"
 #include "app/model/base/ui_memory.hpp"
 #include "app/model/sim3d/model_draws.hpp"
-#include "app/model/slots/shell_slots.hpp"
 #include "app/model/slots/sim3d_slots.hpp"
 #include "app/model/slots/sim_slots.hpp"
 #include "app/ui/sim3d/paint_callbacks.hpp"

@@ -11,7 +11,6 @@
 #include "app/model/shell/test_state.hpp"
 #include "app/model/slots/app_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
-#include "app/model/slots/shell_slots.hpp"
 #include "app/model/slots/tool_library_slots.hpp"
 #include "app/model/tool_library/add_tool_form.hpp"
 #include "app/model/tool_library/builtin_tools.hpp"

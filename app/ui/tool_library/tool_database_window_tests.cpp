@@ -14,7 +14,6 @@
 #include "app/model/shell/test_state.hpp"
 #include "app/model/shell/testing/windowless_app.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
-#include "app/model/slots/shell_slots.hpp"
 #include "app/model/slots/tool_library_slots.hpp"
 #include "app/model/widgets/keyboard_shortcuts.hpp"
 #include "app/ui/widgets/headless_ui.hpp"

@@ -1,3 +1,4 @@
+#include "app/model/slots/project_screen_slots.hpp"
 #include "app/ui/toolpath_panel/action_buttons.hpp"
 
 #include <gtest/gtest.h>
@@ -8,7 +9,6 @@
 #include <vector>
 
 #include "app/model/project_screen/testing/frame_fixture.hpp"
-#include "app/model/slots/shell_slots.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"
 #include "app/model/toolpath_panel/panel_entry.hpp"
 #include "app/model/toolpath_panel/testing/recording_tools_book.hpp"

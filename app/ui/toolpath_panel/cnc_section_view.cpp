@@ -12,7 +12,6 @@
 #include "app/model/base/repaint_signal.hpp"
 #include "app/model/drawing_ops/text_panels.hpp"
 #include "app/model/shell/test_state.hpp"
-#include "app/model/slots/shell_slots.hpp"
 #include "app/model/slots/tool_library_slots.hpp"
 #include "app/model/slots/toolpath_panel_slots.hpp"
 #include "app/ui/toolpath_panel/laser_section_view.hpp"

@@ -1,3 +1,5 @@
+#include "app/model/slots/project_screen_slots.hpp"
+#include "app/model/slots/right_column_slots.hpp"
 #include "app/ui/toolpath_panel/cnc_section_view.hpp"
 
 #include <gtest/gtest.h>
@@ -12,7 +14,6 @@
 #include "app/model/project_screen/testing/frame_fixture.hpp"
 #include "app/model/right_column/right_column.hpp"
 #include "app/model/shell/test_state.hpp"
-#include "app/model/slots/shell_slots.hpp"
 #include "app/model/slots/tool_library_slots.hpp"
 #include "app/model/slots/toolpath_panel_slots.hpp"
 #include "app/model/toolpath_panel/panel_temps.hpp"

@@ -10,7 +10,6 @@
 #include "app/model/right_column/right_column.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
 #include "app/model/slots/right_column_slots.hpp"
-#include "app/model/slots/shell_slots.hpp"
 #include "app/model/slots/toolpath_panel_slots.hpp"
 #include "app/model/toolpath_panel/panel_temps.hpp"
 #include "app/model/toolpath_panel/vector_selection.hpp"

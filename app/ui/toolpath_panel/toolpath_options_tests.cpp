@@ -12,7 +12,6 @@
 #include "app/model/shell/test_state.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
 #include "app/model/slots/right_column_slots.hpp"
-#include "app/model/slots/shell_slots.hpp"
 #include "app/model/toolpath_panel/panel_temps.hpp"
 #include "app/ui/toolpath_panel/testing/column_fixture.hpp"
 #include "core/shapes/testing/shape_makers.hpp"

@@ -18,7 +18,6 @@
 #include "app/model/shell/test_state.hpp"
 #include "app/model/slots/menu_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
-#include "app/model/slots/shell_slots.hpp"
 #include "app/model/slots/tool_library_slots.hpp"
 #include "app/model/slots/toolpaths_tab_slots.hpp"
 #include "app/model/toolpaths_tab/new_toolpath.hpp"

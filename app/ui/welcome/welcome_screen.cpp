@@ -13,7 +13,6 @@
 #include "app/model/base/repaint_signal.hpp"
 #include "app/model/shell/test_state.hpp"
 #include "app/model/slots/app_slots.hpp"
-#include "app/model/slots/shell_slots.hpp"
 #include "app/model/slots/welcome_slots.hpp"
 #include "app/model/welcome/hero_animation.hpp"
 #include "app/model/welcome/recent_rows.hpp"

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "app/model/slots/project_screen_slots.hpp"
-#include "app/model/slots/shell_slots.hpp"
 #include "app/model/widgets/keyboard_shortcuts.hpp"
 #include "app/ui/widgets/headless_ui.hpp"
 #include "app/ui/widgets/painter.hpp"

@@ -10,7 +10,6 @@
 #include "app/model/sim/material_removal/stock_cutouts.hpp"
 #include "app/model/sim/material_removal/sweep.hpp"
 #include "app/model/sim3d/view_controls.hpp"
-#include "app/model/slots/shell_slots.hpp"
 #include "app/model/slots/sim3d_slots.hpp"
 #include "app/model/slots/sim_slots.hpp"
 #include "app/model/toolpath_sync/toolpath_sync.hpp"

@@ -12,7 +12,6 @@
 #include "app/model/sim/playback.hpp"
 #include "app/model/sim/sim_load.hpp"
 #include "app/model/sim_state/sim_records.hpp"
-#include "app/model/slots/shell_slots.hpp"
 #include "app/model/slots/sim_slots.hpp"
 #include "app/model/toolpath_sync/toolpath_sync.hpp"
 
