@@ -296,7 +296,7 @@ TEST_F(TextPanels, WrapAndUnwrapADraft) {
   EXPECT_TRUE(draft.curved);
   EXPECT_EQ(draft.text, "Roundabout");
   EXPECT_TRUE(draft.curve_path.has_value());
-  const Id panel("new_text_panel");
+  const Id panel = slots::new_text_panel;
   memory.set(slots::new_text_curve_tab.below(panel), true);
   draft.curve_path_start = 3;
   unwrap_draft(memory, panel, draft);

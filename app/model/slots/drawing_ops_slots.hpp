@@ -175,6 +175,22 @@ inline constexpr ui_memory::Slot<bool> text_font_size_session{"text_font_size_se
 // below the panel's id.
 inline constexpr ui_memory::Slot<bool> new_text_curve_tab{"new_text_curve_tab"};
 
+// The New Text panel, and its own widgets' state below it: each number
+// field's text as typed (and below that its draft_tracked_value), and the
+// size spinner's time of its next step while a button is held.
+inline constexpr ui_memory::Id new_text_panel{"new_text_panel"};
+inline constexpr ui_memory::Id new_text_font_size_field = new_text_panel.with("text_font_size_input");
+inline constexpr ui_memory::Id new_text_letter_spacing_field = new_text_panel.with("text_letter_spacing_input");
+inline constexpr ui_memory::Id new_text_line_height_field = new_text_panel.with("text_line_height_input");
+inline constexpr ui_memory::Id new_text_rotation_field = new_text_panel.with("text_rotation_input");
+inline constexpr ui_memory::Id new_text_center_x_field = new_text_panel.with("text_center_x_input");
+inline constexpr ui_memory::Id new_text_center_y_field = new_text_panel.with("text_center_y_input");
+inline constexpr ui_memory::TypedId<double> new_text_size_spinner{new_text_panel.with("text_size_spinner")};
+
+// The Edit Text panel's size spinner, per text shape: the time of its next
+// step while a button is held.
+inline constexpr ui_memory::Slot<double> text_size_spinner_edit{"text_size_spinner_edit"};
+
 // Below a tracked number field's id: the value its text was last written
 // from; a value changed elsewhere rewrites the text.
 inline constexpr ui_memory::Slot<float> draft_tracked_value{"draft_tracked_value"};

@@ -140,7 +140,7 @@ void two_columns(Region& ui, std::string_view left_caption, std::string_view rig
 }
 
 // The spinner column: the steps of this frame from its buttons.
-int spinner(Region& ui, UiMemory& memory, Id hold, double now) {
+int spinner(Region& ui, UiMemory& memory, ui_memory::TypedId<double> hold, double now) {
   const float height = ui.style().spacing.interact_height;
   return ui.cell({kSpinnerWidth, height}, Direction::top_down, [&](Region& column) {
     const Rect box = column.max_rect();
@@ -152,7 +152,7 @@ int spinner(Region& ui, UiMemory& memory, Id hold, double now) {
     column.request_cursor(down, CursorShape::pointing_hand);
     note_control("text_size_spin_up", up);
     note_control("text_size_spin_down", down);
-    const SpinnerFrame frame = spinner_steps(memory, hold, up.pressed, down.pressed, now);
+    const SpinnerFrame frame = spinner_steps(memory, hold.id(), up.pressed, down.pressed, now);
     if (frame.repaint) repaint_signal::request_repaint();
     if (column.is_visible(box)) {
       const bool dark = column.dark();
@@ -261,7 +261,6 @@ bool show_text_creation_menu(Region& ui, UiMemory& memory, std::optional<TextDra
   ui.add_space(kPanelGap);
   if (!draft) return false;
   TextDraftState& d = *draft;
-  const Id panel("new_text_panel");
   const int decimals = decimals_of(project);
   const std::string unit(unit_label(project.unit));
   if (d.anchored) d.center = world_center_for_text_draft(d);
@@ -278,11 +277,11 @@ bool show_text_creation_menu(Region& ui, UiMemory& memory, std::optional<TextDra
     show_pill_font_combobox(group, memory, std::max(group.available_width(), 1.0f), "font_selector", d.font,
                             FontPickerTarget::new_text(), loading, frame.input);
     group.add_space(4.0f);
-    const Id size_field = panel.with("text_font_size_input");
     captioned_row(group, "Font Size (" + unit + "):", [&](Region& row, float width) {
-      const Response field = tracked_field(row, memory, size_field, d.size, decimals, FieldRule::at_least_0_1, true,
-                                           width - kSpinnerWidth - row.spacing().x, "text_font_size_input");
-      int steps = spinner(row, memory, panel.with("text_size_spinner"), frame.now);
+      const Response field =
+          tracked_field(row, memory, slots::new_text_font_size_field, d.size, decimals, FieldRule::at_least_0_1, true,
+                        width - kSpinnerWidth - row.spacing().x, "text_font_size_input");
+      int steps = spinner(row, memory, slots::new_text_size_spinner, frame.now);
       if (field.focused) steps += size_arrow_steps(frame.input);
       if (steps != 0) d.size = step_font_size(d.size, font_size_step(project.unit), steps);
     });
@@ -302,11 +301,11 @@ bool show_text_creation_menu(Region& ui, UiMemory& memory, std::optional<TextDra
     two_columns(
         group, "Letter (" + unit + "):", "Line Height:",
         [&](Region& col, float width) {
-          tracked_field(col, memory, panel.with("text_letter_spacing_input"), d.letter_spacing, decimals,
+          tracked_field(col, memory, slots::new_text_letter_spacing_field, d.letter_spacing, decimals,
                         FieldRule::any, true, width, "text_letter_spacing_input");
         },
         [&](Region& col, float width) {
-          tracked_field(col, memory, panel.with("text_line_height_input"), d.line_height, 2, FieldRule::at_least_0_1,
+          tracked_field(col, memory, slots::new_text_line_height_field, d.line_height, 2, FieldRule::at_least_0_1,
                         true, width, "text_line_height_input");
         });
   });
@@ -318,10 +317,10 @@ bool show_text_creation_menu(Region& ui, UiMemory& memory, std::optional<TextDra
     bool curved = d.curved;
     if (labeled_switch(group, "Curve text", curved)) set_draft_curved(d, curved);
     if (!d.curved) return;
-    bool around = memory.get_or(slots::new_text_curve_tab.below(panel), false);
+    bool around = memory.get_or(slots::new_text_curve_tab.below(slots::new_text_panel), false);
     if (const std::optional<bool> first = sidebar_two_option_tab_bar(group, !around, "Manual", "Around shape")) {
       around = !*first;
-      memory.set(slots::new_text_curve_tab.below(panel), around);
+      memory.set(slots::new_text_curve_tab.below(slots::new_text_panel), around);
     }
     if (around && !d.curve_path) {
       picking = true;
@@ -338,7 +337,7 @@ bool show_text_creation_menu(Region& ui, UiMemory& memory, std::optional<TextDra
       const float travel = wrap_travel(draft_geometry(d)).value_or(0.0f);
       curve_bulge_slider(group, d.curve_path_start, decimals, travel, "new_text_path_start", false);
       weak(group, "Slides the text around the shape.");
-      if (pill_button(group, "Remove from shape").add(group).clicked) unwrap_draft(memory, panel, d);
+      if (pill_button(group, "Remove from shape").add(group).clicked) unwrap_draft(memory, slots::new_text_panel, d);
     } else if (d.curve_path) {
       weak(group, "This text follows a shape. Remove it from the shape to bend it by hand.");
     } else {
@@ -353,8 +352,7 @@ bool show_text_creation_menu(Region& ui, UiMemory& memory, std::optional<TextDra
   ui.add_space(kPanelGap);
   sidebar_group(ui, [&](Region& group) {
     section_heading(group, "Position");
-    const auto center_field = [&](Region& col, float width, int axis, std::string_view control) {
-      const Id key = panel.with(control);
+    const auto center_field = [&](Region& col, float width, int axis, Id key, std::string_view control) {
       std::string text = draft_center_field_text(memory, key, d, axis, decimals);
       if (number_text_field(col, text, width, control, true).changed) {
         apply_draft_center_text(memory, key, d, axis, text);
@@ -362,10 +360,14 @@ bool show_text_creation_menu(Region& ui, UiMemory& memory, std::optional<TextDra
     };
     two_columns(
         group, "X (" + unit + "):", "Y (" + unit + "):",
-        [&](Region& col, float width) { center_field(col, width, 0, "text_center_x_input"); },
-        [&](Region& col, float width) { center_field(col, width, 1, "text_center_y_input"); });
+        [&](Region& col, float width) {
+          center_field(col, width, 0, slots::new_text_center_x_field, "text_center_x_input");
+        },
+        [&](Region& col, float width) {
+          center_field(col, width, 1, slots::new_text_center_y_field, "text_center_y_input");
+        });
     captioned_row(group, "Rotation (\u00b0):", [&](Region& row, float width) {
-      tracked_field(row, memory, panel.with("text_rotation_input"), d.rotation, 1, FieldRule::any, true, width,
+      tracked_field(row, memory, slots::new_text_rotation_field, d.rotation, 1, FieldRule::any, true, width,
                     "text_rotation_input");
     });
   });
@@ -449,8 +451,7 @@ bool show_edit_text(Region& ui, project_screen::FrameState& state, std::size_t i
     captioned_row(group, "Font Size (" + unit + "):", [&](Region& row, float width) {
       const Response field =
           edit_text_field(row, slots::text_font_size, width - kSpinnerWidth - row.spacing().x, "text_font_size");
-      const Id hold("text_size_spinner_edit", index);
-      int steps = spinner(row, memory, hold, frame.now);
+      int steps = spinner(row, memory, slots::text_size_spinner_edit.at(index), frame.now);
       if (field.focused) steps += size_arrow_steps(frame.input);
       const float current = std::get<Text>(project.drawing().shapes()[index].geometry).font_size;
       std::optional<float> size;
@@ -466,7 +467,7 @@ bool show_edit_text(Region& ui, project_screen::FrameState& state, std::size_t i
           shape_panels::set_font_size_run(memory, index, true);
         }
         if (steps != 0) memory.set<std::string>(slots::text_font_size.at(index), format_coord(*size, decimals));
-      } else if (!field.focused && !memory.contains(hold)) {
+      } else if (!field.focused && !memory.contains(slots::text_size_spinner_edit.at(index))) {
         // Neither the field nor its arrows are in use: the run has ended.
         shape_panels::set_font_size_run(memory, index, false);
       }
