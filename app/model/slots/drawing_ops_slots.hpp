@@ -223,6 +223,12 @@ inline constexpr ui_memory::Slot<bool> shape_form_checkbox_interaction{"checkbox
 inline constexpr ui_memory::Slot<drawing_ops::PolylineEditTexts> polyline_edit_texts{"polyline_edit_texts"};
 inline constexpr ui_memory::Slot<std::uint64_t> shape_form_loaded_geometry{"shape_form_loaded_geometry"};
 
+// The shape editor's id, and the id of each kind of editor it shows (by
+// the kind's number; the draft's is 100) that its sections keep their
+// fields' state below.
+inline constexpr ui_memory::Id shape_edit_form{"shape_edit_form"};
+constexpr ui_memory::Id shape_edit_panel(std::uint64_t kind) { return ui_memory::Id("shape_edit_form", kind); }
+
 // The New Arc panel's "Create Arc": the point its fields give, for the arc
 // tool to finish the arc with.
 inline constexpr ui_memory::Slot<core::geometry::PointF32> arc_create_from_sidebar{"arc_create_from_sidebar"};

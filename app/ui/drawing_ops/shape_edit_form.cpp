@@ -42,7 +42,7 @@ namespace {
 
 namespace rec = selection_records;
 
-constexpr std::string_view kForm = "shape_edit_form";
+constexpr std::uint64_t kDraftPanel = 100;
 
 struct FormFrame {
   FrameState& frame;
@@ -197,7 +197,7 @@ void show_edit_square(Region& ui, FormFrame& f, Id panel) {
 void radius_size_group(Region& ui, FormFrame& f) {
   state::ShapeEditForm& form = f.form();
   group(ui, [&](Region& g) {
-    diameter_size_section(g, f.memory(), Id(kForm), form.use_diameter, f.unit, form.radius_text,
+    diameter_size_section(g, f.memory(), slots::shape_edit_form, form.use_diameter, f.unit, form.radius_text,
                           f.checkbox_interaction);
   });
 }
@@ -221,7 +221,7 @@ void show_edit_ellipse(Region& ui, FormFrame& f) {
   group(ui, [&](Region& g) { name_section(g, form.name_text); });
   quiet_position_group(ui, f);
   group(ui, [&](Region& g) {
-    ellipse_editor_size_section(g, f.memory(), Id(kForm), form.use_diameter, f.unit, form.width_text,
+    ellipse_editor_size_section(g, f.memory(), slots::shape_edit_form, form.use_diameter, f.unit, form.width_text,
                                 form.height_text, f.checkbox_interaction);
   });
   group(ui, [&](Region& g) { ellipse_editor_rotation_section(g, form.rotation_text); });
@@ -269,13 +269,14 @@ bool show_editor(Region& ui, FormFrame& f, std::size_t index, bool selection_cha
   std::optional<std::uint64_t> fingerprint;
   if (const auto* line = std::get_if<d::Polyline>(&shape.geometry)) {
     fingerprint = shape_panels::polyline_edit_geometry_fingerprint(line->points, line->rotation);
-    const std::optional<std::uint64_t> loaded = f.memory().get(slots::shape_form_loaded_geometry.below(Id(kForm)));
+    const std::optional<std::uint64_t> loaded =
+        f.memory().get(slots::shape_form_loaded_geometry.below(slots::shape_edit_form));
     reload = reload || loaded != fingerprint;
   }
-  const Id panel(kForm, static_cast<std::uint64_t>(kind));
+  const Id panel = slots::shape_edit_panel(static_cast<std::uint64_t>(kind));
   if (reload) {
     load_shape_form(f.form(), shape, index, f.decimals);
-    if (fingerprint) f.memory().set(slots::shape_form_loaded_geometry.below(Id(kForm)), *fingerprint);
+    if (fingerprint) f.memory().set(slots::shape_form_loaded_geometry.below(slots::shape_edit_form), *fingerprint);
     if (const auto* square = std::get_if<d::Square>(&shape.geometry)) {
       remember_corner_radius_choice(f.memory(), panel, f.form().corner_radius_texts, corner_radii_differ(*square));
     }
@@ -331,7 +332,8 @@ bool show_draft_square(Region& ui, FormFrame& f) {
   group(ui, [&](Region& g) { position_section(g, form.x_text, form.y_text, f.unit, f.changed); });
   group(ui, [&](Region& g) { size_section(g, form.width_text, form.height_text, f.unit, f.changed); });
   group(ui, [&](Region& g) {
-    draft_corner_radius_section(g, f.memory(), Id(kForm, 100), form, f.decimals, f.frame.ui.square_draft);
+    draft_corner_radius_section(g, f.memory(), slots::shape_edit_panel(kDraftPanel), form, f.decimals,
+                                f.frame.ui.square_draft);
   });
   group(ui, [&](Region& g) { rotation_section(g, form.rotation_text, f.changed); });
   return draft_buttons(ui, f, ShapeEditorKind::square);
@@ -435,7 +437,8 @@ bool show_shape_edit_form(Region& ui, FrameState& frame, bool selection_changed)
               std::string(core_types::units::short_name(unit))};
   const bool window_focused = !ImGui::GetIO().AppFocusLost;
   f.checkbox_interaction =
-      shape_panels::checkbox_interaction_at_start(frame.memory, Id(kForm), ImGui::IsMouseDown(ImGuiMouseButton_Left));
+      shape_panels::checkbox_interaction_at_start(frame.memory, slots::shape_edit_form,
+                                                  ImGui::IsMouseDown(ImGuiMouseButton_Left));
 
   const std::optional<std::size_t> target = frame.ui.selected_shape;
   const FormPanel panel = shape_panels::form_panel(frame.ui, target, frame.store.project.drawing().shapes().size());
