@@ -445,7 +445,7 @@ class BodyReader {
       if (arc) {
         const std::array<float, 2> centre{centre_x.value_or(st_.position[0]), centre_y.value_or(st_.position[1])};
         const SimMoveKind kind = motion == 2 ? SimMoveKind::ArcCw : SimMoveKind::ArcCcw;
-        append_arc_segments(out_.segments.moves(), centre, st_.position, target, motion == 2, stamp(kind));
+        append_arc_segments(out_.segments, centre, st_.position, target, motion == 2, stamp(kind));
         dropped_.clear();
       } else {
         SimMoveKind kind = SimMoveKind::Linear;
@@ -453,9 +453,9 @@ class BodyReader {
         if (motion == 1 && z_word) kind = SimMoveKind::LinearZ;
         if (motion == 2) kind = SimMoveKind::ArcCw;
         if (motion == 3) kind = SimMoveKind::ArcCcw;
-        PackedMove& segment = out_.segments.moves().emplace_back(stamp(kind));
-        segment.start = st_.position;
+        PackedMove segment = stamp(kind);
         segment.end = target;
+        out_.segments.append(st_.position, segment);
         merge_last();
       }
     }
@@ -470,8 +470,12 @@ class BodyReader {
     if (runs_ == nullptr) return;
     const MoveList& list = out_.segments.moves();
     for (; handed_ + open < list.size(); ++handed_) {
-      runs_->add(handed_, list[handed_], out_.segments.attributes(list[handed_]));
-      if (handed_ != 0) stretches_->add(handed_, out_.segments, list[handed_ - 1], list[handed_]);
+      // The starts of the moves handed on are final: only the last move's
+      // is ever dropped.
+      const PackedMove& move = list[handed_];
+      const Vec3& start = move.own_start() ? out_.segments.own_starts()[own_handed_++].start : list[handed_ - 1].end;
+      runs_->add(handed_, start, move, out_.segments.attributes(move));
+      if (handed_ != 0) stretches_->add(handed_, out_.segments, list[handed_ - 1], move);
     }
   }
 
@@ -522,16 +526,18 @@ class BodyReader {
   }
 
   void merge_last() {
-    MoveList& list = out_.segments.moves();
+    SegmentStore& store = out_.segments;
+    MoveList& list = store.moves();
     if (list.size() < 2) return;
     PackedMove& a = list[list.size() - 2];
     const PackedMove& b = list.back();
     const MergeTolerances& tol = fine_;
-    if (packed_moves_mergeable(out_.segments, a, b, tol.gap, tol.min_cos)) {
+    const Vec3 a_start = store.start_of(list.size() - 2);
+    if (packed_moves_mergeable(store, a_start, a, store.start_of(list.size() - 1), b, tol.gap, tol.min_cos)) {
       dropped_.push_back(a.end);
-      if (chord_keeps_vertices(a.start, b.end, dropped_, tol.horizontal)) {
+      if (chord_keeps_vertices(a_start, b.end, dropped_, tol.horizontal)) {
         a.end = b.end;
-        list.pop_back();
+        store.pop_back();
         return;
       }
     }
@@ -548,6 +554,7 @@ class BodyReader {
   ContourRunFinder* runs_ = nullptr;
   MergeStretchFinder* stretches_ = nullptr;
   std::size_t handed_ = 0;
+  std::size_t own_handed_ = 0;  // kept-aside starts of the moves handed on
   // The set of the last move's attributes, and sets by spindle value for
   // the other attributes of the generation (0: an empty memo slot).
   struct SpindleMemo {
@@ -613,13 +620,12 @@ SimVbit parse_sim_vbit_comment(std::string_view text) {
   return cone;
 }
 
-void append_arc_segments(MoveList& pieces, std::array<float, 2> centre, const Vec3& start,
+void append_arc_segments(SegmentStore& pieces, std::array<float, 2> centre, const Vec3& start,
                          const Vec3& end, bool clockwise, const PackedMove& attributes) {
   const auto straight = [&] {
     PackedMove s = attributes;
-    s.start = start;
     s.end = end;
-    pieces.push_back(s);
+    pieces.append(start, s);
   };
   const float r = std::hypot(start[0] - centre[0], start[1] - centre[1]);
   if (r == 0.0f || !std::isfinite(r)) return straight();
@@ -638,16 +644,17 @@ void append_arc_segments(MoveList& pieces, std::array<float, 2> centre, const Ve
     const float turns = std::min(std::fabs(a1 - a0) / kTwoPi, 1.0f);
     n = std::clamp(static_cast<std::uint32_t>(std::ceil(turns * 64.0f)), 4u, 64u);
   }
-  Vec3 previous = start;
+  // Each piece after the first starts where the one before it ends.
   for (std::uint32_t i = 1; i <= n; ++i) {
     const float t = static_cast<float>(i) / static_cast<float>(n);
     const float a = a0 + (a1 - a0) * t;
-    const Vec3 point{centre[0] + r * std::cos(a), centre[1] + r * std::sin(a), start[2] + (end[2] - start[2]) * t};
     PackedMove s = attributes;
-    s.start = previous;
-    s.end = point;
-    pieces.push_back(s);
-    previous = point;
+    s.end = {centre[0] + r * std::cos(a), centre[1] + r * std::sin(a), start[2] + (end[2] - start[2]) * t};
+    if (i == 1) {
+      pieces.append(start, s);
+    } else {
+      pieces.append_after(s);
+    }
   }
 }
 

@@ -29,7 +29,7 @@ std::optional<float> parse_sim_float(std::string_view text);
 
 // The pieces of one arc about `centre` (x, y) from start to end appended to
 // `out`, each a copy of `attributes` with its own ends.
-void append_arc_segments(MoveList& out, std::array<float, 2> centre, const Vec3& start,
+void append_arc_segments(SegmentStore& out, std::array<float, 2> centre, const Vec3& start,
                          const Vec3& end, bool clockwise, const PackedMove& attributes);
 
 struct ParseProgress {

@@ -491,7 +491,7 @@ TEST(SimBodyReader, TheMoveListAsksForNoHugePages) {
   // Huge pages for a fresh list stalled loads while the system gathered
   // them; the list stays in ordinary pages.
   std::string text;
-  for (int i = 0; i < 400000; ++i) text += i % 2 == 0 ? "G1 X1 Y2\n" : "G1 X2 Y1\n";
+  for (int i = 0; i < 600000; ++i) text += i % 2 == 0 ? "G1 X1 Y2\n" : "G1 X2 Y1\n";
   ParsedBody body = read_simulator_body(text, 3.0f);
   const MoveList& list = body.segments.moves();
   ASSERT_GT(list.capacity() * sizeof(PackedMove), std::size_t{8} << 20) << "the list spans whole huge pages";
@@ -571,8 +571,7 @@ TEST(SimBodyReader, ALoadIntoMemoryLeftByAnotherReadsTheSameMoves) {
     MoveList other;
     other.reserve(room);
     PackedMove junk;
-    junk.start = {std::numeric_limits<float>::quiet_NaN(), -1.0f, 1e30f};
-    junk.end = junk.start;
+    junk.end = {std::numeric_limits<float>::quiet_NaN(), -1.0f, 1e30f};
     junk.attributes = 0xdeadbeef;
     junk.kind = static_cast<SimMoveKind>(0xee);
     junk.flags = 0xff;
@@ -609,9 +608,12 @@ bool system_sets_up_pages_on_request() {
 
 // Arcs about their own start: the room is reserved for their pieces, but
 // each is one straight move, so the list leaves most of its room unwritten.
+// Enough of them that the room is past what the heap lends from memory it
+// already holds (32 MiB): it comes fresh from the system.
+constexpr std::size_t kArcsAboutTheirStart = 700000;
 std::string arcs_about_their_start() {
   std::string text;
-  for (int i = 0; i < 400000; ++i) text += i % 2 == 0 ? "G2 X1 Y2 I0 J0\n" : "G2 X2 Y1 I0 J0\n";
+  for (std::size_t i = 0; i < kArcsAboutTheirStart; ++i) text += i % 2 == 0 ? "G2 X1 Y2 I0 J0\n" : "G2 X2 Y1 I0 J0\n";
   return text;
 }
 
@@ -623,7 +625,7 @@ TEST(SimBodyReader, PagesAheadOfTheWrittenMovesAreSetUpInBatches) {
   const std::string text = arcs_about_their_start();
   ParsedBody body = read_simulator_body(text, 3.0f);
   const MoveList& list = body.segments.moves();
-  ASSERT_EQ(list.size(), 400000u);
+  ASSERT_EQ(list.size(), kArcsAboutTheirStart);
   // The room left is far larger than a batch, and no move was written
   // past the end: only the request can have set up the page a little way
   // past it.

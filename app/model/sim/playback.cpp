@@ -26,19 +26,18 @@ AdvanceResult advance_by_distance(const SegmentStore& segments, std::uint64_t n,
   n = std::min<std::uint64_t>(n, segments.size());
   if (index >= n || max_steps == 0) return {std::min(index, n), fraction};
   // Only the ends matter here: the packed moves, not whole values.
-  const MoveList& moves = segments.moves();
   std::uint64_t steps = 0;
   float d = distance;
   while (d > 0.0f && steps < max_steps && index < n) {
-    float length = moves[index].length();
+    float length = segments.length_of(index);
     if (length <= 1e-9f) {
-      while (index < n && steps < max_steps && moves[index].length() <= 1e-9f) {
+      while (index < n && steps < max_steps && segments.length_of(index) <= 1e-9f) {
         ++index;
         ++steps;
       }
       fraction = 0.0f;
       if (index >= n || steps >= max_steps) break;
-      length = moves[index].length();
+      length = segments.length_of(index);
     }
     const float remaining = (1.0f - fraction) * length;
     if (d + 1e-9f < remaining) {

@@ -83,7 +83,7 @@ void ball_path(SegmentStore& segments, const SetUse& use, float diameter) {
 
 // A view of either form of a move for the merge test.
 struct MergeSide {
-  const Vec3& start;
+  Vec3 start;
   const Vec3& end;
   SimMoveKind kind;
   bool hole;
@@ -92,8 +92,8 @@ struct MergeSide {
 };
 
 MergeSide merge_side(const ToolpathSegment& s) { return {s.start, s.end, s.kind, s.hole, s.laser_line, s}; }
-MergeSide merge_side(const SegmentStore& list, const PackedMove& m) {
-  return {m.start, m.end, m.kind, m.hole(), m.laser_line(), list.attributes(m)};
+MergeSide merge_side(const SegmentStore& list, const Vec3& start, const PackedMove& m) {
+  return {start, m.end, m.kind, m.hole(), m.laser_line(), list.attributes(m)};
 }
 
 bool vbit_ramp_holds(const MergeSide& a, const MergeSide& b) {
@@ -192,9 +192,10 @@ bool display_linear_segments_mergeable_with(const ToolpathSegment& a, const Tool
   return mergeable(merge_side(a), merge_side(b), gap, min_cos);
 }
 
-bool packed_moves_mergeable(const SegmentStore& list, const PackedMove& a, const PackedMove& b, float gap,
-                            float min_cos) {
-  return mergeable(merge_side(list, a), merge_side(list, b), gap, min_cos, a.attributes == b.attributes);
+bool packed_moves_mergeable(const SegmentStore& list, const Vec3& a_start, const PackedMove& a, const Vec3& b_start,
+                            const PackedMove& b, float gap, float min_cos) {
+  return mergeable(merge_side(list, a_start, a), merge_side(list, b_start, b), gap, min_cos,
+                   a.attributes == b.attributes);
 }
 
 namespace {
@@ -216,7 +217,11 @@ bool moves_may_join(const ToolpathSegment& a, const ToolpathSegment& b) {
 
 void MergeStretchFinder::add_straight(std::size_t index, const SegmentStore& list, const PackedMove& previous,
                                       const PackedMove& s) {
-  if (!sides_may_join(merge_side(list, previous), merge_side(list, s), previous.attributes == s.attributes)) return;
+  // Only kinds and attributes are compared: the starts play no part.
+  if (!sides_may_join(merge_side(list, previous.end, previous), merge_side(list, s.end, s),
+                      previous.attributes == s.attributes)) {
+    return;
+  }
   if (!stretches_.empty() && stretches_.back().last == index) {
     stretches_.back().last = index + 1;
   } else {
@@ -230,25 +235,46 @@ namespace {
 // being built when the pair may merge and the chord keeps every corner
 // dropped so far, else it starts the next one. The result is written over
 // the list from its front, never past the move being fed.
+//
+// A move built starts where its first piece does and ends where its last
+// one does, so it starts at the end of the move built before it exactly
+// when its first piece started at the end of the piece before: the flags
+// of kept-aside starts carry over with the first pieces. The starts of the
+// moves fed are read from one table and those of the moves built written
+// to another, in order.
 class GreedyMerge {
  public:
   GreedyMerge(SegmentStore& segments, float gap, float min_cos, float tol)
       : list_(segments), segments_(segments.moves()), gap_(gap), min_cos_(min_cos), tol_(tol) {}
 
+  // The tables of the kept-aside starts of the moves fed, read from the
+  // first, and of the moves built.
+  void set_starts(const OwnStarts* in, OwnStarts* out) {
+    in_ = in;
+    in_at_ = 0;
+    out_ = out;
+  }
+
   void feed(const PackedMove& next) {
+    const Vec3 start = next.own_start() ? (*in_)[in_at_++].start : in_previous_end_;
+    in_previous_end_ = next.end;
     if (count_ > floor_) {
       PackedMove& built = segments_[count_ - 1];
+      const MergeSide a = merge_side(list_, built_start_, built);
+      const MergeSide b = merge_side(list_, start, next);
       // Most moves of a large load are arc pieces and rapids, which never
       // merge; they are passed over before the full test.
-      if (straight_for_merge(next) && straight_for_merge(built) && may_merge(built, next)) {
+      if (straight_for_merge(b) && straight_for_merge(a) && may_merge(a, b, built.attributes == next.attributes)) {
         dropped_.push_back(built.end);
-        if (chord_keeps_vertices(built.start, next.end, dropped_, tol_)) {
+        if (chord_keeps_vertices(built_start_, next.end, dropped_, tol_)) {
           built.end = next.end;
           return;
         }
       }
       dropped_.clear();
     }
+    if (next.own_start()) out_->push_back({count_, start});
+    built_start_ = start;
     PackedMove& slot = segments_[count_];
     if (&slot != &next) slot = next;
     ++count_;
@@ -266,6 +292,12 @@ class GreedyMerge {
 
   // Hands on the `n` moves from `from` on, which join no neighbour.
   void pass_on(std::size_t from, std::size_t n) {
+    if (n != 0) {
+      in_previous_end_ = segments_[from + n - 1].end;
+      for (; in_at_ < in_->size() && (*in_)[in_at_].index < from + n; ++in_at_) {
+        out_->push_back({(*in_)[in_at_].index - from + count_, (*in_)[in_at_].start});
+      }
+    }
     if (from != count_) {
       const auto source = segments_.begin() + static_cast<std::ptrdiff_t>(from);
       std::move(source, source + static_cast<std::ptrdiff_t>(n),
@@ -278,11 +310,18 @@ class GreedyMerge {
   // Builds afresh from `at` on, over moves from there on.
   void restart_at(std::size_t at) {
     count_ = at;
+    in_at_ = static_cast<std::size_t>(
+        std::lower_bound(in_->begin(), in_->end(), at,
+                         [](const OwnStart& own, std::size_t index) { return own.index < index; }) -
+        in_->begin());
+    if (at != 0) in_previous_end_ = segments_[at - 1].end;
     start_fresh();
   }
 
   // Moves built so far, the last still open.
   std::size_t count() const { return count_; }
+  // Kept-aside starts read so far.
+  std::size_t starts_read() const { return in_at_; }
 
  private:
   const SegmentStore& list_;
@@ -294,11 +333,14 @@ class GreedyMerge {
   std::size_t floor_ = 0;  // moves below this one are closed
   bool within_stretch_ = false;
   std::vector<Vec3> dropped_;
+  const OwnStarts* in_ = nullptr;
+  std::size_t in_at_ = 0;
+  OwnStarts* out_ = nullptr;
+  Vec3 in_previous_end_{0.0f, 0.0f, 0.0f};  // of the last move fed
+  Vec3 built_start_{0.0f, 0.0f, 0.0f};      // of the move being built
 
-  bool may_merge(const PackedMove& built, const PackedMove& next) const {
-    if (!within_stretch_) return packed_moves_mergeable(list_, built, next, gap_, min_cos_);
-    const MergeSide a = merge_side(list_, built);
-    const MergeSide b = merge_side(list_, next);
+  bool may_merge(const MergeSide& a, const MergeSide& b, bool one_set) const {
+    if (!within_stretch_) return mergeable(a, b, gap_, min_cos_, one_set);
     return same_class(a, b) && joint_keeps_the_path(a, b, gap_, min_cos_);
   }
 };
@@ -308,14 +350,18 @@ class GreedyMerge {
 void merge_near_colinear_linear_segments_for_display_with(SegmentStore& segments, float gap, float min_cos,
                                                           float tol) {
   GreedyMerge pass(segments, gap, min_cos, tol);
+  OwnStarts built;
+  pass.set_starts(&segments.own_starts(), &built);
   for (const PackedMove& s : segments.moves()) pass.feed(s);
+  segments.own_starts() = std::move(built);
   segments.shrink_to(pass.count());
 }
 
 ContourRunFinder::ContourRunFinder(bool project_is_inch)
     : break_distance_(project_is_inch ? 0.19685039f : 5.0f) {}
 
-void ContourRunFinder::add(std::size_t index, const PackedMove& s, const MoveAttributes& attributes) {
+void ContourRunFinder::add(std::size_t index, const Vec3& start, const PackedMove& s,
+                           const MoveAttributes& attributes) {
   if (is_cutting(s.kind)) {
     if (!open_) {
       const float inf = std::numeric_limits<float>::infinity();
@@ -324,15 +370,15 @@ void ContourRunFinder::add(std::size_t index, const PackedMove& s, const MoveAtt
     Run& run = *open_;
     run.last = index;
     if (attributes.contour_level) run.has_level = true;
-    run.x0 = std::min({run.x0, s.start[0], s.end[0]});
-    run.x1 = std::max({run.x1, s.start[0], s.end[0]});
-    run.y0 = std::min({run.y0, s.start[1], s.end[1]});
-    run.y1 = std::max({run.y1, s.start[1], s.end[1]});
+    run.x0 = std::min({run.x0, start[0], s.end[0]});
+    run.x1 = std::max({run.x1, start[0], s.end[0]});
+    run.y0 = std::min({run.y0, start[1], s.end[1]});
+    run.y1 = std::max({run.y1, start[1], s.end[1]});
     run.end_x = s.end[0];
     run.end_y = s.end[1];
     return;
   }
-  if (open_ && std::hypot(s.start[0] - open_->end_x, s.start[1] - open_->end_y) > break_distance_) {
+  if (open_ && std::hypot(start[0] - open_->end_x, start[1] - open_->end_y) > break_distance_) {
     runs_.push_back(*open_);
     open_.reset();
   }
@@ -365,8 +411,9 @@ namespace {
 
 std::vector<ClassedRun> contour_classes_of(const SegmentStore& segments, bool project_is_inch) {
   ContourRunFinder finder(project_is_inch);
-  const MoveList& moves = segments.moves();
-  for (std::size_t i = 0; i < moves.size(); ++i) finder.add(i, moves[i], segments.attributes(moves[i]));
+  segments.for_each_move([&](std::size_t i, const Vec3& start, const PackedMove& m) {
+    finder.add(i, start, m, segments.attributes(m));
+  });
   return finder.finish();
 }
 
@@ -402,7 +449,7 @@ class ContourClassWriter {
       last_ = Classed{s.attributes, hole, list_.intern(classed)};
     }
     s.attributes = last_->to;
-    s.flags = packed_move_flags(hole, s.laser_line());
+    s.flags = static_cast<std::uint8_t>((s.flags & PackedMove::kOwnStart) | packed_move_flags(hole, s.laser_line()));
   }
 
   struct Classed {
@@ -459,6 +506,8 @@ class DisplaySimplifier {
     // Both passes are only ever fed the moves of stretches.
     fine_.set_within_stretch(true);
     coarse_.set_within_stretch(true);
+    fine_.set_starts(&list.own_starts(), &fine_starts_);
+    coarse_.set_starts(&fine_starts_, &coarse_starts_);
   }
 
   void run() {
@@ -484,10 +533,12 @@ class DisplaySimplifier {
 
     const std::size_t fine_size = fine_.count();
     if (!coarse_joined_) {
+      list_.own_starts() = std::move(fine_starts_);
       list_.shrink_to(fine_size);
       return;
     }
     catch_up(fine_size);
+    list_.own_starts() = std::move(coarse_starts_);
     if (coarse_.count() >= fine_size) {
       list_.shrink_to(coarse_.count());
       return;
@@ -559,22 +610,39 @@ class DisplaySimplifier {
     }
     GreedyMerge pass(list_, coarse_tolerances_.gap, coarse_tolerances_.min_cos, coarse_tolerances_.horizontal);
     pass.set_within_stretch(true);
+    // The kept-aside starts of the list as it stands, rewritten by every
+    // round: those of the live stretches by the pass, the rest as they are.
+    OwnStarts& starts = list_.own_starts();
+    OwnStarts rewritten;
     while (size > kDisplaySegmentCap && !live.empty()) {
+      rewritten.clear();
+      pass.set_starts(&starts, &rewritten);
+      std::size_t copied = 0;
       std::size_t kept = 0;
       for (const std::size_t k : live) {
         MergeStretch& stretch = stretches_[k];
+        for (; copied < starts.size() && starts[copied].index < stretch.first; ++copied) {
+          rewritten.push_back(starts[copied]);
+        }
         pass.restart_at(stretch.first);
         for (std::size_t i = stretch.first; i < stretch.last; ++i) pass.feed(segments_[i]);
+        copied = pass.starts_read();
         if (pass.count() == stretch.last) continue;
         size -= stretch.last - pass.count();
         stretch.last = pass.count();
         live[kept++] = k;
       }
+      rewritten.insert(rewritten.end(), starts.begin() + static_cast<std::ptrdiff_t>(copied), starts.end());
+      starts.swap(rewritten);
       live.resize(kept);
     }
+    // The moves a stretch no longer holds have no start kept aside, so
+    // every start kept aside moves down with its move.
     std::size_t write = 0;
     std::size_t read = 0;
+    std::size_t moved = 0;
     const auto keep = [&](std::size_t last) {
+      for (; moved < starts.size() && starts[moved].index < last; ++moved) starts[moved].index -= read - write;
       if (write != read) {
         std::move(segments_.begin() + static_cast<std::ptrdiff_t>(read),
                   segments_.begin() + static_cast<std::ptrdiff_t>(last),
@@ -605,6 +673,8 @@ class DisplaySimplifier {
   bool in_stretch_ = false;
   std::size_t coarse_first_ = 0;
   std::vector<char> shortened_;  // by the first coarse pass, per stretch
+  OwnStarts fine_starts_;    // of the moves of the fine pass
+  OwnStarts coarse_starts_;  // of the moves of the coarse one
 };
 
 }  // namespace
@@ -676,12 +746,12 @@ LoadSummary summarize_segments(const SegmentStore& list, bool project_is_inch,
     const float inf = std::numeric_limits<float>::infinity();
     Vec3 lo{inf, inf, inf};
     Vec3 hi{-inf, -inf, -inf};
-    for (const PackedMove& s : segments) {
+    list.for_each_move([&](std::size_t, const Vec3& start, const PackedMove& s) {
       for (int k = 0; k < 3; ++k) {
-        lo[k] = std::min({lo[k], s.start[k], s.end[k]});
-        hi[k] = std::max({hi[k], s.start[k], s.end[k]});
+        lo[k] = std::min({lo[k], start[k], s.end[k]});
+        hi[k] = std::max({hi[k], start[k], s.end[k]});
       }
-    }
+    });
     const float margin = project_is_inch ? 0.4f : 10.0f;
     for (int k = 0; k < 3; ++k) {
       summary.bounds_min[k] = lo[k] - margin;

@@ -34,9 +34,9 @@ bool chord_keeps_vertices(const Vec3& s, const Vec3& e, const std::vector<Vec3>&
 
 bool display_linear_segments_mergeable_with(const ToolpathSegment& a, const ToolpathSegment& b, float gap,
                                             float min_cos);
-// The same for two moves of a list.
-bool packed_moves_mergeable(const SegmentStore& list, const PackedMove& a, const PackedMove& b, float gap,
-                            float min_cos);
+// The same for two moves of a list that start at `a_start` and `b_start`.
+bool packed_moves_mergeable(const SegmentStore& list, const Vec3& a_start, const PackedMove& a, const Vec3& b_start,
+                            const PackedMove& b, float gap, float min_cos);
 
 // Rewrites the list in place, order kept.
 void merge_near_colinear_linear_segments_for_display_with(SegmentStore& segments, float gap,
@@ -101,8 +101,9 @@ struct ClassedRun {
 class ContourRunFinder {
  public:
   explicit ContourRunFinder(bool project_is_inch);
-  // The move at `index`; indices rise by one from 0.
-  void add(std::size_t index, const PackedMove& s, const MoveAttributes& attributes);
+  // The move at `index`, which starts at `start`; indices rise by one
+  // from 0.
+  void add(std::size_t index, const Vec3& start, const PackedMove& s, const MoveAttributes& attributes);
   // The runs whose moves carry no level, in the order of the list; none
   // when there are fewer than two runs.
   std::vector<ClassedRun> finish();

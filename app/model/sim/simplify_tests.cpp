@@ -116,7 +116,9 @@ TEST(SimMerge, MovesOfAListMergeAsTheirValuesWould) {
     c.second(s[1]);
     ASSERT_EQ(display_linear_segments_mergeable_with(s[0], s[1], 0.05f, 0.9975f), c.merges);
     SegmentStore list = s;
-    EXPECT_EQ(packed_moves_mergeable(list, list.moves()[0], list.moves()[1], 0.05f, 0.9975f), c.merges);
+    EXPECT_EQ(packed_moves_mergeable(list, list.start_of(0), list.moves()[0], list.start_of(1), list.moves()[1], 0.05f,
+                                     0.9975f),
+              c.merges);
     merge_near_colinear_linear_segments_for_display_with(list, 0.05f, 0.9975f, 0.01f);
     EXPECT_EQ(list.size(), c.merges ? 1u : 2u);
   }

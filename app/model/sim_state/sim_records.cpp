@@ -24,7 +24,7 @@ float distance_between(const Vec3& start, const Vec3& end) {
 
 float ToolpathSegment::length() const { return distance_between(start, end); }
 
-float PackedMove::length() const { return distance_between(start, end); }
+float move_length(const Vec3& start, const Vec3& end) { return distance_between(start, end); }
 
 std::uint8_t packed_move_flags(bool hole, bool laser_line) {
   return static_cast<std::uint8_t>((hole ? PackedMove::kHole : 0) | (laser_line ? PackedMove::kLaserLine : 0));
@@ -89,6 +89,7 @@ SegmentStore::SegmentStore(const std::vector<ToolpathSegment>& segments) {
 
 void SegmentStore::clear() {
   moves_.clear();
+  own_starts_.clear();
   sets_.clear();
   slots_.clear();
 }
@@ -101,9 +102,32 @@ bool operator==(const SegmentStore& a, const SegmentStore& b) {
   return true;
 }
 
+void SegmentStore::shrink_to(std::size_t n) {
+  moves_.resize(std::min(n, moves_.size()));
+  while (!own_starts_.empty() && own_starts_.back().index >= moves_.size()) own_starts_.pop_back();
+}
+
+void SegmentStore::append_own(const Vec3& start, PackedMove m) {
+  m.flags = static_cast<std::uint8_t>(m.flags | PackedMove::kOwnStart);
+  own_starts_.push_back({moves_.size(), start});
+  moves_.push_back(m);
+}
+
+void SegmentStore::pop_back() {
+  if (moves_.back().own_start()) own_starts_.pop_back();
+  moves_.pop_back();
+}
+
+Vec3 SegmentStore::own_start_of(std::size_t i) const {
+  // The last move's is the one most looked for while a list is written.
+  if (!own_starts_.empty() && own_starts_.back().index == i) return own_starts_.back().start;
+  const auto found = std::lower_bound(own_starts_.begin(), own_starts_.end(), i,
+                                      [](const OwnStart& own, std::size_t index) { return own.index < index; });
+  return found->start;
+}
+
 PackedMove SegmentStore::pack(const ToolpathSegment& s) {
   PackedMove m;
-  m.start = s.start;
   m.end = s.end;
   m.attributes = intern(s);
   m.kind = s.kind;

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -147,14 +148,17 @@ struct ToolpathSegment : MoveAttributes {
   bool operator==(const ToolpathSegment&) const = default;
 };
 
-// One move as a list stores it: its ends, kind and flags, and the index of
-// its attribute set in the list's table. A load writes millions of moves;
-// a third of the bytes of the full value is a third of the fresh memory.
+// One move as a list stores it: its end, kind and flags, and the index of
+// its attribute set in the list's table. A move starts where the one
+// before it ends, but for the few that do not (the move after an arc, the
+// first of a list), which are flagged and whose starts a list keeps aside.
+// A load writes millions of moves into fresh memory: 20 bytes a move, not
+// the 84 of the full value.
 struct PackedMove {
   static constexpr std::uint8_t kHole = 1;
   static constexpr std::uint8_t kLaserLine = 2;
+  static constexpr std::uint8_t kOwnStart = 4;
 
-  Vec3 start{0.0f, 0.0f, 0.0f};
   Vec3 end{0.0f, 0.0f, 0.0f};
   std::uint32_t attributes = 0;
   SimMoveKind kind = SimMoveKind::Rapid;
@@ -162,8 +166,21 @@ struct PackedMove {
 
   bool hole() const { return (flags & kHole) != 0; }
   bool laser_line() const { return (flags & kLaserLine) != 0; }
-  float length() const;
+  // Its start is kept aside, not the end of the move before it.
+  bool own_start() const { return (flags & kOwnStart) != 0; }
 };
+
+static_assert(sizeof(PackedMove) == 20, "every byte of a move is paid for millions of times");
+
+// The start of a flagged move of a list and the move's index.
+struct OwnStart {
+  std::size_t index;
+  Vec3 start;
+};
+using OwnStarts = std::vector<OwnStart>;
+
+// The 3D distance from start to end.
+float move_length(const Vec3& start, const Vec3& end);
 
 std::uint8_t packed_move_flags(bool hole, bool laser_line);
 
@@ -173,8 +190,9 @@ using MoveList = std::vector<PackedMove, MoveListAllocator<PackedMove>>;
 
 // A list of moves that reads as a list of ToolpathSegment values. Each
 // distinct attribute set is kept once in a table and every move holds its
-// index there, so a move takes 32 bytes instead of the value's 84. The
-// load's own passes work on the packed moves and the table directly.
+// index there; a move's start is the end of the move before it, or one of
+// the few kept aside. The load's own passes work on the packed moves and
+// the tables directly.
 class SegmentStore {
  public:
   class const_iterator {
@@ -235,13 +253,13 @@ class SegmentStore {
   void reserve(std::size_t n) { moves_.reserve(n); }
   void clear();
   // Keeps the first n moves (n no more than the size).
-  void shrink_to(std::size_t n) { moves_.resize(std::min(n, moves_.size())); }
+  void shrink_to(std::size_t n);
 
   ToolpathSegment operator[](std::size_t i) const {
     const PackedMove& m = moves_[i];
     ToolpathSegment s;
     static_cast<MoveAttributes&>(s) = sets_[m.attributes];
-    s.start = m.start;
+    s.start = start_of(i);
     s.end = m.end;
     s.hole = m.hole();
     s.laser_line = m.laser_line();
@@ -253,8 +271,40 @@ class SegmentStore {
   const_iterator begin() const { return {this, 0}; }
   const_iterator end() const { return {this, size()}; }
 
-  void push_back(const ToolpathSegment& s) { moves_.push_back(pack(s)); }
+  void push_back(const ToolpathSegment& s) { append(s.start, pack(s)); }
   std::vector<ToolpathSegment> values() const { return {begin(), end()}; }
+
+  // The start of move i: the end of the move before it, or its own.
+  Vec3 start_of(std::size_t i) const {
+    const PackedMove& m = moves_[i];
+    if (!m.own_start()) return moves_[i - 1].end;
+    return own_start_of(i);
+  }
+  // The 3D distance from the start of move i to its end.
+  float length_of(std::size_t i) const { return move_length(start_of(i), moves_[i].end); }
+  // Calls each(index, start, move) for every move in order.
+  template <class F>
+  void for_each_move(F&& each) const {
+    std::size_t own = 0;
+    for (std::size_t i = 0; i < moves_.size(); ++i) {
+      const PackedMove& m = moves_[i];
+      each(i, m.own_start() ? own_starts_[own++].start : moves_[i - 1].end, m);
+    }
+  }
+
+  // Adds a move starting at `start`; its start is kept aside (and the
+  // move flagged) unless it is the end of the last move to the bit.
+  void append(const Vec3& start, PackedMove m) {
+    if (moves_.empty() || std::memcmp(&start, &moves_.back().end, sizeof(Vec3)) != 0) return append_own(start, m);
+    append_after(m);
+  }
+  // Adds a move that starts where the last one ends (not the first move).
+  void append_after(PackedMove m) {
+    m.flags = static_cast<std::uint8_t>(m.flags & ~PackedMove::kOwnStart);
+    moves_.push_back(m);
+  }
+  // Drops the last move.
+  void pop_back();
 
   // The same moves with the same values, however their sets are held.
   friend bool operator==(const SegmentStore& a, const SegmentStore& b);
@@ -262,6 +312,9 @@ class SegmentStore {
   // The packed moves and their table.
   const MoveList& moves() const { return moves_; }
   MoveList& moves() { return moves_; }
+  // The starts of the flagged moves, in the order of the list.
+  const OwnStarts& own_starts() const { return own_starts_; }
+  OwnStarts& own_starts() { return own_starts_; }
   const MoveAttributes& attributes(const PackedMove& m) const { return sets_[m.attributes]; }
   const MoveAttributes& attribute_set(std::uint32_t index) const { return sets_[index]; }
   std::size_t attribute_set_count() const { return sets_.size(); }
@@ -277,10 +330,13 @@ class SegmentStore {
 
  private:
   PackedMove pack(const ToolpathSegment& s);
+  Vec3 own_start_of(std::size_t i) const;
+  void append_own(const Vec3& start, PackedMove m);
   // Sizes the index for `room` sets and enters the table's sets.
   void rebuild_index(std::size_t room);
 
   MoveList moves_;
+  OwnStarts own_starts_;
   std::vector<MoveAttributes> sets_;
   // Open addressing over the table: indices of sets, kEmptySlot for none.
   std::vector<std::uint32_t> slots_;

@@ -45,7 +45,8 @@ void ToolpathSimulator::clear() {
 
 void ToolpathSimulator::apply_simulator_load_success(SimulatorLoadSuccess success) {
   float total = 0.0f;
-  for (const PackedMove& m : success.segments.moves()) total += m.length();
+  success.segments.for_each_move(
+      [&](std::size_t, const Vec3& start, const PackedMove& m) { total += move_length(start, m.end); });
   segments = make_segment_list(std::move(success.segments));
   total_length = total;
   max_spindle = success.max_spindle;
@@ -77,11 +78,11 @@ void ToolpathSimulator::apply_simulator_load_success(SimulatorLoadSuccess succes
     float hi = -std::numeric_limits<float>::infinity();
     std::vector<float> running;
     running.reserve(list.size());
-    for (const PackedMove& s : list) {
-      lo = std::min({lo, s.start[1], s.end[1]});
-      hi = std::max({hi, s.start[1], s.end[1]});
+    segments->for_each_move([&](std::size_t, const Vec3& start, const PackedMove& s) {
+      lo = std::min({lo, start[1], s.end[1]});
+      hi = std::max({hi, start[1], s.end[1]});
       running.push_back(hi);
-    }
+    });
     raster_y_range = (std::isfinite(lo) && std::isfinite(hi)) ? std::array<float, 2>{lo, hi}
                                                                : std::array<float, 2>{0.0f, 0.0f};
     raster_running_max_y = std::move(running);
@@ -98,7 +99,7 @@ void ToolpathSimulator::apply_simulator_load_success(SimulatorLoadSuccess succes
 float ToolpathSimulator::path_length() const {
   if (total_length > 1e-6f) return total_length;
   float sum = 0.0f;
-  for (const PackedMove& m : segments->moves()) sum += m.length();
+  segments->for_each_move([&](std::size_t, const Vec3& start, const PackedMove& m) { sum += move_length(start, m.end); });
   return sum;
 }
 
@@ -135,9 +136,9 @@ void ToolpathSimulator::seek_to_progress(float p) {
     playhead_index = n;
     return;
   }
-  const MoveList& list = segments->moves();
+  const SegmentStore& list = *segments;
   float total = 0.0f;
-  for (const PackedMove& m : list) total += m.length();
+  list.for_each_move([&](std::size_t, const Vec3& start, const PackedMove& m) { total += move_length(start, m.end); });
   if (total <= 1e-9f) {
     const auto k = static_cast<std::uint64_t>(p * static_cast<float>(n));
     playhead_index = std::min(k, n - 1);
@@ -146,7 +147,7 @@ void ToolpathSimulator::seek_to_progress(float p) {
   const float target = p * total;
   float sum = 0.0f;
   for (std::uint64_t j = 0; j < n; ++j) {
-    const float length = list[j].length();
+    const float length = list.length_of(j);
     if (sum + length >= target - 1e-9f) {
       if (length <= 1e-9f) {
         playhead_index = std::min(j + 1, n);
@@ -172,11 +173,11 @@ float ToolpathSimulator::playback_progress() const {
   if (raster_sweep() && playing) return raster_progress;
   const float total = path_length();
   if (total <= 1e-6f) return static_cast<float>(playhead_index) / static_cast<float>(n);
-  const MoveList& list = segments->moves();
+  const SegmentStore& list = *segments;
   const std::uint64_t upto = std::min<std::uint64_t>(playhead_index, n);
   float sum = 0.0f;
-  for (std::uint64_t i = 0; i < upto; ++i) sum += list[i].length();
-  if (upto < n && playhead_fraction > 0.0f) sum += std::min(playhead_fraction, 1.0f) * list[upto].length();
+  for (std::uint64_t i = 0; i < upto; ++i) sum += list.length_of(i);
+  if (upto < n && playhead_fraction > 0.0f) sum += std::min(playhead_fraction, 1.0f) * list.length_of(upto);
   return sum / total;
 }
 
