@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <string>
@@ -121,6 +123,93 @@ TEST(SimMerge, MovesOfAListMergeAsTheirValuesWould) {
               c.merges);
     merge_near_colinear_linear_segments_for_display_with(list, 0.05f, 0.9975f, 0.01f);
     EXPECT_EQ(list.size(), c.merges ? 1u : 2u);
+  }
+}
+
+// One greedy pass over values: each move joins the one being built when
+// the pair may merge and the chord keeps every corner dropped so far.
+std::vector<ToolpathSegment> merged_values(const std::vector<ToolpathSegment>& moves, const MergeTolerances& tol) {
+  std::vector<ToolpathSegment> out;
+  std::vector<Vec3> dropped;
+  for (const ToolpathSegment& next : moves) {
+    if (!out.empty()) {
+      ToolpathSegment& built = out.back();
+      if (display_linear_segments_mergeable_with(built, next, tol.gap, tol.min_cos)) {
+        dropped.push_back(built.end);
+        if (chord_keeps_vertices(built.start, next.end, dropped, tol.horizontal)) {
+          built.end = next.end;
+          continue;
+        }
+      }
+      dropped.clear();
+    }
+    out.push_back(next);
+  }
+  return out;
+}
+
+// The ends of a move as their bits: a start of -0 for 0 is another start.
+std::vector<std::uint32_t> end_bits(const ToolpathSegment& s) {
+  std::vector<std::uint32_t> bits;
+  for (const Vec3& p : {s.start, s.end}) {
+    for (const float v : p) bits.push_back(std::bit_cast<std::uint32_t>(v));
+  }
+  return bits;
+}
+
+// A list keeps aside the starts of moves that do not start where the move
+// before them ends. A merged move starts where its first piece did, and
+// whatever the list keeps aside, the pass gives the moves it gives values.
+TEST(SimMerge, MergedMovesStartWhereTheirFirstPiecesDid) {
+  struct Case {
+    const char* name;
+    Vec3 off;  // from the end of the move before to the start of the move
+  };
+  const Case cases[] = {
+      {"at the end", {0.0f, 0.0f, 0.0f}},
+      {"a gap the merge bridges", {0.01f, 0.0f, 0.0f}},
+      {"a zero of the other sign", {-0.0f, -0.0f, -0.0f}},
+      {"a jump", {0.0f, 5.0f, 0.0f}},
+  };
+  std::vector<ToolpathSegment> moves;
+  Vec3 at{0.0f, 0.0f, 0.0f};
+  const auto add = [&](Vec3 off, float dx, SimMoveKind kind) {
+    // An offset of -0 turns a coordinate of 0 into -0.
+    const auto moved = [](float v, float d) { return v == 0.0f && std::signbit(d) ? d : v + d; };
+    const Vec3 start{moved(at[0], off[0]), moved(at[1], off[1]), moved(at[2], off[2])};
+    ToolpathSegment s = linear(start, {start[0] + dx, start[1], start[2]});
+    s.kind = kind;
+    moves.push_back(s);
+    at = s.end;
+  };
+  // Each kind of start first in a list, after a move that joins nothing,
+  // inside a run of moves in line and closing one.
+  for (const Case& first : cases) {
+    for (const Case& c : cases) {
+      moves.clear();
+      at = {0.0f, 0.0f, 0.0f};
+      add(first.off, 1.0f, SimMoveKind::Linear);
+      add(c.off, 1.0f, SimMoveKind::Linear);
+      add(c.off, 0.5f, SimMoveKind::ArcCw);
+      add(c.off, 1.0f, SimMoveKind::Linear);
+      for (int i = 0; i < 3; ++i) add({0.0f, 0.0f, 0.0f}, 1.0f, SimMoveKind::Linear);
+      add(c.off, 1.0f, SimMoveKind::Linear);
+      add({0.0f, 0.0f, 0.0f}, 1.0f, SimMoveKind::Linear);
+      add(c.off, 1.0f, SimMoveKind::Linear);
+      add({0.0f, 0.0f, 0.0f}, 0.5f, SimMoveKind::Rapid);
+      add(c.off, 1.0f, SimMoveKind::Rapid);
+      for (const MergeTolerances& tol : {fine_merge_tolerances(), coarse_merge_tolerances()}) {
+        SCOPED_TRACE(std::string(first.name) + " first, then " + c.name);
+        const std::vector<ToolpathSegment> expected = merged_values(moves, tol);
+        SegmentStore list = moves;
+        merge_near_colinear_linear_segments_for_display_with(list, tol.gap, tol.min_cos, tol.horizontal);
+        ASSERT_EQ(list.size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+          EXPECT_EQ(end_bits(list[i]), end_bits(expected[i])) << "move " << i;
+          EXPECT_EQ(list[i], expected[i]) << "move " << i;
+        }
+      }
+    }
   }
 }
 

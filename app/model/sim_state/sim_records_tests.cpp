@@ -141,5 +141,63 @@ TEST(SimSegmentStore, MovesReadBackToTheBit) {
   EXPECT_EQ(list.attribute_set_count(), cases.size());
 }
 
+// A move starts where the one before it ends unless its start is kept
+// aside; a start that differs from that end in any bit reads back as
+// given, also where the two compare equal, and after moves are dropped
+// and others added.
+TEST(SimSegmentStore, StartsReadBackToTheBit) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* name;
+    Vec3 end;    // of the first move
+    Vec3 start;  // of the second
+  };
+  const std::vector<Case> cases = {
+      {"at the end", {1.0f, 0.0f, 2.0f}, {1.0f, 0.0f, 2.0f}},
+      {"at the end with a zero of the other sign", {1.0f, 0.0f, 2.0f}, {1.0f, -0.0f, 2.0f}},
+      {"at the end, a NaN", {1.0f, 0.0f, nan}, {1.0f, 0.0f, nan}},
+      {"at the end with a NaN of the other sign", {1.0f, 0.0f, nan}, {1.0f, 0.0f, -nan}},
+      {"elsewhere", {1.0f, 0.0f, 2.0f}, {4.0f, 5.0f, 6.0f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ToolpathSegment first;
+    first.start = {-1.0f, -2.0f, -3.0f};
+    first.end = c.end;
+    ToolpathSegment second = first;
+    second.start = c.start;
+    second.end = {7.0f, 8.0f, 9.0f};
+    ToolpathSegment third = second;
+    third.start = second.end;
+    third.end = {0.5f, 0.5f, 0.5f};
+    // Read by index and in order, as the readers of a list do.
+    const auto expect_reads = [](const SegmentStore& list, const std::vector<ToolpathSegment>& written) {
+      ASSERT_EQ(list.size(), written.size());
+      std::vector<Vec3> walked;
+      list.for_each_move([&](std::size_t, const Vec3& start, const PackedMove&) { walked.push_back(start); });
+      ASSERT_EQ(walked.size(), written.size());
+      for (std::size_t i = 0; i < written.size(); ++i) {
+        EXPECT_EQ(move_bits(list[i]), move_bits(written[i])) << "move " << i;
+        ToolpathSegment in_order = list[i];
+        in_order.start = walked[i];
+        EXPECT_EQ(move_bits(in_order), move_bits(written[i])) << "move " << i << " in order";
+      }
+    };
+    SegmentStore list = {first, second, third};
+    expect_reads(list, {first, second, third});
+    // The last two dropped and others added in their place: the starts
+    // kept for the dropped ones are gone with them.
+    list.shrink_to(1);
+    ToolpathSegment again = third;
+    again.start = c.end;
+    list.push_back(again);
+    list.push_back(second);
+    expect_reads(list, {first, again, second});
+    list.pop_back();
+    list.push_back(third);
+    expect_reads(list, {first, again, third});
+  }
+}
+
 }  // namespace sim_records_tests
 }  // namespace app::sim
