@@ -290,8 +290,14 @@ bool line_starts_an_arc(const char* at, const char* stop) {
 // Room for the moves of the text: one per line, and a full circle's pieces
 // for each line that begins with an arc. The reserve is only address space
 // until written; it is held to a few times the line count, past which the
-// list grows as it fills.
-std::size_t body_move_estimate(std::span<const std::string_view> pieces) {
+// list grows as it fills. And room for the starts kept aside: one for the
+// move after each arc, whose last piece ends a hair off its target.
+struct BodyEstimate {
+  std::size_t moves;
+  std::size_t own_starts;
+};
+
+BodyEstimate body_move_estimate(std::span<const std::string_view> pieces) {
   std::size_t lines = 1;
   std::size_t arcs = 0;
   bool at_line_start = true;
@@ -313,7 +319,7 @@ std::size_t body_move_estimate(std::span<const std::string_view> pieces) {
   }
   constexpr std::size_t kMostMovesPerLine = 4;
   const std::size_t with_arcs = lines + arcs * (kMostMovesOfALine - 1);
-  return std::min(with_arcs, lines * kMostMovesPerLine) + kMostMovesOfALine;
+  return {std::min(with_arcs, lines * kMostMovesPerLine) + kMostMovesOfALine, arcs + 1};
 }
 
 class BodyReader {
@@ -323,9 +329,10 @@ class BodyReader {
              ContourRunFinder* runs, MergeStretchFinder* stretches)
       : text_length_(text_length), fine_(fine_merge_tolerances()), runs_(runs), stretches_(stretches) {
     st_.tool_diameter = tool_diameter;
-    const std::size_t estimate = body_move_estimate(pieces);
-    out_.segments.reserve(estimate);
-    if (stretches_ != nullptr) stretches_->reserve(estimate);
+    const BodyEstimate estimate = body_move_estimate(pieces);
+    out_.segments.reserve(estimate.moves);
+    out_.segments.own_starts().reserve(estimate.own_starts);
+    if (stretches_ != nullptr) stretches_->reserve(estimate.moves);
   }
 
   // How far into the text the next line starts, for growing the list.

@@ -351,6 +351,7 @@ void merge_near_colinear_linear_segments_for_display_with(SegmentStore& segments
                                                           float tol) {
   GreedyMerge pass(segments, gap, min_cos, tol);
   OwnStarts built;
+  built.reserve(segments.own_starts().size());
   pass.set_starts(&segments.own_starts(), &built);
   for (const PackedMove& s : segments.moves()) pass.feed(s);
   segments.own_starts() = std::move(built);
@@ -506,6 +507,8 @@ class DisplaySimplifier {
     // Both passes are only ever fed the moves of stretches.
     fine_.set_within_stretch(true);
     coarse_.set_within_stretch(true);
+    // A pass builds no more moves with starts kept aside than it is fed.
+    fine_starts_.reserve(list.own_starts().size());
     fine_.set_starts(&list.own_starts(), &fine_starts_);
     coarse_.set_starts(&fine_starts_, &coarse_starts_);
   }
@@ -568,6 +571,7 @@ class DisplaySimplifier {
       if (fine_.count() <= kDisplaySegmentCap) return;
       coarse_joined_ = true;
       shortened_.assign(stretches_.size(), 0);
+      coarse_starts_.reserve(list_.own_starts().size());
     }
     catch_up(closed);
   }
