@@ -240,19 +240,22 @@ namespace {
 // one does, so it starts at the end of the move built before it exactly
 // when its first piece started at the end of the piece before: the flags
 // of kept-aside starts carry over with the first pieces. The starts of the
-// moves fed are read from one table and those of the moves built written
-// to another, in order.
+// moves fed are read from a table and those of the moves built written in
+// order, to another table or over the same one: a pass builds no more of
+// them than it has read.
 class GreedyMerge {
  public:
   GreedyMerge(SegmentStore& segments, float gap, float min_cos, float tol)
       : list_(segments), segments_(segments.moves()), gap_(gap), min_cos_(min_cos), tol_(tol) {}
 
   // The tables of the kept-aside starts of the moves fed, read from the
-  // first, and of the moves built.
+  // first, and of the moves built, written from its end (from the first
+  // when it is the same table).
   void set_starts(const OwnStarts* in, OwnStarts* out) {
     in_ = in;
     in_at_ = 0;
     out_ = out;
+    out_at_ = out == in ? 0 : out->size();
   }
 
   void feed(const PackedMove& next) {
@@ -273,7 +276,7 @@ class GreedyMerge {
       }
       dropped_.clear();
     }
-    if (next.own_start()) out_->push_back({count_, start});
+    if (next.own_start()) write_start({count_, start});
     built_start_ = start;
     PackedMove& slot = segments_[count_];
     if (&slot != &next) slot = next;
@@ -295,7 +298,7 @@ class GreedyMerge {
     if (n != 0) {
       in_previous_end_ = segments_[from + n - 1].end;
       for (; in_at_ < in_->size() && (*in_)[in_at_].index < from + n; ++in_at_) {
-        out_->push_back({(*in_)[in_at_].index - from + count_, (*in_)[in_at_].start});
+        write_start({(*in_)[in_at_].index - from + count_, (*in_)[in_at_].start});
       }
     }
     if (from != count_) {
@@ -315,13 +318,15 @@ class GreedyMerge {
                          [](const OwnStart& own, std::size_t index) { return own.index < index; }) -
         in_->begin());
     if (at != 0) in_previous_end_ = segments_[at - 1].end;
+    out_at_ = out_ == in_ ? in_at_ : out_->size();
     start_fresh();
   }
 
   // Moves built so far, the last still open.
   std::size_t count() const { return count_; }
-  // Kept-aside starts read so far.
+  // Kept-aside starts read and written so far.
   std::size_t starts_read() const { return in_at_; }
+  std::size_t starts_written() const { return out_at_; }
 
  private:
   const SegmentStore& list_;
@@ -336,8 +341,18 @@ class GreedyMerge {
   const OwnStarts* in_ = nullptr;
   std::size_t in_at_ = 0;
   OwnStarts* out_ = nullptr;
+  std::size_t out_at_ = 0;
   Vec3 in_previous_end_{0.0f, 0.0f, 0.0f};  // of the last move fed
   Vec3 built_start_{0.0f, 0.0f, 0.0f};      // of the move being built
+
+  void write_start(const OwnStart& own) {
+    if (out_at_ < out_->size()) {
+      (*out_)[out_at_] = own;
+    } else {
+      out_->push_back(own);
+    }
+    ++out_at_;
+  }
 
   bool may_merge(const MergeSide& a, const MergeSide& b, bool one_set) const {
     if (!within_stretch_) return mergeable(a, b, gap_, min_cos_, one_set);
@@ -350,11 +365,9 @@ class GreedyMerge {
 void merge_near_colinear_linear_segments_for_display_with(SegmentStore& segments, float gap, float min_cos,
                                                           float tol) {
   GreedyMerge pass(segments, gap, min_cos, tol);
-  OwnStarts built;
-  built.reserve(segments.own_starts().size());
-  pass.set_starts(&segments.own_starts(), &built);
+  pass.set_starts(&segments.own_starts(), &segments.own_starts());
   for (const PackedMove& s : segments.moves()) pass.feed(s);
-  segments.own_starts() = std::move(built);
+  segments.own_starts().resize(pass.starts_written());
   segments.shrink_to(pass.count());
 }
 
@@ -507,10 +520,10 @@ class DisplaySimplifier {
     // Both passes are only ever fed the moves of stretches.
     fine_.set_within_stretch(true);
     coarse_.set_within_stretch(true);
-    // A pass builds no more moves with starts kept aside than it is fed.
-    fine_starts_.reserve(list.own_starts().size());
-    fine_.set_starts(&list.own_starts(), &fine_starts_);
-    coarse_.set_starts(&fine_starts_, &coarse_starts_);
+    // Both rewrite the table of kept-aside starts in place: the coarse
+    // pass reads only what the fine one has written, and writes behind.
+    fine_.set_starts(&list.own_starts(), &list.own_starts());
+    coarse_.set_starts(&list.own_starts(), &list.own_starts());
   }
 
   void run() {
@@ -536,12 +549,12 @@ class DisplaySimplifier {
 
     const std::size_t fine_size = fine_.count();
     if (!coarse_joined_) {
-      list_.own_starts() = std::move(fine_starts_);
+      list_.own_starts().resize(fine_.starts_written());
       list_.shrink_to(fine_size);
       return;
     }
     catch_up(fine_size);
-    list_.own_starts() = std::move(coarse_starts_);
+    list_.own_starts().resize(coarse_.starts_written());
     if (coarse_.count() >= fine_size) {
       list_.shrink_to(coarse_.count());
       return;
@@ -571,7 +584,6 @@ class DisplaySimplifier {
       if (fine_.count() <= kDisplaySegmentCap) return;
       coarse_joined_ = true;
       shortened_.assign(stretches_.size(), 0);
-      coarse_starts_.reserve(list_.own_starts().size());
     }
     catch_up(closed);
   }
@@ -677,8 +689,6 @@ class DisplaySimplifier {
   bool in_stretch_ = false;
   std::size_t coarse_first_ = 0;
   std::vector<char> shortened_;  // by the first coarse pass, per stretch
-  OwnStarts fine_starts_;    // of the moves of the fine pass
-  OwnStarts coarse_starts_;  // of the moves of the coarse one
 };
 
 }  // namespace
