@@ -205,28 +205,37 @@ class SegmentStore {
 
     const_iterator() = default;
     const_iterator(const SegmentStore* store, std::size_t index) : store_(store), index_(index) {}
-    ToolpathSegment operator*() const { return (*store_)[index_]; }
+    // At `index` with `own` kept-aside starts before it: stepping one move
+    // at a time finds each start kept aside without a search.
+    const_iterator(const SegmentStore* store, std::size_t index, std::size_t own)
+        : store_(store), index_(index), own_(own), own_known_(true) {}
+    ToolpathSegment operator*() const {
+      return own_known_ ? store_->value_at(index_, own_) : (*store_)[index_];
+    }
     ToolpathSegment operator[](difference_type n) const { return (*store_)[index_ + static_cast<std::size_t>(n)]; }
     const_iterator& operator++() {
+      if (own_known_ && store_->moves_[index_].own_start()) ++own_;
       ++index_;
       return *this;
     }
     const_iterator operator++(int) {
       const_iterator before = *this;
-      ++index_;
+      ++*this;
       return before;
     }
     const_iterator& operator--() {
       --index_;
+      if (own_known_ && store_->moves_[index_].own_start()) --own_;
       return *this;
     }
     const_iterator operator--(int) {
       const_iterator before = *this;
-      --index_;
+      --*this;
       return before;
     }
     const_iterator& operator+=(difference_type n) {
       index_ = static_cast<std::size_t>(static_cast<difference_type>(index_) + n);
+      own_known_ = false;
       return *this;
     }
     const_iterator& operator-=(difference_type n) { return *this += -n; }
@@ -242,6 +251,8 @@ class SegmentStore {
    private:
     const SegmentStore* store_ = nullptr;
     std::size_t index_ = 0;
+    std::size_t own_ = 0;
+    bool own_known_ = false;
   };
 
   SegmentStore() = default;
@@ -255,21 +266,11 @@ class SegmentStore {
   // Keeps the first n moves (n no more than the size).
   void shrink_to(std::size_t n);
 
-  ToolpathSegment operator[](std::size_t i) const {
-    const PackedMove& m = moves_[i];
-    ToolpathSegment s;
-    static_cast<MoveAttributes&>(s) = sets_[m.attributes];
-    s.start = start_of(i);
-    s.end = m.end;
-    s.hole = m.hole();
-    s.laser_line = m.laser_line();
-    s.kind = m.kind;
-    return s;
-  }
+  ToolpathSegment operator[](std::size_t i) const { return value_of(i, start_of(i)); }
   ToolpathSegment front() const { return (*this)[0]; }
   ToolpathSegment back() const { return (*this)[size() - 1]; }
-  const_iterator begin() const { return {this, 0}; }
-  const_iterator end() const { return {this, size()}; }
+  const_iterator begin() const { return {this, 0, 0}; }
+  const_iterator end() const { return {this, size(), own_starts_.size()}; }
 
   void push_back(const ToolpathSegment& s) { append(s.start, pack(s)); }
   std::vector<ToolpathSegment> values() const { return {begin(), end()}; }
@@ -330,6 +331,21 @@ class SegmentStore {
 
  private:
   PackedMove pack(const ToolpathSegment& s);
+  ToolpathSegment value_of(std::size_t i, const Vec3& start) const {
+    const PackedMove& m = moves_[i];
+    ToolpathSegment s;
+    static_cast<MoveAttributes&>(s) = sets_[m.attributes];
+    s.start = start;
+    s.end = m.end;
+    s.hole = m.hole();
+    s.laser_line = m.laser_line();
+    s.kind = m.kind;
+    return s;
+  }
+  // Move i, with `own` kept-aside starts before it.
+  ToolpathSegment value_at(std::size_t i, std::size_t own) const {
+    return value_of(i, moves_[i].own_start() ? own_starts_[own].start : moves_[i - 1].end);
+  }
   Vec3 own_start_of(std::size_t i) const;
   void append_own(const Vec3& start, PackedMove m);
   // Sizes the index for `room` sets and enters the table's sets.

@@ -170,14 +170,17 @@ TEST(SimSegmentStore, StartsReadBackToTheBit) {
     ToolpathSegment third = second;
     third.start = second.end;
     third.end = {0.5f, 0.5f, 0.5f};
-    // Read by index and in order, as the readers of a list do.
+    // Read by index, by iterator and in order, as the readers of a list do.
     const auto expect_reads = [](const SegmentStore& list, const std::vector<ToolpathSegment>& written) {
       ASSERT_EQ(list.size(), written.size());
       std::vector<Vec3> walked;
       list.for_each_move([&](std::size_t, const Vec3& start, const PackedMove&) { walked.push_back(start); });
       ASSERT_EQ(walked.size(), written.size());
+      const std::vector<ToolpathSegment> values = list.values();
+      ASSERT_EQ(values.size(), written.size());
       for (std::size_t i = 0; i < written.size(); ++i) {
         EXPECT_EQ(move_bits(list[i]), move_bits(written[i])) << "move " << i;
+        EXPECT_EQ(move_bits(values[i]), move_bits(written[i])) << "move " << i << " of the values";
         ToolpathSegment in_order = list[i];
         in_order.start = walked[i];
         EXPECT_EQ(move_bits(in_order), move_bits(written[i])) << "move " << i << " in order";
