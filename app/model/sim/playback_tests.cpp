@@ -23,13 +23,14 @@ ToolpathSegment move(float x0, float x1) {
   return s;
 }
 
-// A loaded simulator over moves of the given lengths laid end to end.
-ToolpathSimulator loaded(const std::vector<float>& lengths, bool laser_raster = false) {
+// A loaded simulator over moves of the given lengths laid end to end, or
+// each starting `apart` past the end of the one before.
+ToolpathSimulator loaded(const std::vector<float>& lengths, bool laser_raster = false, float apart = 0.0f) {
   SimulatorLoadSuccess success;
   float x = 0.0f;
   for (const float l : lengths) {
     success.segments.push_back(move(x, x + l));
-    x += l;
+    x += l + apart;
   }
   success.raster_preview = laser_raster;
   ToolpathSimulator sim;
@@ -139,16 +140,19 @@ TEST(SimPlayback, SeekByLength) {
   };
   const std::vector<Case> cases = {{0.5f, 1, 1.0f / 3.0f}, {0.25f, 1, 0.0f}, {0.0f, 0, 0.0f},
                                    {1.0f, 2, 0.0f},        {7.0f, 2, 0.0f},  {0.125f, 0, 0.5f}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.p);
-    ToolpathSimulator sim = loaded({1.0f, 3.0f});
-    sim.playing = true;
-    sim.seek_to_progress(c.p);
-    EXPECT_EQ(sim.playhead_index, c.index);
-    EXPECT_NEAR(sim.playhead_fraction, c.fraction, 1e-6f);
-    EXPECT_TRUE(sim.played);
-    EXPECT_FALSE(sim.playing);
-    EXPECT_NEAR(sim.playback_progress(), std::clamp(c.p, 0.0f, 1.0f), 1e-6f);
+  // The way between moves that do not meet is no part of the path.
+  for (const float apart : {0.0f, 4.0f}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.p << " with moves " << apart << " apart");
+      ToolpathSimulator sim = loaded({1.0f, 3.0f}, false, apart);
+      sim.playing = true;
+      sim.seek_to_progress(c.p);
+      EXPECT_EQ(sim.playhead_index, c.index);
+      EXPECT_NEAR(sim.playhead_fraction, c.fraction, 1e-6f);
+      EXPECT_TRUE(sim.played);
+      EXPECT_FALSE(sim.playing);
+      EXPECT_NEAR(sim.playback_progress(), std::clamp(c.p, 0.0f, 1.0f), 1e-6f);
+    }
   }
 }
 

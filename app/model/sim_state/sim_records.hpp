@@ -283,11 +283,12 @@ class SegmentStore {
   }
   // The 3D distance from the start of move i to its end.
   float length_of(std::size_t i) const { return move_length(start_of(i), moves_[i].end); }
-  // Calls each(index, start, move) for every move in order.
+  // Calls each(index, start, move) for every move in order, up to `last`.
   template <class F>
-  void for_each_move(F&& each) const {
+  void for_each_move(F&& each, std::size_t last = std::numeric_limits<std::size_t>::max()) const {
     std::size_t own = 0;
-    for (std::size_t i = 0; i < moves_.size(); ++i) {
+    last = std::min(last, moves_.size());
+    for (std::size_t i = 0; i < last; ++i) {
       const PackedMove& m = moves_[i];
       each(i, m.own_start() ? own_starts_[own++].start : moves_[i - 1].end, m);
     }

@@ -146,25 +146,30 @@ void ToolpathSimulator::seek_to_progress(float p) {
   }
   const float target = p * total;
   float sum = 0.0f;
-  for (std::uint64_t j = 0; j < n; ++j) {
-    const float length = list.length_of(j);
-    if (sum + length >= target - 1e-9f) {
-      if (length <= 1e-9f) {
-        playhead_index = std::min(j + 1, n);
-        return;
-      }
-      const float f = std::clamp((target - sum) / length, 0.0f, 1.0f);
-      if (f >= 1.0f) {
-        playhead_index = std::min(j + 1, n);
-      } else {
-        playhead_index = j;
-        playhead_fraction = f;
-      }
-      return;
-    }
-    sum += length;
-  }
-  playhead_index = n;
+  bool found = false;
+  list.for_each_move(
+      [&](std::uint64_t j, const Vec3& start, const PackedMove& m) {
+        if (found) return;
+        const float length = move_length(start, m.end);
+        if (sum + length >= target - 1e-9f) {
+          found = true;
+          if (length <= 1e-9f) {
+            playhead_index = std::min(j + 1, n);
+            return;
+          }
+          const float f = std::clamp((target - sum) / length, 0.0f, 1.0f);
+          if (f >= 1.0f) {
+            playhead_index = std::min(j + 1, n);
+          } else {
+            playhead_index = j;
+            playhead_fraction = f;
+          }
+          return;
+        }
+        sum += length;
+      },
+      n);
+  if (!found) playhead_index = n;
 }
 
 float ToolpathSimulator::playback_progress() const {
@@ -176,7 +181,8 @@ float ToolpathSimulator::playback_progress() const {
   const SegmentStore& list = *segments;
   const std::uint64_t upto = std::min<std::uint64_t>(playhead_index, n);
   float sum = 0.0f;
-  for (std::uint64_t i = 0; i < upto; ++i) sum += list.length_of(i);
+  list.for_each_move([&](std::size_t, const Vec3& start, const PackedMove& m) { sum += move_length(start, m.end); },
+                     upto);
   if (upto < n && playhead_fraction > 0.0f) sum += std::min(playhead_fraction, 1.0f) * list.length_of(upto);
   return sum / total;
 }
