@@ -250,10 +250,12 @@ class GreedyMerge {
 
   // The tables of the kept-aside starts of the moves fed, read from the
   // first, and of the moves built, written from its end (from the first
-  // when it is the same table).
-  void set_starts(const OwnStarts* in, OwnStarts* out) {
+  // when it is the same table). `in_written`, when set, counts the starts
+  // of `in` that hold, as another pass writes them.
+  void set_starts(const OwnStarts* in, OwnStarts* out, const std::size_t* in_written = nullptr) {
     in_ = in;
     in_at_ = 0;
+    in_written_ = in_written;
     out_ = out;
     out_at_ = out == in ? 0 : out->size();
   }
@@ -297,7 +299,10 @@ class GreedyMerge {
   void pass_on(std::size_t from, std::size_t n) {
     if (n != 0) {
       in_previous_end_ = segments_[from + n - 1].end;
-      for (; in_at_ < in_->size() && (*in_)[in_at_].index < from + n; ++in_at_) {
+      // A table written over in place holds, past what the pass before
+      // has written, starts that pass read and did not keep.
+      const std::size_t written = in_written_ != nullptr ? *in_written_ : in_->size();
+      for (; in_at_ < written && (*in_)[in_at_].index < from + n; ++in_at_) {
         write_start({(*in_)[in_at_].index - from + count_, (*in_)[in_at_].start});
       }
     }
@@ -327,6 +332,7 @@ class GreedyMerge {
   // Kept-aside starts read and written so far.
   std::size_t starts_read() const { return in_at_; }
   std::size_t starts_written() const { return out_at_; }
+  const std::size_t* starts_written_counter() const { return &out_at_; }
 
  private:
   const SegmentStore& list_;
@@ -340,6 +346,7 @@ class GreedyMerge {
   std::vector<Vec3> dropped_;
   const OwnStarts* in_ = nullptr;
   std::size_t in_at_ = 0;
+  const std::size_t* in_written_ = nullptr;
   OwnStarts* out_ = nullptr;
   std::size_t out_at_ = 0;
   Vec3 in_previous_end_{0.0f, 0.0f, 0.0f};  // of the last move fed
@@ -523,7 +530,7 @@ class DisplaySimplifier {
     // Both rewrite the table of kept-aside starts in place: the coarse
     // pass reads only what the fine one has written, and writes behind.
     fine_.set_starts(&list.own_starts(), &list.own_starts());
-    coarse_.set_starts(&list.own_starts(), &list.own_starts());
+    coarse_.set_starts(&list.own_starts(), &list.own_starts(), fine_.starts_written_counter());
   }
 
   void run() {

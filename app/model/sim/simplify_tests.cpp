@@ -356,6 +356,14 @@ class MoveTrail {
   void rapids(std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) step(45.0f, 0.01f, SimMoveKind::Rapid);
   }
+  // Steps in line, every other one starting a little past the end of the
+  // one before: the fine pass joins them over the gaps.
+  void nudged(int n) {
+    for (int i = 0; i < n; ++i) {
+      if (i % 2 == 1) at_[0] += 0.001f;
+      step(0.0f, 0.01f, SimMoveKind::Linear);
+    }
+  }
 
  private:
   void turning(int n, std::vector<float> directions) {
@@ -463,6 +471,29 @@ TEST(SimMerge, PassesOverStretchesGiveTheResultOfWholePasses) {
     SegmentStore merged = s;
     simplify_for_display(merged);
     expect_same_moves(merged, expected);
+  }
+}
+
+TEST(SimMerge, StartsKeptAsideGiveTheResultOfWholePasses) {
+  // Moves whose starts the list keeps aside, joined to the move before by
+  // the fine pass, between stretches and moves that join nothing: enough
+  // that the coarse pass runs beside the fine one.
+  MoveTrail trail;
+  while (trail.moves.size() < 2 * kDisplaySegmentCap) {
+    trail.nudged(6);
+    trail.arc(3);
+    trail.rapids(2);
+    trail.pairs(6);
+    trail.raster(3);
+  }
+  const SegmentStore expected = simplified_pass_by_pass(trail.moves);
+  ASSERT_GT(fine_result_size(trail.moves), kDisplaySegmentCap);
+  SegmentStore merged = trail.moves;
+  simplify_for_display(merged);
+  ASSERT_EQ(merged.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    ASSERT_EQ(end_bits(merged[i]), end_bits(expected[i])) << "move " << i;
+    ASSERT_EQ(merged[i], expected[i]) << "move " << i;
   }
 }
 
