@@ -128,7 +128,8 @@ inline constexpr ui_memory::Slot<core::fonts::FontType> font_picker_published_ho
 inline constexpr ui_memory::Slot<core::fonts::FontType> font_picker_published_hover_edit{
     "font_picker_published_hover_edit"};
 
-// Below a font picker's id: its popup was open in the last frame.
+// Per font picker (`.named(its id salt)`): its popup was open in the last
+// frame.
 inline constexpr ui_memory::Slot<bool> font_picker_was_open{"was_popup_open"};
 
 // Font discovery finished and the one repaint it asks for was asked for.

@@ -13,7 +13,6 @@
 
 namespace app::drawing_ops {
 
-using ui_memory::Id;
 using widgets::Rect;
 
 namespace {
@@ -98,10 +97,9 @@ FontPickerFrame show_pill_font_combobox(widgets::Region& ui, ui_memory::UiMemory
   note(std::string(id_salt) + "_pill", pill.pill);
   if (empty) return out;
 
-  const Id picker(id_salt);
-  const bool was_open = memory.get_or(slots::font_picker_was_open.below(picker), false);
+  const bool was_open = memory.get_or(slots::font_picker_was_open.named(id_salt), false);
   if (was_open && !open && !picked) font_popup_closed(memory, target, current);
-  memory.set(slots::font_picker_was_open.below(picker), open);
+  memory.set(slots::font_picker_was_open.named(id_salt), open);
   if (!open) font_popup_not_open(memory, target);
   out.open = open;
 
