@@ -106,6 +106,8 @@ constexpr CallUse kCalls[] = {
     {"sync_repeat_list", true, true, Takes::after_memory},
     {"take_pick", true, false, Takes::after_memory},
     {"store_recent_pick", false, true, Takes::after_memory},
+    {"draft_field_text", true, true, Takes::after_memory},
+    {"apply_tracked_field_text", false, true, Takes::after_memory},
     {"number_field", true, true, Takes::after_region_and_memory},
     {"tracked_field", true, true, Takes::after_region_and_memory},
     {"spinner", true, true, Takes::after_region_and_memory},

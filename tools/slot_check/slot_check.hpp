@@ -6,9 +6,10 @@
 // A slot is read by `get`, `get_or`, `take` and `contains`, by the shell's
 // `flag`, the canvas's `canvas_flag`, `shape_index_set` and
 // `existing_indices`, the toolbar's `read_list` and the toolpath panel's
-// `take_pick`; it is written by `set`, `set_flag`, `write_list` and the
-// panel's `store_recent_pick`; `update`, the drawing panels'
-// `sorted_list_in_memory` and `sync_repeat_list` do both, as do the fields
+// `take_pick`; it is written by `set`, `set_flag`, `write_list`, the
+// panel's `store_recent_pick` and `apply_tracked_field_text`; `update`,
+// `draft_field_text`, the drawing panels' `sorted_list_in_memory` and
+// `sync_repeat_list` do both, as do the fields
 // that keep their own state (`number_field`, `tracked_field`, `spinner`,
 // which take the slot after a region and the memory), and `remove`
 // neither. The call may name the slot itself, one of its family

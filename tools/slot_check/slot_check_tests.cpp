@@ -63,6 +63,8 @@ TEST(SlotUses, AreSortedIntoReadsAndWritesByTheCall) {
       {"existing_indices(memory, slots::x, shapes.size())", true, false},
       {"take_pick(memory, slots::x, inch, book)", true, false},
       {"tp::store_recent_pick(cx.memory, slots::x, *row.recent);", false, true},
+      {"drawing_ops::draft_field_text(memory, slots::x.named(control).id(), value, 2)", true, true},
+      {"apply_tracked_field_text(memory, slots::x.named(control).id(), text, rule, value);", false, true},
       {"number_field(col, memory, slots::x.at(ImGui::GetID(\"f\")), draft.size, 2, width, \"f\");", true, true},
       {"tracked_field(row, frame.memory, slots::x, d.size, 1);", true, true},
       {"spinner(row, app.memory(), slots::x.below(panel), frame.now)", true, true},

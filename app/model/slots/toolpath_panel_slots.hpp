@@ -134,4 +134,9 @@ inline constexpr ui_memory::Slot<bool> toolpath_update_linked_sheets{"toolpath_u
 // done.
 inline constexpr ui_memory::Slot<std::string> pending_lead_notes{"toolpath_panel_pending_lead_notes"};
 
+// The text of each of the panel's tab and laser number fields as typed, by
+// the field's control name (`.named(control)`); below it, the value it was
+// written from (draft_tracked_value).
+inline constexpr ui_memory::Slot<std::string> toolpath_field_text{"toolpath_panel_field_text"};
+
 }  // namespace app::slots

@@ -69,7 +69,9 @@ struct Panel : app::toolpath_panel_view::testing::ColumnFixture {
     return std::any_of(texts.begin(), texts.end(), [&](const std::string& t) { return t.starts_with(start); });
   }
   // The text a number field shows.
-  std::string field(std::string_view control) { return f.memory.get_or<std::string>(Id(control), "(none)"); }
+  std::string field(std::string_view control) {
+    return f.memory.get_or(app::slots::toolpath_field_text.named(control), "(none)");
+  }
   std::vector<std::size_t> selection() { return f.memory.get_or(app::slots::selected_indices, {}); }
 };
 

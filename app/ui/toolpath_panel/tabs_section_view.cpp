@@ -10,6 +10,7 @@
 
 #include "app/model/drawing_ops/text_panels.hpp"
 #include "app/model/shell/test_state.hpp"
+#include "app/model/slots/toolpath_panel_slots.hpp"
 #include "app/ui/toolpath_panel/sidebar_icons.hpp"
 #include "app/ui/widgets/buttons.hpp"
 #include "app/ui/widgets/fields.hpp"
@@ -60,8 +61,8 @@ bool switch_row(Region& ui, std::string_view text, std::string_view hover, bool&
 
 bool value_field(Region& ui, ui_memory::UiMemory& memory, std::string_view control, float& value, int decimals,
                  float low, float high, std::string_view hover) {
-  const ui_memory::Id id(control);
-  std::string text = drawing_ops::draft_field_text(memory, id, value, decimals);
+  std::string text =
+      drawing_ops::draft_field_text(memory, slots::toolpath_field_text.named(control).id(), value, decimals);
   Response r;
   ui.scope([&](Region& field) {
     field.set_width(std::max(ui.available_width(), 1.0f));
@@ -71,7 +72,8 @@ bool value_field(Region& ui, ui_memory::UiMemory& memory, std::string_view contr
   note(control, r.rect);
   if (!r.changed) return false;
   const float before = value;
-  drawing_ops::apply_tracked_field_text(memory, id, text, drawing_ops::FieldRule::any, value);
+  drawing_ops::apply_tracked_field_text(memory, slots::toolpath_field_text.named(control).id(), text,
+                                        drawing_ops::FieldRule::any, value);
   if (std::isnan(value)) value = low;
   value = std::clamp(value, low, high);
   return value != before;
