@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -138,5 +139,13 @@ inline constexpr ui_memory::Slot<std::string> pending_lead_notes{"toolpath_panel
 // the field's control name (`.named(control)`); below it, the value it was
 // written from (draft_tracked_value).
 inline constexpr ui_memory::Slot<std::string> toolpath_field_text{"toolpath_panel_field_text"};
+
+// The panel's own id, below which its temps hang: one per column the panel
+// is shown in and per project unit, and a plain one before it has either.
+inline constexpr ui_memory::Id toolpath_options_panel{"toolpath_options"};
+constexpr ui_memory::Id toolpath_options_panel_in(std::uint64_t column_id, core_types::units::Unit unit) {
+  const char byte = static_cast<char>(unit);
+  return ui_memory::Id("toolpath_options", column_id).with(std::string_view(&byte, 1));
+}
 
 }  // namespace app::slots

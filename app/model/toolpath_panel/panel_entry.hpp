@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/model/screen_state/toolpath_undo.hpp"
+#include "app/model/slots/toolpath_panel_slots.hpp"
 #include "app/model/toolpath_panel/panel_lifecycle.hpp"
 #include "app/model/toolpath_panel/panel_temps.hpp"
 #include "core/document/drawing/drawing.hpp"
@@ -52,7 +53,7 @@ struct PanelFrame {
   KindFlags kind;
   bool qr_selection = false;
   bool temps_in_use = false;
-  Id panel{"toolpath_options"};
+  Id panel = slots::toolpath_options_panel;
   std::vector<std::size_t> panel_selection;
   bool no_start_point = false;
   bool unsupported_vcarve_selection = false;

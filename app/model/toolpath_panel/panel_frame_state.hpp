@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/model/screen_state/toolpath_undo.hpp"
+#include "app/model/slots/toolpath_panel_slots.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"
 #include "app/model/toolpath_panel/panel_entry.hpp"
 #include "app/model/toolpath_panel/panel_lifecycle.hpp"
@@ -74,7 +75,7 @@ struct PairRoles {
 struct PanelFrameState {
   // Handed on.
   const core::project_store::Project* project = nullptr;
-  Id panel{"toolpath_options"};
+  Id panel = slots::toolpath_options_panel;
   std::vector<std::size_t> panel_selection;
   KindFlags kind;
   std::string mode_text;

@@ -187,8 +187,7 @@ const TempSpec& temp_row(TempName temp) {
 }
 
 Id panel_id(std::uint64_t column_id, core_types::units::Unit unit) {
-  const char byte = static_cast<char>(unit);
-  return Id("toolpath_options", column_id).with(std::string_view(&byte, 1));
+  return slots::toolpath_options_panel_in(column_id, unit);
 }
 
 Id temp_id(Id panel, TempName temp) { return panel.with(temp_row(temp).key); }
