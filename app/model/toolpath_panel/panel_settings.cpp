@@ -127,7 +127,9 @@ R saved_value(const SettingRow& row, const PanelFrameState& s, const Toolpath& t
     }
     if (row.panel.save_rule == SaveRule::off_for_pocket) return leads && value;
   } else if constexpr (std::is_same_v<R, float>) {
-    if (row.panel.save_rule == SaveRule::within_step_over && pocket) return std::max(0.0f, std::min(value, t.tool.step_over));
+    if (row.panel.save_rule == SaveRule::within_step_over && pocket) {
+      return std::max(0.0f, std::min(value, t.tool.step_over));
+    }
     if (row.panel.save_rule == SaveRule::zero_without_ramp && s.values.ramp_mode == RampMode::Plunge) return 0.0f;
     if (row.panel.save_rule == SaveRule::zero_without_lead_in && !(leads && s.values.lead_in_enabled)) return 0.0f;
   } else if constexpr (std::is_same_v<R, RampMode>) {
@@ -189,7 +191,8 @@ void read_setting_temps(const UiMemory& memory, Id panel, bool temps_in_use, cor
       R& shown = s.values.*record;
       if constexpr (std::is_arithmetic_v<R>) {
         if (row.panel.shown == Shown::unit_default) {
-          shown = static_cast<R>(unit == core_types::units::Unit::Inch ? row.panel.fallback.inch : row.panel.fallback.mm);
+          const LengthDefaults& fallback = row.panel.fallback;
+          shown = static_cast<R>(unit == core_types::units::Unit::Inch ? fallback.inch : fallback.mm);
           return;
         }
       }
@@ -199,8 +202,9 @@ void read_setting_temps(const UiMemory& memory, Id panel, bool temps_in_use, cor
         value = from_temp<R>(read_temp<V>(memory, panel, row.setting, static_cast<V>(value)));
       }
       if constexpr (std::is_same_v<R, float>) {
-        if (row.panel.fallback.mm > 0.0f) value = length_fallback(value, row.panel.fallback.mm, row.panel.fallback.inch, unit);
-        if (row.panel.fallback.any_unit > 0.0f && value <= 1e-6f) value = row.panel.fallback.any_unit;
+        const LengthDefaults& fallback = row.panel.fallback;
+        if (fallback.mm > 0.0f) value = length_fallback(value, fallback.mm, fallback.inch, unit);
+        if (fallback.any_unit > 0.0f && value <= 1e-6f) value = fallback.any_unit;
       }
       shown = value;
     });

@@ -133,26 +133,25 @@ struct SettingsTable : ::testing::Test {
 
 TEST_F(SettingsTable, EveryRowReachesTheProjectFileAndBack) {
   for (const SettingRow& row : app::toolpath_model::setting_table()) {
-    const SettingRow& setting = row;
     const Toolpath before = stored_for(row);
     const PanelFrameState s = changed(row, before);
 
     Toolpath saved = before;
-    copy_settings(s, saved, setting.kinds);
-    EXPECT_FALSE(frame_shows(row, s, before)) << setting.key << " did not change";
-    EXPECT_TRUE(frame_shows(row, s, saved)) << setting.key << " did not reach the record";
+    copy_settings(s, saved, row.kinds);
+    EXPECT_FALSE(frame_shows(row, s, before)) << row.key << " did not change";
+    EXPECT_TRUE(frame_shows(row, s, saved)) << row.key << " did not reach the record";
 
     const ps::Toolpath stored = app::toolpath_model::project_toolpath_from_ui(saved);
     const auto text = core_types::json::to_text(stored);
-    ASSERT_TRUE(text.ok()) << setting.key;
+    ASSERT_TRUE(text.ok()) << row.key;
     const auto read = core_types::json::from_text<ps::Toolpath>(text.value());
-    ASSERT_TRUE(read.ok()) << setting.key;
+    ASSERT_TRUE(read.ok()) << row.key;
     const Toolpath reopened = app::toolpath_model::sidebar_toolpath_from_project(saved.name, read.value(), project);
-    EXPECT_TRUE(frame_shows(row, s, reopened)) << setting.key << " did not come back from the file";
+    EXPECT_TRUE(frame_shows(row, s, reopened)) << row.key << " did not come back from the file";
 
     // No other setting moved: with this one put back, the toolpath is as it was.
-    std::visit([&](auto field) { saved.*field = before.*field; }, setting.field);
-    EXPECT_EQ(saved, before) << setting.key;
+    std::visit([&](auto field) { saved.*field = before.*field; }, row.field);
+    EXPECT_EQ(saved, before) << row.key;
   }
 }
 
@@ -160,11 +159,10 @@ TEST_F(SettingsTable, EveryRowReachesTheProjectFileAndBack) {
 // does not ask about on leaving.
 TEST_F(SettingsTable, EveryRowMarksTheEditedToolpathAsChanged) {
   for (const SettingRow& row : app::toolpath_model::setting_table()) {
-    const SettingRow& setting = row;
     PanelFrameState s = edit(stored_for(row));
-    ASSERT_FALSE(settings_differ(s, memory, store)) << setting.key << ": the first frame already differs";
+    ASSERT_FALSE(settings_differ(s, memory, store)) << row.key << ": the first frame already differs";
     change(row, s);
-    EXPECT_EQ(settings_differ(s, memory, store), (setting.kinds & ~row.panel.unchecked) != 0) << setting.key;
+    EXPECT_EQ(settings_differ(s, memory, store), (row.kinds & ~row.panel.unchecked) != 0) << row.key;
   }
 }
 
@@ -172,7 +170,6 @@ TEST_F(SettingsTable, EveryRowMarksTheEditedToolpathAsChanged) {
 // its unit's default starts there again.
 TEST_F(SettingsTable, EveryRowIsKeptInItsPanelTempAndReadBack) {
   for (const SettingRow& row : app::toolpath_model::setting_table()) {
-    const SettingRow& setting = row;
     const Toolpath stored = stored_for(row);
     const PanelFrameState first = edit(stored);
     PanelFrameState s = first;
@@ -180,9 +177,9 @@ TEST_F(SettingsTable, EveryRowIsKeptInItsPanelTempAndReadBack) {
     write_setting_temps(memory, frame.panel, s);
     const PanelFrameState next = build_frame_state(memory, frame, stored, project, services);
     Toolpath shown = stored;
-    copy_settings(next, shown, setting.kinds);
+    copy_settings(next, shown, row.kinds);
     const bool kept = row.panel.temp.has_value() && row.panel.shown != Shown::unit_default;
-    EXPECT_TRUE(frame_shows(row, kept ? s : first, shown)) << setting.key;
+    EXPECT_TRUE(frame_shows(row, kept ? s : first, shown)) << row.key;
   }
 }
 
@@ -240,21 +237,20 @@ TEST_F(SettingsTable, EveryToolRowIsKeptInItsTempAndMarksTheEditChanged) {
 // default.
 TEST(SettingsTableRows, KeysAndCarryRulesAgreeWithTheTempTable) {
   for (const SettingRow& row : app::toolpath_model::setting_table()) {
-    const SettingRow& setting = row;
     // A default that differs between the units is a length's.
     if (row.panel.fallback.mm != row.panel.fallback.inch) {
-      EXPECT_EQ(setting.unit, UnitRule::project_unit) << setting.key;
+      EXPECT_EQ(row.unit, UnitRule::project_unit) << row.key;
     }
     if (!row.panel.temp) {
       // Kept in no temp: none of the panel's is named after it.
-      for (const TempSpec& temp : temp_table()) EXPECT_NE(temp.key, setting.key);
+      for (const TempSpec& temp : temp_table()) EXPECT_NE(temp.key, row.key);
       continue;
     }
     const TempSpec& temp = temp_row(row.setting);
-    EXPECT_EQ(temp.key, setting.key);
+    EXPECT_EQ(temp.key, row.key);
     // The fluting's temp scales its ramp length alone.
     const bool scaled = temp.carry == Carry::scale || temp.carry == Carry::fluting;
-    EXPECT_EQ(scaled, setting.unit == UnitRule::project_unit) << setting.key;
+    EXPECT_EQ(scaled, row.unit == UnitRule::project_unit) << row.key;
   }
 }
 
@@ -543,7 +539,7 @@ TEST(FrameRecordRows, EachTempHoldsItsFieldsTypeAndNoSettingsTemp) {
       EXPECT_NE(rows[a].temp, rows[b].temp) << temp.key;
       EXPECT_NE(rows[a].field, rows[b].field) << temp.key;
     }
-    for (const SettingRow& row : app::toolpath_model::setting_table()) EXPECT_NE(setting_row(row.setting).key, temp.key);
+    for (const SettingRow& row : app::toolpath_model::setting_table()) EXPECT_NE(row.key, temp.key);
   }
 }
 

@@ -72,8 +72,7 @@ TEST(UnitChangeOfTemps, EverySettingTempCrossesInTheTypeThePanelWrites) {
   const Toolpath defaults = Toolpath::new_for_unit("Profile 1", Unit::Millimeter);
   for (const app::toolpath_model::SettingRow& row : app::toolpath_model::setting_table()) {
     if (!row.panel.temp) continue;
-    const app::toolpath_model::SettingRow& setting = row;
-    const bool in_project_unit = setting.unit == app::toolpath_model::UnitRule::project_unit;
+    const bool in_project_unit = row.unit == app::toolpath_model::UnitRule::project_unit;
     std::visit(
         [&]<class R>(R Toolpath::*field) {
           using V = SettingTempValue<R>;
@@ -89,10 +88,10 @@ TEST(UnitChangeOfTemps, EverySettingTempCrossesInTheTypeThePanelWrites) {
             expected.ramp_length *= kToInch;
           }
           const std::optional<V> carried = memory.get<V>(temp_id(kIn, row.setting));
-          ASSERT_TRUE(carried.has_value()) << setting.key;
-          EXPECT_TRUE(*carried == expected) << setting.key;
+          ASSERT_TRUE(carried.has_value()) << row.key;
+          EXPECT_TRUE(*carried == expected) << row.key;
         },
-        setting.field);
+        row.field);
   }
 }
 
