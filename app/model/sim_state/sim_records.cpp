@@ -13,18 +13,16 @@ namespace app::sim {
 
 namespace {
 thread_local float t_unit_scale = 1.0f;
+}  // namespace
 
-float distance_between(const Vec3& start, const Vec3& end) {
+float move_length(const Vec3& start, const Vec3& end) {
   const float dx = end[0] - start[0];
   const float dy = end[1] - start[1];
   const float dz = end[2] - start[2];
   return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
-}  // namespace
 
-float ToolpathSegment::length() const { return distance_between(start, end); }
-
-float move_length(const Vec3& start, const Vec3& end) { return distance_between(start, end); }
+float ToolpathSegment::length() const { return move_length(start, end); }
 
 std::uint8_t packed_move_flags(bool hole, bool laser_line) {
   return static_cast<std::uint8_t>((hole ? PackedMove::kHole : 0) | (laser_line ? PackedMove::kLaserLine : 0));

@@ -283,6 +283,12 @@ class SegmentStore {
   }
   // The 3D distance from the start of move i to its end.
   float length_of(std::size_t i) const { return move_length(start_of(i), moves_[i].end); }
+  // The lengths of the moves up to `last`, summed in order.
+  float path_length(std::size_t last = std::numeric_limits<std::size_t>::max()) const {
+    float sum = 0.0f;
+    for_each_move([&](std::size_t, const Vec3& start, const PackedMove& m) { sum += move_length(start, m.end); }, last);
+    return sum;
+  }
   // Calls each(index, start, move) for every move in order, up to `last`.
   template <class F>
   void for_each_move(F&& each, std::size_t last = std::numeric_limits<std::size_t>::max()) const {

@@ -44,9 +44,7 @@ void ToolpathSimulator::clear() {
 }
 
 void ToolpathSimulator::apply_simulator_load_success(SimulatorLoadSuccess success) {
-  float total = 0.0f;
-  success.segments.for_each_move(
-      [&](std::size_t, const Vec3& start, const PackedMove& m) { total += move_length(start, m.end); });
+  const float total = success.segments.path_length();
   segments = make_segment_list(std::move(success.segments));
   total_length = total;
   max_spindle = success.max_spindle;
@@ -98,9 +96,7 @@ void ToolpathSimulator::apply_simulator_load_success(SimulatorLoadSuccess succes
 
 float ToolpathSimulator::path_length() const {
   if (total_length > 1e-6f) return total_length;
-  float sum = 0.0f;
-  segments->for_each_move([&](std::size_t, const Vec3& start, const PackedMove& m) { sum += move_length(start, m.end); });
-  return sum;
+  return segments->path_length();
 }
 
 std::array<float, 2> ToolpathSimulator::sweep_range() const {
@@ -137,8 +133,7 @@ void ToolpathSimulator::seek_to_progress(float p) {
     return;
   }
   const SegmentStore& list = *segments;
-  float total = 0.0f;
-  list.for_each_move([&](std::size_t, const Vec3& start, const PackedMove& m) { total += move_length(start, m.end); });
+  const float total = path_length();
   if (total <= 1e-9f) {
     const auto k = static_cast<std::uint64_t>(p * static_cast<float>(n));
     playhead_index = std::min(k, n - 1);
@@ -180,9 +175,7 @@ float ToolpathSimulator::playback_progress() const {
   if (total <= 1e-6f) return static_cast<float>(playhead_index) / static_cast<float>(n);
   const SegmentStore& list = *segments;
   const std::uint64_t upto = std::min<std::uint64_t>(playhead_index, n);
-  float sum = 0.0f;
-  list.for_each_move([&](std::size_t, const Vec3& start, const PackedMove& m) { sum += move_length(start, m.end); },
-                     upto);
+  float sum = list.path_length(upto);
   if (upto < n && playhead_fraction > 0.0f) sum += std::min(playhead_fraction, 1.0f) * list.length_of(upto);
   return sum / total;
 }

@@ -32,15 +32,6 @@ MaterialSize material_size_of(const core::project_store::Project& project) {
 
 namespace material_frame {
 
-float path_length(const SegmentStore& segments) {
-  float total = 0.0f;
-  for (const ToolpathSegment& s : segments) {
-    const float dx = s.end[0] - s.start[0], dy = s.end[1] - s.start[1], dz = s.end[2] - s.start[2];
-    total += std::sqrt(dx * dx + dy * dy + dz * dz);
-  }
-  return total;
-}
-
 void size_grid(MaterialRemovalSimulator& sim, const MaterialSize& m) {
   size_for_material(sim, m.width, m.height, m.thickness, m.reference, m.unit);
 }
@@ -88,7 +79,7 @@ FrameStart begin_material_frame(ui_memory::UiMemory& memory, MaterialPaneState& 
         sim.segments = loaded->segments ? loaded->segments : make_segment_list();
         pane.segment_count = count;
         pane.load_generation = loaded->generation;
-        pane.total_length = material_frame::path_length(*sim.segments);
+        pane.total_length = sim.segments->path_length();
         material_frame::restart_stamping(pane);
         if (count > 0) {
           material_frame::size_grid(sim, material);
@@ -140,7 +131,7 @@ FrameStart begin_material_frame(ui_memory::UiMemory& memory, MaterialPaneState& 
     if (index >= n) {
       pane.playing = false;
     } else {
-      if (!(pane.total_length > 1e-6f)) pane.total_length = material_frame::path_length(*sim.segments);
+      if (!(pane.total_length > 1e-6f)) pane.total_length = sim.segments->path_length();
       if (!(pane.total_length > 1e-6f)) {
         index = n;
         fraction = 0.0f;
