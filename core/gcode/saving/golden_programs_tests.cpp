@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -26,9 +25,9 @@
 #include "core/gcode/laser/cnc_bridge.hpp"
 #include "core/gcode/post_processor/builtin.hpp"
 #include "core/gcode/post_processor/manager.hpp"
-#include "core/gcode/text/program_reader.hpp"
 #include "core/gcode/saving/testing/builtin_posts.hpp"
 #include "core/gcode/saving/testing/laser_toolpath.hpp"
+#include "core/gcode/text/testing/machine_problems.hpp"
 #include "core/shape_geometry/qr/qr_geometry.hpp"
 #include "core/shapes/testing/shape_makers.hpp"
 
@@ -517,82 +516,7 @@ TEST(GoldenPrograms, NoStoredProgramIsLeftOver) {
 
 // --- what a machine would read -----------------------------------------------------------------
 
-using program_reader::Block;
-
-// The problems a controller reading `text` would meet: fragments that are
-// no words, arcs whose start and end lie at radii differing by more than
-// 0.002 mm from their centre, rapids that move X or Y with the tool below
-// Z 0, and a last block (before a closing "%") that is not `program_end`.
-std::vector<std::string> machine_problems(std::string_view text, std::string_view program_end) {
-  std::vector<std::string> problems;
-  const std::vector<Block> blocks = program_reader::read_program(text);
-  double x = 0.0, y = 0.0;
-  std::optional<double> z;
-  double mm_per_unit = 1.0;
-  bool incremental = false;
-  int motion = -1;  // the modal motion: 0, 1, 2, 3 or another G number
-  const Block* last = nullptr;
-  for (const Block& b : blocks) {
-    const std::string at = "line " + std::to_string(b.line) + ": ";
-    for (const std::string& unknown : b.unknown) {
-      problems.push_back(at + "not a word: " + unknown);
-    }
-    if (b.percent) continue;
-    last = &b;
-    bool machine_coordinates = false;
-    std::optional<int> block_motion;
-    for (const program_reader::Word& w : b.words) {
-      if (w.letter != 'G') continue;
-      const double g = w.value;
-      if (g == 20.0) mm_per_unit = 25.4;
-      if (g == 21.0) mm_per_unit = 1.0;
-      if (g == 90.0) incremental = false;
-      if (g == 91.0) incremental = true;
-      if (g == 28.0 || g == 30.0 || g == 53.0) machine_coordinates = true;
-      if (g == 0.0 || g == 1.0 || g == 2.0 || g == 3.0 || (g >= 73.0 && g <= 89.0)) {
-        block_motion = static_cast<int>(g);
-      }
-    }
-    if (block_motion) motion = *block_motion;
-    const program_reader::Word* wx = b.find('X');
-    const program_reader::Word* wy = b.find('Y');
-    const program_reader::Word* wz = b.find('Z');
-    if (machine_coordinates || (!wx && !wy && !wz)) continue;
-    const double nx = wx ? (incremental ? x + wx->value : wx->value) : x;
-    const double ny = wy ? (incremental ? y + wy->value : wy->value) : y;
-    std::optional<double> nz = z;
-    if (wz) nz = incremental && z ? *z + wz->value : wz->value;
-    const bool moves_xy = nx != x || ny != y;
-    if (motion == 0 && moves_xy && ((z && *z < 0.0) || (nz && *nz < 0.0))) {
-      problems.push_back(at + "rapid across X/Y below Z 0");
-    }
-    if (motion == 2 || motion == 3) {
-      const program_reader::Word* wi = b.find('I');
-      const program_reader::Word* wj = b.find('J');
-      const double cx = x + (wi ? wi->value : 0.0);
-      const double cy = y + (wj ? wj->value : 0.0);
-      const double r0 = std::hypot(x - cx, y - cy);
-      const double r1 = std::hypot(nx - cx, ny - cy);
-      if (!b.find('R') && std::abs(r0 - r1) * mm_per_unit > 0.002) {
-        problems.push_back(at + "arc radii " + std::to_string(r0) + " and " + std::to_string(r1) + " differ");
-      }
-    }
-    x = nx;
-    y = ny;
-    z = nz;
-  }
-  const std::vector<Block> end = program_reader::read_program(program_end);
-  std::vector<program_reader::Word> last_words;
-  if (last) {
-    for (const program_reader::Word& w : last->words) {
-      if (w.letter != 'N') last_words.push_back(w);
-    }
-  }
-  if (end.empty() || !last || last_words != end.front().words) {
-    problems.push_back("the program does not end with \"" + std::string(program_end) + "\"");
-  }
-  return problems;
-}
+using core::gcode::testing::machine_problems;
 
 TEST(GoldenCheck, FindsWhatAMachineWouldMeet) {
   struct Row {
@@ -607,6 +531,7 @@ TEST(GoldenCheck, FindsWhatAMachineWouldMeet) {
       {"G1 Z-1\nG0 X5\nM2\n", 1},                                        // rapid at depth
       {"G1 Z-1\nX2\nG0 Z-0.5\nM2\n", 0},                                 // a rapid up, not across
       {"G0 X1 Y1 Z-1\nM2\n", 1},                                         // rapid down and across
+      {"G1 Z-2\nG0 X10 Y5 Z5\nM2\n", 1},                                  // rapid up and across
       {"G0 Z5\nG91\nG0 Z-6\nG90\nG0 X3\nM2\n", 1},                       // incremental descent
       {"G1 Z-1\nG53 G0 Z0\nG53 G0 X0 Y0\nM30\n", 0},                     // machine coordinates
       {"G0 Z5\nM2\nG0 X1\n", 1},                                         // ends with a move
