@@ -8,6 +8,8 @@
 //  - of the area a disc of the cutter radius can reach on the cut side, less
 //    than 0.2 % is left uncut at any depth the program cuts at, once the
 //    deeper layers have passed too.
+// Every program read here must also leave the stock before any rapid that
+// moves sideways (no G0 across X or Y below Z 0).
 // The grid is coarse (0.15 mm) so the whole table stays quick.
 
 #include <gtest/gtest.h>
@@ -24,6 +26,7 @@
 #include "core/gcode/output/writers.hpp"
 #include "core/gcode/pocket/pocket_cache.hpp"
 #include "core/gcode/pocket/tool_centre_inset.hpp"
+#include "core/gcode/text/testing/machine_problems.hpp"
 #include "core/geometry/precision.hpp"
 #include "core/shape_geometry/text_letters.hpp"
 #include "core_types/units.hpp"
@@ -188,6 +191,7 @@ struct Verdict {
   double uncut_share = 0.0;  // worst over the depths
   double reachable_area = 0.0;
   std::size_t depths = 0;
+  std::vector<std::string> sideways_rapids;  // rapids across X/Y below Z 0
 };
 
 // `cut_inside`: the cutter works inside the part's rings (pocket, inside
@@ -196,6 +200,7 @@ struct Verdict {
 // clears a band along the wall, not the whole region).
 Verdict check(const std::string& program, const Part& part, double r, bool cut_inside, double band) {
   Verdict v;
+  v.sideways_rapids = core::gcode::testing::sideways_rapids_below_stock(program);
   // Distances beyond this tell nothing more than "clear of the part".
   const double cap = r + 1.0;
   const auto by_depth = cut_samples(program, 0.05);
@@ -384,6 +389,7 @@ TEST(CutRegionChecker, PocketsStayOffTheWallsAndClearWhatTheCutterReaches) {
     ASSERT_GT(v.reachable_area, 0.0) << pc.name;
     EXPECT_GE(v.closest, r - 0.03) << pc.name << ": near " << v.where.x << ", " << v.where.y;
     EXPECT_LT(v.uncut_share, 0.002) << pc.name;
+    EXPECT_TRUE(v.sideways_rapids.empty()) << pc.name << ": " << v.sideways_rapids.front();
   }
 }
 
@@ -421,7 +427,48 @@ TEST(CutRegionChecker, ProfilesStayOffThePartAndCutAlongTheReachableWall) {
       ASSERT_GT(v.reachable_area, 0.0) << pc.name << ", " << side_name;
       EXPECT_GE(v.closest, r - 0.03) << pc.name << ", " << side_name << ": near " << v.where.x << ", " << v.where.y;
       EXPECT_LT(v.uncut_share, 0.002) << pc.name << ", " << side_name;
+      EXPECT_TRUE(v.sideways_rapids.empty()) << pc.name << ", " << side_name << ": " << v.sideways_rapids.front();
     }
+  }
+}
+
+// One region shape of separate parts, one of them with a hole: each part is
+// profiled on its own, and the tool leaves the stock between them.
+TEST(CutRegionChecker, RegionPartsAreEachProfiledAndLeftAtTheSafeHeight) {
+  auto ring_of = [](const RingF64& ring) {
+    core::drawing::Ring out;
+    for (const PointF64& p : ring) out.push_back({static_cast<float>(p.x), static_cast<float>(p.y)});
+    return out;
+  };
+  RingF64 hole = rect(4, 4, 8, 8);
+  std::reverse(hole.begin(), hole.end());
+  const std::vector<PolygonF64> parts = {{rect(0, 0, 12, 12), {hole}}, {rect(16, 2, 24, 10), {}},
+                                         {rect(30, 0, 40, 14), {}}};
+  core::drawing::Region region;
+  Part part;
+  for (const PolygonF64& p : parts) {
+    core::drawing::RegionComponent component;
+    component.exterior = ring_of(p.exterior);
+    part.add_ring(to_pts(p.exterior));
+    for (const RingF64& h : p.holes) {
+      component.holes.push_back(ring_of(h));
+      part.add_ring(to_pts(h));
+    }
+    region.components.push_back(std::move(component));
+  }
+  part.index();
+  for (const ProfileType side : {ProfileType::Inside, ProfileType::Outside}) {
+    const char* side_name = side == ProfileType::Inside ? "inside" : "outside";
+    GCodeConfig c = base_config(2.0);
+    c.profile_type = side;
+    const std::string program = cnc_output::generate_cnc_output_for_shape(Shape("parts", 0, region), c).text;
+    const double r = 1.0;
+    const Verdict v = check(program, part, r, side == ProfileType::Inside, r);
+    ASSERT_GT(v.depths, 0u) << side_name;
+    EXPECT_GE(v.closest, r - 0.03) << side_name << ": near " << v.where.x << ", " << v.where.y;
+    EXPECT_LT(v.uncut_share, 0.002) << side_name;
+    EXPECT_TRUE(v.sideways_rapids.empty()) << side_name << ": " << v.sideways_rapids.size() << " rapids, the first "
+                                           << v.sideways_rapids.front();
   }
 }
 

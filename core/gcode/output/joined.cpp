@@ -78,9 +78,14 @@ void write_closed_offset(ShapeEmissionContext& ctx, const std::vector<JoinedPath
   working.sharp_corners = true;
   working.start_point_index = 0;
   working.start_point_mid_edge = false;
+  // An outline that the offset parts leaves each ring at depth: the tool
+  // leaves the stock before the rapid to the next one.
+  bool first = true;
   auto cut = [&](const core::geometry::RingF64& source) {
     const auto ring = core::drawing::linestring_to_closed_ring(source);
     if (!ring || ring->size() <= 2) return;
+    if (!first) common::write_retract(ctx.output, working);
+    first = false;
     common::write_ring_passes(ctx.output, working, *ring);
   };
   for (const auto& polygon : result) {

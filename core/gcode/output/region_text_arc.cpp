@@ -22,6 +22,7 @@ void write_region(ShapeEmissionContext& ctx) {
   if (region == nullptr) return;
   const gcode::GCodeConfig& config = ctx.config;
   ctx.output += cnc_output::region_comment(region->components.size(), ctx.shape.name);
+  bool part_cut = false;
   for (const core::drawing::RegionComponent& component : region->components) {
     if (config.profile_type == ProfileType::Pocket) {
       if (auto polygon = component.to_polygon()) {
@@ -33,6 +34,12 @@ void write_region(ShapeEmissionContext& ctx) {
       if (!common::has_motion(body) && component.to_polygon()) {
         ctx.output += "(Profile skipped \xE2\x80\x94 tool too large for this part of the region)\n";
         continue;
+      }
+      // Each part's cut ends at depth and the next one's begins with a rapid
+      // across: leave the stock first.
+      if (common::has_motion(body)) {
+        if (part_cut) common::write_retract(ctx.output, config);
+        part_cut = true;
       }
       ctx.output += body;
     }

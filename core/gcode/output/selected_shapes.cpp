@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/gcode/motion/lead_adjustments.hpp"
+#include "core/gcode/profile/common.hpp"
 #include "core/gcode/text/body_warnings.hpp"
 #include "core/gcode/text/work_limits.hpp"
 #include "core/geometry/fill_tune.hpp"
@@ -38,11 +39,6 @@ class JoinAll {
  private:
   std::vector<std::thread>& threads_;
 };
-
-void retract(std::string& body, const GCodeConfig& config) {
-  if (!body.empty() && body.back() != '\n') body += '\n';
-  config.write_g0_z(body, config.safe_z);
-}
 
 std::string pocket_one(const cnc_output::CncWriters& writers, const GCodeConfig& config, const PolygonF64& polygon) {
   return core::geometry::with_clipper_unit_precision(config.unit,
@@ -119,7 +115,7 @@ std::string walk_manual_islands(std::span<const core::drawing::Shape> shapes, st
     polygons =
         core::geometry::fill_tune::apply_fill_manual_toggles(std::move(polygons), config.pocket_manual_toggles, unit);
     if (polygons.empty()) continue;
-    if (wrote) retract(body, config);
+    if (wrote) output::common::write_retract(body, config);
     GCodeConfig copy = config;
     if (std::holds_alternative<core::drawing::Text>(shape.geometry)) {
       copy.pocket_finishing_allowance = copy.zigzag ? 0.0f : (inch ? 0.05f / 25.4f : 0.05f);
@@ -150,7 +146,7 @@ std::string walk(std::span<const core::drawing::Shape> shapes, std::span<const s
     config.start_point_index = start_index;
     config.start_point_mid_edge = start_mid_edge;
     if (plan.absorbed.contains(index) || index >= shapes.size()) continue;
-    if (wrote) retract(body, config);
+    if (wrote) output::common::write_retract(body, config);
     std::string text;
     if (auto it = plan.fills.find(index); it != plan.fills.end()) {
       text = "(Composite pocket \xE2\x80\x94 selection nesting: alternate fill by depth)\n";

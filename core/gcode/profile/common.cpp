@@ -195,6 +195,11 @@ bool has_motion(std::string_view body) {
   return found;
 }
 
+void write_retract(std::string& out, const gcode::GCodeConfig& config) {
+  if (!out.empty() && out.back() != '\n') out += '\n';
+  config.write_g0_z(out, config.safe_z);
+}
+
 std::string finalize_shape_commands(std::string body) {
   if (!body.empty() && body.back() != '\n') body += '\n';
   return modal_feed::strip_redundant_modal_feed_rates(body);

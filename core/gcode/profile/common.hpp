@@ -75,6 +75,10 @@ void write_closed_profile_as_polyline(std::string& out, const gcode::GCodeConfig
 // Whether the body holds a G0 to G3 move (and not only comment lines).
 bool has_motion(std::string_view body);
 
+// Ends the body's last line when it is open, then "G0 Z{safe_z}": the tool
+// leaves the stock before a rapid across to the next cut.
+void write_retract(std::string& out, const gcode::GCodeConfig& config);
+
 // A closed polyline (last point repeating the first) cut inside or outside
 // through the geometry kernel's offset when the edge-by-edge offset breaks
 // (an offset edge crosses another or runs back against its source edge, as
