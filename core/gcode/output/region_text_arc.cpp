@@ -7,6 +7,7 @@
 #include "core/gcode/motion/multi_depth_functions.hpp"
 #include "core/gcode/profile/common.hpp"
 #include "core/gcode/output/pocket_entry.hpp"
+#include "core/gcode/output/region_parts.hpp"
 #include "core/gcode/output/writers.hpp"
 #include "core/gcode/profile/arc_profile.hpp"
 #include "core/gcode/profile/circle_profile.hpp"
@@ -22,25 +23,26 @@ void write_region(ShapeEmissionContext& ctx) {
   if (region == nullptr) return;
   const gcode::GCodeConfig& config = ctx.config;
   ctx.output += cnc_output::region_comment(region->components.size(), ctx.shape.name);
+  // Components that touch are one piece of material; an outside cut also
+  // takes together the pieces its tool does not fit between.
+  const double reach = config.profile_type == ProfileType::Outside ? config.cutter_diameter : 0.0;
   bool part_cut = false;
-  for (const core::drawing::RegionComponent& component : region->components) {
+  for (const region_parts::RegionPart& part : region_parts::region_parts(region->components, reach, config.unit)) {
     if (config.profile_type == ProfileType::Pocket) {
-      if (auto polygon = component.to_polygon()) {
-        ctx.output += pocket_entry::pocket_body(config, pocket_entry::PolygonPocket{std::move(*polygon)});
+      for (const core::geometry::PolygonF64& polygon : part.polygons) {
+        ctx.output += pocket_entry::pocket_body(config, pocket_entry::PolygonPocket{polygon});
       }
     } else {
-      const std::string body = common::region_component_profile_gcode(component, config);
+      const std::string body = common::region_polygons_profile_gcode(part.polygons, config);
       // A part whose offset vanishes leaves nothing the tool fits in.
-      if (!common::has_motion(body) && component.to_polygon()) {
+      if (!common::has_motion(body)) {
         ctx.output += "(Profile skipped \xE2\x80\x94 tool too large for this part of the region)\n";
         continue;
       }
       // Each part's cut ends at depth and the next one's begins with a rapid
       // across: leave the stock first.
-      if (common::has_motion(body)) {
-        if (part_cut) common::write_retract(ctx.output, config);
-        part_cut = true;
-      }
+      if (part_cut) common::write_retract(ctx.output, config);
+      part_cut = true;
       ctx.output += body;
     }
   }

@@ -160,10 +160,16 @@ std::string ellipse_offset_profile_gcode(const std::vector<PointF32>& outline, c
 
 std::string region_component_profile_gcode(const core::drawing::RegionComponent& component,
                                            const gcode::GCodeConfig& config) {
+  std::optional<PolygonF64> polygon = component.to_polygon();
+  if (!polygon) return {};
+  return region_polygons_profile_gcode({std::move(*polygon)}, config);
+}
+
+std::string region_polygons_profile_gcode(const std::vector<PolygonF64>& polygons,
+                                          const gcode::GCodeConfig& config) {
   std::string body;
-  const std::optional<PolygonF64> polygon = component.to_polygon();
-  if (!polygon) return body;
-  const auto result = offset_for_profile({*polygon}, config);
+  if (polygons.empty()) return body;
+  const auto result = offset_for_profile(polygons, config);
   const gcode::GCodeConfig working = offset_ring_config(config, 0);
   bool first = true;
   auto cut = [&](const core::geometry::RingF64& source) {

@@ -64,6 +64,11 @@ std::string ellipse_offset_profile_gcode(const std::vector<PointF32>& outline, c
 std::string region_component_profile_gcode(const core::drawing::RegionComponent& component,
                                            const gcode::GCodeConfig& config);
 
+// The same for a piece of a region given as polygons (components merged into
+// one piece): the polygons offset together, every ring cut from vertex 0.
+std::string region_polygons_profile_gcode(const std::vector<core::geometry::PolygonF64>& polygons,
+                                          const gcode::GCodeConfig& config);
+
 // A closed ring of a rectangle's or regular polygon's outline (last point
 // repeating the first) cut as a closed polyline profile: the tool offset of
 // the cut side, the corner radii and types and the configured start applied
