@@ -17,7 +17,9 @@
 #include "core/gcode/output/testing/profile_config.hpp"
 #include "core/gcode/output/writers.hpp"
 #include "core/gcode/profile/test_support/path_trace.hpp"
+#include "core/gcode/text/body_warnings.hpp"
 #include "core/gcode/text/program_reader.hpp"
+#include "core/shape_geometry/qr/qr_geometry.hpp"
 
 namespace core::gcode::output {
 namespace region_parts_tests {
@@ -211,6 +213,37 @@ TEST(RegionParts, TouchingRunsAreCutAsOnePieceOfMaterial) {
       EXPECT_EQ(got.light_under_tool, 0.0) << c.name << "\n" << body;
       EXPECT_LT(got.reachable_left, 0.05) << c.name << "\n" << body;
     }
+  }
+}
+
+// A QR code is its group's region; "QUARN" spans 21 modules, 12 mm gives
+// 0.571 mm modules.
+TEST(RegionParts, QrCodeCutWithAToolWiderThanAModuleIsWarnedAbout) {
+  qr_code::StoredQrCode record;
+  record.payload = "QUARN";
+  record.ecc = qr_code::QrEcLevel::Low;
+  auto built = qr_code::rebuild_qr_region_geometry(record, 40.0f, 20.0f, 12.0f, 0.0f);
+  ASSERT_TRUE(built.ok()) << built.message();
+  const std::string wider =
+      "Shape \"code\": the 0.600 mm tool is wider than the QR code's 0.571 mm modules, so small details will be "
+      "lost.";
+  struct Case {
+    const char* name;
+    float cutter;
+    bool grouped;
+    ProfileType side;
+    std::vector<std::string> warnings;
+  };
+  const Case cases[] = {
+      {"tool wider, outside", 0.6f, true, ProfileType::Outside, {wider}},
+      {"tool wider, pocket", 0.6f, true, ProfileType::Pocket, {wider}},
+      {"tool narrower", 0.55f, true, ProfileType::Outside, {}},
+      {"region of no group", 0.6f, false, ProfileType::Outside, {}},
+  };
+  for (const Case& c : cases) {
+    Shape shape("code", 0, built.value());
+    if (c.grouped) shape.vector_group_id = 3;
+    EXPECT_EQ(body_warnings::warnings_of(body_of(shape, config_for(c.side, c.cutter))), c.warnings) << c.name;
   }
 }
 

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <optional>
+#include <string>
 #include <variant>
 
 #include "core/gcode/motion/multi_depth_functions.hpp"
@@ -12,17 +15,42 @@
 #include "core/gcode/profile/arc_profile.hpp"
 #include "core/gcode/profile/circle_profile.hpp"
 #include "core/gcode/output/text_profile.hpp"
+#include "core/gcode/text/body_warnings.hpp"
 #include "core/geometry/precision.hpp"
+#include "core/shape_geometry/qr/qr_geometry.hpp"
+#include "core_types/number_text.hpp"
 
 namespace core::gcode::output {
 
 using tool_compensation::ProfileType;
+
+namespace {
+
+// The warning for a QR code (a grouped region laid out as one) cut with a
+// tool wider than one of its modules; empty otherwise.
+std::string qr_module_warning(const core::drawing::Shape& shape, const core::drawing::Region& region,
+                              const gcode::GCodeConfig& config) {
+  if (!shape.vector_group_id) return {};
+  const std::optional<float> module = qr_code::qr_region_module_size(region);
+  if (!module || !(config.cutter_diameter > *module)) return {};
+  const std::uint64_t decimals = config.unit == core_types::units::Unit::Inch ? 4 : 3;
+  // Comment text has no parentheses or semicolons of its own.
+  std::string text = body_warnings::shape_reference(shape.name) + ": the ";
+  if (!core_types::number_text::append_fixed(text, config.cutter_diameter, decimals)) return {};
+  text += " " + std::string(config.unit_text()) + " tool is wider than the QR code's ";
+  if (!core_types::number_text::append_fixed(text, *module, decimals)) return {};
+  text += " " + std::string(config.unit_text()) + " modules, so small details will be lost.";
+  return body_warnings::warning_line(text);
+}
+
+}  // namespace
 
 void write_region(ShapeEmissionContext& ctx) {
   const auto* region = std::get_if<core::drawing::Region>(&ctx.shape.geometry);
   if (region == nullptr) return;
   const gcode::GCodeConfig& config = ctx.config;
   ctx.output += cnc_output::region_comment(region->components.size(), ctx.shape.name);
+  ctx.output += qr_module_warning(ctx.shape, *region, config);
   // Components that touch are one piece of material; an outside cut also
   // takes together the pieces its tool does not fit between.
   const double reach = config.profile_type == ProfileType::Outside ? config.cutter_diameter : 0.0;

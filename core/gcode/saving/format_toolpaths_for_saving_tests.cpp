@@ -18,6 +18,7 @@
 #include "core/gcode/post_processor/reader.hpp"
 #include "core/gcode/text/program_reader.hpp"
 #include "core/gcode/saving/testing/builtin_posts.hpp"
+#include "core/shape_geometry/qr/qr_geometry.hpp"
 
 namespace core::gcode::format_toolpaths_for_saving {
 namespace format_toolpaths_for_saving_tests {
@@ -392,6 +393,27 @@ TEST(SavedProgram, LeftOutWorkIsAWarningAndNotAProgramLine) {
     EXPECT_EQ(c.result.gcode.find("Warning"), std::string::npos) << c.name << "\n" << c.result.gcode;
   }
   EXPECT_NE(cases[0].result.gcode.find("X160"), std::string::npos) << cases[0].result.gcode;
+}
+
+TEST(SavedProgram, QrCodeWithModulesNarrowerThanTheToolIsWarnedAbout) {
+  // "QUARN" spans 21 modules: 40 mm gives 1.905 mm modules.
+  qr_code::StoredQrCode record;
+  record.payload = "QUARN";
+  record.ecc = qr_code::QrEcLevel::Low;
+  auto built = qr_code::rebuild_qr_region_geometry(record, 150.0f, 50.0f, 40.0f, 0.0f);
+  ASSERT_TRUE(built.ok()) << built.message();
+  auto shapes = fixture_sheet();
+  shapes.emplace_back("code", 0, std::move(built).value());
+  shapes.back().vector_group_id = 1;
+  const types::PostProcessor& grbl = builtin_named("GRBL 1.1");
+  const GcodeExportResult result =
+      export_single_toolpath(milling("QR", "Outside", cutter("1/8in end mill", 3.175f), {7}), job_for(shapes, grbl));
+  EXPECT_TRUE(result.issues.empty());
+  const std::string warning =
+      "Toolpath \"QR\": Shape \"code\": the 3.175 mm tool is wider than the QR code's 1.905 mm modules, so small "
+      "details will be lost.";
+  EXPECT_EQ(result.warnings, std::vector<std::string>{warning});
+  EXPECT_EQ(result.gcode.find("Warning"), std::string::npos) << result.gcode;
 }
 
 TEST(SavedProgram, EveryShapeTheToolDoesNotFitIsListed) {

@@ -68,10 +68,14 @@ std::string skipped_shape_lines(std::string_view shape_body, std::string_view sh
     if (reason.empty() || std::find(reasons.begin(), reasons.end(), reason) != reasons.end()) return;
     reasons.push_back(reason);
   });
-  const std::string who = shape_name.empty() ? std::string("A shape without a name")
-                                             : "Shape \"" + std::string(shape_name) + "\"";
+  const std::string who = shape_reference(shape_name);
   for (const std::string_view reason : reasons) out += warning_line(who + " skipped: " + std::string(reason) + ".");
   return out;
+}
+
+std::string shape_reference(std::string_view shape_name) {
+  if (shape_name.empty()) return "A shape without a name";
+  return "Shape \"" + std::string(shape_name) + "\"";
 }
 
 std::string warning_line(std::string_view text) {

@@ -22,6 +22,10 @@ std::string warning_line(std::string_view text);
 // (named when a name is given) for the reason given.
 std::string rest_machining_left_out_line(const std::optional<std::string>& shape_name, std::string_view reason);
 
+// How a warning names a shape: "Shape "{name}"", or "A shape without a
+// name" for a shape without one.
+std::string shape_reference(std::string_view shape_name);
+
 // The warning lines for what a writer left out of one shape's body, found
 // by the comments it wrote there ("(Profile skipped — tool too large for
 // this circle)" and the like): one line for each distinct reason, in the

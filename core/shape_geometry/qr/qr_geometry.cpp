@@ -62,7 +62,57 @@ std::optional<DarkBox> dark_box(const QrMatrix& matrix) {
   return box;
 }
 
+// A component as a rectangle: its shorter and longer side and the longer
+// side's direction as a unit vector.
+struct RunRectangle {
+  double short_side = 0.0;
+  double long_side = 0.0;
+  double ux = 0.0;
+  double uy = 0.0;
+};
+
+std::optional<RunRectangle> run_rectangle(const core::drawing::RegionComponent& component) {
+  const core::drawing::Ring& ring = component.exterior;
+  if (!component.holes.empty() || ring.size() != 5) return std::nullopt;
+  if (ring.front().x != ring.back().x || ring.front().y != ring.back().y) return std::nullopt;
+  const double ax = ring[1].x - ring[0].x, ay = ring[1].y - ring[0].y;
+  const double bx = ring[2].x - ring[1].x, by = ring[2].y - ring[1].y;
+  const double a = std::hypot(ax, ay);
+  const double b = std::hypot(bx, by);
+  if (!(a > 0.0) || !(b > 0.0) || !std::isfinite(a) || !std::isfinite(b)) return std::nullopt;
+  // Opposite sides equal and the corners square.
+  const double tolerance = 1e-4 * std::max(a, b);
+  const double cx = ring[3].x - ring[2].x, cy = ring[3].y - ring[2].y;
+  const double dx = ring[4].x - ring[3].x, dy = ring[4].y - ring[3].y;
+  if (std::hypot(ax + cx, ay + cy) > tolerance || std::hypot(bx + dx, by + dy) > tolerance) return std::nullopt;
+  if (std::fabs(ax * bx + ay * by) > tolerance * std::max(a, b)) return std::nullopt;
+  if (a >= b) return RunRectangle{b, a, ax / a, ay / a};
+  return RunRectangle{a, b, bx / b, by / b};
+}
+
 }  // namespace
+
+std::optional<float> qr_region_module_size(const core::drawing::Region& region) {
+  std::vector<RunRectangle> runs;
+  runs.reserve(region.components.size());
+  for (const core::drawing::RegionComponent& component : region.components) {
+    std::optional<RunRectangle> run = run_rectangle(component);
+    if (!run) return std::nullopt;
+    runs.push_back(*run);
+  }
+  if (runs.empty()) return std::nullopt;
+  const double m = runs.front().short_side;
+  const RunRectangle* along = nullptr;  // the first run longer than a module
+  for (const RunRectangle& run : runs) {
+    if (std::fabs(run.short_side - m) > 1e-3 * m) return std::nullopt;
+    const double modules = std::round(run.long_side / m);
+    if (std::fabs(run.long_side - modules * m) > 1e-3 * run.long_side) return std::nullopt;
+    if (modules < 2.0) continue;
+    if (along == nullptr) along = &run;
+    if (std::fabs(run.ux * along->uy - run.uy * along->ux) > 1e-3) return std::nullopt;
+  }
+  return static_cast<float>(m);
+}
 
 core_types::Result<QrMatrix> encode_matrix(std::string_view payload, QrEcLevel ecc, std::uint8_t quiet_zone) {
   using R = core_types::Result<QrMatrix>;

@@ -4,6 +4,7 @@
 // engraving, and the settings recovered from a placed, moved or scaled code.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,6 +69,14 @@ void rotate_region_components_about(std::vector<core::drawing::RegionComponent>&
 core_types::Result<core::drawing::ShapeGeometry> rebuild_qr_region_geometry(const StoredQrCode& code,
                                                                           float center_x, float center_y,
                                                                           float total_size, float rotation);
+
+// The side of one module of a region laid out the way a QR code's region is:
+// every component a hole-free rectangle (four corners, closed) one module
+// across and a whole number of modules long, all of them running the same
+// way and all of one module size (within 0.1 %). None for any other region.
+// Moving, turning, mirroring and scaling evenly keep the layout; stretching
+// one way does not.
+std::optional<float> qr_region_module_size(const core::drawing::Region& region);
 
 // The size of a placed code from its box: the larger side, once the code is
 // known to encode with a dark module.

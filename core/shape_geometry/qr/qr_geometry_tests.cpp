@@ -169,5 +169,49 @@ TEST(QrSize, RecoveredFromTheLargerSide) {
             "Enter text or a URL for the QR code.");
 }
 
+// "hello" at 21 modules across its dark area: 10 mm gives 10/21 mm modules.
+TEST(QrRegion, ModuleSizeReadFromTheLayout) {
+  auto built = rebuild_qr_region_geometry(text_record("hello"), 3.0f, 4.0f, 10.0f, 0.0f);
+  ASSERT_TRUE(built.ok()) << built.message();
+  const Region code = std::get<Region>(built.value());
+  const auto edited = [&](auto&& change) {
+    Region r = code;
+    for (auto& component : r.components)
+      for (auto& p : component.exterior) change(p);
+    return r;
+  };
+  Region turned = code;
+  rotate_region_components_about(turned.components, 3.0f, 4.0f, 30.0f);
+  Region holed = code;
+  holed.components[1].holes.push_back(holed.components[1].exterior);
+  Region triangle = code;
+  triangle.components[2].exterior = {{0, 0}, {1, 0}, {0, 1}, {0, 0}, {0, 0}};
+  Region crossing = code;  // one run turned a quarter turn
+  for (auto& p : crossing.components[0].exterior) p = {-p.y, p.x};
+  struct Case {
+    const char* name;
+    Region region;
+    std::optional<float> module;
+  };
+  const Case cases[] = {
+      {"as built", code, 10.0f / 21.0f},
+      {"turned", turned, 10.0f / 21.0f},
+      {"mirrored", edited([](auto& p) { p.x = -p.x; }), 10.0f / 21.0f},
+      {"scaled evenly", edited([](auto& p) { p = {2 * p.x, 2 * p.y}; }), 20.0f / 21.0f},
+      {"stretched one way", edited([](auto& p) { p.x *= 1.5f; }), std::nullopt},
+      {"a component with a hole", holed, std::nullopt},
+      {"a component that is no rectangle", triangle, std::nullopt},
+      {"a run across the others", crossing, std::nullopt},
+      {"no components", Region{}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const std::optional<float> got = qr_region_module_size(c.region);
+    ASSERT_EQ(got.has_value(), c.module.has_value()) << c.name;
+    if (got) {
+      EXPECT_NEAR(*got, *c.module, 1e-4f) << c.name;
+    }
+  }
+}
+
 }  // namespace qr_geometry_tests
 }  // namespace core::qr_code
