@@ -12,9 +12,10 @@ namespace core::shape_fill {
 
 using core::geometry::PointF32;
 
-std::vector<PointF32> sample_joined_path_points(const std::vector<core::drawing::JoinedPathSegment>& segments) {
+std::vector<PointF32> sample_joined_path_points(const std::vector<core::drawing::JoinedPathSegment>& segments,
+                                                float tolerance) {
   std::vector<PointF32> out;
-  for_each_joined_path_point(segments, [&](PointF32 p) { out.push_back(p); });
+  for_each_joined_path_point(segments, [&](PointF32 p) { out.push_back(p); }, tolerance);
   return out;
 }
 

@@ -11,6 +11,7 @@
 #include "core/shape_geometry/joined_path_sampling.hpp"
 #include "core/geometry/arc_sweep.hpp"
 #include "core/geometry/convert.hpp"
+#include "core/geometry/precision.hpp"
 #include "core/geometry/stable_hash.hpp"
 #include "core_types/work_limits.hpp"
 
@@ -214,7 +215,9 @@ std::vector<PolygonF64> primitive_shape_fill_polygons(const Shape& shape) {
           return one_ring(std::move(ring));
         } else if constexpr (std::is_same_v<G, JoinedPath>) {
           if (!g.closed || g.segments.empty()) return {};
-          std::vector<PointF32> pts = sample_joined_path_points(g.segments);
+          // The thread's clipping precision tells the project's unit.
+          const float millimetre = static_cast<float>(100.0 / core::geometry::clipper_multiplier());
+          std::vector<PointF32> pts = sample_joined_path_points(g.segments, kJoinedArcToleranceMm * millimetre);
           if (pts.size() < 3) return {};
           RingF64 ring = widen(pts);
           close_loose(ring);

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string>
 
+#include "core/geometry/precision.hpp"
 #include "core/shape_geometry/text_letters.hpp"
 
 namespace core::shape_fill {
@@ -106,6 +108,35 @@ TEST(PrimitiveFill, OpenAndClosedPaths) {
 
   EXPECT_TRUE(primitive_shape_fill_polygons(Shape("arc", 0, core::drawing::Arc{0, 0, 5, 0, 1, false, 0})).empty());
   EXPECT_TRUE(primitive_shape_fill_polygons(Shape("t", 0, core::drawing::Text{})).empty());
+}
+
+TEST(PrimitiveFill, JoinedPathArcsStayWithinAHairOfTheArcInEitherUnit) {
+  // A slice of a disc of radius 400 mm: 30° of arc closed by its chord. The
+  // fill's edges along the arc come no more than 0.005 mm inside it, in the
+  // unit the thread's clipping precision names.
+  for (const Unit unit : {Unit::Millimeter, Unit::Inch}) {
+    const double mm = unit == Unit::Inch ? 1.0 / 25.4 : 1.0;
+    const float r = static_cast<float>(400.0 * mm);
+    const float half = std::numbers::pi_v<float> / 12.0f;
+    core::drawing::JoinedPath jp;
+    jp.closed = true;
+    jp.segments = {core::drawing::ArcSegment{.center_x = 0, .center_y = 0, .radius = r, .start_angle = -half,
+                                             .end_angle = half, .clockwise = true},
+                   core::drawing::LineSegment{{r * std::cos(half), r * std::sin(half)},
+                                              {r * std::cos(half), -r * std::sin(half)}}};
+    const auto fill = core::geometry::with_clipper_unit_precision(
+        unit, [&] { return primitive_shape_fill_polygons(Shape("jp", 0, jp)); });
+    ASSERT_EQ(fill.size(), 1u);
+    double worst = 0.0;
+    const RingF64& ring = fill[0].exterior;
+    for (std::size_t k = 0; k + 1 < ring.size(); ++k) {
+      const PointF64 a = ring[k], b = ring[k + 1];
+      // The closing chord is no edge of the arc.
+      if (std::hypot(b.x - a.x, b.y - a.y) > 0.2 * r) continue;
+      worst = std::max(worst, r - std::hypot((a.x + b.x) / 2.0, (a.y + b.y) / 2.0));
+    }
+    EXPECT_LE(worst / mm, 0.00505) << (unit == Unit::Inch ? "inch" : "mm");
+  }
 }
 
 TEST(PrimitiveFill, JoinedPathArcWithoutSweepAddsNoTurn) {

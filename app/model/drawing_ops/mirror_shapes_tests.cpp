@@ -372,29 +372,13 @@ using core::gcode::output::testing::profile_config;
 
 constexpr double kPi = std::numbers::pi;
 constexpr double kTolerance = 0.01;
-// A closed outline is offset from its arcs laid out in chords of at most
-// 7.5 degrees, so an outside cut may come in by a chord's sagitta where
-// it passes an arc; along straight edges no more than kTolerance.
-constexpr double kArcChord = 7.5 * std::numbers::pi / 180.0;
 
 using P = core::gcode::output::testing::Pt;
-
-// Closed: the last point repeats the first. `sag[k]` is how far the cut
-// may come in along the edge from point k to point k + 1 beyond the
-// tolerance: nothing on straight edges, an arc's chord sagitta on it.
-struct Ring {
-  std::vector<P> points;
-  std::vector<double> sag;
-  void add(P p, double edge_sag = 0.0) {
-    points.push_back(p);
-    sag.push_back(edge_sag);
-  }
-};
+using Ring = std::vector<P>;  // closed: the last point repeats the first
 
 // --- the drawn outlines, sampled here ------------------------------------------
 
 void add_arc_samples(Ring& ring, const ArcSegment& a) {
-  const double chord_sag = a.radius * (1.0 - std::cos(kArcChord / 2.0));
   // `clockwise` set: the angle grows from start to end.
   const double turn = a.rotation * kPi / 180.0;
   double start = a.start_angle + turn;
@@ -407,7 +391,7 @@ void add_arc_samples(Ring& ring, const ArcSegment& a) {
   const int steps = std::max(8, static_cast<int>(std::fabs(end - start) / (kPi / 720.0)));
   for (int k = 0; k <= steps; ++k) {
     const double t = start + (end - start) * k / steps;
-    ring.add({a.center_x + a.radius * std::cos(t), a.center_y + a.radius * std::sin(t)}, k < steps ? chord_sag : 0.0);
+    ring.push_back({a.center_x + a.radius * std::cos(t), a.center_y + a.radius * std::sin(t)});
   }
 }
 
@@ -416,27 +400,27 @@ std::vector<Ring> outline_rings(const Shape& shape) {
   if (const auto* line = std::get_if<Polyline>(&shape.geometry)) {
     Ring ring;
     for (const Point& p : core::drawing::polyline_world_points(line->points, line->rotation)) {
-      ring.add({p.x, p.y});
+      ring.push_back({p.x, p.y});
     }
     rings.push_back(ring);
   } else if (const auto* path = std::get_if<JoinedPath>(&shape.geometry)) {
     Ring ring;
     for (const auto& segment : path->segments) {
       if (const auto* l = std::get_if<LineSegment>(&segment)) {
-        ring.add({l->start.x, l->start.y});
-        ring.add({l->end.x, l->end.y});
+        ring.push_back({l->start.x, l->start.y});
+        ring.push_back({l->end.x, l->end.y});
       } else {
         add_arc_samples(ring, std::get<ArcSegment>(segment));
       }
     }
-    ring.add(ring.points.front());
+    ring.push_back(ring.front());
     rings.push_back(ring);
   } else if (const auto* region = std::get_if<Region>(&shape.geometry)) {
     for (const auto& component : region->components) {
       auto add = [&](const core::drawing::Ring& points) {
         Ring ring;
-        for (const Point& p : points) ring.add({p.x, p.y});
-        if (!ring.points.empty()) ring.add(ring.points.front());
+        for (const Point& p : points) ring.push_back({p.x, p.y});
+        if (!ring.empty()) ring.push_back(ring.front());
         rings.push_back(ring);
       };
       add(component.exterior);
@@ -457,7 +441,7 @@ Box box_of(const std::vector<std::vector<Ring>>& outlines) {
   Box b;
   for (const auto& rings : outlines) {
     for (const Ring& ring : rings) {
-      for (const P& p : ring.points) {
+      for (const P& p : ring) {
         b.min_x = std::min(b.min_x, p.x);
         b.min_y = std::min(b.min_y, p.y);
         b.max_x = std::max(b.max_x, p.x);
@@ -471,20 +455,18 @@ Box box_of(const std::vector<std::vector<Ring>>& outlines) {
 // The rings reflected across x = line (across_x) or y = line.
 std::vector<Ring> reflected(std::vector<Ring> rings, bool across_x, double line) {
   for (Ring& ring : rings) {
-    for (P& p : ring.points) (across_x ? p.x : p.y) = 2.0 * line - (across_x ? p.x : p.y);
+    for (P& p : ring) (across_x ? p.x : p.y) = 2.0 * line - (across_x ? p.x : p.y);
   }
   return rings;
 }
 
 // --- measuring a cut ------------------------------------------------------------
 
-// The point's distance from the outline, each edge's sagitta added.
 double distance_to_rings(P p, const std::vector<Ring>& rings) {
   double best = std::numeric_limits<double>::infinity();
   for (const Ring& ring : rings) {
-    for (std::size_t k = 0; k + 1 < ring.points.size(); ++k) {
-      const double d = core::gcode::output::testing::distance_to_segment(p, {ring.points[k], ring.points[k + 1]});
-      best = std::min(best, d + ring.sag[k]);
+    for (std::size_t k = 0; k + 1 < ring.size(); ++k) {
+      best = std::min(best, core::gcode::output::testing::distance_to_segment(p, {ring[k], ring[k + 1]}));
     }
   }
   return best;
@@ -494,8 +476,8 @@ double distance_to_rings(P p, const std::vector<Ring>& rings) {
 bool inside_rings(P p, const std::vector<Ring>& rings) {
   bool inside = false;
   for (const Ring& ring : rings) {
-    for (std::size_t k = 0; k + 1 < ring.points.size(); ++k) {
-      const P a = ring.points[k], b = ring.points[k + 1];
+    for (std::size_t k = 0; k + 1 < ring.size(); ++k) {
+      const P a = ring[k], b = ring[k + 1];
       if ((a.y > p.y) != (b.y > p.y) && p.x < a.x + (p.y - a.y) * (b.x - a.x) / (b.y - a.y)) inside = !inside;
     }
   }

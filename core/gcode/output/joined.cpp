@@ -49,6 +49,12 @@ PointF32 segment_start(const JoinedPathSegment& segment) {
   return {arc.center_x + arc.radius * std::cos(a), arc.center_y + arc.radius * std::sin(a)};
 }
 
+// How far the chords of an arc may stray from it, in the project's unit.
+float arc_tolerance(const gcode::GCodeConfig& config) {
+  const float mm = core::shape_fill::kJoinedArcToleranceMm;
+  return config.is_inch() ? mm / 25.4f : mm;
+}
+
 bool same_point(PointF32 a, PointF32 b) { return a.x == b.x && a.y == b.y; }
 
 void close_points(std::vector<PointF32>& points) {
@@ -60,12 +66,18 @@ void close_points(std::vector<PointF32>& points) {
 void write_closed_offset(ShapeEmissionContext& ctx, const std::vector<JoinedPathSegment>& segments) {
   const gcode::GCodeConfig& config = ctx.config;
   const float d = config.cutter_diameter;
+  const float spacing = std::max(d * 0.125f, 0.03f);
+  namespace jp = profile::joined_path_profile;
   std::vector<PointF32> points =
-      profile::joined_path_profile::sample_joined_path_points_for_clipper_offset(segments, std::max(d * 0.125f, 0.03f));
+      jp::sample_joined_path_points_for_clipper_offset(segments, spacing, arc_tolerance(config));
   close_points(points);
   if (points.size() <= 3) return;
   const double delta = (config.profile_type == ProfileType::Outside ? 1.0 : -1.0) * static_cast<double>(d) / 2.0;
-  const auto result = core::geometry::with_clipper_unit_precision(config.unit, [&] {
+  // A tenth of the usual clipping grid: on the usual one, rounding alone
+  // puts the cut up to 0.015 mm closer to the outline than the cutter
+  // radius.
+  const double multiplier = core::geometry::clipper_multiplier_for_unit(config.unit) * 10.0;
+  const auto result = core::geometry::with_clipper_multiplier(multiplier, [&] {
     return core::geometry::boolean::clipper_offset_geo_for_joined_path_closed_profile(
         {core::geometry::points_to_polygon(points)}, config.sharp_corners, delta, d);
   });
@@ -131,7 +143,8 @@ std::optional<CncShapeOutput> write_joined_path(ShapeEmissionContext& ctx) {
       return std::nullopt;
     }
     case ProfileType::Pocket: {
-      std::vector<PointF32> points = profile::joined_path_profile::sample_joined_path_points(path->segments);
+      std::vector<PointF32> points =
+          profile::joined_path_profile::sample_joined_path_points(path->segments, arc_tolerance(config));
       if (closed) close_points(points);
       if (points.size() < 2) return std::nullopt;
       if (closed) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <variant>
 
@@ -22,7 +23,6 @@ using core::drawing::ArcSegment;
 using core::drawing::LineSegment;
 using tool_compensation::ProfileType;
 
-constexpr float kArcStep = 0.1308997f;  // 7.5 degrees
 constexpr float kMoveTolerance = 0.0001f;
 
 float source_sweep(const ArcSegment& arc) {
@@ -192,8 +192,8 @@ std::vector<CompSeg> connectors(const CompSeg& a, const CompSeg& b, PointF32 joi
 }  // namespace
 
 std::vector<PointF32> sample_joined_path_points_for_clipper_offset(const std::vector<JoinedPathSegment>& segments,
-                                                                   float spacing) {
-  if (!(spacing > 0.0f)) return sample_joined_path_points(segments);
+                                                                   float spacing, float tolerance) {
+  if (!(spacing > 0.0f)) return sample_joined_path_points(segments, tolerance);
   std::vector<PointF32> out;
   for (std::size_t i = 0; i < segments.size(); ++i) {
     const bool first = i == 0;
@@ -214,11 +214,19 @@ std::vector<PointF32> sample_joined_path_points_for_clipper_offset(const std::ve
     } else {
       const float eps = std::clamp(spacing / len, 1e-6f, 0.45f);
       const float h = 1.0f - 2.0f * eps;
-      const int n = static_cast<int>(std::ceil(std::fabs(sweep) * h / kArcStep));
+      const float step = core::shape_fill::joined_arc_step_angle(arc.radius, tolerance);
+      const int n = static_cast<int>(core::shape_fill::joined_arc_step_count(std::fabs(sweep) * h, step, 0));
       const int q = std::max(n, 1);
       params.push_back(eps);
       for (int j = 1; j <= n - 1; ++j) params.push_back(eps + h * static_cast<float>(j) / static_cast<float>(q));
       params.push_back(1.0f - eps);
+      // The pieces next to the ends are no wider than the step either.
+      const std::uint32_t e = core::shape_fill::joined_arc_step_count(std::fabs(sweep) * eps, step, 1);
+      for (std::uint32_t j = 1; j < e; ++j) {
+        const float part = eps * static_cast<float>(j) / static_cast<float>(e);
+        params.push_back(part);
+        params.push_back(1.0f - part);
+      }
       params.push_back(1.0f);
       std::sort(params.begin(), params.end());
       std::vector<float> kept;

@@ -39,10 +39,12 @@ struct CompSeg {
 
 // Points for an offset of the path: lines as in the plain sampling; every arc
 // gets a point `spacing` along it from both ends and at most 7.5° between
-// points in between, and ends exactly at its end. Spacing 0 or less gives
-// the plain sampling.
+// all its points, closer where a positive `tolerance` (in the path's unit)
+// needs it so that the chords stray no more than that from the arc, and
+// ends exactly at its end. Spacing 0 or less gives the plain sampling
+// with the same tolerance.
 std::vector<PointF32> sample_joined_path_points_for_clipper_offset(const std::vector<JoinedPathSegment>& segments,
-                                                                   float spacing);
+                                                                   float spacing, float tolerance);
 
 // The path itself: "G1 X Y F" to each line's end, one "G2"/"G3" move to each
 // arc's end (I and J from the arc's own start). A closed path ends exactly at

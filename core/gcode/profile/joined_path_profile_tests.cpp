@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -90,7 +92,7 @@ TEST(JoinedPathSampling, ArcStepsFollowTheSweep) {
 }
 
 TEST(JoinedPathSampling, DenseNearArcEndsForOffsetting) {
-  const auto pts = sample_joined_path_points_for_clipper_offset({arc(0, 0, 10, 0, kPi / 2, true)}, 0.5f);
+  const auto pts = sample_joined_path_points_for_clipper_offset({arc(0, 0, 10, 0, kPi / 2, true)}, 0.5f, 0);
   ASSERT_GE(pts.size(), 4u);
   const auto angle = [](PointF32 p) { return std::atan2(p.y, p.x); };
   EXPECT_NEAR(angle(pts[1]) * 10, 0.5f, 1e-3f);              // spacing along the arc from the start
@@ -99,9 +101,63 @@ TEST(JoinedPathSampling, DenseNearArcEndsForOffsetting) {
   for (std::size_t i = 1; i < pts.size(); ++i) EXPECT_LE(angle(pts[i]) - angle(pts[i - 1]), 0.1308998f);
   // An arc of no length adds its end after the line's end only.
   const auto tiny = sample_joined_path_points_for_clipper_offset({line(0, 0, 10, 0), arc(10, 1e-9f, 1e-9f, -kPi / 2, 0, true)},
-                                                                 0.5f);
+                                                                 0.5f, 0);
   EXPECT_EQ(tiny.size(), 3u);
-  EXPECT_EQ(sample_joined_path_points_for_clipper_offset(d_loop(), 0), sample_joined_path_points(d_loop()));
+  EXPECT_EQ(sample_joined_path_points_for_clipper_offset(d_loop(), 0, 0), sample_joined_path_points(d_loop()));
+}
+
+// How far the chords between neighbouring points come inside the circle.
+double worst_sag(const std::vector<PointF32>& pts, float r) {
+  double worst = 0.0;
+  for (std::size_t i = 1; i < pts.size(); ++i) {
+    const double mx = (static_cast<double>(pts[i - 1].x) + pts[i].x) / 2.0;
+    const double my = (static_cast<double>(pts[i - 1].y) + pts[i].y) / 2.0;
+    worst = std::max(worst, r - std::hypot(mx, my));
+  }
+  return worst;
+}
+
+TEST(JoinedPathSampling, LongArcsGetStepsUntilTheirChordsStayWithinTheTolerance) {
+  struct Case {
+    const char* what;
+    float radius;
+    float sweep;
+  };
+  const Case cases[] = {{"radius 400, a quarter", 400, kPi / 2},
+                        {"radius 100, a quarter", 100, kPi / 2},
+                        {"radius 10, a half", 10, kPi},
+                        {"radius 1, a quarter", 1, kPi / 2},
+                        {"radius 4, a full turn", 4, 2 * kPi - 1e-3f}};
+  const float tol = 0.005f;
+  for (const Case& c : cases) {
+    const auto pts = sample_joined_path_points({arc(0, 0, c.radius, 0, c.sweep, true)}, tol);
+    ASSERT_GE(pts.size(), 13u) << c.what;
+    EXPECT_LE(worst_sag(pts, c.radius), tol * 1.01) << c.what;
+    // No more steps than the tolerance or the 7.5° and 12-step floors ask for.
+    const std::size_t steps = pts.size() - 1;
+    const double fewer = c.sweep / static_cast<double>(steps - 1);
+    EXPECT_TRUE(steps == 12 || fewer > 0.1308997 || c.radius * (1.0 - std::cos(fewer / 2.0)) > tol)
+        << c.what << ": " << steps << " steps";
+    const auto dense = sample_joined_path_points_for_clipper_offset({arc(0, 0, c.radius, 0, c.sweep, true)}, 0.5f, tol);
+    EXPECT_LE(worst_sag(dense, c.radius), tol * 1.01) << c.what << ", for offsetting";
+  }
+}
+
+TEST(JoinedPathSampling, HugeAndDegenerateRadiiGiveBoundedFiniteSteps) {
+  // Past any machine's reach the steps stop at the cap.
+  const auto huge = sample_joined_path_points({arc(0, 0, 1e9f, 0, kPi, true)}, 0.005f);
+  EXPECT_EQ(huge.size(), core::shape_fill::kMaxJoinedArcSteps + 1u);
+  const auto dense = sample_joined_path_points_for_clipper_offset({arc(0, 0, 1e9f, 0, kPi, true)}, 0.5f, 0.005f);
+  EXPECT_LE(dense.size(), core::shape_fill::kMaxJoinedArcSteps + 4u);
+  for (const auto& p : huge) ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
+  // A radius of nothing, or one that is not a number, keeps the plain steps.
+  for (const float r : {0.0f, -0.0f, std::numeric_limits<float>::infinity(), std::nanf("")}) {
+    EXPECT_EQ(sample_joined_path_points({arc(0, 0, r, 0, kPi, true)}, 0.005f).size(), 25u) << r;
+  }
+  // A tolerance of nothing or less, or not a number, keeps them too.
+  for (const float tol : {0.0f, -1.0f, std::nanf("")}) {
+    EXPECT_EQ(sample_joined_path_points({arc(0, 0, 400, 0, kPi, true)}, tol).size(), 25u) << tol;
+  }
 }
 
 TEST(JoinedPathOnline, LineAndArcGiveOneMoveEach) {
