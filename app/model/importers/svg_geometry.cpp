@@ -167,6 +167,32 @@ std::vector<Point> sampled_points(const SvgContour& contour, int samples_per_cur
   return points;
 }
 
+// How far a ring may stray from the circle that replaces it: 0.05 mm or
+// 0.5 % of the radius, the larger. Importer coordinates are CSS pixels,
+// 96 to the inch.
+constexpr float kRingGapPixels = 0.05f * 96.0f / 25.4f;
+constexpr float kRingGapOfRadius = 0.005f;
+
+// Whether no edge of the closed ring of the first `k` points sags more than
+// `tolerance` inside the circle about `c` with `radius`. Along an edge the
+// distance from the centre is smallest at the edge's point nearest the
+// centre (the middle of a chord) and largest at an end, so with the ends
+// known to lie near the circle that point is the one to look at.
+bool edges_follow_circle(const std::vector<Point>& points, std::size_t k, Point c, float radius, float tolerance) {
+  for (std::size_t i = 0; i < k; ++i) {
+    const Point a = points[i];
+    const Point b = points[(i + 1) % k];
+    const float ex = b.x - a.x;
+    const float ey = b.y - a.y;
+    const float length2 = ex * ex + ey * ey;
+    float t = 0.0f;
+    if (length2 > 0.0f) t = std::clamp(((c.x - a.x) * ex + (c.y - a.y) * ey) / length2, 0.0f, 1.0f);
+    const float nearest = contour_hypot(a.x + t * ex - c.x, a.y + t * ey - c.y);
+    if (!(radius - nearest <= tolerance)) return false;
+  }
+  return true;
+}
+
 std::optional<CircleResult> circular_ring(const std::vector<Point>& points, Point start) {
   std::size_t k = points.size();
   const Point first = points.front();
@@ -193,6 +219,11 @@ std::optional<CircleResult> circular_ring(const std::vector<Point>& points, Poin
   float worst = 0.0f;
   for (float di : d) worst = std::max(worst, std::fabs(di - mean));
   if (!(worst / mean <= 0.04f)) return std::nullopt;
+  // The circle is cut in place of the ring: it must keep to every corner
+  // and every edge, so that a polygon with its corners on one circle (an
+  // octagon, a square with its corners cut off) stays a polygon.
+  const float tolerance = std::max(kRingGapPixels, kRingGapOfRadius * mean);
+  if (!(worst <= tolerance) || !edges_follow_circle(points, k, c, mean, tolerance)) return std::nullopt;
   const auto step = [](float delta) {
     if (delta > kPi) return delta - kTwoPi;
     if (delta < -kPi) return delta + kTwoPi;

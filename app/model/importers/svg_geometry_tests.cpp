@@ -45,19 +45,6 @@ SvgContour elliptic_ring(Point c, double rx, double ry, int pieces, double start
   return contour;
 }
 
-SvgContour regular_polygon(int sides, double r) {
-  SvgContour contour;
-  contour.start = {static_cast<float>(r), 0.0f};
-  contour.closed = true;
-  for (int i = 1; i <= sides; ++i) {
-    const double a = 2.0 * kPi * i / sides;
-    contour.segments.emplace_back(
-        LineTo{i == sides ? contour.start
-                          : Point{static_cast<float>(r * std::cos(a)), static_cast<float>(r * std::sin(a))}});
-  }
-  return contour;
-}
-
 // A 40 × 20 rectangle with corners of radius 5, from the start of its
 // bottom side; with `to_start` the last side comes back to the start,
 // otherwise the close command is left to draw it.
@@ -120,14 +107,69 @@ TEST(ClassifySvgContour, ThreeThirdsOfACircleAreAJoinedPathNotACircle) {
   EXPECT_FALSE(std::get<JoinedPathResult>(result).clockwise);  // drawn anticlockwise, y up
 }
 
-TEST(ClassifySvgContour, RegularOctagonIsACircleAndHeptagonIsNot) {
-  const auto octagon = classify_svg_contour(regular_polygon(8, 10), 8);
-  ASSERT_TRUE(std::holds_alternative<CircleResult>(octagon));
-  EXPECT_NEAR(std::get<CircleResult>(octagon).radius, 10.0f, 1e-4);
+// Importer coordinates are CSS pixels, 96 to the inch.
+constexpr double kPixelsPerMm = 96.0 / 25.4;
 
-  const auto heptagon = classify_svg_contour(regular_polygon(7, 10), 8);
-  ASSERT_TRUE(std::holds_alternative<PolylineResult>(heptagon));
-  EXPECT_EQ(std::get<PolylineResult>(heptagon).points.size(), 8u);
+// A closed contour of lines through `corners` (importer coordinates).
+SvgContour line_ring(const std::vector<Point>& corners) {
+  SvgContour contour;
+  contour.start = corners.front();
+  contour.closed = true;
+  for (std::size_t i = 1; i < corners.size(); ++i) contour.segments.emplace_back(LineTo{corners[i]});
+  contour.segments.emplace_back(LineTo{corners.front()});
+  return contour;
+}
+
+// `count` points evenly round a circle of radius `r_mm` about (`r_mm`, `r_mm`)
+// from `turn` (radians); point `pushed` (if any) moved `push_mm` outwards.
+std::vector<Point> ring_points(int count, double r_mm, double turn = 0.0, int pushed = -1, double push_mm = 0.0) {
+  std::vector<Point> points;
+  for (int i = 0; i < count; ++i) {
+    const double a = turn + 2.0 * kPi * i / count;
+    const double r = (r_mm + (i == pushed ? push_mm : 0.0)) * kPixelsPerMm;
+    points.push_back({static_cast<float>(r_mm * kPixelsPerMm + r * std::cos(a)),
+                      static_cast<float>(r_mm * kPixelsPerMm + r * std::sin(a))});
+  }
+  return points;
+}
+
+TEST(ClassifySvgContour, RingsOfLinesAreCirclesOnlyWhereTheCircleFollowsEveryEdge) {
+  // A square of side 100 px with its corners cut 1 px back: all eight
+  // corners lie on one circle, but the sides lie 20 px inside it.
+  const std::vector<Point> chamfered{{1, 0}, {99, 0}, {100, 1}, {100, 99}, {99, 100}, {1, 100}, {0, 99}, {0, 1}};
+  struct Case {
+    const char* name;
+    std::vector<Point> corners;
+    bool circle;
+  };
+  const Case cases[] = {
+      {"regular octagon, r 10 px", ring_points(8, 10.0 / kPixelsPerMm), false},
+      {"stop sign, flat on top, r 30 mm", ring_points(8, 30.0, kPi / 8.0), false},
+      {"chamfered square", chamfered, false},
+      {"heptagon (8 points with the repeated start)", ring_points(7, 10.0), false},
+      {"64 points on r 20 mm (0.024 mm sag)", ring_points(64, 20.0), true},
+      {"64 points on r 100 mm (0.12 mm sag, under 0.5 %)", ring_points(64, 100.0), true},
+      {"16 points on r 2 mm (0.038 mm sag, under 0.05 mm)", ring_points(16, 2.0), true},
+      {"16 points on r 4 mm (0.077 mm sag)", ring_points(16, 4.0), false},
+      {"16 points on r 100 mm (1.9 mm sag)", ring_points(16, 100.0), false},
+      {"64 points on r 20 mm, one 0.3 mm out", ring_points(64, 20.0, 0.0, 5, 0.3), false},
+  };
+  for (const Case& c : cases) {
+    const auto result = classify_svg_contour(line_ring(c.corners), 8);
+    if (!c.circle) {
+      const auto* polyline = std::get_if<PolylineResult>(&result);
+      EXPECT_NE(polyline, nullptr) << c.name;
+      if (polyline != nullptr) {
+        EXPECT_EQ(polyline->points.size(), c.corners.size() + 1) << c.name;
+      }
+      continue;
+    }
+    const auto* circle = std::get_if<CircleResult>(&result);
+    EXPECT_NE(circle, nullptr) << c.name;
+    if (circle == nullptr) continue;
+    const float r = std::hypot(c.corners[0].x - circle->center.x, c.corners[0].y - circle->center.y);
+    EXPECT_NEAR(circle->radius, r, r * 1e-5) << c.name;
+  }
 }
 
 TEST(ClassifySvgContour, RoundedRectangleIsAJoinedPathOnlyWhenItsSegmentsCloseIt) {

@@ -118,6 +118,40 @@ TEST(ImportSvgFile, CubicCirclesAndCircleElementsBecomeCircles) {
   }
 }
 
+// `count` corners evenly round a circle, as the points of a <polygon>.
+std::string polygon(int count, double r, double cx, double cy) {
+  std::string points;
+  for (int i = 0; i < count; ++i) {
+    const double a = 2.0 * 3.141592653589793 * i / count;
+    points += std::to_string(cx + r * std::cos(a)) + "," + std::to_string(cy + r * std::sin(a)) + " ";
+  }
+  return "<polygon points=\"" + points + "\"/>";
+}
+
+TEST(ImportSvgFile, RingsBecomeCirclesByTheirSizeOnPaperInEitherUnit) {
+  // In millimetres: an octagon, and 16 corners on r 2 (the sides sag
+  // 0.038 inside the circle) and on r 4 (0.077).
+  const std::string body = polygon(8, 10, 15, 15) + polygon(16, 2, 40, 15) + polygon(16, 4, 60, 15);
+  for (const auto unit : {core_types::units::Unit::Millimeter, core_types::units::Unit::Inch}) {
+    Project project;
+    project.unit = unit;
+    RecordingRasterFillInstaller rasters;
+    ASSERT_TRUE(import_text(project, svg("width=\"80mm\" height=\"30mm\" viewBox=\"0 0 80 30\"", body), rasters).ok());
+    const auto& shapes = project.drawing().shapes();
+    ASSERT_EQ(shapes.size(), 3u);
+    const auto* octagon = std::get_if<Polyline>(&shapes[0].geometry);
+    ASSERT_NE(octagon, nullptr);
+    EXPECT_EQ(octagon->points.size(), 9u);
+    const auto* circle = std::get_if<Circle>(&shapes[1].geometry);
+    ASSERT_NE(circle, nullptr);
+    const float mm = unit == core_types::units::Unit::Millimeter ? 1.0f : 1.0f / 25.4f;
+    EXPECT_NEAR(circle->radius, 2.0f * mm, 1e-4f * mm);
+    const auto* coarse = std::get_if<Polyline>(&shapes[2].geometry);
+    ASSERT_NE(coarse, nullptr);
+    EXPECT_EQ(coarse->points.size(), 17u);
+  }
+}
+
 TEST(ImportSvgFile, UnitsAndViewBoxGiveRealSize) {
   Project project;
   RecordingRasterFillInstaller rasters;
