@@ -44,6 +44,14 @@ Point segment_end(const ContourSegment& segment) {
   return std::visit([](const auto& s) { return s.end; }, segment);
 }
 
+// How far an outline may stray from the circle that replaces it: 0.05 mm or
+// 0.5 % of the radius, the larger. Importer coordinates are CSS pixels,
+// 96 to the inch.
+float circle_gap(float radius) {
+  constexpr float kGapPixels = 0.05f * 96.0f / 25.4f;
+  return std::max(kGapPixels, 0.005f * radius);
+}
+
 std::optional<CircleResult> four_cubic_circle(const SvgContour& contour) {
   if (!contour.closed || contour.segments.size() != 4) return std::nullopt;
   for (const ContourSegment& s : contour.segments) {
@@ -57,6 +65,18 @@ std::optional<CircleResult> four_cubic_circle(const SvgContour& contour) {
   const float tolerance = std::max(circle->radius, 1e-6f) * 0.02f;
   if (!on_circle(p1, *circle, tolerance) || !on_circle(p2, *circle, tolerance) || !on_circle(p3, *circle, tolerance)) {
     return std::nullopt;
+  }
+  // The corners of any rectangle lie on one circle too: the curves between
+  // the ends must follow the circle, which their middles show.
+  const float gap = circle_gap(circle->radius);
+  Point from = contour.start;
+  for (const ContourSegment& s : contour.segments) {
+    const auto& cubic = std::get<CubicTo>(s);
+    if (!on_circle(combine(0.125f, from, 0.375f, cubic.control1, 0.375f, cubic.control2, 0.125f, cubic.end), *circle,
+                   gap)) {
+      return std::nullopt;
+    }
+    from = cubic.end;
   }
   return CircleResult{circle->center, circle->radius, circle_start_index(circle->center, contour.start)};
 }
@@ -167,12 +187,6 @@ std::vector<Point> sampled_points(const SvgContour& contour, int samples_per_cur
   return points;
 }
 
-// How far a ring may stray from the circle that replaces it: 0.05 mm or
-// 0.5 % of the radius, the larger. Importer coordinates are CSS pixels,
-// 96 to the inch.
-constexpr float kRingGapPixels = 0.05f * 96.0f / 25.4f;
-constexpr float kRingGapOfRadius = 0.005f;
-
 // Whether no edge of the closed ring of the first `k` points sags more than
 // `tolerance` inside the circle about `c` with `radius`. Along an edge the
 // distance from the centre is smallest at the edge's point nearest the
@@ -222,7 +236,7 @@ std::optional<CircleResult> circular_ring(const std::vector<Point>& points, Poin
   // The circle is cut in place of the ring: it must keep to every corner
   // and every edge, so that a polygon with its corners on one circle (an
   // octagon, a square with its corners cut off) stays a polygon.
-  const float tolerance = std::max(kRingGapPixels, kRingGapOfRadius * mean);
+  const float tolerance = circle_gap(mean);
   if (!(worst <= tolerance) || !edges_follow_circle(points, k, c, mean, tolerance)) return std::nullopt;
   const auto step = [](float delta) {
     if (delta > kPi) return delta - kTwoPi;

@@ -88,6 +88,46 @@ TEST(ClassifySvgContour, FourCubicQuarterCirclesAreACircleWithTheirStartIndex) {
   EXPECT_EQ(std::get<CircleResult>(top).start_index, 4u);
 }
 
+// A closed contour of straight cubic curves through `corners`.
+SvgContour straight_cubic_ring(const std::vector<Point>& corners) {
+  SvgContour contour;
+  contour.start = corners.front();
+  contour.closed = true;
+  for (std::size_t i = 0; i < corners.size(); ++i) {
+    const Point a = corners[i];
+    const Point b = corners[(i + 1) % corners.size()];
+    contour.segments.emplace_back(CubicTo{{a.x + (b.x - a.x) / 3, a.y + (b.y - a.y) / 3},
+                                          {a.x + 2 * (b.x - a.x) / 3, a.y + 2 * (b.y - a.y) / 3},
+                                          b});
+  }
+  return contour;
+}
+
+// Four quarter curves about the origin from (r, 0), with control points
+// `k` · r along the tangents at their ends (0.5523 for a circle).
+SvgContour quarter_curves(float r, float k) {
+  return {{CubicTo{{r, k * r}, {k * r, r}, {0, r}}, CubicTo{{-k * r, r}, {-r, k * r}, {-r, 0}},
+           CubicTo{{-r, -k * r}, {-k * r, -r}, {0, -r}}, CubicTo{{k * r, -r}, {r, -k * r}, {r, 0}}},
+          {r, 0},
+          true};
+}
+
+TEST(ClassifySvgContour, FourCubicsAreACircleOnlyWhenTheCurvesFollowIt) {
+  // The ends of all four lie on one circle; the kind each becomes instead.
+  struct Case {
+    const char* name;
+    SvgContour contour;
+    std::size_t kind;  // index in Classification
+  };
+  const Case cases[] = {
+      {"circle, r 50 mm", quarter_curves(189, 0.5523f), 0},
+      {"curves bulging 1.5 % beyond the circle", quarter_curves(189, 0.58f), 1},
+      {"square of straight cubics", straight_cubic_ring({{0, 0}, {40, 0}, {40, 40}, {0, 40}}), 2},
+      {"rectangle of straight cubics", straight_cubic_ring({{0, 0}, {30, 0}, {30, 40}, {0, 40}}), 2},
+  };
+  for (const Case& c : cases) EXPECT_EQ(classify_svg_contour(c.contour, 8).index(), c.kind) << c.name;
+}
+
 TEST(ClassifySvgContour, EllipsesBecomeArcsOrStayPolylines) {
   const auto near_circle = classify_svg_contour(elliptic_ring({0, 0}, 10, 12, 4), 8);
   ASSERT_TRUE(std::holds_alternative<JoinedPathResult>(near_circle));

@@ -106,7 +106,8 @@ TEST(ImportSvgFile, CubicCirclesAndCircleElementsBecomeCircles) {
   for (const std::string& body :
        {std::string("<circle cx=\"48\" cy=\"48\" r=\"48\"/>"),
         std::string("<path d=\"M96 48 C96 74.51 74.51 96 48 96 C21.49 96 0 74.51 0 48 C0 21.49 21.49 0 48 0 "
-                    "C74.51 0 96 21.49 96 48 Z\"/>")}) {
+                    "C74.51 0 96 21.49 96 48 Z\"/>"),
+        std::string("<path d=\"M0 48 A48 48 0 0 1 96 48 A48 48 0 0 1 0 48 Z\"/>")}) {
     Project project;
     RecordingRasterFillInstaller rasters;
     ASSERT_TRUE(import_text(project, svg96(body), rasters).ok());
