@@ -195,7 +195,7 @@ bool link_stays_in_pocket(const PolygonF64* region, PointF32 from, PointF32 to, 
   if (region == nullptr) return true;
   const P a{from.x, from.y};
   const P b{to.x, to.y};
-  const double c = static_cast<double>(cutter_diameter) * 0.5 - 0.05;
+  const double c = static_cast<double>(cutter_diameter) * 0.5 - 0.005;
   if (c > 0.0) {
     if (segment_ring_distance(a, b, region->exterior) < c) return false;
     for (const auto& hole : region->holes) {

@@ -43,7 +43,7 @@ std::string generate_multi_depth_gcode(const gcode::GCodeConfig& config, PointF3
 std::string_view strip_redundant_lead_in(std::string_view text, float x, float y, float tolerance);
 
 // True when a straight feed move from `from` to `to` at depth keeps the
-// cutter centre at least (diameter/2 − 0.05) from the region's exterior and
+// cutter centre at least (diameter/2 − 0.005) from the region's exterior and
 // holes and does not enter a hole; with no region (null) always true. The
 // exterior is judged by distance only.
 bool link_stays_in_pocket(const PolygonF64* region, PointF32 from, PointF32 to, float cutter_diameter);

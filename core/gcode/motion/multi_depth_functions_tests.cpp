@@ -135,17 +135,21 @@ TEST(LinkStaysInPocket, KeepsTheClearanceFromHoles) {
   PolygonF64 region;
   region.exterior = {{0, 0}, {100, 0}, {100, 100}, {0, 100}, {0, 0}};
   region.holes.push_back({{40, 40}, {40, 60}, {60, 60}, {60, 40}, {40, 40}});
-  // A move along y = 38.6 passes 1.4 under the hole; along y = 38.5, 1.5.
+  // A move along y = 38.6 passes 1.4 under the hole; along y = 38.5, 1.5;
+  // along y = 38.52, 1.48: the cutter would take 0.02 off the hole's wall.
   EXPECT_FALSE(link_stays_in_pocket(&region, PointF32{10, 38.6f}, PointF32{90, 38.6f}, 3));
   EXPECT_TRUE(link_stays_in_pocket(&region, PointF32{10, 38.5f}, PointF32{90, 38.5f}, 3));
+  EXPECT_FALSE(link_stays_in_pocket(&region, PointF32{10, 38.52f}, PointF32{90, 38.52f}, 3));
   // Near the exterior.
   EXPECT_FALSE(link_stays_in_pocket(&region, PointF32{10, 1}, PointF32{30, 1}, 3));
   // Across the hole.
   EXPECT_FALSE(link_stays_in_pocket(&region, PointF32{10, 50}, PointF32{90, 50}, 3));
-  // A small cutter: only crossings count.
-  EXPECT_TRUE(link_stays_in_pocket(&region, PointF32{10, 39.99f}, PointF32{90, 39.99f}, 0.08f));
-  EXPECT_FALSE(link_stays_in_pocket(&region, PointF32{10, 50}, PointF32{90, 50}, 0.08f));
-  EXPECT_FALSE(link_stays_in_pocket(&region, PointF32{45, 50}, PointF32{50, 50}, 0.08f));  // inside the hole
+  // A cutter of 0.08 keeps its clearance too; one of 0.008: only crossings
+  // count.
+  EXPECT_FALSE(link_stays_in_pocket(&region, PointF32{10, 39.99f}, PointF32{90, 39.99f}, 0.08f));
+  EXPECT_TRUE(link_stays_in_pocket(&region, PointF32{10, 39.999f}, PointF32{90, 39.999f}, 0.008f));
+  EXPECT_FALSE(link_stays_in_pocket(&region, PointF32{10, 50}, PointF32{90, 50}, 0.008f));
+  EXPECT_FALSE(link_stays_in_pocket(&region, PointF32{45, 50}, PointF32{50, 50}, 0.008f));  // inside the hole
   EXPECT_TRUE(link_stays_in_pocket(nullptr, PointF32{10, 50}, PointF32{90, 50}, 3));
 }
 
