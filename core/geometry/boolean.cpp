@@ -42,6 +42,8 @@ double standard_arc_tolerance(double distance) {
   return std::max(unit_scale() * 0.01, std::fabs(distance) * 0.001);
 }
 
+double wall_arc_tolerance() { return unit_scale() * 0.001; }
+
 double smooth_arc_tolerance(double distance) {
   return std::max({unit_scale() * 0.002, std::fabs(distance) * 0.0002, 0.0001});
 }
@@ -115,7 +117,7 @@ PolygonSet clipper_offset_geo(const PolygonSet& polygons, bool miter, double d) 
   if (polygons.empty()) return {};
   if (!(std::fabs(d) >= kZeroOffset)) return polygons;
   ClipperPolygons input = geo_polygons_to_clipper(polygons);
-  double tol = standard_arc_tolerance(d);
+  const double tol = wall_arc_tolerance();
   ClipperPolygons out =
       clipper_inflate(input, miter ? JoinType::Miter : JoinType::Round, EndType::Polygon, d, kMiterLimit, tol);
   if (miter && out.empty()) out = clipper_inflate(input, JoinType::Round, EndType::Polygon, d, kMiterLimit, tol);

@@ -30,6 +30,11 @@ inline constexpr std::uint8_t kCombineXor = 4;  // and every higher code
 double standard_arc_tolerance(double distance);
 // max((100 / m) × 0.002, |d| × 0.0002, 0.0001).
 double smooth_arc_tolerance(double distance);
+// (100 / m) × 0.001: for round joins that put a tool centre at its distance
+// from a wall. The library places the vertices of a join on the radius and
+// may make the last step of a join one and a half steps long, so its chords
+// come inside the radius by up to 2.25 × the tolerance, here 0.00225 mm.
+double wall_arc_tolerance();
 
 PolygonSet boolean_union_geo(const PolygonSet& polygons);
 PolygonSet boolean_combine_geo(const PolygonSet& first, const PolygonSet& second, std::uint8_t code);
@@ -43,9 +48,10 @@ PolygonSet boolean_difference_first_from_rest(const PolygonSet& first, const std
 PolygonSet boolean_union_shape_fills(const std::vector<PolygonSet>& sets);
 
 // Offset with miter joins (falling back to round joins when the miter offset
-// vanishes) or round joins; outward for positive d.
+// vanishes) or round joins; outward for positive d. Round joins take the wall
+// arc tolerance: callers put tool centres on these offsets.
 PolygonSet clipper_offset_geo(const PolygonSet& polygons, bool miter, double d);
-// Round joins with the finer arc tolerance.
+// Round joins with the smooth arc tolerance.
 PolygonSet clipper_offset_geo_smooth(const PolygonSet& polygons, double d);
 // Shrinks by the inset distance by taking away the band around every ring;
 // pieces smaller than 0.05 mm² are dropped.

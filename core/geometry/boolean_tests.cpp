@@ -84,15 +84,15 @@ TEST(Offsets, GrowShrinkAndVanish) {
   EXPECT_EQ(clipper_offset_geo(sq, true, 1e-13), sq);
   EXPECT_TRUE(clipper_offset_geo({}, true, 1).empty());
 
-  // Miter joins keep the corners sharp; round joins round them, the smooth
-  // offset with a finer arc tolerance (0.01 and 0.002 mm).
+  // Miter joins keep the corners sharp; round joins round them, at the wall
+  // arc tolerance (0.001 mm) finer than the smooth offset (0.002 mm).
   EXPECT_NEAR(total_area(clipper_offset_geo(sq, true, 1)), 144.0, 1e-6);
   const double pi = std::acos(-1.0);
   const double round = total_area(clipper_offset_geo(sq, false, 1));
   const double smooth = total_area(clipper_offset_geo_smooth(sq, 1));
-  EXPECT_NEAR(round, 140.0 + pi, 0.06);
+  EXPECT_NEAR(round, 140.0 + pi, 0.01);
   EXPECT_NEAR(smooth, 140.0 + pi, 0.02);
-  EXPECT_LT(round, smooth);
+  EXPECT_GT(round, smooth);
   EXPECT_NEAR(total_area(clipper_offset_geo(sq, false, -1)), 64.0, 1e-6);
 }
 

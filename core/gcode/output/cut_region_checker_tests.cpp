@@ -4,7 +4,10 @@
 // outline by its own sampling. Two properties over a table of pockets and
 // profiles:
 //  - no point of the cutter centre path comes closer to the part than the
-//    cutter radius less 0.03 mm (chord tolerances take up the rest);
+//    cutter radius less a slack: 0.01 mm for profiles of polylines, 0.022 mm
+//    for pockets (chords of round joins keep within 0.0025 mm, ring moves
+//    drop points within 0.008 mm of a chord, and the offsets run on a
+//    0.01 mm grid that outlines are truncated onto);
 //  - of the area a disc of the cutter radius can reach on the cut side, less
 //    than 0.2 % is left uncut at any depth the program cuts at, once the
 //    deeper layers have passed too.
@@ -44,6 +47,8 @@ using gcode::GCodeConfig;
 using tool_compensation::ProfileType;
 
 constexpr double kPi = 3.14159265358979323846;
+constexpr double kPolylineProfileSlack = 0.01;
+constexpr double kSlack = 0.022;
 
 using testing::cut_samples;
 using testing::distance_to_segment;
@@ -310,6 +315,10 @@ TEST(CutRegionChecker, PocketsStayOffTheWallsAndClearWhatTheCutterReaches) {
       {"zigzag and finishing, narrow strokes of letter g at 10 mm", letter("g", 10), 0.8, true, true},
       {"zigzag and finishing, narrow strokes of letter B at 30 mm", letter("B", 30), 3.0, true, true},
       {"zigzag without finishing, letter g at 10 mm", letter("g", 10), 0.4, true, false, true},
+      {"offset, 30 x 20 rectangle with a round island", {rect(0, 0, 30, 20), {circle(15, 10, 4, 16, true)}}, 6.0,
+       false, false},
+      {"zigzag without finishing, 30 x 20 rectangle with a round island",
+       {rect(0, 0, 30, 20), {circle(15, 10, 4, 16, true)}}, 6.0, true, false, true},
   };
   for (const PocketCase& pc : cases) {
     ASSERT_GE(pc.polygon.exterior.size(), 4u) << pc.name;
@@ -330,7 +339,7 @@ TEST(CutRegionChecker, PocketsStayOffTheWallsAndClearWhatTheCutterReaches) {
     const Verdict v = check(program, part_of(pc.polygon), r, true, 0.0);
     ASSERT_GT(v.depths, 0u) << pc.name;
     ASSERT_GT(v.reachable_area, 0.0) << pc.name;
-    EXPECT_GE(v.closest, r - 0.03) << pc.name << ": near " << v.where.x << ", " << v.where.y;
+    EXPECT_GE(v.closest, r - kSlack) << pc.name << ": near " << v.where.x << ", " << v.where.y;
     EXPECT_LT(v.uncut_share, 0.002) << pc.name;
     EXPECT_TRUE(v.sideways_rapids.empty()) << pc.name << ": " << v.sideways_rapids.front();
   }
@@ -368,7 +377,7 @@ TEST(CutRegionChecker, ProfilesStayOffThePartAndCutAlongTheReachableWall) {
       const Verdict v = check(program, part, r, side == ProfileType::Inside, r);
       ASSERT_GT(v.depths, 0u) << pc.name << ", " << side_name;
       ASSERT_GT(v.reachable_area, 0.0) << pc.name << ", " << side_name;
-      EXPECT_GE(v.closest, r - 0.03) << pc.name << ", " << side_name << ": near " << v.where.x << ", " << v.where.y;
+      EXPECT_GE(v.closest, r - kPolylineProfileSlack) << pc.name << ", " << side_name << ": near " << v.where.x << ", " << v.where.y;
       EXPECT_LT(v.uncut_share, 0.002) << pc.name << ", " << side_name;
       EXPECT_TRUE(v.sideways_rapids.empty()) << pc.name << ", " << side_name << ": " << v.sideways_rapids.front();
     }

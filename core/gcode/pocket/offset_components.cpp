@@ -6,6 +6,7 @@
 
 #include "core/gcode/pocket/robust_offset.hpp"
 #include "core/gcode/pocket/tool_centre_inset.hpp"
+#include "core/geometry/boolean.hpp"
 #include "core/geometry/convert.hpp"
 #include "core/geometry/robust_predicates.hpp"
 
@@ -130,7 +131,7 @@ Polygons pocket_finish_tool_center_components(const PolygonF64& polygon,
   if (!polygon.exterior.empty()) comps = filtered_and_sorted(std::move(comps), polygon, unit_scale_of(config));
   if (!comps.empty()) return comps;
   const ClipperPolygons paths = core::geometry::polygon_to_clipper_polygons(polygon);
-  const ClipperPolygons inset = try_clipper_inflate(paths, -r, 3.0, std::max(r / 100.0, 0.01 * mm_length()));
+  const ClipperPolygons inset = try_clipper_inflate(paths, -r, 3.0, core::geometry::boolean::wall_arc_tolerance());
   return pocket_filtered_offset_components(inset, polygon, config);
 }
 

@@ -109,9 +109,12 @@ OffsetRingLevels offset_ring_levels(const PolygonF64& boundary, const core::gcod
     return out;
   }
 
+  // The first inset runs along the walls; the rings after it keep a step
+  // from them and take the coarser tolerance.
+  const double wall = core::geometry::boolean::wall_arc_tolerance();
   const double first = -(s.radius + s.allowance);
   ClipperPolygons cur = try_clipper_inflate(core::geometry::polygon_to_clipper_polygons(boundary), first,
-                                            kMiterLimit, s.arc_tolerance, inflate);
+                                            kMiterLimit, wall, inflate);
   double off = first;
   if (config.pocket_inner_clearing) {
     out.bounds = tool_center_bounds(core::geometry::boolean::clipper_boolean_result_to_geo(cur), s.min_step);
@@ -143,7 +146,7 @@ OffsetRingLevels offset_ring_levels(const PolygonF64& boundary, const core::gcod
 
   if (out.levels.empty()) {
     if (std::optional<InsetLayer> layer = outer_inset_layer_fallback(
-            boundary, s.bounds, first, s.radius, s.disk_area, s.unit_scale, kMiterLimit, s.arc_tolerance, inflate)) {
+            boundary, s.bounds, first, s.radius, s.disk_area, s.unit_scale, kMiterLimit, wall, inflate)) {
       body += "(Outer inset only \xe2\x80\x94 inner spiral regions collapsed)\n";
       out.levels.push_back(OffsetLevel{layer->offset, std::move(layer->polygons)});
     }

@@ -236,7 +236,8 @@ TEST(ZigzagDriver, RestMachiningReachesWhatTheRowsMissed) {
                           {}};
   const GCodeConfig config = zigzag_config();
   const std::string body = zigzag::generate_pocket_gcode_zigzag_per_region_within(alcove, config, std::nullopt);
-  const std::size_t rest = body.find("(Rest machining \xe2\x80\x94 1 region(s) zigzag did not cover)\n");
+  // The alcove may come as its piece and a sliver of it.
+  const std::size_t rest = body.find("(Rest machining \xe2\x80\x94 ");
   ASSERT_NE(rest, std::string::npos) << body;
   EXPECT_LT(max_feed_x(body, 0, rest), 20.0);
   EXPECT_GT(max_feed_x(body, rest), 26.0) << body.substr(rest);

@@ -96,7 +96,7 @@ std::string generate_pocket_gcode_zigzag_per_region_within(const PolygonF64& poc
   }
   if (regions.empty()) {
     const ClipperPolygons paths = core::geometry::polygon_to_clipper_polygons(pocket);
-    const ClipperPolygons inset = try_clipper_inflate(paths, -(r + a), 3.0, std::max(r / 100.0, mm_length() * 0.01));
+    const ClipperPolygons inset = try_clipper_inflate(paths, -(r + a), 3.0, core::geometry::boolean::wall_arc_tolerance());
     regions = pocket_filtered_offset_components(inset, pocket, config);
   }
   const Polygons limit_list = limit ? tool_centre_limit(*limit, a) : Polygons{};
