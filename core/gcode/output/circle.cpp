@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <variant>
 
 #include "core/gcode/text/comment_text.hpp"
@@ -22,6 +23,18 @@ using tool_compensation::ProfileType;
 
 constexpr float kTwoPi = 6.2831855f;
 constexpr float kHalfPi = 1.5707964f;
+
+// Points of an ellipse outline that a profile offsets: an Outside cut runs
+// along the chords, which come inside the curve by about a·h²/8 at the ends
+// of the longer axis (h the parameter step). Enough points keep that within
+// 0.002 mm; never fewer than 96.
+std::uint64_t profile_outline_points(const core::drawing::Ellipse& e, bool inch) {
+  const double mm = inch ? 1.0 / 25.4 : 1.0;
+  const double a = std::max(std::fabs(static_cast<double>(e.radius_x)), std::fabs(static_cast<double>(e.radius_y)));
+  const double step = std::sqrt(8.0 * 0.002 * mm / a);
+  const double n = std::ceil(2.0 * std::numbers::pi / step);
+  return !(n > 96.0) ? 96 : static_cast<std::uint64_t>(std::min(n, 100000.0));
+}
 
 }  // namespace
 
@@ -119,7 +132,8 @@ void write_ellipse(ShapeEmissionContext& ctx) {
     case ProfileType::Outside: {
       ctx.output += "(Ellipse profile \xE2\x80\x94 Clipper-offset polyline)\n";
       const std::vector<PointF32> points = profile::ellipse_profile::ellipse_to_world_polygon(
-          96, e->center_x, e->center_y, e->radius_x, e->radius_y, e->rotation);
+          profile_outline_points(*e, config.is_inch()), e->center_x, e->center_y, e->radius_x, e->radius_y,
+          e->rotation);
       const std::string body = common::ellipse_offset_profile_gcode(points, config, e->center_x, e->center_y,
                                                                     e->radius_x, e->radius_y, e->rotation);
       // An inside offset that vanishes leaves nothing the tool fits in.

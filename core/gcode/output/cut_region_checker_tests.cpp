@@ -5,7 +5,8 @@
 // profiles:
 //  - no point of the cutter centre path comes closer to the part than the
 //    cutter radius less a slack: 0.01 mm for profiles of polylines, 0.022 mm
-//    for pockets (chords of round joins keep within 0.0025 mm, ring moves
+//    for pockets and for shapes whose curves the program flattens (chords of
+//    round joins and of flattened curves keep within 0.0025 mm, ring moves
 //    drop points within 0.008 mm of a chord, and the offsets run on a
 //    0.01 mm grid that outlines are truncated onto);
 //  - of the area a disc of the cutter radius can reach on the cut side, less
@@ -253,15 +254,20 @@ RingF64 star(int points, double outer, double inner) {
   return ring;
 }
 
-// The first letter of `text` in the embedded sans font as a pocket: its
-// outer contour with the counters as holes.
-PolygonF64 letter(const char* text, float size) {
+// `text` in the embedded sans font.
+Shape text_shape(const char* text, float size) {
   core::drawing::Text t;
   t.text = text;
   t.font_type = core::fonts::OpenSansRegular{};
   t.font_size = size;
   t.line_height = 1.2f;
-  const Shape shape("L", 0, t);
+  return Shape("T", 0, t);
+}
+
+// The first letter of `text` in the embedded sans font as a pocket: its
+// outer contour with the counters as holes.
+PolygonF64 letter(const char* text, float size) {
+  const Shape shape = text_shape(text, size);
   namespace tp = core::gcode::profile::text_profile;
   const auto glyphs = tp::text_world_glyph_contours(shape, 0.02f, tp::ContourFilter::Regions);
   if (glyphs.empty() || glyphs[0].empty()) return {};
@@ -417,10 +423,71 @@ TEST(CutRegionChecker, RegionPartsAreEachProfiledAndLeftAtTheSafeHeight) {
     const double r = 1.0;
     const Verdict v = check(program, part, r, side == ProfileType::Inside, r);
     ASSERT_GT(v.depths, 0u) << side_name;
-    EXPECT_GE(v.closest, r - 0.03) << side_name << ": near " << v.where.x << ", " << v.where.y;
+    EXPECT_GE(v.closest, r - kSlack) << side_name << ": near " << v.where.x << ", " << v.where.y;
     EXPECT_LT(v.uncut_share, 0.002) << side_name;
     EXPECT_TRUE(v.sideways_rapids.empty()) << side_name << ": " << v.sideways_rapids.size() << " rapids, the first "
                                            << v.sideways_rapids.front();
+  }
+}
+
+// Shapes whose outline the program flattens itself, measured against the
+// drawn curve: the ellipse exactly, a letter's outline as the font's curves
+// flattened far finer than any program does.
+struct ShapeProfileCase {
+  const char* name;
+  Shape shape;
+  Part part;
+  double cutter;
+};
+
+Shape ellipse_shape(float rx, float ry) {
+  core::drawing::Ellipse e;
+  e.center_x = 0, e.center_y = 0, e.radius_x = rx, e.radius_y = ry;
+  return Shape("E", 0, e);
+}
+
+Part ellipse_part(double rx, double ry) {
+  std::vector<Pt> ring;
+  for (int k = 0; k < 8000; ++k) {
+    const double a = 2 * kPi * k / 8000;
+    ring.push_back({rx * std::cos(a), ry * std::sin(a)});
+  }
+  Part part;
+  part.add_ring(ring);
+  part.index();
+  return part;
+}
+
+Part glyph_part(const Shape& shape) {
+  namespace tp = core::gcode::profile::text_profile;
+  Part part;
+  for (const auto& glyph : tp::text_world_glyph_contours(shape, 0.0005f, tp::ContourFilter::Regions))
+    for (const auto& contour : glyph) part.add_ring(to_pts(contour.polygon.exterior));
+  part.index();
+  return part;
+}
+
+TEST(CutRegionChecker, ShapeProfilesStayOffTheDrawnCurve) {
+  const Shape o = text_shape("O", 30), s = text_shape("S", 30);
+  const ShapeProfileCase cases[] = {
+      {"ellipse 40 x 20", ellipse_shape(20, 10), ellipse_part(20, 10), 6.0},
+      {"letter O at 30 mm", o, glyph_part(o), 3.0},
+      {"letter S at 30 mm", s, glyph_part(s), 3.0},
+  };
+  for (const ShapeProfileCase& pc : cases) {
+    ASSERT_FALSE(pc.part.edges.empty()) << pc.name;
+    for (const ProfileType side : {ProfileType::Inside, ProfileType::Outside}) {
+      const char* side_name = side == ProfileType::Inside ? "inside" : "outside";
+      GCodeConfig c = base_config(pc.cutter);
+      c.profile_type = side;
+      const std::string program = cnc_output::generate_cnc_output_for_shape(pc.shape, c).text;
+      const double r = pc.cutter / 2.0;
+      const Verdict v = check(program, pc.part, r, side == ProfileType::Inside, r);
+      ASSERT_GT(v.depths, 0u) << pc.name << ", " << side_name;
+      EXPECT_GE(v.closest, r - kSlack) << pc.name << ", " << side_name << ": near " << v.where.x << ", " << v.where.y;
+      EXPECT_LT(v.uncut_share, 0.002) << pc.name << ", " << side_name;
+      EXPECT_TRUE(v.sideways_rapids.empty()) << pc.name << ", " << side_name << ": " << v.sideways_rapids.front();
+    }
   }
 }
 

@@ -447,7 +447,9 @@ std::string generate_text_gcode_in_clipper_units(const core::drawing::Shape& sha
   }
 
   const float u = inch ? kInch : 1.0f;
-  const float tolerance = std::min(std::max(config.cutter_diameter / 60.0f, 0.001f * u), 0.08f * u);
+  // The cut follows the chords of the flattened curves, so they stay within
+  // 0.002 mm of the letters.
+  const float tolerance = std::min(std::max(config.cutter_diameter / 60.0f, 0.001f * u), 0.002f * u);
   std::vector<std::vector<TextContour>> glyphs = text_world_glyph_contours(shape, tolerance, ContourFilter::Fill);
   if (glyphs.empty()) {
     out += "(Text produced no paths)\n";

@@ -515,7 +515,8 @@ TEST(TextClearance, InsideCutsStayInTheLettersAndOutsideCutsOutOfThem) {
     const Shape shape = text_shape("Quarn 8&@", size);
     for (float cutter : {0.5f, 1.0f, 3.0f}) {
       const double r = cutter / 2.0;
-      const float tolerance = std::min(std::max(cutter / 60.0f, 0.001f), 0.08f);
+      // The letters' curves, flattened finer than any program does.
+      const float tolerance = 0.001f;
       std::vector<Segment> edges;
       std::vector<std::vector<RingF64>> solids;
       core::geometry::with_clipper_unit_precision("mm", [&] {
@@ -588,7 +589,7 @@ TEST(TextInside, EveryPieceOfAnOutlineThatFallsApartIsCut) {
     for (const WrittenRing& ring : written_rings(b)) visited.insert(visited.end(), ring.points.begin(), ring.points.end());
     std::size_t split_outlines = 0;
     core::geometry::with_clipper_unit_precision("mm", [&] {
-      const float tolerance = std::min(std::max(c.cutter / 60.0f, 0.001f), 0.08f);
+      const float tolerance = std::min(std::max(c.cutter / 60.0f, 0.001f), 0.002f);
       for (const auto& contours : text_world_glyph_contours(shape, tolerance, ContourFilter::Fill)) {
         if (contours.empty()) continue;
         const std::vector<ContourNesting> nesting = compute_text_contour_nesting(contours);
