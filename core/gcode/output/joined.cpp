@@ -106,18 +106,6 @@ void write_closed_offset(ShapeEmissionContext& ctx, const std::vector<JoinedPath
   }
 }
 
-// An open path pocketed: its points cut like an open polyline, their
-// orientation taken from their area.
-void write_open_points_as_polyline(ShapeEmissionContext& ctx, const std::vector<PointF32>& points) {
-  double sum = 0.0;
-  for (std::size_t i = 0; i < points.size(); ++i) {
-    const PointF32 a = points[i];
-    const PointF32 b = points[(i + 1) % points.size()];
-    sum += static_cast<double>(a.x) * b.y - static_cast<double>(b.x) * a.y;
-  }
-  write_polyline_passes(ctx, points, {}, {}, sum < 0.0, false);
-}
-
 }  // namespace
 
 std::optional<CncShapeOutput> write_joined_path(ShapeEmissionContext& ctx) {
@@ -143,16 +131,17 @@ std::optional<CncShapeOutput> write_joined_path(ShapeEmissionContext& ctx) {
       return std::nullopt;
     }
     case ProfileType::Pocket: {
+      // An open path has no inside: a pocket of it is left out, and said so.
+      if (!closed) {
+        ctx.output += pocket_entry::kJoinedPathNotClosedLine;
+        return std::nullopt;
+      }
       std::vector<PointF32> points =
           profile::joined_path_profile::sample_joined_path_points(path->segments, arc_tolerance(config));
-      if (closed) close_points(points);
+      close_points(points);
       if (points.size() < 2) return std::nullopt;
-      if (closed) {
-        ctx.output += "(Joined path pocket - arc-preserving source)\n";
-        ctx.output += pocket_entry::pocket_body(config, pocket_entry::JoinedPathSource{std::move(points)});
-      } else {
-        write_open_points_as_polyline(ctx, points);
-      }
+      ctx.output += "(Joined path pocket - arc-preserving source)\n";
+      ctx.output += pocket_entry::pocket_body(config, pocket_entry::JoinedPathSource{std::move(points)});
       return std::nullopt;
     }
     case ProfileType::Inside:

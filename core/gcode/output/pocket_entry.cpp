@@ -14,6 +14,7 @@
 #include "core/gcode/pocket/zigzag_generate.hpp"
 #include "core/gcode/text/work_limits.hpp"
 #include "core/geometry/precision.hpp"
+#include "core/shape_geometry/line_outline.hpp"
 
 namespace core::gcode::output::pocket_entry {
 
@@ -132,6 +133,13 @@ std::string pocket_body(const gcode::GCodeConfig& config, const PocketRequest& r
     });
   }
   return "(Not cut: no pocket writer yet)\n";
+}
+
+std::optional<std::string_view> open_line_pocket_comment(const core::drawing::Shape& shape) {
+  if (!core::geometry::line_outline::is_open_line(shape)) return std::nullopt;
+  if (std::holds_alternative<core::drawing::Arc>(shape.geometry)) return kArcNotClosedLine;
+  if (std::holds_alternative<core::drawing::JoinedPath>(shape.geometry)) return kJoinedPathNotClosedLine;
+  return pocket::kPolylineNotClosedLine;
 }
 
 }  // namespace core::gcode::output::pocket_entry

@@ -11,7 +11,9 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -74,6 +76,15 @@ struct JoinedPathSource {
 
 using PocketRequest = std::variant<PolygonPocket, CircleAtContact, ShapedCircle, RectangleSource,
                                    RegularPolygonSource, PolylineSource, JoinedPathSource>;
+
+// The comment line a pocket of an open line leaves in place of its body:
+// an arc, or a joined path not marked closed, encloses nothing to clear.
+inline constexpr std::string_view kArcNotClosedLine = "(Arc not closed, cannot generate pocket)\n";
+inline constexpr std::string_view kJoinedPathNotClosedLine = "(Joined path not closed, cannot generate pocket)\n";
+
+// The comment line of a pocket of the shape when it is an open line (an
+// open polyline, an arc or an open joined path); none for any other shape.
+std::optional<std::string_view> open_line_pocket_comment(const core::drawing::Shape& shape);
 
 // The body text of the pocket. A pocket of any source but a circle whose
 // zigzag rows would number more than kMaxPocketRows, or whose offset rings

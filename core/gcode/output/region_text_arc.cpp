@@ -90,6 +90,11 @@ void write_arc(ShapeEmissionContext& ctx) {
   const auto* arc = std::get_if<core::drawing::Arc>(&ctx.shape.geometry);
   if (arc == nullptr) return;
   const gcode::GCodeConfig& config = ctx.config;
+  // An arc has no inside: a pocket of it is left out, and said so.
+  if (config.profile_type == ProfileType::Pocket) {
+    ctx.output += pocket_entry::kArcNotClosedLine;
+    return;
+  }
 
   // An inside cut whose radius would turn negative would run mirrored
   // through the centre, cutting on the far side of it.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/gcode/motion/lead_adjustments.hpp"
+#include "core/gcode/output/pocket_entry.hpp"
 #include "core/gcode/profile/common.hpp"
 #include "core/gcode/text/body_warnings.hpp"
 #include "core/gcode/text/work_limits.hpp"
@@ -106,6 +107,12 @@ std::string walk_manual_islands(std::span<const core::drawing::Shape> shapes, st
   for (std::size_t index : selected) {
     if (plan.absorbed.contains(index) || index >= shapes.size()) continue;
     const core::drawing::Shape& shape = shapes[index];
+    // An open line has no inside to clear, though its fill would close it.
+    if (const auto comment = core::gcode::output::pocket_entry::open_line_pocket_comment(shape)) {
+      body += *comment;
+      body += body_warnings::skipped_shape_lines(*comment, shape.name);
+      continue;
+    }
     std::vector<PolygonF64> polygons;
     if (auto it = plan.fills.find(index); it != plan.fills.end()) {
       polygons = it->second;

@@ -221,15 +221,12 @@ CompositePocketPlan plan_composite_pockets_in_clipper_units(std::span<const core
                                                             std::span<const std::size_t> selected, Unit unit,
                                                             tool_compensation::ProfileType profile) {
   if (selected.size() <= 1 || profile != tool_compensation::ProfileType::Pocket) return {};
-  // An open polyline has no inside: it neither holds an island nor is one,
-  // and the polyline writer reports it as left out.
+  // An open line has no inside: it neither holds an island nor is one,
+  // and its writer reports it as left out.
   std::vector<std::size_t> closed;
   closed.reserve(selected.size());
   for (std::size_t index : selected) {
-    if (index < shapes.size() && std::holds_alternative<core::drawing::Polyline>(shapes[index].geometry) &&
-        core::geometry::line_outline::is_open_line(shapes[index])) {
-      continue;
-    }
+    if (index < shapes.size() && core::geometry::line_outline::is_open_line(shapes[index])) continue;
     closed.push_back(index);
   }
   return plan_composite_from_fills(shapes, fill_group_for_selection(shapes, closed, unit));

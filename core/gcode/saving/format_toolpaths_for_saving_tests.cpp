@@ -502,6 +502,74 @@ TEST(SavedProgram, AnOpenPolylineInsideAPocketIsNoIsland) {
   EXPECT_EQ(with_line.gcode, whole.gcode);
 }
 
+// Open lines have no inside: a pocket or a V-carve of an arc, an open
+// joined path or an open polyline cuts nothing along them, and each is
+// named with the saved program beside the circle that is cut.
+TEST(SavedProgram, OpenLinesAreNotPocketedOrCarvedButListed) {
+  std::vector<Shape> shapes = fixture_sheet();
+  shapes.push_back(Shape("arc", 0, drawing::Arc{40, 140, 20, 0.0f, 3.14159265f, false, 0}));
+  drawing::JoinedPath hook;
+  hook.segments = {drawing::LineSegment{{10, 160}, {10, 130}}, drawing::LineSegment{{10, 130}, {60, 130}},
+                   drawing::LineSegment{{60, 130}, {60, 160}}};
+  shapes.push_back(Shape("hook", 0, hook));
+  const std::uint64_t arc = shapes.size() - 2;
+  const std::uint64_t path = shapes.size() - 1;
+  Toolpath carve;
+  carve.name = "Carve";
+  project_store::VCarveParams v;
+  v.tool = cutter("90 V-bit", 6.35f);
+  v.tool.included_angle_deg = 90.0f;
+  v.finish_depth = -1.0f;
+  v.restrict_depth_enabled = true;
+  v.milling_direction = "Conventional";
+  carve.params = v;
+  carve.shape_indices = {2, 1};
+  const ToolInfo tool = cutter("3mm end mill", 3.0f);
+  // A switched island far from every shape sends the pocket through the
+  // manually tuned fills.
+  Toolpath tuned = milling("Pockets", "Pocket", tool, {1, 2, arc, path});
+  tuned.pocket_manual_toggles = {{{{500, 500}, {501, 500}, {501, 501}}, {}, false}};
+  const types::PostProcessor& grbl = builtin_named("GRBL 1.1");
+  const struct {
+    const char* what;
+    Toolpath toolpath;
+    std::vector<std::string> warnings;
+  } cases[] = {
+      {"arc pocket",
+       milling("Pockets", "Pocket", tool, {arc, 1}),
+       {"Toolpath \"Pockets\": Shape \"arc\" skipped: the arc is not closed, so it has no inside to pocket."}},
+      {"joined path pocket",
+       milling("Pockets", "Pocket", tool, {path, 1}),
+       {"Toolpath \"Pockets\": Shape \"hook\" skipped: the joined path is not closed, so it has no inside to pocket."}},
+      {"each after the other",
+       milling("Pockets", "Pocket", tool, {1, arc, path}),
+       {"Toolpath \"Pockets\": Shape \"arc\" skipped: the arc is not closed, so it has no inside to pocket.",
+        "Toolpath \"Pockets\": Shape \"hook\" skipped: the joined path is not closed, so it has no inside to pocket."}},
+      {"with tuned islands",
+       tuned,
+       {"Toolpath \"Pockets\": Shape \"line\" skipped: the polyline is not closed, so it has no inside to pocket.",
+        "Toolpath \"Pockets\": Shape \"arc\" skipped: the arc is not closed, so it has no inside to pocket.",
+        "Toolpath \"Pockets\": Shape \"hook\" skipped: the joined path is not closed, so it has no inside to "
+        "pocket."}},
+      {"polyline V-carve", carve, {"Toolpath \"Carve\": Shape \"line\" skipped: an open line encloses nothing to carve."}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const GcodeExportResult result = export_single_toolpath(c.toolpath, job_for(shapes, grbl));
+    EXPECT_TRUE(result.issues.empty()) << result.issues.front();
+    EXPECT_EQ(result.warnings, c.warnings);
+    // The circle is cut (around X 110); nothing is cut along the lines
+    // (X 10 to 70).
+    std::size_t cuts = 0;
+    for (const std::string& line : lines_of(result.gcode)) {
+      if (!line.starts_with("G1") || line.find('X') == std::string::npos) continue;
+      ++cuts;
+      EXPECT_GT(std::stof(line.substr(line.find('X') + 1)), 90.0f) << line;
+    }
+    EXPECT_GT(cuts, 0u);
+  }
+}
+
 TEST(SavedProgram, EveryShapeAVcarveLeavesOutIsListed) {
   // Three shapes, of which a rectangle drawn without height has nothing to
   // carve: the other two are carved, and it is named with the reason.

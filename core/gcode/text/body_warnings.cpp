@@ -35,6 +35,8 @@ constexpr SkipComment kSkipComments[] = {
     {"(Ellipse degenerate \xE2\x80\x94 skipped", "the ellipse has no width or no height"},
     {"(Circle too small for pocket with current tool)", "circle too small for pocket with current tool"},
     {"(Polyline not closed, cannot generate pocket)", "the polyline is not closed, so it has no inside to pocket"},
+    {"(Arc not closed, cannot generate pocket)", "the arc is not closed, so it has no inside to pocket"},
+    {"(Joined path not closed, cannot generate pocket)", "the joined path is not closed, so it has no inside to pocket"},
     {"(Character ", "tool too large to fit inside a character", " - Skipped: tool too large to fit inside)"},
     {"(Character ", "a character outline too small or overlapping for the tool",
      " - Skipped: Too small or overlapping)"},

@@ -11,6 +11,7 @@
 #include "core/geometry/boolean.hpp"
 #include "core/geometry/precision.hpp"
 #include "core/shape_geometry/fillet_outline.hpp"
+#include "core/shape_geometry/line_outline.hpp"
 #include "core/shape_geometry/shape_fill.hpp"
 #include "core/shape_geometry/text_letters.hpp"
 
@@ -120,6 +121,11 @@ VCarvePlan plan_vcarve_regions_in_clipper_units(std::span<const core::drawing::S
   VCarvePlan plan;
   for (std::uint64_t index : selected) {
     if (index >= shapes.size()) continue;
+    // An open line encloses nothing, though its fill would close it.
+    if (core::geometry::line_outline::is_open_line(shapes[index])) {
+      plan.left_out.push_back(static_cast<std::size_t>(index));
+      continue;
+    }
     std::vector<PolygonF64> polygons;
     for (PolygonF64& p : vcarve_fill_polygons(shapes[index], inch)) {
       // A ring without area (a rectangle of no height) has nothing to carve.
