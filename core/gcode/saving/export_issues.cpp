@@ -22,6 +22,7 @@ namespace {
 
 namespace white_space = post_processor::white_space;
 using core_types::units::Unit;
+using project_store::CncParams;
 using project_store::ToolInfo;
 using project_store::VCarveParams;
 
@@ -329,6 +330,38 @@ std::optional<std::string> vcarve_nothing_to_cut(const project_store::Toolpath& 
   return "V-carve " + in_quotes(toolpath.name) +
          " has nothing to cut. Check that its shapes are closed, that Restrict depth is above 0, and that the "
          "shapes are wider than the V-bit's flat tip.";
+}
+
+std::optional<std::string> zero_finish_depth_issue(DepthCut cut, std::string_view toolpath_name, float start_depth,
+                                                   float finish_depth) {
+  const auto zero = [](float depth) { return std::fabs(depth) < 1e-4f; };
+  if (!zero(finish_depth) || (cut == DepthCut::fluting && !zero(start_depth))) return std::nullopt;
+  std::string_view kind = "Profile";
+  switch (cut) {
+    case DepthCut::profile: break;
+    case DepthCut::pocket: kind = "Pocket"; break;
+    case DepthCut::drill: kind = "Drill"; break;
+    case DepthCut::fluting: kind = "Fluting"; break;
+  }
+  return std::string(kind) + " " + in_quotes(toolpath_name) + " cuts nothing: its finish depth is 0.";
+}
+
+std::optional<std::string> zero_finish_depth_issue(const project_store::Toolpath& toolpath) {
+  return std::visit(
+      [&](const auto& p) -> std::optional<std::string> {
+        using P = std::decay_t<decltype(p)>;
+        if constexpr (std::is_same_v<P, CncParams>) {
+          const DepthCut cut = p.profile_type == "Pocket" ? DepthCut::pocket : DepthCut::profile;
+          return zero_finish_depth_issue(cut, toolpath.name, p.start_depth, p.finish_depth);
+        } else if constexpr (std::is_same_v<P, project_store::DrillParams>) {
+          return zero_finish_depth_issue(DepthCut::drill, toolpath.name, p.start_depth, p.finish_depth);
+        } else if constexpr (std::is_same_v<P, project_store::FlutingParams>) {
+          return zero_finish_depth_issue(DepthCut::fluting, toolpath.name, p.start_depth, p.finish_depth);
+        } else {
+          return std::nullopt;
+        }
+      },
+      toolpath.params.base());
 }
 
 std::optional<std::string> empty_body_issue(const project_store::Toolpath& toolpath, std::string_view body) {

@@ -49,6 +49,20 @@ bool has_invalid_settings(std::span<const project_store::Toolpath> toolpaths);
 // cut. None for other toolpaths.
 std::optional<std::string> vcarve_nothing_to_cut(const project_store::Toolpath& toolpath, std::string_view body);
 
+// The toolpaths cut between a start and a finish depth.
+enum class DepthCut : unsigned char { profile, pocket, drill, fluting };
+
+// "Profile "{}" cuts nothing: its finish depth is 0." ("Pocket", "Drill",
+// "Fluting") when every pass of the cut would run on the stock's top: its
+// finish depth is 0, and for a flute, which ramps between the two depths,
+// its start depth too. A depth closer to 0 than 0.0001 project units is 0.
+// None otherwise.
+std::optional<std::string> zero_finish_depth_issue(DepthCut cut, std::string_view toolpath_name, float start_depth,
+                                                   float finish_depth);
+
+// The same of a stored toolpath; none for a laser or V-carve toolpath.
+std::optional<std::string> zero_finish_depth_issue(const project_store::Toolpath& toolpath);
+
 // The issue of any other toolpath whose body for saving is blank: it would
 // give a program that cuts nothing.
 std::optional<std::string> empty_body_issue(const project_store::Toolpath& toolpath, std::string_view body);

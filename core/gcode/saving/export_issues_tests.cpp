@@ -170,6 +170,58 @@ TEST(ExportIssues, VcarveNothingToCutTable) {
   EXPECT_EQ(vcarve_nothing_to_cut(milling(1, 1, 1), "G0 Z5\n"), std::nullopt);
 }
 
+TEST(ExportIssues, ZeroFinishDepthCutsNothingTable) {
+  const auto cnc = [](std::string type, float start, float finish) {
+    Toolpath p = milling(1000, 300, 18000);
+    auto& params = std::get<CncParams>(p.params);
+    params.profile_type = std::move(type);
+    params.start_depth = start;
+    params.finish_depth = finish;
+    return p;
+  };
+  const auto drill = [](float start, float finish) {
+    Toolpath p = milling(1000, 300, 18000);
+    p.name = "holes";
+    project_store::DrillParams params;
+    params.start_depth = start;
+    params.finish_depth = finish;
+    p.params = params;
+    return p;
+  };
+  const auto flute = [](float start, float finish) {
+    Toolpath p = milling(1000, 300, 18000);
+    p.name = "flutes";
+    project_store::FlutingParams params;
+    params.start_depth = start;
+    params.finish_depth = finish;
+    p.params = params;
+    return p;
+  };
+  Toolpath zero_carve = carve();
+  std::get<VCarveParams>(zero_carve.params).finish_depth = 0.0f;
+  Toolpath laser;
+  laser.params = LaserParams{};
+  const struct {
+    const char* name;
+    Toolpath toolpath;
+    std::optional<std::string> expected;
+  } cases[] = {
+      {"new profile", cnc("Outside", 0, 0), "Profile \"profile\" cuts nothing: its finish depth is 0."},
+      {"on-line profile below the tolerance", cnc("On-line", 0, -0.00005f),
+       "Profile \"profile\" cuts nothing: its finish depth is 0."},
+      {"pocket starting lower", cnc("Pocket", 2, 0), "Pocket \"profile\" cuts nothing: its finish depth is 0."},
+      {"profile stored negative", cnc("Inside", 0, -4), std::nullopt},
+      {"pocket stored positive", cnc("Pocket", 0, 0.5f), std::nullopt},
+      {"drill to the top", drill(0, 0), "Drill \"holes\" cuts nothing: its finish depth is 0."},
+      {"drill", drill(0, -5), std::nullopt},
+      {"flute on the top", flute(0, 0), "Fluting \"flutes\" cuts nothing: its finish depth is 0."},
+      {"flute ramping from its start depth", flute(2, 0), std::nullopt},
+      {"V-carve has its own check", zero_carve, std::nullopt},
+      {"laser", laser, std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(zero_finish_depth_issue(c.toolpath), c.expected) << c.name;
+}
+
 TEST(ExportIssues, VcarveDeeperThanTheVbitEdge) {
   // A 90 degree V-bit of 12 mm with a pointed tip has a 6 mm edge.
   EXPECT_EQ(vcarve_deeper_than_vbit(carve(), "G1 X1 Y1 Z-6.005 F100\n", Unit::Millimeter), std::nullopt);

@@ -253,6 +253,22 @@ TEST(SavedProgram, ProblemsTable) {
   EXPECT_EQ(none.issues.size(), 1u);
 }
 
+// A profile left at the finish depth of a new one would save a program
+// whose every pass runs at Z0: the save is refused, whether the profile is
+// saved alone or among others.
+TEST(SavedProgram, AProfileAtFinishDepthZeroIsRefused) {
+  const auto shapes = fixture_sheet();
+  const types::PostProcessor& grbl = builtin_named("GRBL 1.1");
+  Toolpath flat = milling("Flat", "Inside", cutter("6mm end mill", 6.0f), {1});
+  std::get<CncParams>(flat.params).finish_depth = 0.0f;
+  const std::string issue = "Profile \"Flat\" cuts nothing: its finish depth is 0.";
+  for (const GcodeExportResult& result :
+       {export_single_toolpath(flat, job_for(shapes, grbl)),
+        export_multiple_toolpaths(std::vector<Toolpath>{fixture_toolpaths()[0], flat}, job_for(shapes, grbl))}) {
+    EXPECT_EQ(result.issues, std::vector<std::string>{issue});
+  }
+}
+
 // Laser operations among CNC toolpaths in one program are refused by name,
 // whatever the definition and wherever they stand in the cut order; the
 // problems of the job stay in front.
