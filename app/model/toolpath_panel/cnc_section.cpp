@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "app/model/slots/tool_library_slots.hpp"
+#include "core/gcode/saving/export_issues.hpp"
 #include "core/shapes/kinds/ramp.hpp"
 #include "core/shapes/shape_queries.hpp"
 
@@ -172,6 +173,24 @@ std::optional<int> passes_needed(const KindFlags& kind, bool fluting_multi_pass,
 
 std::string passes_note(int passes) {
   return "Material thickness requires " + std::to_string(passes) + " passes";
+}
+
+std::optional<std::string> zero_depth_warning(const KindFlags& kind, std::string_view name, float start_depth,
+                                              float finish_depth) {
+  using core::gcode::format_toolpaths_for_saving::DepthCut;
+  if (kind.laser) return std::nullopt;
+  const Kinds k = kinds_of(kind);
+  DepthCut cut = DepthCut::profile;
+  if (k.pocket) {
+    cut = DepthCut::pocket;
+  } else if (k.drill) {
+    cut = DepthCut::drill;
+  } else if (k.fluting) {
+    cut = DepthCut::fluting;
+  } else if (!k.profile) {
+    return std::nullopt;
+  }
+  return core::gcode::format_toolpaths_for_saving::zero_finish_depth_issue(cut, name, start_depth, finish_depth);
 }
 
 RampMode profile_ramp_with_lead_in(RampMode mode, bool lead_in) {

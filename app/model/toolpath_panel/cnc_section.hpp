@@ -85,6 +85,12 @@ std::optional<int> passes_needed(const KindFlags& kind, bool fluting_multi_pass,
                                  float finish_depth, float step_down);
 std::string passes_note(int passes);
 
+// The warning under the depth fields of a profile, pocket, drilling or
+// fluting whose depths cut nothing, in the words the save refuses it with:
+// "Profile "{name}" cuts nothing: its finish depth is 0."; none otherwise.
+std::optional<std::string> zero_depth_warning(const KindFlags& kind, std::string_view name, float start_depth,
+                                              float finish_depth);
+
 // The entry rules. A profile with lead-in cannot ramp Smooth or Spiral: both
 // become Zig Zag. A pocket-like toolpath knows only the plunge and the ramp
 // (Zig Zag).

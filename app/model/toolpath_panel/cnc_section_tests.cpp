@@ -167,6 +167,32 @@ TEST(PassesNote, CountsEveryPassThatIsCut) {
   EXPECT_EQ(app::toolpath_panel::passes_note(4), "Material thickness requires 4 passes");
 }
 
+// The depth fields of a new profile or pocket hold 0 and 0: the form says
+// what the save would refuse, for the kinds that show the fields.
+TEST(ZeroDepthWarning, NamesTheCutThatStaysOnTheTop) {
+  struct Case {
+    const char* what;
+    KindFlags kind;
+    float start, finish;
+    std::optional<std::string> shown;
+  };
+  const Case cases[] = {
+      {"new profile", {}, 0.0f, 0.0f, "Profile \"Cut 1\" cuts nothing: its finish depth is 0."},
+      {"new pocket", {.pocket = true}, 0.0f, 0.0f, "Pocket \"Cut 1\" cuts nothing: its finish depth is 0."},
+      {"pocket from a start depth", {.pocket = true}, 3.0f, 0.0f,
+       "Pocket \"Cut 1\" cuts nothing: its finish depth is 0."},
+      {"drill", {.drill = true}, 0.0f, 0.0f, "Drill \"Cut 1\" cuts nothing: its finish depth is 0."},
+      {"profile with a depth", {}, 0.0f, 0.5f, std::nullopt},
+      {"fluting from a start depth", {.fluting = true}, 2.0f, 0.0f, std::nullopt},
+      {"end mill inlay", {.pocket = true, .inlay = true}, 0.0f, 0.0f, std::nullopt},
+      {"V-carve", {.vcarve = true}, 0.0f, 0.0f, std::nullopt},
+      {"laser", {.laser = true}, 0.0f, 0.0f, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(app::toolpath_panel::zero_depth_warning(c.kind, "Cut 1", c.start, c.finish), c.shown) << c.what;
+  }
+}
+
 TEST(EntryRules, LeadInAndPocketsNarrowTheRampModes) {
   using app::toolpath_panel::pocket_like_ramp;
   using app::toolpath_panel::profile_ramp_with_lead_in;

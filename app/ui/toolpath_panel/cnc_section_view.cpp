@@ -202,6 +202,10 @@ void show_depth_settings(Region& ui, CncSectionContext& cx, bool tapered) {
                    s.length_decimals, field, 0.0f, huge, "toolpath_finish_depth");
     });
   });
+  if (const auto warning = tp::zero_depth_warning(s.kind, s.name, s.values.start_depth, s.values.finish_depth)) {
+    const Response shown = label(ui, *warning, LabelStyle{.color = kAmber, .wrap = true});
+    note("toolpath_zero_depth_warning", shown.rect);
+  }
   if (const auto passes = tp::passes_needed(s.kind, s.values.fluting.multi_pass, s.values.start_depth,
                                             s.values.finish_depth, s.tool.step_down)) {
     ui.horizontal([&](Region& row) {

@@ -130,6 +130,25 @@ TEST(CncSectionView, ThePassesNoteCountsThePartPass) {
   }
 }
 
+// A new profile or pocket opens at depths 0 and 0: the depth group warns
+// that it cuts nothing until a finish depth is set. A new drill has one.
+TEST(CncSectionView, AFinishDepthOfZeroIsWarnedOfUnderTheDepths) {
+  const struct {
+    const char* mode;
+    bool shown;
+  } cases[] = {{"Profile", true}, {"Pocket", true}, {"Drill", false}};
+  for (const auto& c : cases) {
+    Panel p(c.mode);
+    p.frame();
+    p.frame();
+    EXPECT_EQ(p.controls.contains("toolpath_zero_depth_warning"), c.shown) << c.mode;
+    p.temp<float>(Temp::finish_depth, 3.0f);
+    p.frame();
+    p.frame();
+    EXPECT_FALSE(p.controls.contains("toolpath_zero_depth_warning")) << c.mode;
+  }
+}
+
 TEST(CncSectionView, EntryModesFollowLeadInAndPockets) {
   using RampMode = app::toolpath_model::RampMode;
   {
