@@ -179,23 +179,19 @@ TEST(ExportIssues, ZeroFinishDepthCutsNothingTable) {
     params.finish_depth = finish;
     return p;
   };
-  const auto drill = [](float start, float finish) {
+  const auto other = [](auto params, std::string name, float start, float finish) {
     Toolpath p = milling(1000, 300, 18000);
-    p.name = "holes";
-    project_store::DrillParams params;
+    p.name = std::move(name);
     params.start_depth = start;
     params.finish_depth = finish;
     p.params = params;
     return p;
   };
-  const auto flute = [](float start, float finish) {
-    Toolpath p = milling(1000, 300, 18000);
-    p.name = "flutes";
-    project_store::FlutingParams params;
-    params.start_depth = start;
-    params.finish_depth = finish;
-    p.params = params;
-    return p;
+  const auto drill = [&](float start, float finish) {
+    return other(project_store::DrillParams{}, "holes", start, finish);
+  };
+  const auto flute = [&](float start, float finish) {
+    return other(project_store::FlutingParams{}, "flutes", start, finish);
   };
   Toolpath zero_carve = carve();
   std::get<VCarveParams>(zero_carve.params).finish_depth = 0.0f;

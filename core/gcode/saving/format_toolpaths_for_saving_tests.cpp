@@ -85,6 +85,21 @@ Toolpath milling(std::string name, std::string type, ToolInfo tool, std::vector<
   return p;
 }
 
+// A V-carve 1 mm deep at most with a 90° V-bit.
+Toolpath carving(std::string name, std::vector<std::uint64_t> shapes) {
+  Toolpath p;
+  p.name = std::move(name);
+  project_store::VCarveParams v;
+  v.tool = cutter("90 V-bit", 6.35f);
+  v.tool.included_angle_deg = 90.0f;
+  v.finish_depth = -1.0f;
+  v.restrict_depth_enabled = true;
+  v.milling_direction = "Conventional";
+  p.params = v;
+  p.shape_indices = std::move(shapes);
+  return p;
+}
+
 std::vector<Toolpath> fixture_toolpaths() {
   Toolpath outside = milling("Outside", "Outside", cutter("6mm end mill", 6.0f), {0});
   outside.cnc_tabs_enabled = true;
@@ -530,16 +545,7 @@ TEST(SavedProgram, OpenLinesAreNotPocketedOrCarvedButListed) {
   shapes.push_back(Shape("hook", 0, hook));
   const std::uint64_t arc = shapes.size() - 2;
   const std::uint64_t path = shapes.size() - 1;
-  Toolpath carve;
-  carve.name = "Carve";
-  project_store::VCarveParams v;
-  v.tool = cutter("90 V-bit", 6.35f);
-  v.tool.included_angle_deg = 90.0f;
-  v.finish_depth = -1.0f;
-  v.restrict_depth_enabled = true;
-  v.milling_direction = "Conventional";
-  carve.params = v;
-  carve.shape_indices = {2, 1};
+  const Toolpath carve = carving("Carve", {2, 1});
   const ToolInfo tool = cutter("3mm end mill", 3.0f);
   // A switched island far from every shape sends the pocket through the
   // manually tuned fills.
@@ -595,16 +601,7 @@ TEST(SavedProgram, EveryShapeAVcarveLeavesOutIsListed) {
   flat.center_y = 120;
   flat.width = 30;
   shapes.push_back(Shape("flat", 0, flat));
-  Toolpath carve;
-  carve.name = "Carve";
-  project_store::VCarveParams v;
-  v.tool = cutter("90 V-bit", 6.35f);
-  v.tool.included_angle_deg = 90.0f;
-  v.finish_depth = -1.0f;
-  v.restrict_depth_enabled = true;
-  v.milling_direction = "Conventional";
-  carve.params = v;
-  carve.shape_indices = {0, shapes.size() - 1, 1};
+  const Toolpath carve = carving("Carve", {0, shapes.size() - 1, 1});
   const types::PostProcessor& grbl = builtin_named("GRBL 1.1");
   const GcodeExportResult result = export_single_toolpath(carve, job_for(shapes, grbl));
   EXPECT_TRUE(result.issues.empty()) << result.issues.front();
