@@ -5,7 +5,12 @@
 #include <charconv>
 #include <cmath>
 #include <numbers>
+#include <optional>
+#include <span>
 #include <string>
+#include <utility>
+
+#include <fmt/format.h>
 
 #include "app/model/importers/import_steps.hpp"
 #include "core_types/outside_file.hpp"
@@ -42,6 +47,47 @@ double value_number(const std::string& text) {
   return ec == std::errc() && end == v.data() + v.size() && std::isfinite(value) ? value : 0.0;
 }
 
+// The number groups the import reads from an entity of the kind, its
+// normal included; none for kinds that are not imported.
+std::span<const int> number_codes(std::string_view kind) {
+  static constexpr int kLine[] = {10, 20, 11, 21};
+  static constexpr int kCircle[] = {10, 20, 40, 210, 220, 230};
+  static constexpr int kArc[] = {10, 20, 40, 50, 51, 210, 220, 230};
+  static constexpr int kEllipse[] = {10, 20, 11, 21, 40, 41, 42, 210, 220, 230};
+  static constexpr int kLwPolyline[] = {10, 20, 42, 210, 220, 230};
+  static constexpr int kPolyline[] = {10, 20, 210, 220, 230};
+  static constexpr int kVertex[] = {10, 20, 42};
+  static constexpr int kSpline[] = {10, 20, 11, 21, 40, 41, 210, 220, 230};
+  if (kind == "LINE") return kLine;
+  if (kind == "CIRCLE") return kCircle;
+  if (kind == "ARC") return kArc;
+  if (kind == "ELLIPSE") return kEllipse;
+  if (kind == "LWPOLYLINE") return kLwPolyline;
+  if (kind == "POLYLINE") return kPolyline;
+  if (kind == "VERTEX") return kVertex;
+  if (kind == "SPLINE") return kSpline;
+  return {};
+}
+
+// Why the entity cannot be drawn as written: a group it is drawn from (or
+// one of its vertices is) holds no finite number, which must not be read as
+// 0 and move the entity.
+std::optional<std::string> unreadable_number(const Entity& e, std::string_view kind) {
+  const std::span<const int> codes = number_codes(e.kind);
+  for (const dxf_reader::Group& g : e.groups) {
+    if (std::find(codes.begin(), codes.end(), g.code) == codes.end()) continue;
+    if (const std::optional<std::string_view> problem = dxf_reader::number_problem(g.value)) {
+      const bool vowel = !kind.empty() && std::string_view("AEIOU").find(kind.front()) != std::string_view::npos;
+      return fmt::format("{} {} was left out: its group {} on line {} {}.", vowel ? "An" : "A", kind, g.code, g.line,
+                         *problem);
+    }
+  }
+  for (const Entity& v : e.vertices) {
+    if (std::optional<std::string> found = unreadable_number(v, kind)) return found;
+  }
+  return std::nullopt;
+}
+
 // Degrees brought into [0, 360).
 double within_one_turn(double degrees) {
   const double d = std::fmod(degrees, 360.0);
@@ -65,6 +111,10 @@ std::vector<Point> bulged_points(const std::vector<std::array<double, 3>>& verti
 
 void import_entity(ImportBatch& batch, const Entity& e, float s) {
   if (e.integer(67) == 1 || e.integer(60) == 1) return;
+  if (std::optional<std::string> unreadable = unreadable_number(e, e.kind)) {
+    batch.leave_out(std::move(*unreadable));
+    return;
+  }
   const auto polyline = [&](std::vector<Point> points) { batch.add_polyline(std::move(points)); };
   if (e.kind == "LINE") {
     polyline({map(e.number(10), e.number(20), s), map(e.number(11), e.number(21), s)});
@@ -291,7 +341,11 @@ core_types::Result<ImportBatch> read_dxf_import_batch(Project& project, std::str
   ImportBatch batch(project, import_name, project.drawing().take_vector_group_id());
   batch.reserve(drawing->entities.size());
   for (const Entity& entity : drawing->entities) import_entity(batch, entity, s);
-  if (batch.size() == 0) return core_types::Error(std::string(kDxfNothingToImport));
+  if (batch.size() == 0) {
+    std::string message(kDxfNothingToImport);
+    for (const std::string& left_out : batch.left_out()) message += "\n" + left_out;
+    return core_types::Error(std::move(message));
+  }
   return batch;
 }
 

@@ -2,9 +2,12 @@
 // DXF import: lines, circles, arcs, whole ellipses, light-weight and
 // old-style polylines (bulges become arc points) and splines of the ENTITIES
 // section become shapes of one vector group at real size. Block contents,
-// paper space, invisible and tilted entities are left out. The batch is not
-// placed here; the caller centres it on the material, best before it is
-// stored (read_dxf_file_import_batch).
+// paper space, invisible and tilted entities are left out; so is an entity
+// with a coordinate, radius or other value it is drawn from that is no
+// finite number (NaN, an infinity, beyond a double), and the batch tells it
+// (ImportBatch::left_out), as does the message when nothing else is left.
+// The batch is not placed here; the caller centres it on the material, best
+// before it is stored (read_dxf_file_import_batch).
 
 #include <cstddef>
 #include <cstdint>

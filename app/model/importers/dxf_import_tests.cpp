@@ -275,6 +275,78 @@ TEST(ImportDxf, APolylineWithAVertexBeyondFloatRangeIsLeftOutAndTheRestKept) {
   EXPECT_TRUE(std::holds_alternative<Circle>(project.drawing().shapes()[0].geometry));
 }
 
+// A value that is no finite number must not be read as 0, which would move
+// the entity (a triangle's corner to the origin, a circle's centre there):
+// the entity is left out and named, and the rest of the file is kept.
+TEST(ImportDxf, EntitiesWithAValueThatIsNoFiniteNumberAreLeftOutAndNamed) {
+  struct Case {
+    const char* name;
+    std::string entity;  // starts on line 5 of the file: code 0 there, its kind on line 6
+    std::string left_out;
+  };
+  const Case cases[] = {
+      {"triangle corner NaN",
+       groups({{0, "LWPOLYLINE"}, {70, "1"}, {10, "nan"}, {20, "0"}, {10, "10"}, {20, "0"}, {10, "5"}, {20, "8"}}),
+       "A LWPOLYLINE was left out: its group 10 on line 10 is not a number."},
+      {"circle centre infinite", groups({{0, "CIRCLE"}, {10, "inf"}, {20, "3"}, {40, "2"}}),
+       "A CIRCLE was left out: its group 10 on line 8 is infinite."},
+      {"circle radius beyond a double", groups({{0, "CIRCLE"}, {10, "4"}, {20, "3"}, {40, "1e400"}}),
+       "A CIRCLE was left out: its group 40 on line 12 is too large to be read."},
+      {"line end beyond a double, negative", groups({{0, "LINE"}, {10, "0"}, {20, "0"}, {11, "10"}, {21, "-1E+400"}}),
+       "A LINE was left out: its group 21 on line 14 is too large to be read."},
+      {"arc angle NaN", groups({{0, "ARC"}, {10, "0"}, {20, "0"}, {40, "5"}, {50, "NaN"}, {51, "90"}}),
+       "An ARC was left out: its group 50 on line 14 is not a number."},
+      {"arc normal infinite",
+       groups({{0, "ARC"}, {10, "0"}, {20, "0"}, {40, "5"}, {50, "0"}, {51, "90"}, {230, "-infinity"}}),
+       "An ARC was left out: its group 230 on line 18 is infinite."},
+      {"ellipse ratio unreadable",
+       groups({{0, "ELLIPSE"}, {10, "0"}, {20, "0"}, {11, "10"}, {21, "0"}, {40, "half"}, {41, "0"}, {42, "6.3"}}),
+       "An ELLIPSE was left out: its group 40 on line 16 is not a number."},
+      {"old-style polyline vertex",
+       groups({{0, "POLYLINE"}, {66, "1"}, {70, "0"}, {0, "VERTEX"}, {10, "0"}, {20, "0"}, {0, "VERTEX"},
+               {10, "5"}, {20, "1e999"}, {0, "SEQEND"}}),
+       "A POLYLINE was left out: its group 20 on line 22 is too large to be read."},
+      {"spline control point",
+       groups({{0, "SPLINE"}, {70, "0"}, {71, "1"}, {10, "0"}, {20, "0"}, {10, "-nan"}, {20, "4"}}),
+       "A SPLINE was left out: its group 10 on line 16 is not a number."},
+  };
+  const std::string fine = groups({{0, "CIRCLE"}, {10, "1"}, {20, "1"}, {40, "2"}});
+  for (const Case& c : cases) {
+    Project project;
+    auto batch = read_dxf_import_batch(project, dxf(std::nullopt, c.entity + fine), "part");
+    ASSERT_TRUE(batch.ok()) << c.name << ": " << batch.message();
+    ASSERT_EQ(batch->size(), 1u) << c.name;
+    const Circle* kept = std::get_if<Circle>(&batch->shapes()[0].geometry);
+    ASSERT_NE(kept, nullptr) << c.name;
+    EXPECT_EQ(kept->center_x, 1.0f) << c.name;
+    EXPECT_EQ(batch->left_out(), std::vector<std::string>{c.left_out}) << c.name;
+
+    // Alone, the entity leaves nothing to import, and the message says why.
+    Project alone;
+    const auto nothing = run(alone, dxf(std::nullopt, c.entity));
+    ASSERT_FALSE(nothing.ok()) << c.name;
+    EXPECT_EQ(nothing.message(), std::string(kDxfNothingToImport) + "\n" + c.left_out) << c.name;
+  }
+}
+
+// What is left out unread is not judged, and a number too small for a
+// double is 0, as good as written.
+TEST(ImportDxf, ValuesOnlyBadWhereTheyAreNotDrawnFromDoNotLeaveAnythingOut) {
+  Project project;
+  const std::string entities =
+      groups({{0, "LINE"}, {30, "nan"}, {39, "inf"}, {10, "1e-400"}, {20, "0"}, {11, "10"}, {21, "-1e-999"}}) +
+      groups({{0, "TEXT"}, {10, "nan"}, {20, "0"}, {1, "hello"}}) +
+      groups({{0, "CIRCLE"}, {67, "1"}, {10, "nan"}, {20, "0"}, {40, "1"}});
+  auto batch = read_dxf_import_batch(project, dxf(4, entities), "part");
+  ASSERT_TRUE(batch.ok()) << batch.message();
+  EXPECT_TRUE(batch->left_out().empty());
+  ASSERT_EQ(batch->size(), 1u);
+  const auto& points = std::get<Polyline>(batch->shapes()[0].geometry).points;
+  ASSERT_EQ(points.size(), 2u);
+  EXPECT_EQ(points[0], (Point{0, 0}));
+  EXPECT_EQ(points[1], (Point{10, 0}));
+}
+
 std::string spline(std::vector<std::pair<int, std::string>> extra) {
   std::string out = groups({{0, "SPLINE"}});
   for (const auto& [code, value] : extra) out += groups({{code, value}});

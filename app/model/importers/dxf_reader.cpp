@@ -14,14 +14,36 @@ std::string_view trim(std::string_view s) {
   return s;
 }
 
-std::optional<double> parse_number(std::string_view text) {
+// A group value as a finite number, or why it is none.
+struct ReadNumber {
+  std::optional<double> value;
+  std::string_view problem;
+};
+
+ReadNumber read_number(std::string_view text) {
   text = trim(text);
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  const char* const first = text.data();
+  const char* const last = first + text.size();
   double value = 0.0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
-  return value;
+  const auto [end, ec] = std::from_chars(first, last, value);
+  if (end != last || (ec != std::errc() && ec != std::errc::result_out_of_range)) return {{}, "is not a number"};
+  if (ec == std::errc::result_out_of_range) {
+    // Too far from 1 for a double: too small a value reads as 0.
+    long double wide = 0.0L;
+    const auto [wide_end, wide_ec] = std::from_chars(first, last, wide);
+    const bool tiny = wide_ec == std::errc() && wide_end == last
+                          ? std::fabs(wide) < 1.0L
+                          : text.find("e-") != std::string_view::npos || text.find("E-") != std::string_view::npos;
+    if (tiny) return {0.0, {}};
+    return {{}, "is too large to be read"};
+  }
+  if (std::isnan(value)) return {{}, "is not a number"};
+  if (std::isinf(value)) return {{}, "is infinite"};
+  return {value, {}};
 }
+
+std::optional<double> parse_number(std::string_view text) { return read_number(text).value; }
 
 class Lines {
  public:
@@ -45,6 +67,12 @@ class Lines {
 };
 
 }  // namespace
+
+std::optional<std::string_view> number_problem(std::string_view text) {
+  const ReadNumber read = read_number(text);
+  if (read.value) return std::nullopt;
+  return read.problem;
+}
 
 double Entity::number(int code, double fallback) const {
   for (const Group& g : groups) {
@@ -93,7 +121,7 @@ core_types::Result<DxfDrawing> read_dxf_text(std::string_view text) {
       return core_types::Error("the file ends after group code " + std::to_string(code) + " without its value");
     }
     if (code == 0 && trim(value) == "EOF") break;
-    groups.push_back({code, std::string(trim(value))});
+    groups.push_back({code, std::string(trim(value)), lines.number()});
   }
   if (groups.empty()) return core_types::Error("the file holds no DXF groups");
 

@@ -4,6 +4,7 @@
 // ENTITIES section with their groups as written; an old-style POLYLINE
 // carries its VERTEX entities. Blocks, tables and objects are passed over.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -18,7 +19,13 @@ namespace app::importers::dxf_reader {
 struct Group {
   int code = 0;
   std::string value;
+  std::size_t line = 0;  // the line of the value in the text, from 1
 };
+
+// Why a group value does not read as a finite number: "is not a number",
+// "is infinite" or "is too large to be read"; none when it reads. A value
+// too small for a double reads as 0.
+std::optional<std::string_view> number_problem(std::string_view text);
 
 struct Entity {
   std::string kind;  // "LINE", "LWPOLYLINE", ...

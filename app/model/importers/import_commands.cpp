@@ -233,6 +233,7 @@ core_types::Status dispatch_file_import(ImportServices& s, const std::filesystem
       core_types::Result<ImportBatch> batch = read_dxf_file_import_batch(s.project, path);
       if (!batch.ok()) return batch.error();
       report_placement(s, place_import_batch_at_real_size(s.project, *batch));
+      s.notices.insert(s.notices.end(), batch->left_out().begin(), batch->left_out().end());
       batch->append_to(s.project);
       break;
     }

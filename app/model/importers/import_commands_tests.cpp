@@ -152,6 +152,27 @@ TEST(ImportCommands, ADroppedUpperCaseDxfImportsAsDxf) {
   EXPECT_EQ(d.memory.get<bool>(app::slots::toolpaths_updated), true);
 }
 
+TEST(ImportCommands, WhatADrawingLeavesOutIsTold) {
+  const struct {
+    const char* file;
+    std::string text;
+    std::string notice;
+  } rows[] = {
+      {"bad.dxf",
+       "0\nSECTION\n2\nENTITIES\n0\nCIRCLE\n10\nnan\n20\n0\n40\n2\n"
+       "0\nLINE\n10\n0\n20\n0\n11\n10\n21\n0\n0\nENDSEC\n0\nEOF\n",
+       "A CIRCLE was left out: its group 10 on line 8 is not a number."},
+  };
+  for (const auto& row : rows) {
+    app::importers::testing::TempFolder folder{"dispatch"};
+    Dispatch d(false);
+    const core_types::Status r = dispatch_file_import(d.services, folder.write(row.file, row.text));
+    ASSERT_TRUE(r.ok()) << row.file << ": " << r.message();
+    EXPECT_EQ(d.project.drawing().shapes().size(), 1u) << row.file;
+    EXPECT_EQ(d.services.notices, std::vector<std::string>{row.notice}) << row.file;
+  }
+}
+
 TEST(ImportCommands, DrawingsAreStoredWherePlacingThemLeavesThemAsOneStep) {
   // Too wide for the material, so that they are shrunk as well as centred.
   struct Row {

@@ -13,6 +13,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/model/base/ui_memory.hpp"
@@ -96,6 +97,11 @@ class ImportBatch {
   const std::vector<core::drawing::Shape>& shapes() const { return shapes_; }
   std::size_t size() const { return shapes_.size(); }
 
+  // What of the file was left out and why, one sentence each, for the
+  // caller to show with the import.
+  void leave_out(std::string sentence) { left_out_.push_back(std::move(sentence)); }
+  const std::vector<std::string>& left_out() const { return left_out_; }
+
   // Moves and scales every shape of the batch as transform_new_shapes does.
   void scale_translate(float sx, float sy, float k, float tx, float ty);
 
@@ -118,6 +124,7 @@ class ImportBatch {
   std::uint64_t layer_index_;
   std::uint32_t vector_group_id_;
   std::vector<core::drawing::Shape> shapes_;
+  std::vector<std::string> left_out_;
   // Polylines whose direction is not set yet (added, or moved unoriented),
   // and joined paths moved unoriented.
   bool polylines_unoriented_ = false;
