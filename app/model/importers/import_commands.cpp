@@ -217,7 +217,7 @@ core_types::Status dispatch_file_import(ImportServices& s, const std::filesystem
       {
         const ImportHistory history(s.project);
         Placement placement;
-        imported = import_svg_into_project(s.project, s.svg_rasters, path, kMaxSvgFileBytes, &placement);
+        imported = import_svg_into_project(s.project, s.svg_rasters, path, kMaxSvgFileBytes, &placement, &s.notices);
         if (imported.ok() && !*imported) report_placement(s, placement);
       }
       if (!imported.ok()) return imported.error();

@@ -153,6 +153,9 @@ TEST(ImportCommands, ADroppedUpperCaseDxfImportsAsDxf) {
 }
 
 TEST(ImportCommands, WhatADrawingLeavesOutIsTold) {
+  std::string deep;
+  for (int i = 0; i < 257; ++i) deep += "<g>";
+  for (int i = 0; i < 257; ++i) deep += "</g>";
   const struct {
     const char* file;
     std::string text;
@@ -162,6 +165,10 @@ TEST(ImportCommands, WhatADrawingLeavesOutIsTold) {
        "0\nSECTION\n2\nENTITIES\n0\nCIRCLE\n10\nnan\n20\n0\n40\n2\n"
        "0\nLINE\n10\n0\n20\n0\n11\n10\n21\n0\n0\nENDSEC\n0\nEOF\n",
        "A CIRCLE was left out: its group 10 on line 8 is not a number."},
+      {"deep.svg",
+       "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10mm\" height=\"10mm\" viewBox=\"0 0 10 10\">" + deep +
+           "<path d=\"M0 0 L5 5\"/></svg>",
+       "An element nested more than 256 levels deep was left out, with all it holds."},
   };
   for (const auto& row : rows) {
     app::importers::testing::TempFolder folder{"dispatch"};

@@ -978,9 +978,12 @@ class Walker {
   }
 
   void element(const pugi::xml_node& node, const Inherited& parent, int depth) {
-    if (depth > kMaxElementDepth) return;
     const Tag tag = tag_of(node);
     if (tag == Tag::other) return;  // defs, symbols, clip paths, styles and unknown elements draw nothing here
+    if (depth > kMaxElementDepth) {
+      sink_.too_deep();
+      return;
+    }
     const Attributes attributes(node);
     if (property(attributes, Attr::display, "display") == "none") return;
     Inherited here = parent;

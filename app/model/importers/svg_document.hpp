@@ -10,8 +10,8 @@
 // Read with the XML parser's default settings, which neither read a DOCTYPE
 // nor expand entities. Images are taken only from `data:` addresses; any
 // other address is never opened. Elements nested deeper than
-// `kMaxElementDepth` and SVG images nested deeper than `kMaxImageDepth` are
-// left out.
+// `kMaxElementDepth` (the sink is told of each) and SVG images nested deeper
+// than `kMaxImageDepth` are left out.
 
 #include <cstddef>
 #include <cstdint>
@@ -85,6 +85,9 @@ class SvgSink {
   virtual void path(std::span<const PathStep> steps, bool visible) = 0;
   virtual void image(SvgImage image) = 0;
   virtual void text() {}
+  // An element nested deeper than kMaxElementDepth, left out with all it
+  // holds.
+  virtual void too_deep() {}
 };
 
 // A document parsed but not yet walked: its size is known, and each walk

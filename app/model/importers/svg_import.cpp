@@ -198,8 +198,10 @@ class BatchSink final : public svg_document::SvgSink {
     for_each_contour(steps, height_, contour_, [&](const sg::SvgContour& c) { add_contour(batch_, c); });
   }
   void image(svg_document::SvgImage image) override { images.push_back({std::move(image)}); }
+  void too_deep() override { ++too_deep_count; }
 
   std::vector<SvgNode> images;
+  std::size_t too_deep_count = 0;
 
  private:
   ImportBatch& batch_;
@@ -213,6 +215,13 @@ class BatchSink final : public svg_document::SvgSink {
 std::vector<SvgNode> walk_into(svg_document::SvgSource source, ImportBatch& batch) {
   BatchSink sink(batch, source.height());
   source.walk(sink);
+  if (sink.too_deep_count > 0) {
+    const std::string depth = std::to_string(svg_document::kMaxElementDepth);
+    batch.leave_out(sink.too_deep_count == 1
+                        ? "An element nested more than " + depth + " levels deep was left out, with all it holds."
+                        : std::to_string(sink.too_deep_count) + " elements nested more than " + depth +
+                              " levels deep were left out, with all they hold.");
+  }
   return std::move(sink.images);
 }
 
@@ -293,7 +302,7 @@ std::size_t import_vdoc_tree_as_polylines(Project& project, const svg_document::
 
 core_types::Result<bool> import_svg_into_project(Project& project, RasterFillInstaller& rasters,
                                                  const std::filesystem::path& path, std::uint64_t max_bytes,
-                                                 Placement* placement) {
+                                                 Placement* placement, std::vector<std::string>* left_out) {
   core_types::outside_file::ReadOptions options;
   options.max_bytes = max_bytes;
   options.kind = "an SVG drawing";
@@ -308,6 +317,7 @@ core_types::Result<bool> import_svg_into_project(Project& project, RasterFillIns
   ImportBatch batch(project, name, group);
   batch.reserve(svg_document::count_drawing_tags(*bytes));
   const std::vector<SvgNode> images = walk_into(std::move(source).value(), batch);
+  if (left_out != nullptr) left_out->insert(left_out->end(), batch.left_out().begin(), batch.left_out().end());
   if (batch.size() == 0) return raster_fallback(project, rasters, images);
   if (placement != nullptr) {
     // Oriented once, where the placement leaves the shapes.

@@ -82,11 +82,14 @@ std::size_t import_vdoc_tree_as_polylines(core::project_store::Project& project,
 // A file the user chose: shapes in project units, not yet placed. True when
 // a laser fill toolpath was made from an embedded picture instead. Given
 // `placement`, the shapes are placed at real size before they are stored
-// (place_import_batch_at_real_size), and how is written there.
+// (place_import_batch_at_real_size), and how is written there. Given
+// `left_out`, a sentence is added to it for each part of the file that was
+// left out unread, whether or not the import succeeds.
 core_types::Result<bool> import_svg_into_project(core::project_store::Project& project,
                                                  RasterFillInstaller& rasters, const std::filesystem::path& path,
                                                  std::uint64_t max_bytes = kMaxSvgFileBytes,
-                                                 Placement* placement = nullptr);
+                                                 Placement* placement = nullptr,
+                                                 std::vector<std::string>* left_out = nullptr);
 
 // An SVG held in memory (an icon): the shapes fitted to 96% of the material
 // and centred on it.

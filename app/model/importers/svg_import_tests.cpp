@@ -325,6 +325,45 @@ TEST(ImportSvgFile, DeepNestingIsCutOffWithoutHarm) {
   EXPECT_FALSE(import_text(very_deep, nested(100000), rasters).ok());
 }
 
+TEST(ImportSvgFile, ElementsNestedTooDeepAreLeftOutAndCounted) {
+  const auto nested = [](int depth, const std::string& inner) {
+    std::string open, close;
+    for (int i = 0; i < depth; ++i) {
+      open += "<g>";
+      close += "</g>";
+    }
+    return open + inner + close;
+  };
+  const std::string line = "<path d=\"M0 0 H10\"/>";
+  const std::string one = "An element nested more than 256 levels deep was left out, with all it holds.";
+  struct Case {
+    const char* name;
+    std::string body;
+    std::size_t shapes;
+    std::vector<std::string> left_out;
+  };
+  const Case cases[] = {
+      {"a path 256 deep", nested(255, line), 1, {}},
+      {"a path 257 deep", nested(256, line) + line, 1, {one}},
+      {"a group 257 deep, not what it holds", nested(300, line) + line, 1, {one}},
+      {"two groups 257 deep", nested(256, "<g>" + line + "</g><g/>") + line, 1,
+       {"2 elements nested more than 256 levels deep were left out, with all they hold."}},
+      {"what draws nothing is not counted", nested(256, "<title>t</title><defs/>") + line, 1, {}},
+      {"nothing else to import", nested(300, line), 0, {one}},
+  };
+  for (const Case& c : cases) {
+    const TempFolder folder("svg-deep");
+    Project project;
+    RecordingRasterFillInstaller rasters;
+    std::vector<std::string> left_out;
+    const auto result = import_svg_into_project(project, rasters, folder.write("deep.svg", svg96(c.body)),
+                                                kMaxSvgFileBytes, nullptr, &left_out);
+    EXPECT_EQ(result.ok(), c.shapes > 0) << c.name;
+    EXPECT_EQ(project.drawing().shapes().size(), c.shapes) << c.name;
+    EXPECT_EQ(left_out, c.left_out) << c.name;
+  }
+}
+
 TEST(ImportSvgFile, ReadFailuresNameTheReaderReason) {
   const TempFolder folder("svg-read");
   const std::filesystem::path fifo = folder.path() / "x.svg";
