@@ -43,4 +43,23 @@ bool is_valid_utf8(std::string_view bytes) {
   return true;
 }
 
+std::string replace_invalid_utf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  std::size_t k = 0;
+  while (k < bytes.size()) {
+    const auto lead = static_cast<unsigned char>(bytes[k]);
+    const std::size_t len =
+        lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+    if (len != 0 && k + len <= bytes.size() && is_valid_utf8(bytes.substr(k, len))) {
+      out.append(bytes.substr(k, len));
+      k += len;
+    } else {
+      out += "\xEF\xBF\xBD";
+      ++k;
+    }
+  }
+  return out;
+}
+
 }  // namespace core_types

@@ -21,9 +21,11 @@
 
 #include "core/shapes/shape_record.hpp"
 #include "core/document/project/file_platform.hpp"
+#include "core/document/project/name_encoding.hpp"
 #include "core_types/json/record.hpp"
 #include "core_types/outside_file.hpp"
 #include "core_types/project_file.hpp"
+#include "core_types/utf8.hpp"
 #include "core_types/work_limits.hpp"
 
 namespace core::project_store {
@@ -759,9 +761,21 @@ Result<LoadedProject> deserialize_project_tolerant(std::string_view text, const 
 }
 
 Result<LoadedProject> deserialize_from_path_with_report(const std::filesystem::path& path) {
-  auto text = core_types::outside_file::read(path, {.max_bytes = kMaxProjectFileBytes, .kind = "a project"});
+  auto text = core_types::outside_file::read(path, {.max_bytes = kMaxProjectFileBytes, .kind = "a project",
+                                                    .utf8 = false});
   if (!text) return text.error();
-  return deserialize_project_tolerant(text.value());
+  if (core_types::is_valid_utf8(text.value())) return deserialize_project_tolerant(text.value());
+  // Names written in another encoding are mended and the open tells which;
+  // such bytes anywhere else refuse the file.
+  auto mended = mend_names_not_utf8(text.value());
+  if (!mended) return core_types::Error("Failed to read file: " + mended.message());
+  text.value().clear();
+  text.value().shrink_to_fit();
+  auto loaded = deserialize_project_tolerant(mended.value().text);
+  if (!loaded) return loaded;
+  std::vector<std::string>& repairs = loaded.value().report.repairs;
+  repairs.insert(repairs.begin(), mended.value().repairs.begin(), mended.value().repairs.end());
+  return loaded;
 }
 
 void commit_loaded_project(ProjectStore& store, std::filesystem::path path, Project project) {

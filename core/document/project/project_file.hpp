@@ -150,6 +150,9 @@ inline constexpr std::uint64_t kMaxProjectFileBytes = std::uint64_t{2} << 30;
 
 // Reads the file at `path` as text (a regular file of at most
 // kMaxProjectFileBytes, in UTF-8) and runs `deserialize_project_tolerant`.
+// Names holding bytes that are not UTF-8 are mended first
+// (mend_names_not_utf8), a repair sentence for each leading the report;
+// such bytes elsewhere fail with "Failed to read file: " and where they lie.
 core_types::Result<LoadedProject> deserialize_from_path_with_report(const std::filesystem::path& path);
 
 // Normalises a read project and makes it the open one, with `path` as its

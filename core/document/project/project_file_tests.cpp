@@ -23,6 +23,7 @@
 #include "core_types/json/record.hpp"
 #include "core_types/json/value.hpp"
 #include "core_types/project_file.hpp"
+#include "core_types/utf8.hpp"
 #include "core_types/work_limits.hpp"
 
 namespace core::project_store {
@@ -1127,7 +1128,7 @@ TEST(ProjectOpen, FailedOpensChangeNothing) {
   write_file(dir / "nojson.quarn-cnc", "this is not json");
   write_file(dir / "nowidth.quarn-cnc",
              edited_file(cnc, [](json::Value& doc) { doc.erase("width"); }));
-  write_file(dir / "latin1.quarn-cnc", "{\"name\": \"caf\xe9\"}");
+  write_file(dir / "latin1.quarn-cnc", "{\"name\": \"job\",\n\"drawing\": \"caf\xe9\"}");
   write_file(dir / "job", json::to_text(cnc).value());
   write_file(dir / "job.quarn-laser", json::to_text(cnc).value());
   // Names of projects that are no files: without a writer, reading the pipe
@@ -1144,7 +1145,8 @@ TEST(ProjectOpen, FailedOpensChangeNothing) {
       {"job", MachineType::CNCRouter, "Expected a .quarn-cnc project file."},
       {"job.quarn-laser", MachineType::CNCRouter, "Expected a .quarn-cnc project file, not .quarn-laser."},
       {"missing.quarn-cnc", MachineType::CNCRouter, "Failed to read file: …"},
-      {"latin1.quarn-cnc", MachineType::CNCRouter, "Failed to read file: …"},
+      {"latin1.quarn-cnc", MachineType::CNCRouter,
+       "Failed to read file: line 2, in the value of \"drawing\", holds bytes that are not UTF-8"},
       {"pipe.quarn-cnc", MachineType::CNCRouter, "Failed to read file: not a regular file (a named pipe)"},
       {"zero.quarn-cnc", MachineType::CNCRouter, "Failed to read file: not a regular file (a character device)"},
       {"folder.quarn-cnc", MachineType::CNCRouter, "Failed to read file: Is a directory"},
@@ -1177,6 +1179,60 @@ TEST(ProjectOpen, FailedOpensChangeNothing) {
     EXPECT_EQ(store.change_count, 5u) << c.file;
     EXPECT_EQ(store.load_report.skipped_shapes, 9u) << c.file;
   }
+}
+
+// A name written in another encoding (Latin-1 here) does not keep the
+// project from opening: its broken bytes become U+FFFD and the open says so.
+TEST(ProjectOpen, NamesThatAreNotUtf8AreMendedAndTold) {
+  TempDir dir;
+  Project p;
+  p.name = "NAME-OF-PROJECT";
+  p.layers.front() = "NAME-OF-LAYER";
+  p.drawing().add_shape(circle(1, 2, 3), p.undo_manager());
+  p.toolpaths().insert({"NAME-OF-TOOLPATH", cnc_toolpath("NAME-OF-TOOLPATH", {0}, "G1 X1\n")});
+  std::string text = json::to_text(p).value();
+  const auto line_of = [&](const std::string& placeholder) {
+    return std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(text.find(placeholder)), '\n') + 1;
+  };
+  const auto replace_all = [&](const std::string& from, const std::string& to) {
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+      text.replace(at, from.size(), to);
+    }
+  };
+  const std::string mended_line = "The project name on line " + std::to_string(line_of("NAME-OF-PROJECT")) +
+                                  " held bytes that are not UTF-8; it now reads \"Caf\xEF\xBF\xBD\".";
+  const std::string mended_layer = "The layer name on line " + std::to_string(line_of("NAME-OF-LAYER")) +
+                                   " held bytes that are not UTF-8; it now reads \"R\xEF\xBF\xBD" "ck\".";
+  const std::string mended_toolpath = "The toolpath name on line " + std::to_string(line_of("NAME-OF-TOOLPATH")) +
+                                      " held bytes that are not UTF-8; it now reads \"Cut \xEF\xBF\xBD\".";
+  replace_all("NAME-OF-PROJECT", "Caf\xe9");
+  replace_all("NAME-OF-LAYER", "R\xfc" "ck");
+  replace_all("NAME-OF-TOOLPATH", "Cut \xff");
+  write_file(dir / "latin1.quarn-cnc", text);
+
+  ProjectStore store;
+  const auto opened = load_for_machine_type(store, dir / "latin1.quarn-cnc", MachineType::CNCRouter);
+  ASSERT_TRUE(opened.ok()) << opened.message();
+  EXPECT_EQ(store.project.name, "Caf\xEF\xBF\xBD");
+  EXPECT_EQ(store.project.layers.front(), "R\xEF\xBF\xBD" "ck");
+  ASSERT_EQ(store.project.toolpaths().size(), 1u);
+  EXPECT_EQ(store.project.toolpaths().begin()->first, "Cut \xEF\xBF\xBD");
+  EXPECT_EQ(store.project.toolpaths().begin()->second.name, "Cut \xEF\xBF\xBD");
+  EXPECT_EQ(store.project.toolpaths().begin()->second.gcode, "G1 X1\n");
+  EXPECT_EQ(store.project.drawing().shapes().size(), 1u);
+  std::vector<std::string> told = store.load_report.repairs;
+  std::sort(told.begin(), told.end());
+  std::vector<std::string> expected{mended_line, mended_layer, mended_toolpath};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(told, expected);
+
+  // Saved again, the file is UTF-8 and opens without a word.
+  ASSERT_TRUE(save(store, dir / "mended.quarn-cnc").ok());
+  EXPECT_TRUE(core_types::is_valid_utf8(read_file(dir / "mended.quarn-cnc")));
+  ProjectStore again;
+  ASSERT_TRUE(load_for_machine_type(again, dir / "mended.quarn-cnc", MachineType::CNCRouter).ok());
+  EXPECT_TRUE(again.load_report.repairs.empty());
+  EXPECT_EQ(again.project.name, store.project.name);
 }
 
 TEST(ProjectOpen, ASavedProjectWithSheetsAndToolpathsOpensEqual) {

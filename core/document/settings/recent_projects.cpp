@@ -67,23 +67,6 @@ void put_recent_project_first(std::vector<RecentProjectEntry>& entries, RecentPr
   if (entries.size() > kMaxRecentProjects) entries.resize(kMaxRecentProjects);
 }
 
-std::string path_text(const fs::path& path) {
-  const std::string& bytes = path.native();
-  std::string out;
-  out.reserve(bytes.size());
-  std::size_t k = 0;
-  while (k < bytes.size()) {
-    auto lead = static_cast<unsigned char>(bytes[k]);
-    std::size_t len = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
-    if (len != 0 && k + len <= bytes.size() && core_types::is_valid_utf8(std::string_view(bytes).substr(k, len))) {
-      out.append(bytes, k, len);
-      k += len;
-    } else {
-      out += "\xEF\xBF\xBD";
-      ++k;
-    }
-  }
-  return out;
-}
+std::string path_text(const fs::path& path) { return core_types::replace_invalid_utf8(path.native()); }
 
 }  // namespace core::settings
