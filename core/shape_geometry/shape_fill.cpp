@@ -240,7 +240,7 @@ std::vector<PolygonF64> primitive_shape_fill_polygons(const Shape& shape) {
 }
 
 std::vector<PointF32> sample_g2g3_arc_to_points(bool clockwise, std::uint32_t segments, PointF32 start,
-                                                PointF32 end, float i, float j) {
+                                                PointF32 end, float i, float j, float tolerance) {
   const float cx = start.x + i, cy = start.y + j;
   const float dx = start.x - cx, dy = start.y - cy;
   const float r = std::sqrt(dx * dx + dy * dy);
@@ -256,7 +256,11 @@ std::vector<PointF32> sample_g2g3_arc_to_points(bool clockwise, std::uint32_t se
     case -1: a1 -= core::geometry::kArcFullTurn; break;
     default: break;
   }
-  const std::uint32_t n = segments < 3 ? 2 : segments;
+  const std::uint32_t least = segments < 3 ? 2 : segments;
+  const float sweep = a1 - a0;
+  const std::uint32_t n = tolerance > 0.0f && std::isfinite(sweep)
+                              ? joined_arc_step_count(sweep, joined_arc_step_angle(r, tolerance), least)
+                              : least;
   std::vector<PointF32> out;
   out.reserve(n);
   for (std::uint32_t k = 1; k <= n; ++k) {

@@ -33,9 +33,13 @@ std::vector<PolygonF64> shape_fill_polygons_for_boolean(const core::drawing::Sha
 std::vector<PolygonF64> primitive_shape_fill_polygons(const core::drawing::Shape& shape);
 
 // Points along a G2 (clockwise) or G3 arc from start to end about
-// start + (i, j), start excluded. A start equal to the end gives a full turn.
+// start + (i, j), start excluded, in `segments` equal steps (2 when fewer
+// than 3). A start equal to the end gives a full turn. A positive
+// `tolerance` adds steps by the rule of a joined path's arcs: steps of at
+// most 7.5 degrees whose chords stray no more than that from the arc, at
+// most kMaxJoinedArcSteps of them.
 std::vector<PointF32> sample_g2g3_arc_to_points(bool clockwise, std::uint32_t segments, PointF32 start,
-                                                PointF32 end, float i, float j);
+                                                PointF32 end, float i, float j, float tolerance = 0.0f);
 
 // The laser settings a fill traces a shape's cut with, in the unit: "mm"
 // with 3 decimals, feeds 6000 and 3000 (in inches "in", 4 decimals and the

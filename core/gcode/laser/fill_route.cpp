@@ -13,6 +13,8 @@
 #include "core/gcode/text/gcode_text.hpp"
 #include "core/gcode/laser/cnc_bridge.hpp"
 #include "core/gcode/text/program_reader.hpp"
+#include "core/geometry/precision.hpp"
+#include "core/shape_geometry/joined_path_sampling.hpp"
 #include "core/shape_geometry/shape_fill.hpp"
 
 namespace core::laser::fill_route {
@@ -20,7 +22,7 @@ namespace core::laser::fill_route {
 namespace text = core::gcode::text;
 namespace program_reader = core::gcode::program_reader;
 
-std::optional<std::vector<PointF32>> gcode_xy_to_point_ring_stripped(std::string_view text) {
+std::optional<std::vector<PointF32>> gcode_xy_to_point_ring_stripped(std::string_view text, float arc_tolerance) {
   std::vector<PointF32> pts;
   int mode = 1;
   PointF32 cur{0.0f, 0.0f};
@@ -54,7 +56,7 @@ std::optional<std::vector<PointF32>> gcode_xy_to_point_ring_stripped(std::string
     if (mode == 1) {
       pts.push_back(target);
     } else if (mode == 2 || mode == 3) {
-      std::vector<PointF32> arc = shape_fill::sample_g2g3_arc_to_points(mode == 2, 20, cur, target, i, j);
+      std::vector<PointF32> arc = shape_fill::sample_g2g3_arc_to_points(mode == 2, 20, cur, target, i, j, arc_tolerance);
       pts.insert(pts.end(), arc.begin(), arc.end());
     }
     cur = target;
@@ -76,7 +78,10 @@ std::optional<std::vector<PointF32>> gcode_xy_to_point_ring_stripped(std::string
 
 std::optional<std::vector<PointF32>> on_line_cut_ring(const core::drawing::Shape& shape,
                                                       const LaserOutputSettings& settings) {
-  return gcode_xy_to_point_ring_stripped(cnc_bridge::on_line_cnc_path_xy_stripped_for_raster(shape, settings));
+  const double millimetre = core::geometry::kMillimeterClipperMultiplier /
+                            core::geometry::clipper_multiplier_for_unit_text(settings.unit_text);
+  return gcode_xy_to_point_ring_stripped(cnc_bridge::on_line_cnc_path_xy_stripped_for_raster(shape, settings),
+                                         shape_fill::kJoinedArcToleranceMm * static_cast<float>(millimetre));
 }
 
 }  // namespace core::laser::fill_route

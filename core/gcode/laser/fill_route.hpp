@@ -19,10 +19,15 @@ using core::geometry::PointF32;
 // closed; nothing for fewer than 3 points. Rapid moves go to their target
 // without adding a point, except that a cut which starts from a rapid's
 // target and does not end there (an open path) begins the ring with it.
-std::optional<std::vector<PointF32>> gcode_xy_to_point_ring_stripped(std::string_view text);
+// An arc is cut into at least 20 steps, and into more when its chords would
+// otherwise stray more than a positive `arc_tolerance` (in the text's unit)
+// from it.
+std::optional<std::vector<PointF32>> gcode_xy_to_point_ring_stripped(std::string_view text,
+                                                                     float arc_tolerance = 0.0f);
 
 // The ring of the shape's on-line cut written by the laser bridge with
-// these settings; the route installed in the shape fills.
+// these settings, its arcs within 0.005 mm; the route installed in the
+// shape fills.
 std::optional<std::vector<PointF32>> on_line_cut_ring(const core::drawing::Shape& shape,
                                                       const LaserOutputSettings& settings);
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -21,10 +22,11 @@ using core::geometry::RingF64;
 using core_types::units::Unit;
 using core::laser::fill_route::gcode_xy_to_point_ring_stripped;
 
-// The fill the route gives: the bridge's text read back as a closed ring.
+// The fill the route gives: the bridge's text read back as a closed ring,
+// its arcs within 0.005 mm.
 RingF64 traced_ring(const Shape& shape, Unit unit) {
   const std::string text = core::laser::cnc_bridge::on_line_cnc_path_xy_stripped_for_raster(shape, fill_laser_settings(unit));
-  auto ring = gcode_xy_to_point_ring_stripped(text);
+  auto ring = gcode_xy_to_point_ring_stripped(text, unit == Unit::Inch ? 0.005f / 25.4f : 0.005f);
   if (!ring) return {};
   RingF64 out;
   for (const PointF32& p : *ring) out.push_back({p.x, p.y});
@@ -204,6 +206,50 @@ TEST(GcodeRing, AnOpenCutKeepsThePointItStartedFrom) {
     } else {
       EXPECT_EQ(*r, c.ring) << c.name;
     }
+  }
+}
+
+TEST(GcodeRing, ArcsGetStepsUntilTheirChordsKeepToTheTolerance) {
+  // Each text: a rapid to (r, 0), an arc about the origin, then lines back
+  // through the origin, so the ring holds the arc's steps and three more
+  // points.
+  struct Case {
+    const char* name;
+    const char* text;
+    float tolerance;
+    double radius;
+    std::size_t steps;  // 0: not counted
+  };
+  const Case cases[] = {
+      {"30 degrees of r = 400 in mm", "G0 X400 Y0\nG3 X346.4102 Y200 I-400 J0\nG1 X0 Y0\nG1 X400 Y0\n", 0.005f,
+       400.0, 0},
+      {"a quarter of r = 4 in inches", "G0 X4 Y0\nG3 X0 Y4 I-4 J0\nG1 X0 Y0\nG1 X4 Y0\n", 0.005f / 25.4f, 4.0, 0},
+      {"a small arc keeps 20 steps", "G0 X1 Y0\nG3 X0 Y1 I-1 J0\nG1 X0 Y0\nG1 X1 Y0\n", 0.005f, 1.0, 20},
+      {"no tolerance keeps 20 steps", "G0 X400 Y0\nG3 X346.4102 Y200 I-400 J0\nG1 X0 Y0\nG1 X400 Y0\n", 0.0f,
+       400.0, 20},
+      {"a full turn of r = 1e6 is bounded", "G0 X1000000 Y0\nG2 X1000000 Y0 I-1000000 J0\nG1 X0 Y0\n", 0.005f,
+       1e6, 16384},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto r = gcode_xy_to_point_ring_stripped(c.text, c.tolerance);
+    ASSERT_TRUE(r.has_value());
+    if (c.steps != 0) {
+      EXPECT_EQ(r->size(), c.steps + 3);
+      continue;
+    }
+    // Between neighbouring points on the arc, the chord's middle lies no
+    // farther inside the arc than the tolerance (and a float's rounding).
+    double worst = 0.0;
+    for (std::size_t k = 0; k + 1 < r->size(); ++k) {
+      const PointF32 a = (*r)[k], b = (*r)[k + 1];
+      if (std::fabs(std::hypot(a.x, a.y) - c.radius) > 1e-3 || std::fabs(std::hypot(b.x, b.y) - c.radius) > 1e-3) {
+        continue;
+      }
+      worst = std::max(worst, c.radius - std::hypot((a.x + b.x) / 2.0, (a.y + b.y) / 2.0));
+    }
+    EXPECT_GT(worst, 0.0);
+    EXPECT_LE(worst, c.tolerance * 1.05 + c.radius * 1e-7);
   }
 }
 

@@ -99,16 +99,7 @@ Fixture bowed_block(const char* name, double radius) {
 }
 
 GCodeConfig config_for(ProfileType side, float cutter) {
-  GCodeConfig c = testing::profile_config(side, cutter);
-  if (side == ProfileType::Pocket) {
-    c.step_over = 0.4f * cutter;
-    c.is_pocket = true;
-    c.pocket_area_clear = true;
-    c.pocket_inner_clearing = true;
-    c.pocket_finishing_pass = true;
-    c.pocket_emit_finishing_contour = true;
-  }
-  return c;
+  return side == ProfileType::Pocket ? testing::pocket_profile_config(cutter) : testing::profile_config(side, cutter);
 }
 
 // How far the cut strays from the line at the cutter radius from the arc,

@@ -23,4 +23,17 @@ inline gcode::GCodeConfig profile_config(tool_compensation::ProfileType side, fl
   return c;
 }
 
+// The same as a pocket at a step-over of 0.4 cutter diameters that clears
+// the area, inner regions included, and finishes along the walls.
+inline gcode::GCodeConfig pocket_profile_config(float cutter) {
+  gcode::GCodeConfig c = profile_config(tool_compensation::ProfileType::Pocket, cutter);
+  c.step_over = 0.4f * cutter;
+  c.is_pocket = true;
+  c.pocket_area_clear = true;
+  c.pocket_inner_clearing = true;
+  c.pocket_finishing_pass = true;
+  c.pocket_emit_finishing_contour = true;
+  return c;
+}
+
 }  // namespace core::gcode::output::testing
