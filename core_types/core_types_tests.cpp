@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
 #include "core_types/bounds.hpp"
 #include "core_types/json/record.hpp"
 #include "core_types/machine.hpp"
 #include "core_types/path.hpp"
+#include "core_types/piece_count.hpp"
 #include "core_types/point.hpp"
 #include "core_types/project_file.hpp"
 #include "core_types/units.hpp"
@@ -95,6 +100,18 @@ TEST(ProjectFile, ExtensionFollowsTheMachine) {
   EXPECT_EQ(validate_extension("x.quarn-laser", MachineType::CNCRouter).message(),
             "Expected a .quarn-cnc project file, not .quarn-laser.");
   EXPECT_EQ(validate_extension("x.\xff", MachineType::CNCRouter).message(), "Expected a .quarn-cnc project file.");
+}
+
+TEST(PieceCount, RoundsUpWithinTheBoundsWhateverTheValue) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  const struct {
+    double value;
+    std::uint32_t count;
+  } rows[] = {
+      {2.0, 2},  {2.25, 3},   {0.5, 1},          {-3.0, 1},          {99.5, 99},
+      {1e30, 99}, {kInf, 99}, {-kInf, 1},        {std::nan(""), 1},  {-std::nan(""), 1},
+  };
+  for (const auto& row : rows) EXPECT_EQ(ceil_count(row.value, 1, 99), row.count) << row.value;
 }
 
 }  // namespace core_types_tests

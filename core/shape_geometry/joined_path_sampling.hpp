@@ -53,8 +53,8 @@ inline std::uint32_t joined_arc_step_count(float sweep, float step, std::uint32_
 std::vector<core::geometry::PointF32> sample_joined_path_points(
     const std::vector<core::drawing::JoinedPathSegment>& segments, float tolerance = 0.0f);
 
-// An arc segment's sweep and the number of equal steps it is cut into; no
-// steps when the sweep is not finite.
+// An arc segment's sweep and the number of equal steps it is cut into
+// (at most kMaxJoinedArcSteps); no steps when the sweep is not finite.
 struct JoinedArcSteps {
   float sweep = 0.0f;
   std::uint32_t count = 0;

@@ -10,6 +10,7 @@
 #include "core/shape_geometry/fonts/font_manager.hpp"
 #include "core/shape_geometry/fonts/text_layout.hpp"
 #include "core/shape_geometry/outline.hpp"
+#include "core_types/piece_count.hpp"
 
 namespace app::vector_export {
 
@@ -194,7 +195,8 @@ void push_arc(std::vector<ExportSegment>& segments, float center_x, float center
     segments.emplace_back(LineSeg{{end_x, end_y}});
     return;
   }
-  const int n = std::max(1, static_cast<int>(std::ceil(std::fabs(sweep) / kMaxArcPieceSweep)));
+  const auto n =
+      static_cast<int>(core_types::ceil_count(std::fabs(sweep) / kMaxArcPieceSweep, 1, core_types::kMaxArcPieces));
   const float piece = sweep / static_cast<float>(n);
   for (int i = 1; i <= n; ++i) {
     const Point end = i == n ? Point{end_x, end_y}

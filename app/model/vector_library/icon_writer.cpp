@@ -19,6 +19,7 @@
 #include "core/shapes/shape_queries.hpp"
 #include "core_types/blank_text.hpp"
 #include "core_types/path.hpp"
+#include "core_types/piece_count.hpp"
 #include "core_types/utf8.hpp"
 
 namespace app::vector_library::icon_export {
@@ -102,7 +103,8 @@ float travel_sweep(float start, float end, bool clockwise) {
 SvgSubpath arc_points(const dr::Arc& a) {
   const float sweep = travel_sweep(a.start_angle, a.end_angle, a.clockwise);
   const float phi = a.rotation * kDegToRad;
-  const int n = std::max(static_cast<int>(std::ceil(std::fabs(sweep) / (kPi / 16.0f))), 8);
+  const auto n =
+      static_cast<int>(core_types::ceil_count(std::fabs(sweep) / (kPi / 16.0f), 8, core_types::kMaxArcPieces));
   std::vector<PointF32> points;
   for (int i = 0; i <= n; ++i) {
     const float angle = a.start_angle + sweep * static_cast<float>(i) / static_cast<float>(n) + phi;

@@ -12,6 +12,7 @@
 
 #include "core/gcode/text/gcode.hpp"
 #include "core/gcode/profile/test_support/path_trace.hpp"
+#include "core_types/piece_count.hpp"
 #include "core_types/units.hpp"
 
 namespace core::gcode::profile::joined_path_profile {
@@ -89,6 +90,16 @@ TEST(JoinedPathSampling, ArcStepsFollowTheSweep) {
   // A later arc leaves out its start; a line gives only its end.
   EXPECT_EQ(sample_joined_path_points(d_loop()).size(), 2u + 24u + 2u);
   EXPECT_TRUE(sample_joined_path_points({}).empty());
+}
+
+TEST(JoinedPathSampling, ASweepTooLargeForAnyCountTakesTheMostSteps) {
+  // Angles as a file may hold them: each a float, their difference far
+  // beyond any whole number of steps.
+  const std::vector<JoinedPathSegment> huge{arc(0, 0, 10, -1e30f, 1e30f, true)};
+  EXPECT_EQ(sample_joined_path_points(huge).size(), core::shape_fill::kMaxJoinedArcSteps + 1u);
+  const std::size_t dense = sample_joined_path_points_for_clipper_offset(huge, 0.5f).size();
+  EXPECT_GT(dense, core::shape_fill::kMaxJoinedArcSteps);
+  EXPECT_LE(dense, core::shape_fill::kMaxJoinedArcSteps + 3u);
 }
 
 TEST(JoinedPathSampling, DenseNearArcEndsForOffsetting) {
