@@ -15,6 +15,8 @@
 #include <span>
 #include <utility>
 
+#include "core_types/piece_count.hpp"
+
 namespace app::importers::svg_document {
 
 namespace {
@@ -405,8 +407,10 @@ class PathBuilder {
   std::span<const PathStep> steps() const { return {steps_.data(), count_}; }
 
   // An elliptical arc from the current point, as cubics of at most a
-  // quarter turn each.
-  void arc(double rx, double ry, double x_axis_degrees, bool large, bool sweep, RawPoint to);
+  // quarter turn each. False, with nothing added, when the arc's centre,
+  // radii or sweep come out beyond double range (numbers each within range
+  // can still overflow as they are squared and multiplied).
+  bool arc(double rx, double ry, double x_axis_degrees, bool large, bool sweep, RawPoint to);
 
  private:
   // A new step of `kind`, its points (all zero) to be written.
@@ -440,14 +444,14 @@ class PathBuilder {
   bool closed_ = false;
 };
 
-void PathBuilder::arc(double rx, double ry, double x_axis_degrees, bool large, bool sweep, RawPoint to) {
+bool PathBuilder::arc(double rx, double ry, double x_axis_degrees, bool large, bool sweep, RawPoint to) {
   const RawPoint from = current_;
-  if (from.x == to.x && from.y == to.y) return;
+  if (from.x == to.x && from.y == to.y) return true;
   rx = std::fabs(rx);
   ry = std::fabs(ry);
   if (rx == 0.0 || ry == 0.0) {
     line(to);
-    return;
+    return true;
   }
   const double phi = x_axis_degrees * kPi / 180.0;
   const double cos_phi = std::cos(phi);
@@ -476,7 +480,13 @@ void PathBuilder::arc(double rx, double ry, double x_axis_degrees, bool large, b
   double delta = angle((x1 - cx1) / rx, (y1 - cy1) / ry, (-x1 - cx1) / rx, (-y1 - cy1) / ry);
   if (!sweep && delta > 0.0) delta -= 2.0 * kPi;
   if (sweep && delta < 0.0) delta += 2.0 * kPi;
-  const int pieces = std::max(1, static_cast<int>(std::ceil(std::fabs(delta) / (kPi / 2.0) - 1e-9)));
+  // Checked before the sweep is counted in pieces: a count made from a
+  // number that is not finite is no count at all.
+  if (!std::isfinite(cx) || !std::isfinite(cy) || !std::isfinite(rx) || !std::isfinite(ry) ||
+      !std::isfinite(delta)) {
+    return false;
+  }
+  const auto pieces = static_cast<int>(core_types::ceil_count(std::fabs(delta) / (kPi / 2.0) - 1e-9, 1, 4));
   const double step = delta / pieces;
   const double k = 4.0 / 3.0 * std::tan(step / 4.0);
   const auto on_ellipse = [&](double t) {
@@ -496,6 +506,7 @@ void PathBuilder::arc(double rx, double ry, double x_axis_degrees, bool large, b
     const RawPoint d1 = derivative(t1);
     cubic({p0.x + k * d0.x, p0.y + k * d0.y}, {p1.x - k * d1.x, p1.y - k * d1.y}, p1);
   }
+  return true;
 }
 
 void read_path_data(std::string_view data, PathBuilder& path) {
@@ -608,7 +619,7 @@ void read_path_data(std::string_view data, PathBuilder& path) {
         double x = 0.0;
         double y = 0.0;
         if (!sweep || !in.read(x) || !in.read(y)) return;
-        path.arc(rx, ry, rot, *large, *sweep, pt(x, y));
+        if (!path.arc(rx, ry, rot, *large, *sweep, pt(x, y))) return;
         break;
       }
       default:

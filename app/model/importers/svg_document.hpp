@@ -124,7 +124,8 @@ core_types::Result<SvgDocumentData> read_svg_document(std::string_view bytes);
 core_types::Result<SvgDocumentData> read_svg_document(std::string_view bytes, int image_depth);
 
 // Path data ("M0 0 L10 0 A5 5 0 0 1 20 0 Z") as steps in the path's own
-// coordinates. Reading stops at the first error, keeping what came before.
+// coordinates. Reading stops at the first error, keeping what came before;
+// an arc whose centre, radii or sweep overflow double range is one.
 std::vector<PathStep> parse_path_data(std::string_view data);
 
 // The bytes of a `data:` address and its media type; none for any other

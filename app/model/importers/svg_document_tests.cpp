@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <variant>
 #include <vector>
@@ -168,6 +169,35 @@ TEST(SvgPaths, EachPathKeepsItsOwnStepsWhateverCameBefore) {
   EXPECT_EQ(reopened[3].points[0].x, 1.0f);
   EXPECT_EQ(reopened[4].points[0].x, 4.0f);
   EXPECT_EQ(parse_path_data(line_path(100, false)).size(), 101u);
+}
+
+TEST(SvgPaths, AnArcWhoseNumbersOverflowEndsTheData) {
+  // Each number is within double range, but squared or turned they are
+  // not: the arc's centre, radii or sweep would not be numbers, so the arc
+  // ends the data like any other error, and what came before stays.
+  const std::vector<PathRow> rows{
+      {"an end too far for the radii", "M10 10 L20 10 A5 8 30 1 0 4e88 5e229", {{10.0f, 10.0f}, {20.0f, 10.0f}}},
+      {"flags packed into such an end", "M10 10 L20 10 A5 8 30 1 04444444444e80,5e229 L1 1",
+       {{10.0f, 10.0f}, {20.0f, 10.0f}}},
+      {"an axis turned by an angle beyond range", "M0 0 A1 1 1e308 0 1 2 0 L3 0", {{0.0f, 0.0f}}},
+      {"a relative end beyond range", "M1e308 0 a1 1 0 0 1 1e308 0",
+       {{std::numeric_limits<float>::infinity(), 0.0f}}},
+  };
+  for (const PathRow& row : rows) {
+    const std::vector<PathStep> steps = parse_path_data(row.data);
+    ASSERT_EQ(steps.size(), row.points.size()) << row.name;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+      EXPECT_EQ(steps[i].points[0].x, row.points[i].x) << row.name << " step " << i;
+      EXPECT_EQ(steps[i].points[0].y, row.points[i].y) << row.name << " step " << i;
+    }
+  }
+  // An arc of ordinary numbers is still read, as quarter-turn cubics
+  // ending where it was asked to.
+  const std::vector<PathStep> half = parse_path_data("M0 0 A5 5 0 0 1 10 0");
+  ASSERT_EQ(half.size(), 3u);
+  EXPECT_EQ(half[2].kind, StepKind::cubic);
+  EXPECT_EQ(half[2].points[2].x, 10.0f);
+  EXPECT_EQ(half[2].points[2].y, 0.0f);
 }
 
 }  // namespace svg_document_tests

@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <cmath>
 #include <functional>
 #include <future>
@@ -418,6 +421,22 @@ TEST(ImportSvgBytes, AFlatIconIsFittedByItsWidth) {
       import_svg_bytes_into_project(project, rasters, svg("viewBox=\"0 0 24 24\"", "<path d=\"M0 12 H24\"/>"), "line")
           .ok());
   EXPECT_NEAR(project.drawing().shapes()[0].bounding_box().width(), 576.0f, 1e-3);
+}
+
+// A file the fuzzer found: an arc whose flags run into an end beyond what
+// the arc's sums can hold. The path is read up to that arc.
+TEST(ImportSvgBytes, AnArcThatOverflowsEndsItsPathAndTheRestIsImported) {
+  const char* source = std::getenv("QUARN_SOURCE_DIR");
+  std::ifstream in(std::filesystem::path(source != nullptr ? source : ".") / "fuzz/svg_seeds/svg-arc-overflow.svg",
+                   std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(bytes.empty());
+  Project project;
+  RecordingRasterFillInstaller rasters;
+  const auto result = import_svg_bytes_into_project(project, rasters, bytes, "arc");
+  ASSERT_TRUE(result.ok()) << result.message();
+  ASSERT_EQ(project.drawing().shapes().size(), 1u);
+  EXPECT_TRUE(geometry_is_finite(project.drawing().shapes()[0].geometry));
 }
 
 TEST(ImportSvgFile, ElementsAreKnownByTheirLocalNames) {
