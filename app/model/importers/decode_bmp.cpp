@@ -16,9 +16,13 @@
 namespace app::importers::detail {
 namespace {
 
+// Bytes past the end read as zero, as the decoder reads them.
 std::uint64_t little_endian(std::string_view bytes, std::size_t at, int size) {
   std::uint64_t v = 0;
-  for (int i = size - 1; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+  for (int i = size - 1; i >= 0; --i) {
+    const std::size_t k = at + static_cast<std::size_t>(i);
+    v = v << 8 | (k < bytes.size() ? static_cast<unsigned char>(bytes[k]) : 0u);
+  }
   return v;
 }
 
@@ -26,13 +30,13 @@ std::uint64_t little_endian(std::string_view bytes, std::size_t at, int size) {
 // rows padded to four bytes each but the last. The decoder takes only
 // uncompressed rows (it refuses the run-length and embedded kinds) and
 // reads missing bytes as black, so a short file would otherwise be decoded
-// to its full declared size, whatever it holds.
+// to its full declared size, whatever it holds. A file cut off inside its
+// headers is measured all the same, at one bit a pixel at least.
 std::uint64_t least_file_bytes(std::string_view bytes, std::uint64_t w, std::uint64_t h) {
   constexpr std::uint64_t kFileHeader = 14;
-  if (bytes.size() < kFileHeader + 16) return 0;
   const std::uint64_t info_header = little_endian(bytes, 14, 4);
   // The oldest header keeps its bits per pixel at byte 24, the others at 28.
-  const std::uint64_t bits = little_endian(bytes, info_header == 12 ? 24 : 28, 2);
+  const std::uint64_t bits = std::max<std::uint64_t>(1, little_endian(bytes, info_header == 12 ? 24 : 28, 2));
   const std::uint64_t row = (w * bits + 7) / 8;
   const std::uint64_t padded = (w * bits + 31) / 32 * 4;
   return kFileHeader + std::min<std::uint64_t>(info_header, 124) + padded * (h - 1) + row;
@@ -50,9 +54,7 @@ core_types::Result<DecodedImage> decode_bmp(std::string_view bytes) {
     return core_types::make_error(std::string("BMP: ") + (reason ? reason : "unreadable"));
   }
   if (w <= 0 || h <= 0) return core_types::make_error("BMP: image has no pixels");
-  if (static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h) > kMaxImagePixels) {
-    return core_types::make_error("image too large");
-  }
+  if (declared_too_large(static_cast<std::uint64_t>(w), static_cast<std::uint64_t>(h))) return too_large();
   if (bytes.size() < least_file_bytes(bytes, static_cast<std::uint64_t>(w), static_cast<std::uint64_t>(h))) {
     return core_types::make_error("BMP: the file is shorter than the pixels it declares");
   }

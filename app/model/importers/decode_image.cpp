@@ -17,13 +17,19 @@
 
 namespace app::importers {
 
+namespace detail {
+
+bool declared_too_large(std::uint64_t width, std::uint64_t height) { return width * height > kMaxImagePixels; }
+
+core_types::Error too_large() { return core_types::make_error("image too large"); }
+
+}  // namespace detail
+
 namespace {
 
 using core_types::Result;
-
-Result<DecodedImage> too_large() { return core_types::make_error("image too large"); }
-
-bool declared_too_large(std::uint64_t w, std::uint64_t h) { return w * h > kMaxImagePixels; }
+using detail::declared_too_large;
+using detail::too_large;
 
 // --- PNG ------------------------------------------------------------------
 

@@ -33,6 +33,11 @@ core_types::Result<DecodedImage> decode_image_bytes(std::string_view bytes, Imag
 core_types::Result<DecodedImage> decode_image(const std::filesystem::path& path);
 
 namespace detail {
+// Whether a picture declaring `width` × `height` pixels is refused unread,
+// and the failure every decoder then gives.
+bool declared_too_large(std::uint64_t width, std::uint64_t height);
+core_types::Error too_large();
+
 // The BMP decoder, kept in a file of its own.
 core_types::Result<DecodedImage> decode_bmp(std::string_view bytes);
 }  // namespace detail

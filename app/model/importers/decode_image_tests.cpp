@@ -212,6 +212,8 @@ TEST(DecodeImage, BmpFilesShorterThanTheirPixelsAreRefused) {
   std::string wide = whole;               // the same headers declaring 1024 × 1024
   wide[18] = wide[22] = 0;
   wide[19] = wide[23] = 4;
+  std::string no_bits = wide;
+  no_bits[28] = no_bits[29] = 0;
   const struct {
     const char* name;
     std::string bytes;
@@ -222,6 +224,13 @@ TEST(DecodeImage, BmpFilesShorterThanTheirPixelsAreRefused) {
       {"last row cut short", whole.substr(0, whole.size() - 3), false},
       {"headers only", whole.substr(0, 54), false},
       {"a megapixel declared in 70 bytes", wide, false},
+      {"cut off before its bits per pixel", wide.substr(0, 28), false},
+      {"no bits per pixel", no_bits, false},
+      // A fuzzer's find: 65,461 × 2,358 pixels, under the size limit,
+      // declared in 29 bytes that end inside the bits per pixel.
+      {"65461 × 2358 in 29 bytes", std::string("BMv\x04\x00\xf8\x00\x00\x00\x00\x30\x04\x00\x00\x28\x00\x00\x00"
+                                              "\xb5\xff\x00\x00\x36\x09\x00\x00\x01\x00\x01", 29),
+       false},
   };
   for (const auto& c : cases) {
     const auto r = decode_image_bytes(c.bytes, ImageFormat::Bmp);
