@@ -97,9 +97,10 @@ TEST(JoinedPathSampling, ASweepTooLargeForAnyCountTakesTheMostSteps) {
   // beyond any whole number of steps.
   const std::vector<JoinedPathSegment> huge{arc(0, 0, 10, -1e30f, 1e30f, true)};
   EXPECT_EQ(sample_joined_path_points(huge).size(), core::shape_fill::kMaxJoinedArcSteps + 1u);
-  const std::size_t dense = sample_joined_path_points_for_clipper_offset(huge, 0.5f).size();
+  const std::size_t dense = sample_joined_path_points_for_clipper_offset(huge, 0.5f, 0).size();
   EXPECT_GT(dense, core::shape_fill::kMaxJoinedArcSteps);
-  EXPECT_LE(dense, core::shape_fill::kMaxJoinedArcSteps + 3u);
+  // The offset sampling adds a few points near the arc's ends on top.
+  EXPECT_LE(dense, core::shape_fill::kMaxJoinedArcSteps + 64u);
 }
 
 TEST(JoinedPathSampling, DenseNearArcEndsForOffsetting) {
