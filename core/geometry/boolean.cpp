@@ -17,7 +17,7 @@ constexpr std::size_t kPointsPerChunk = 1500;
 constexpr std::size_t kMaxSweptBandWorkers = 8;
 
 // One millimetre in project units at the thread's multiplier.
-double unit_scale() { return 100.0 / clipper_multiplier(); }
+double unit_scale() { return 100.0 / clipper_unit_multiplier(); }
 
 // 0.05 mm² in project units.
 double smallest_kept_area() {
@@ -116,12 +116,14 @@ PolygonSet boolean_union_shape_fills(const std::vector<PolygonSet>& sets) {
 PolygonSet clipper_offset_geo(const PolygonSet& polygons, bool miter, double d) {
   if (polygons.empty()) return {};
   if (!(std::fabs(d) >= kZeroOffset)) return polygons;
-  ClipperPolygons input = geo_polygons_to_clipper(polygons);
-  const double tol = wall_arc_tolerance();
-  ClipperPolygons out =
-      clipper_inflate(input, miter ? JoinType::Miter : JoinType::Round, EndType::Polygon, d, kMiterLimit, tol);
-  if (miter && out.empty()) out = clipper_inflate(input, JoinType::Round, EndType::Polygon, d, kMiterLimit, tol);
-  return clipper_boolean_result_to_geo(out);
+  return with_fine_clipper_grid([&] {
+    ClipperPolygons input = geo_polygons_to_clipper(polygons);
+    const double tol = wall_arc_tolerance();
+    ClipperPolygons out =
+        clipper_inflate(input, miter ? JoinType::Miter : JoinType::Round, EndType::Polygon, d, kMiterLimit, tol);
+    if (miter && out.empty()) out = clipper_inflate(input, JoinType::Round, EndType::Polygon, d, kMiterLimit, tol);
+    return clipper_boolean_result_to_geo(out);
+  });
 }
 
 PolygonSet clipper_offset_geo_smooth(const PolygonSet& polygons, double d) {

@@ -8,6 +8,7 @@ namespace core::geometry {
 
 namespace {
 thread_local double tls_clipper_multiplier = kMillimeterClipperMultiplier;
+thread_local double tls_grid_refinement = 1.0;
 
 // Relative distance from an integer within which a scaled value counts as
 // that integer: far above the rounding of a division and a multiplication
@@ -17,6 +18,10 @@ constexpr double kIntegerSnap = 1e-12;
 
 double clipper_multiplier() { return tls_clipper_multiplier; }
 
+double clipper_grid_refinement() { return tls_grid_refinement; }
+
+double clipper_unit_multiplier() { return tls_clipper_multiplier / tls_grid_refinement; }
+
 double clipper_multiplier_for_unit_text(std::string_view unit_text) {
   return unit_text == "in" ? kInchClipperMultiplier : kMillimeterClipperMultiplier;
 }
@@ -25,11 +30,16 @@ double clipper_multiplier_for_unit(core_types::units::Unit unit) {
   return clipper_multiplier_for_unit_text(core_types::units::short_name(unit));
 }
 
-ClipperMultiplierScope::ClipperMultiplierScope(double multiplier) : previous_(tls_clipper_multiplier) {
+ClipperMultiplierScope::ClipperMultiplierScope(double multiplier, double refinement)
+    : previous_(tls_clipper_multiplier), previous_refinement_(tls_grid_refinement) {
   tls_clipper_multiplier = multiplier;
+  tls_grid_refinement = refinement;
 }
 
-ClipperMultiplierScope::~ClipperMultiplierScope() { tls_clipper_multiplier = previous_; }
+ClipperMultiplierScope::~ClipperMultiplierScope() {
+  tls_clipper_multiplier = previous_;
+  tls_grid_refinement = previous_refinement_;
+}
 
 std::int64_t to_clipper_coordinate(double value, double multiplier) {
   double scaled = value * multiplier;

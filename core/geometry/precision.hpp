@@ -22,21 +22,32 @@ inline constexpr double kInchClipperMultiplier = 2539.9999618530273;
 // The calling thread's multiplier.
 double clipper_multiplier();
 
+// How many times finer than its unit's grid the thread's grid is: 1, or
+// kFineGridFactor inside a `with_fine_clipper_grid` scope.
+inline constexpr double kFineGridFactor = 10.0;
+double clipper_grid_refinement();
+
+// The thread's multiplier without the refinement: the one that tolerances
+// and smallest areas given in millimetres are measured against.
+double clipper_unit_multiplier();
+
 // "in" (exactly) gives the inch multiplier, every other text the millimetre one.
 double clipper_multiplier_for_unit_text(std::string_view unit_text);
 double clipper_multiplier_for_unit(core_types::units::Unit unit);
 
 // Sets the thread's multiplier for the life of the scope and puts the previous
 // value back when it ends, however it ends.
+// The multiplier given is the whole one, refinement included.
 class ClipperMultiplierScope {
  public:
-  explicit ClipperMultiplierScope(double multiplier);
+  explicit ClipperMultiplierScope(double multiplier, double refinement = 1.0);
   ~ClipperMultiplierScope();
   ClipperMultiplierScope(const ClipperMultiplierScope&) = delete;
   ClipperMultiplierScope& operator=(const ClipperMultiplierScope&) = delete;
 
  private:
   double previous_;
+  double previous_refinement_;
 };
 
 // Runs the work under the multiplier; the previous value is restored when the
@@ -57,14 +68,28 @@ decltype(auto) with_clipper_unit_precision(core_types::units::Unit unit, F&& wor
   return with_clipper_multiplier(clipper_multiplier_for_unit(unit), std::forward<F>(work));
 }
 
+// Runs the work on a grid kFineGridFactor times finer than the thread's
+// unit grid (unchanged when it already is that fine): for outlines a cutter
+// centre follows along a wall, which truncation onto the usual grid would
+// move by up to 0.014 mm. Clipping takes no longer on the finer grid;
+// tolerances and areas measured against `clipper_unit_multiplier` keep their
+// size.
+template <class F>
+decltype(auto) with_fine_clipper_grid(F&& work) {
+  const double refinement = clipper_grid_refinement();
+  ClipperMultiplierScope scope(clipper_multiplier() * kFineGridFactor / refinement, kFineGridFactor);
+  return std::forward<F>(work)();
+}
+
 // Wraps work meant for another thread: the caller's multiplier is read now,
 // and the wrapped work runs under it on whichever thread calls it.
 template <class F>
 auto carry_clipper_multiplier(F work) {
-  return [m = clipper_multiplier(), work = std::move(work)]<class... Args>(Args&&... args) mutable -> decltype(auto)
+  return [m = clipper_multiplier(), g = clipper_grid_refinement(),
+          work = std::move(work)]<class... Args>(Args&&... args) mutable -> decltype(auto)
     requires std::invocable<F&, Args...>
   {
-    ClipperMultiplierScope scope(m);
+    ClipperMultiplierScope scope(m, g);
     return work(std::forward<Args>(args)...);
   };
 }

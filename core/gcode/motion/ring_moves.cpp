@@ -78,7 +78,7 @@ RingMoves polygon_to_gcode_impl(const RingF64& ring, const core::gcode::gcode::G
   std::rotate(pts.begin(), pts.begin() + static_cast<std::ptrdiff_t>(k), pts.end());
   if (simplify) {
     const float s = config.is_inch() ? 0.03937008f : 1.0f;
-    pts = simplify_collinear_points_bounded(pts, 0.008f * s);
+    pts = simplify_collinear_points_bounded(pts, 0.003f * s);
   }
   if (pts.size() == 1) {
     moves.start = pts.front();

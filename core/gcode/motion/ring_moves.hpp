@@ -24,7 +24,7 @@ struct RingMoves {
 // ring, one "G1 X{} Y{} F{feed_rate}" line a point, the last move returning to
 // the start. The ring keeps its order when exactly one of "the cut is Outside
 // or On-line" and "climb" holds and is reversed otherwise. With `simplify`,
-// points within 0.008 mm of the straight line between their neighbours go.
+// points within 0.003 mm of the straight line between their neighbours go.
 RingMoves polygon_to_gcode_impl(const RingF64& ring, const core::gcode::gcode::GCodeConfig& config,
                                 std::size_t start_index, bool simplify);
 

@@ -130,12 +130,12 @@ TEST(CollinearThinning, PointsWithinTheToleranceGo) {
     std::string t = polygon_to_gcode_impl(r, s, 0, true).text;
     return std::count(t.begin(), t.end(), '\n');
   };
-  EXPECT_EQ(lines(0.007), 4);
-  EXPECT_EQ(lines(0.009), 5);
-  // In inches the tolerance is the same physical 0.008 mm.
+  EXPECT_EQ(lines(0.0029), 4);
+  EXPECT_EQ(lines(0.0031), 5);
+  // In inches the tolerance is the same physical 0.003 mm.
   s.unit = core_types::units::Unit::Inch;
-  EXPECT_EQ(lines(0.0002), 4);
-  EXPECT_EQ(lines(0.0004), 5);
+  EXPECT_EQ(lines(0.00011), 4);
+  EXPECT_EQ(lines(0.00013), 5);
 }
 
 TEST(CollinearThinning, EndsAlwaysStay) {

@@ -4,11 +4,11 @@
 // outline by its own sampling. Two properties over a table of pockets and
 // profiles:
 //  - no point of the cutter centre path comes closer to the part than the
-//    cutter radius less a slack: 0.01 mm for profiles of polylines, 0.022 mm
-//    for pockets and for shapes whose curves the program flattens (chords of
-//    round joins and of flattened curves keep within 0.0025 mm, ring moves
-//    drop points within 0.008 mm of a chord, and the offsets run on a
-//    0.01 mm grid that outlines are truncated onto);
+//    cutter radius less 0.01 mm, for pockets, profiles of polylines and
+//    shapes whose curves the program flattens alike (chords of round joins
+//    and of flattened curves keep within 0.0025 mm, ring moves drop points
+//    within 0.003 mm of a chord, and the offsets along walls run on a
+//    0.001 mm grid);
 //  - of the area a disc of the cutter radius can reach on the cut side, less
 //    than 0.2 % is left uncut at any depth the program cuts at, once the
 //    deeper layers have passed too.
@@ -49,7 +49,7 @@ using tool_compensation::ProfileType;
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kPolylineProfileSlack = 0.01;
-constexpr double kSlack = 0.022;
+constexpr double kSlack = 0.01;
 
 using testing::cut_samples;
 using testing::distance_to_segment;

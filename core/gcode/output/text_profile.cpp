@@ -32,7 +32,7 @@ constexpr float kInch = 0.03937008f;
 constexpr std::size_t kShownTextLength = 20;
 
 // One millimetre in the project unit, read from the thread's multiplier.
-double millimetre_in_unit() { return 100.0 / core::geometry::clipper_multiplier(); }
+double millimetre_in_unit() { return 100.0 / core::geometry::clipper_unit_multiplier(); }
 
 std::string integer(std::size_t v) { return std::to_string(v); }
 
@@ -414,6 +414,35 @@ void generate_nested_text_gcode(double r, std::span<const TextContour> contours,
   }
 }
 
+namespace {
+
+// Every letter's cut, outside cuts of letters close together merged.
+void write_letter_cuts(const std::vector<TextGlyphRecord>& records, double r, const GCodeConfig& config,
+                       std::string& out) {
+  std::vector<MergedOutsideCluster> clusters;
+  if (config.profile_type == ProfileType::Outside) clusters = merged_outside_clusters(r, records);
+  std::vector<const MergedOutsideCluster*> cluster_of(records.size(), nullptr);
+  for (const MergedOutsideCluster& c : clusters) {
+    for (std::size_t m : c.members) cluster_of[m] = &c;
+  }
+
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const TextGlyphRecord& record = records[i];
+    if (const MergedOutsideCluster* c = cluster_of[i]) {
+      if (c->members.front() != i) continue;
+      const std::string label = "Characters " + integer(records[c->members.front()].glyph_index) + "-" +
+                                integer(records[c->members.back()].glyph_index) + " merged";
+      write_text_cutter_rings(c->polygons, label, config, out, r);
+    } else if (config.profile_type == ProfileType::OnLine) {
+      write_on_line_letter(record, config, out);
+    } else {
+      generate_nested_text_gcode(r, record.contours, record.nesting, config, record.glyph_index, out);
+    }
+  }
+}
+
+}  // namespace
+
 std::string generate_text_gcode_in_clipper_units(const core::drawing::Shape& shape, const GCodeConfig& config,
                                                  const TextPocketWriter& pocket) {
   const auto* text = std::get_if<core::drawing::Text>(&shape.geometry);
@@ -464,26 +493,9 @@ std::string generate_text_gcode_in_clipper_units(const core::drawing::Shape& sha
   }
 
   const double r = static_cast<double>(config.cutter_diameter) / 2.0;
-  std::vector<MergedOutsideCluster> clusters;
-  if (config.profile_type == ProfileType::Outside) clusters = merged_outside_clusters(r, records);
-  std::vector<const MergedOutsideCluster*> cluster_of(records.size(), nullptr);
-  for (const MergedOutsideCluster& c : clusters) {
-    for (std::size_t m : c.members) cluster_of[m] = &c;
-  }
-
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    const TextGlyphRecord& record = records[i];
-    if (const MergedOutsideCluster* c = cluster_of[i]) {
-      if (c->members.front() != i) continue;
-      const std::string label = "Characters " + integer(records[c->members.front()].glyph_index) + "-" +
-                                integer(records[c->members.back()].glyph_index) + " merged";
-      write_text_cutter_rings(c->polygons, label, config, out, r);
-    } else if (config.profile_type == ProfileType::OnLine) {
-      write_on_line_letter(record, config, out);
-    } else {
-      generate_nested_text_gcode(r, record.contours, record.nesting, config, record.glyph_index, out);
-    }
-  }
+  // The offsets put the cutter centre along the letters: the fine grid keeps
+  // truncation from moving it toward them.
+  core::geometry::with_fine_clipper_grid([&] { write_letter_cuts(records, r, config, out); });
   return out;
 }
 

@@ -588,7 +588,8 @@ TEST(TextInside, EveryPieceOfAnOutlineThatFallsApartIsCut) {
     std::vector<PointF64> visited;
     for (const WrittenRing& ring : written_rings(b)) visited.insert(visited.end(), ring.points.begin(), ring.points.end());
     std::size_t split_outlines = 0;
-    core::geometry::with_clipper_unit_precision("mm", [&] {
+    // On the fine grid the program's offsets run on.
+    core::geometry::with_clipper_unit_precision("mm", [&] { core::geometry::with_fine_clipper_grid([&] {
       const float tolerance = std::min(std::max(c.cutter / 60.0f, 0.001f), 0.002f);
       for (const auto& contours : text_world_glyph_contours(shape, tolerance, ContourFilter::Fill)) {
         if (contours.empty()) continue;
@@ -613,7 +614,7 @@ TEST(TextInside, EveryPieceOfAnOutlineThatFallsApartIsCut) {
           }
         }
       }
-    });
+    }); });
     EXPECT_GT(split_outlines, 0u) << "size " << c.size;
   }
 }

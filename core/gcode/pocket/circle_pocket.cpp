@@ -11,6 +11,8 @@
 #include "core/gcode/pocket/pocket_stock.hpp"
 #include "core/gcode/pocket/region_ops.hpp"
 #include "core/gcode/pocket/robust_offset.hpp"
+#include "core/gcode/pocket/offset_components.hpp"
+#include "core/gcode/pocket/zigzag_driver.hpp"
 #include "core/gcode/pocket/zigzag_generate.hpp"
 #include "core/gcode/text/work_limits.hpp"
 
@@ -146,7 +148,7 @@ std::string generate_circle_pocket_at_contact(const GCodeConfig& config, float c
   if (config.zigzag && ro > floor + 1e-9) {
     out += "(Zigzag clearing - circular roughing region)\n";
     const PolygonF64 region = circle_tool_center_polygon(kCircleSegments, cx, cy, ro);
-    const double bulge = config.is_inch() ? 0.0003937007859349251 : 0.01;
+    const double bulge = zigzag::zigzag_driver_bulge_limit(0.0, unit_scale_of(config));
     const zigzag::ZigzagPocketOutput z = zigzag::generate_zigzag_pocket_walled(region, config, {}, bulge);
     if (z.body.find("G1 ") != std::string::npos) {
       out += z.body;

@@ -11,6 +11,7 @@
 #include "core/gcode/pocket/offset_components.hpp"
 #include "core/gcode/pocket/offset_geometry.hpp"
 #include "core/gcode/pocket/robust_offset.hpp"
+#include "core/gcode/pocket/zigzag_driver.hpp"
 #include "core/gcode/pocket/zigzag_generate.hpp"
 #include "core/gcode/text/program_reader.hpp"
 #include "core/geometry/boolean.hpp"
@@ -473,11 +474,13 @@ std::string generate_pocket_finishing_pass_from_tool_center_polygon(const Polygo
 
 std::string generate_pocket_finishing_pass(const PolygonF64& shape, const GCodeConfig& config,
                                            std::optional<PointF32> previous, bool stay_down) {
-  const ClipperPolygons paths = core::geometry::polygon_to_clipper_polygons(shape);
   const double s = finishing_unit_scale(config);
-  const ClipperPolygons inset =
-      try_clipper_inflate(paths, -static_cast<double>(config.cutter_diameter) / 2.0, 3.0, 0.002 * s);
-  const Polygons components = pocket_filtered_offset_components(inset, shape, config);
+  const Polygons components = core::geometry::with_fine_clipper_grid([&] {
+    const ClipperPolygons paths = core::geometry::polygon_to_clipper_polygons(shape);
+    const ClipperPolygons inset =
+        try_clipper_inflate(paths, -static_cast<double>(config.cutter_diameter) / 2.0, 3.0, 0.002 * s);
+    return pocket_filtered_offset_components(inset, shape, config);
+  });
   std::string out;
   for (std::size_t i = 0; i < components.size(); ++i) {
     out += i == 0 ? generate_pocket_finishing_pass_from_tool_center_polygon(components[i], config, previous,
@@ -499,7 +502,7 @@ std::string generate_pocket_finishing_pass_when_roughing_collapsed(const Polygon
     return finishing.empty() ? std::string{} : heading + finishing;
   }
   std::string out = heading;
-  const double bulge = 0.01 * finishing_unit_scale(config);
+  const double bulge = zigzag::zigzag_driver_bulge_limit(0.0, static_cast<float>(finishing_unit_scale(config)));
   const std::size_t n = components.size();
   for (std::size_t k = 0; k < n; ++k) {
     if (n > 1) out += "(Zigzag pocket segment " + std::to_string(k + 1) + " of " + std::to_string(n) + ")\n";

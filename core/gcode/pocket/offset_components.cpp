@@ -8,6 +8,7 @@
 #include "core/gcode/pocket/tool_centre_inset.hpp"
 #include "core/geometry/boolean.hpp"
 #include "core/geometry/convert.hpp"
+#include "core/geometry/precision.hpp"
 #include "core/geometry/robust_predicates.hpp"
 
 namespace core::gcode::pocket {
@@ -130,9 +131,11 @@ Polygons pocket_finish_tool_center_components(const PolygonF64& polygon,
   Polygons comps = inset_tool_centres({polygon}, r);
   if (!polygon.exterior.empty()) comps = filtered_and_sorted(std::move(comps), polygon, unit_scale_of(config));
   if (!comps.empty()) return comps;
-  const ClipperPolygons paths = core::geometry::polygon_to_clipper_polygons(polygon);
-  const ClipperPolygons inset = try_clipper_inflate(paths, -r, 3.0, core::geometry::boolean::wall_arc_tolerance());
-  return pocket_filtered_offset_components(inset, polygon, config);
+  const double wall = core::geometry::boolean::wall_arc_tolerance();
+  return core::geometry::with_fine_clipper_grid([&] {
+    const ClipperPolygons paths = core::geometry::polygon_to_clipper_polygons(polygon);
+    return pocket_filtered_offset_components(try_clipper_inflate(paths, -r, 3.0, wall), polygon, config);
+  });
 }
 
 }  // namespace core::gcode::pocket

@@ -8,6 +8,7 @@
 #include "core/gcode/pocket/tool_centre_inset.hpp"
 #include "core/geometry/boolean.hpp"
 #include "core/geometry/convert.hpp"
+#include "core/geometry/precision.hpp"
 
 namespace core::gcode::pocket {
 
@@ -16,6 +17,16 @@ namespace {
 constexpr double kMiterLimit = 3.0;
 
 double ring_abs_area(const RingF64& ring) { return std::fabs(core::geometry::ring_signed_area(ring)); }
+
+// Paths of the grid of multiplier `fine` moved onto the thread's own.
+ClipperPolygons coarser_grid(ClipperPolygons polygons, double fine) {
+  const double usual = core::geometry::clipper_multiplier();
+  for (ClipperPolygon& polygon : polygons)
+    for (core::geometry::ClipperPath& path : polygon)
+      for (core::geometry::IntPoint& p : path.points)
+        p = core::geometry::to_clipper_point(core::geometry::from_clipper_point(p, fine), usual);
+  return polygons;
+}
 
 }  // namespace
 
@@ -109,19 +120,29 @@ OffsetRingLevels offset_ring_levels(const PolygonF64& boundary, const core::gcod
     return out;
   }
 
-  // The first inset runs along the walls; the rings after it keep a step
-  // from them and take the coarser tolerance.
+  // The first inset runs along the walls, on the fine grid and at the wall
+  // tolerance; the rings after it keep a step from the walls and take the
+  // usual grid and the coarser tolerance.
   const double wall = core::geometry::boolean::wall_arc_tolerance();
   const double first = -(s.radius + s.allowance);
-  ClipperPolygons cur = try_clipper_inflate(core::geometry::polygon_to_clipper_polygons(boundary), first,
-                                            kMiterLimit, wall, inflate);
+  std::optional<Polygons> first_rings;
+  double fine_multiplier = 0.0;
+  ClipperPolygons cur = core::geometry::with_fine_clipper_grid([&] {
+    fine_multiplier = core::geometry::clipper_multiplier();
+    const ClipperPolygons fine = try_clipper_inflate(core::geometry::polygon_to_clipper_polygons(boundary), first,
+                                                     kMiterLimit, wall, inflate);
+    first_rings = kept_offset_rings(fine, s);
+    if (config.pocket_inner_clearing) {
+      out.bounds = tool_center_bounds(core::geometry::boolean::clipper_boolean_result_to_geo(fine), s.min_step);
+    }
+    return fine;
+  });
+  cur = coarser_grid(std::move(cur), fine_multiplier);
   double off = first;
-  if (config.pocket_inner_clearing) {
-    out.bounds = tool_center_bounds(core::geometry::boolean::clipper_boolean_result_to_geo(cur), s.min_step);
-  }
 
   while (!cur.empty()) {
-    Polygons kept = kept_offset_rings(cur, s);
+    Polygons kept = first_rings ? std::move(*first_rings) : kept_offset_rings(cur, s);
+    first_rings.reset();
     if (kept.empty()) break;
     double widest = 0.0;
     for (const PolygonF64& ring : kept) widest = std::max(widest, narrow_width(ring));
@@ -145,8 +166,10 @@ OffsetRingLevels offset_ring_levels(const PolygonF64& boundary, const core::gcod
   }
 
   if (out.levels.empty()) {
-    if (std::optional<InsetLayer> layer = outer_inset_layer_fallback(
-            boundary, s.bounds, first, s.radius, s.disk_area, s.unit_scale, kMiterLimit, wall, inflate)) {
+    if (std::optional<InsetLayer> layer = core::geometry::with_fine_clipper_grid([&] {
+          return outer_inset_layer_fallback(boundary, s.bounds, first, s.radius, s.disk_area, s.unit_scale,
+                                            kMiterLimit, wall, inflate);
+        })) {
       body += "(Outer inset only \xe2\x80\x94 inner spiral regions collapsed)\n";
       out.levels.push_back(OffsetLevel{layer->offset, std::move(layer->polygons)});
     }

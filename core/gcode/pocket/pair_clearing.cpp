@@ -6,6 +6,8 @@
 #include "core/gcode/pocket/centre_limits.hpp"
 #include "core/gcode/pocket/finishing.hpp"
 #include "core/gcode/pocket/tool_centre_inset.hpp"
+#include "core/gcode/pocket/offset_components.hpp"
+#include "core/gcode/pocket/zigzag_driver.hpp"
 #include "core/gcode/pocket/zigzag_generate.hpp"
 #include "core/geometry/boolean.hpp"
 
@@ -112,7 +114,7 @@ std::string emit_rest_tool_center_clearing(const Polygons& regions, const GCodeC
   }
   GCodeConfig cross = rest;
   cross.pocket_zigzag_vertical = true;
-  const double bulge = config.is_inch() ? 0.0003937007859349251 : 0.01;
+  const double bulge = zigzag::zigzag_driver_bulge_limit(0.0, unit_scale_of(config));
   const bool cross_raster = rest.vbit_angle <= 0.001f && !config.pocket_tapered_rest;
 
   std::string out = "(Pocket rest machining — leftover the larger tool cannot reach)\n";

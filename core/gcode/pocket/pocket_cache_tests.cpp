@@ -153,9 +153,9 @@ TEST(ZigzagDriver, BulgeLimits) {
     double limit;
   };
   const Case cases[] = {
-      {0.0, 1.0f, 0.01},
-      {0.2, 1.0f, 0.21},
-      {0.0, 0.03937008f, 0.01 * double(0.03937008f)},
+      {0.0, 1.0f, 0.005},
+      {0.2, 1.0f, 0.205},
+      {0.0, 0.03937008f, 0.005 * double(0.03937008f)},
   };
   for (const Case& c : cases) {
     EXPECT_DOUBLE_EQ(zigzag::zigzag_driver_bulge_limit(c.stock, c.unit_scale), c.limit) << c.stock;

@@ -11,22 +11,26 @@ namespace core::gcode::pocket {
 
 namespace boolean = core::geometry::boolean;
 
-double mm_length() { return 100.0 / core::geometry::clipper_multiplier(); }
+double mm_length() { return 100.0 / core::geometry::clipper_unit_multiplier(); }
 
 Polygons offset_round(const Polygons& polygons, double d) { return boolean::clipper_offset_geo(polygons, false, d); }
 
 Polygons region_difference(const Polygons& a, const Polygons& b) {
   if (a.empty()) return {};
   if (b.empty()) return a;
-  return boolean::boolean_combine_geo(a, b, boolean::kCombineDifference);
+  return core::geometry::with_fine_clipper_grid(
+      [&] { return boolean::boolean_combine_geo(a, b, boolean::kCombineDifference); });
 }
 
 Polygons region_intersection(const Polygons& a, const Polygons& b) {
   if (a.empty() || b.empty()) return {};
-  return boolean::boolean_combine_geo(a, b, boolean::kCombineIntersection);
+  return core::geometry::with_fine_clipper_grid(
+      [&] { return boolean::boolean_combine_geo(a, b, boolean::kCombineIntersection); });
 }
 
-Polygons region_union(const Polygons& polygons) { return boolean::boolean_union_geo(polygons); }
+Polygons region_union(const Polygons& polygons) {
+  return core::geometry::with_fine_clipper_grid([&] { return boolean::boolean_union_geo(polygons); });
+}
 
 double total_area(const Polygons& polygons) {
   double sum = 0.0;

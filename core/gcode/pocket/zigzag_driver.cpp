@@ -19,6 +19,7 @@
 #include "core/gcode/motion/ring_moves.hpp"
 #include "core/geometry/boolean.hpp"
 #include "core/geometry/convert.hpp"
+#include "core/geometry/precision.hpp"
 
 namespace core::gcode::pocket::zigzag {
 
@@ -54,7 +55,7 @@ void append_finishing_of_components_left(std::string& out, const PolygonF64& poc
     }
     out += "(Too narrow to leave finishing stock; cleared at the cutter radius)\n";
     const ZigzagPocketOutput z =
-        generate_zigzag_pocket_walled(component, config, std::nullopt, 0.01 * finishing_unit_scale(config));
+        generate_zigzag_pocket_walled(component, config, std::nullopt, zigzag_driver_bulge_limit(0.0, unit_scale_of(config)));
     out += z.body;
     const bool cut = z.body.find("G1 ") != std::string::npos;
     out += "(Finishing pass)\n";
@@ -66,7 +67,7 @@ void append_finishing_of_components_left(std::string& out, const PolygonF64& poc
 }  // namespace
 
 double zigzag_driver_bulge_limit(double stock, float unit_scale) {
-  return stock + 0.01 * static_cast<double>(unit_scale);
+  return stock + 0.005 * static_cast<double>(unit_scale);
 }
 
 std::string generate_pocket_gcode_zigzag_per_region_within(const PolygonF64& pocket, const GCodeConfig& config,
@@ -95,9 +96,11 @@ std::string generate_pocket_gcode_zigzag_per_region_within(const PolygonF64& poc
     sort_components_by_centroid(regions);
   }
   if (regions.empty()) {
-    const ClipperPolygons paths = core::geometry::polygon_to_clipper_polygons(pocket);
-    const ClipperPolygons inset = try_clipper_inflate(paths, -(r + a), 3.0, core::geometry::boolean::wall_arc_tolerance());
-    regions = pocket_filtered_offset_components(inset, pocket, config);
+    const double wall = core::geometry::boolean::wall_arc_tolerance();
+    regions = core::geometry::with_fine_clipper_grid([&] {
+      const ClipperPolygons paths = core::geometry::polygon_to_clipper_polygons(pocket);
+      return pocket_filtered_offset_components(try_clipper_inflate(paths, -(r + a), 3.0, wall), pocket, config);
+    });
   }
   const Polygons limit_list = limit ? tool_centre_limit(*limit, a) : Polygons{};
   regions = clamp_tool_centres_to(std::move(regions), limit_list, e);

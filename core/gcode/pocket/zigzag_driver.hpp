@@ -12,9 +12,10 @@
 
 namespace core::gcode::pocket::zigzag {
 
-// The bulge limit of the boundary-chain links: the wall stock + 0.01 mm. With
-// no stock there is nothing to spare, so a link cuts the wall by 0.01 mm at
-// most, as the walls' own contours do.
+// The bulge limit of the boundary-chain links: the wall stock + 0.005 mm. With
+// no stock there is nothing to spare, so a link cuts the wall by 0.005 mm at
+// most, as stay-down links do, which leaves room for the few thousandths the
+// walls' own contours may come closer.
 double zigzag_driver_bulge_limit(double stock, float unit_scale);
 
 std::string generate_pocket_gcode_zigzag_per_region_within(const PolygonF64& pocket,

@@ -18,6 +18,7 @@
 #include "core/gcode/text/program_reader.hpp"
 #include "core/gcode/motion/ramp_entry.hpp"
 #include "core/geometry/convert.hpp"
+#include "core/geometry/precision.hpp"
 #include "core_types/number_text.hpp"
 
 namespace core::gcode::pocket::zigzag {
@@ -492,19 +493,24 @@ ZigzagPocketOutput generate_zigzag_pocket_inner(const PolygonF64& region, const 
 
 ZigzagPocketOutput generate_zigzag_pocket_walled(const PolygonF64& region, const GCodeConfig& config,
                                                  const UnionSet& union_set, double bulge_limit) {
-  const core::geometry::ClipperPolygons integer = core::geometry::polygon_to_clipper_polygons(region);
-  // Every ring on its own, so that the components are found by containment.
-  core::geometry::ClipperPolygons rings;
-  for (const core::geometry::ClipperPolygon& polygon : integer) {
-    for (const core::geometry::ClipperPath& path : polygon) rings.push_back({path});
-  }
-  Polygons components = pocket_clipper_polys_to_geo_components(rings);
-  sort_components_by_centroid(components);
-  if (components.empty()) {
-    if (auto polygon = core::geometry::boolean::clipper_polygons_to_polygon(integer)) {
-      components.push_back(std::move(*polygon));
+  // On the fine grid: the region's walls are where the cutter centre runs
+  // along the pocket's walls.
+  Polygons components = core::geometry::with_fine_clipper_grid([&] {
+    const core::geometry::ClipperPolygons integer = core::geometry::polygon_to_clipper_polygons(region);
+    // Every ring on its own, so that the components are found by containment.
+    core::geometry::ClipperPolygons rings;
+    for (const core::geometry::ClipperPolygon& polygon : integer) {
+      for (const core::geometry::ClipperPath& path : polygon) rings.push_back({path});
     }
-  }
+    Polygons found = pocket_clipper_polys_to_geo_components(rings);
+    if (found.empty()) {
+      if (auto polygon = core::geometry::boolean::clipper_polygons_to_polygon(integer)) {
+        found.push_back(std::move(*polygon));
+      }
+    }
+    return found;
+  });
+  sort_components_by_centroid(components);
   if (components.empty()) return {"(Polygon too small for zigzag clearing)\n", std::nullopt};
   if (components.size() == 1) return generate_zigzag_pocket_inner(components.front(), config, union_set, bulge_limit);
 

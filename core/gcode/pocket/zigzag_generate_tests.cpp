@@ -301,7 +301,7 @@ TEST(ZigzagComponents, Components) {
   EXPECT_EQ(generate_zigzag_pocket_walled(PolygonF64{}, config, kNoUnion, 0.05).body,
             "(Polygon too small for zigzag clearing)\n");
   // A sliver with no area in the integer form still reaches the zigzag.
-  EXPECT_EQ(generate_zigzag_pocket_walled(PolygonF64{rect(1, 1, 1.001, 1.001), {}}, config, kNoUnion, 0.05).body,
+  EXPECT_EQ(generate_zigzag_pocket_walled(PolygonF64{rect(1, 1, 1.0001, 1.0001), {}}, config, kNoUnion, 0.05).body,
             "(No zigzag segments generated)\n");
 }
 

@@ -29,7 +29,9 @@ std::vector<PolygonF64> floor_leftovers(const PolygonF64& region, const VCarveEm
   if (!(m > 1e-6) || floor.empty()) return floor;
   const std::vector<PolygonF64> centres = core::gcode::pocket::inset_tool_centres(floor, m);
   if (centres.empty()) return floor;
-  const std::vector<PolygonF64> swept = gb::clipper_offset_geo(centres, false, m);
+  // The round joins' chords come inside the reach of the mill by up to
+  // 2.25 times their tolerance; what lies there is swept all the same.
+  const std::vector<PolygonF64> swept = gb::clipper_offset_geo(centres, false, m + 2.25 * gb::wall_arc_tolerance());
   std::vector<PolygonF64> left = gb::boolean_combine_geo(floor, swept, gb::kCombineDifference);
   std::erase_if(left, [&](const PolygonF64& p) { return !(core::geometry::polygon_area(p) >= 0.08 * u * u); });
   return left;
