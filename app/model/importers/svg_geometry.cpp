@@ -136,9 +136,11 @@ std::optional<JoinedPathResult> joined_lines_and_arcs(const SvgContour& contour,
     cursor = end;
   }
   if (segments.empty() || !has_arc) return std::nullopt;
+  // The close command draws a straight line back to the start; the path
+  // keeps it as a segment of its own, so its arcs stay arcs.
   if (contour.closed &&
       (std::fabs(cursor.x - contour.start.x) > 1e-4f || std::fabs(cursor.y - contour.start.y) > 1e-4f)) {
-    return std::nullopt;
+    segments.emplace_back(core::drawing::LineSegment{cursor, contour.start});
   }
   if (!find_orientation) {
     if (!gives_two_points(segments)) return std::nullopt;

@@ -212,16 +212,77 @@ TEST(ClassifySvgContour, RingsOfLinesAreCirclesOnlyWhereTheCircleFollowsEveryEdg
   }
 }
 
-TEST(ClassifySvgContour, RoundedRectangleIsAJoinedPathOnlyWhenItsSegmentsCloseIt) {
-  const auto closed_by_segments = classify_svg_contour(rounded_rectangle(true), 8);
-  ASSERT_TRUE(std::holds_alternative<JoinedPathResult>(closed_by_segments));
-  EXPECT_EQ(count(std::get<JoinedPathResult>(closed_by_segments)).lines, 4);
-  EXPECT_EQ(count(std::get<JoinedPathResult>(closed_by_segments)).arcs, 4);
+// The chain's start and its last end, and whether each segment starts where
+// the one before it ends.
+struct ChainEnds {
+  Point start;
+  Point end;
+  bool joined = true;
+};
+ChainEnds chain_ends(const JoinedPathResult& joined) {
+  const auto ends = [](const auto& s) -> std::pair<Point, Point> {
+    if (const auto* line = std::get_if<LineSegment>(&s)) return {line->start, line->end};
+    const auto& arc = std::get<ArcSegment>(s);
+    return {{arc.center_x + arc.radius * std::cos(arc.start_angle), arc.center_y + arc.radius * std::sin(arc.start_angle)},
+            {arc.center_x + arc.radius * std::cos(arc.end_angle), arc.center_y + arc.radius * std::sin(arc.end_angle)}};
+  };
+  ChainEnds c{ends(joined.segments.front()).first, ends(joined.segments.back()).second};
+  for (std::size_t i = 1; i < joined.segments.size(); ++i) {
+    const Point before = ends(joined.segments[i - 1]).second;
+    const Point here = ends(joined.segments[i]).first;
+    c.joined = c.joined && std::hypot(here.x - before.x, here.y - before.y) < 1e-3f;
+  }
+  return c;
+}
 
-  const auto closed_by_command = classify_svg_contour(rounded_rectangle(false), 8);
-  ASSERT_TRUE(std::holds_alternative<PolylineResult>(closed_by_command));
-  const auto& points = std::get<PolylineResult>(closed_by_command).points;
-  EXPECT_EQ(points.front(), points.back());
+TEST(ClassifySvgContour, ClosedChainsOfArcsAreJoinedPathsWhetherTheirSegmentsOrTheCloseCommandEndThem) {
+  // A D: a 97 degree arc of radius 100 from (0, 0) to (150, 0), closed by
+  // the command; a lens: two arcs, the second ending at the start.
+  const double half = std::asin(0.75);
+  SvgContour d_shape{{elliptic_cubic({75, -66.1438}, 100, 100, kPi / 2 + half, kPi / 2 - half)}, {0, 0}, true};
+  SvgContour d_drawn_back = d_shape;
+  d_drawn_back.segments.emplace_back(LineTo{{0, 0}});
+  SvgContour lens{{elliptic_cubic({75, -66.1438}, 100, 100, kPi / 2 + half, kPi / 2 - half),
+                   elliptic_cubic({75, 66.1438}, 100, 100, -kPi / 2 + half, -kPi / 2 - half)},
+                  {0, 0},
+                  true};
+  SvgContour open_d = d_shape;
+  open_d.closed = false;
+  struct Case {
+    const char* name;
+    SvgContour contour;
+    int lines;
+    int arcs;
+    bool clockwise;
+  };
+  const Case cases[] = {
+      {"rounded rectangle, last side drawn", rounded_rectangle(true), 4, 4, false},
+      {"rounded rectangle, last corner left to the close", rounded_rectangle(false), 5, 3, false},
+      {"arc closed by the command", d_shape, 1, 1, true},
+      {"arc with the chord drawn back", d_drawn_back, 1, 1, true},
+      {"lens of two arcs", lens, 0, 2, true},
+      {"open arc: no closing line", open_d, 0, 1, true},
+  };
+  for (const Case& c : cases) {
+    const auto result = classify_svg_contour(c.contour, 8);
+    const auto* joined = std::get_if<JoinedPathResult>(&result);
+    if (joined == nullptr) {
+      ADD_FAILURE() << c.name << ": not a joined path";
+      continue;
+    }
+    EXPECT_EQ(joined->closed, c.contour.closed) << c.name;
+    EXPECT_EQ(count(*joined).lines, c.lines) << c.name;
+    EXPECT_EQ(count(*joined).arcs, c.arcs) << c.name;
+    if (c.lines + c.arcs > 1) {
+      EXPECT_EQ(joined->clockwise, c.clockwise) << c.name;
+    }
+    const ChainEnds ends = chain_ends(*joined);
+    EXPECT_TRUE(ends.joined) << c.name;
+    if (c.contour.closed) {
+      EXPECT_NEAR(ends.end.x, ends.start.x, 1e-3) << c.name;
+      EXPECT_NEAR(ends.end.y, ends.start.y, 1e-3) << c.name;
+    }
+  }
 }
 
 TEST(ClassifySvgContour, PlainShapesAndShortCurves) {
