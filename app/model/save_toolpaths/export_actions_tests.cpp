@@ -46,6 +46,7 @@ void write_file(const fs::path& path, std::string_view text) { std::ofstream(pat
 
 Toolpath profile(std::string name, std::vector<std::uint64_t> shapes, Unit unit = Unit::Millimeter) {
   Toolpath t = Toolpath::new_for_unit(std::move(name), unit);
+  t.tool.name = "End mill";  // a tool nobody chose is not saved
   t.shape_indices = std::move(shapes);
   t.start_depth = 0.0f;
   t.finish_depth = unit == Unit::Inch ? 0.1f : 2.0f;

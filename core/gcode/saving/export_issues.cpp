@@ -364,6 +364,29 @@ std::optional<std::string> zero_finish_depth_issue(const project_store::Toolpath
       toolpath.params.base());
 }
 
+std::optional<std::string> no_tool_issue(const project_store::Toolpath& toolpath) {
+  constexpr std::string_view kChoose = ": choose one in its settings.";
+  if (const auto* vcarve = std::get_if<VCarveParams>(&toolpath.params)) {
+    for (const ToolInfo* cutter : spindle_cutters(toolpath)) {
+      if (!cutter->name.empty()) continue;
+      const std::string_view missing = cutter == &vcarve->tool ? "V-bit" : "end mill for its clearance pass";
+      return "V-carve " + in_quotes(toolpath.name) + " has no " + std::string(missing) + std::string(kChoose);
+    }
+    return std::nullopt;
+  }
+  const ToolInfo* tool = project_store::tool_of(toolpath.params);
+  if (!tool || !tool->name.empty()) return std::nullopt;
+  std::string_view kind = "Profile";
+  if (const auto* cnc = std::get_if<CncParams>(&toolpath.params); cnc && cnc->profile_type == "Pocket") {
+    kind = "Pocket";
+  } else if (std::holds_alternative<project_store::DrillParams>(toolpath.params)) {
+    kind = "Drill";
+  } else if (std::holds_alternative<project_store::FlutingParams>(toolpath.params)) {
+    kind = "Fluting";
+  }
+  return std::string(kind) + " " + in_quotes(toolpath.name) + " has no tool" + std::string(kChoose);
+}
+
 std::optional<std::string> empty_body_issue(const project_store::Toolpath& toolpath, std::string_view body) {
   if (std::holds_alternative<VCarveParams>(toolpath.params) || !white_space::is_blank(body)) return std::nullopt;
   return no_shapes_to_cut_message(toolpath.name);

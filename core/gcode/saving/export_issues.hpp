@@ -63,6 +63,14 @@ std::optional<std::string> zero_finish_depth_issue(DepthCut cut, std::string_vie
 // The same of a stored toolpath; none for a laser or V-carve toolpath.
 std::optional<std::string> zero_finish_depth_issue(const project_store::Toolpath& toolpath);
 
+// "Profile "{}" has no tool: choose one in its settings." ("Pocket",
+// "Drill", "Fluting") when the cutter the program would load has no name:
+// nobody chose it, and the program would ask the operator for a tool by a
+// number that stands for another one. A V-carve names what is missing: its
+// V-bit, or the end mill of its clearance pass. None for a laser and for a
+// toolpath whose cutters all have names.
+std::optional<std::string> no_tool_issue(const project_store::Toolpath& toolpath);
+
 // The issue of any other toolpath whose body for saving is blank: it would
 // give a program that cuts nothing.
 std::optional<std::string> empty_body_issue(const project_store::Toolpath& toolpath, std::string_view body);

@@ -218,6 +218,56 @@ TEST(ExportIssues, ZeroFinishDepthCutsNothingTable) {
   for (const auto& c : cases) EXPECT_EQ(zero_finish_depth_issue(c.toolpath), c.expected) << c.name;
 }
 
+TEST(ExportIssues, ACutterNobodyChoseTable) {
+  const auto nameless = [](Toolpath p) {
+    project_store::tool_of(p.params)->name.clear();
+    return p;
+  };
+  const auto pocket = [](Toolpath p) {
+    std::get<CncParams>(p.params).profile_type = "Pocket";
+    return p;
+  };
+  const auto as = [](Toolpath p, auto params, const char* name) {
+    params.tool = *project_store::tool_of(p.params);
+    p.params = params;
+    p.name = name;
+    return p;
+  };
+  const auto with_clearance = [](Toolpath p, const char* end_mill, bool carve_pass) {
+    auto& v = std::get<VCarveParams>(p.params);
+    v.clearance_enabled = true;
+    v.emit_clearance = true;
+    v.emit_carve = carve_pass;
+    v.clearance_tool = v.tool;
+    v.clearance_tool->name = end_mill;
+    return p;
+  };
+  Toolpath laser;
+  laser.params = LaserParams{};
+  const Toolpath profile = milling(1000, 300, 18000);
+  const struct {
+    const char* name;
+    Toolpath toolpath;
+    std::optional<std::string> expected;
+  } cases[] = {
+      {"named", profile, std::nullopt},
+      {"profile", nameless(profile), "Profile \"profile\" has no tool: choose one in its settings."},
+      {"pocket", nameless(pocket(profile)), "Pocket \"profile\" has no tool: choose one in its settings."},
+      {"drill", nameless(as(profile, project_store::DrillParams{}, "holes")),
+       "Drill \"holes\" has no tool: choose one in its settings."},
+      {"flute", nameless(as(profile, project_store::FlutingParams{}, "flutes")),
+       "Fluting \"flutes\" has no tool: choose one in its settings."},
+      {"V-bit", nameless(carve()), "V-carve \"carve\" has no V-bit: choose one in its settings."},
+      {"clearance end mill", with_clearance(carve(), "", true),
+       "V-carve \"carve\" has no end mill for its clearance pass: choose one in its settings."},
+      {"V-bit behind a named end mill", nameless(with_clearance(carve(), "6mm", true)),
+       "V-carve \"carve\" has no V-bit: choose one in its settings."},
+      {"V-bit of a carve pass left out", nameless(with_clearance(carve(), "6mm", false)), std::nullopt},
+      {"laser", laser, std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(no_tool_issue(c.toolpath), c.expected) << c.name;
+}
+
 TEST(ExportIssues, VcarveDeeperThanTheVbitEdge) {
   // A 90 degree V-bit of 12 mm with a pointed tip has a 6 mm edge.
   EXPECT_EQ(vcarve_deeper_than_vbit(carve(), "G1 X1 Y1 Z-6.005 F100\n", Unit::Millimeter), std::nullopt);

@@ -104,6 +104,7 @@ void check_body(const project_store::Toolpath& toolpath, std::string_view body, 
   }
   if (auto issue = vcarve_nothing_to_cut(toolpath, body)) problems.issues.push_back(std::move(*issue));
   if (auto issue = zero_finish_depth_issue(toolpath)) problems.issues.push_back(std::move(*issue));
+  if (auto issue = no_tool_issue(toolpath)) problems.issues.push_back(std::move(*issue));
   std::string buffer;
   if (auto issue = empty_body_issue(toolpath, without_warnings(body, buffer))) {
     problems.issues.push_back(std::move(*issue));

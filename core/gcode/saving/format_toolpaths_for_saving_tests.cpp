@@ -284,6 +284,20 @@ TEST(SavedProgram, AProfileAtFinishDepthZeroIsRefused) {
   }
 }
 
+// A profile whose tool nobody chose would be written with a tool change to
+// T1, which stands for some other cutter: the save is refused instead.
+TEST(SavedProgram, AProfileWithoutAToolIsRefused) {
+  const auto shapes = fixture_sheet();
+  const types::PostProcessor& grbl = builtin_named("GRBL 1.1");
+  Toolpath unchosen = milling("Unchosen", "Inside", cutter("", 3.175f), {1});
+  const std::string issue = "Profile \"Unchosen\" has no tool: choose one in its settings.";
+  for (const GcodeExportResult& result :
+       {export_single_toolpath(unchosen, job_for(shapes, grbl)),
+        export_multiple_toolpaths(std::vector<Toolpath>{fixture_toolpaths()[0], unchosen}, job_for(shapes, grbl))}) {
+    EXPECT_EQ(result.issues, std::vector<std::string>{issue});
+  }
+}
+
 // Laser operations among CNC toolpaths in one program are refused by name,
 // whatever the definition and wherever they stand in the cut order; the
 // problems of the job stay in front.
