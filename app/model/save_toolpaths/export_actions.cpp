@@ -220,6 +220,22 @@ core_types::Result<ps::Toolpath> catch_toolpath_generation(const toolpath_model:
   return std::move(made).value();
 }
 
+std::vector<std::vector<fmt_save::WrittenCutter>> written_cutters_of_save(
+    std::span<const toolpath_model::Toolpath> toolpaths, const ps::Project& project, const SaveSettings& settings) {
+  std::vector<ps::Toolpath> made;
+  made.reserve(toolpaths.size());
+  for (const toolpath_model::Toolpath& toolpath : toolpaths) {
+    auto generated = catch_toolpath_generation(toolpath, &project, settings);
+    if (generated) {
+      made.push_back(std::move(generated).value());
+    } else {
+      made.push_back(toolpath_model::core_toolpath_from_sidebar_with_gcode(toolpath, toolpath.gcode));
+      number_tools(made.back(), settings.tool_numbers);
+    }
+  }
+  return fmt_save::written_cutters(made, export_job(project.drawing(), settings, settings.program_name));
+}
+
 bool confirm_keep_out_crossings(NativeDialogs& dialogs, const ps::Project* project,
                                 std::span<const ps::Toolpath> toolpaths, bool output_unit_differs, float factor) {
   if (project == nullptr || !project->keep_out_active()) return true;

@@ -28,6 +28,7 @@
 #include "core/document/project/project.hpp"
 #include "core/document/project/project_file.hpp"
 #include "core/document/toolpath/toolpath.hpp"
+#include "core/gcode/saving/format_toolpaths_for_saving.hpp"
 #include "core_types/result.hpp"
 #include "core_types/units.hpp"
 
@@ -92,6 +93,14 @@ void convert_laser_toolpath_units_in_place(core::project_store::Toolpath& toolpa
 // user's message when its generation failed.
 core_types::Result<core::project_store::Toolpath> catch_toolpath_generation(
     const toolpath_model::Toolpath& toolpath, const core::project_store::Project* project, const SaveSettings& settings);
+
+// The cutters of each toolpath as a combined save of them all writes them:
+// the bodies and tool numbers made as run_save_action makes them, read
+// back from the program's bodies. A toolpath whose generation fails keeps
+// its stored body.
+std::vector<std::vector<core::gcode::format_toolpaths_for_saving::WrittenCutter>> written_cutters_of_save(
+    std::span<const toolpath_model::Toolpath> toolpaths, const core::project_store::Project& project,
+    const SaveSettings& settings);
 
 // True to go on saving: nothing crosses a keep-out zone, or the user said Yes.
 bool confirm_keep_out_crossings(native_dialogs::NativeDialogs& dialogs, const core::project_store::Project* project,

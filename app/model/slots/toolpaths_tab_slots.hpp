@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/model/base/ui_memory.hpp"
+#include "app/model/toolpaths_tab/toolpath_summary.hpp"
 
 namespace app::slots {
 
@@ -22,5 +23,8 @@ inline constexpr ui_memory::Slot<bool> toolpath_summary_dialog_open{"toolpath_su
 inline constexpr ui_memory::Slot<std::set<std::string>> toolpath_summary_selection{"toolpath_summary_selection"};
 inline constexpr ui_memory::Slot<bool> toolpath_summary_show_all{"toolpath_summary_show_all"};
 inline constexpr ui_memory::Slot<std::string> toolpath_summary_save_request{"toolpath_summary_save_request"};
+// The summary's numbers read back from a save, kept from frame to frame.
+inline constexpr ui_memory::Slot<toolpaths_tab::RememberedSummaryNumbers> toolpath_summary_numbers{
+    "toolpath_summary_numbers"};
 
 }  // namespace app::slots

@@ -1,6 +1,7 @@
 #include "app/model/toolpaths_tab/toolpath_summary.hpp"
 
 #include <algorithm>
+#include <bit>
 
 #include <fmt/format.h>
 
@@ -78,7 +79,8 @@ std::string tool_line(const Toolpath& t, std::uint32_t number, std::string_view 
                      fixed(t.tool.feed_rate, 0), unit, fixed(t.tool.plunge_rate, 0));
 }
 
-void add_kind_lines(std::string& out, const Toolpath& t, std::uint32_t number, std::string_view unit) {
+void add_kind_lines(std::string& out, const Toolpath& t, std::uint32_t number, std::string_view unit,
+                    std::optional<std::uint32_t> leftover_number) {
   const std::size_t vectors = t.shape_indices.size();
   switch (summary_kind(t)) {
     case SummaryKind::laser:
@@ -103,7 +105,8 @@ void add_kind_lines(std::string& out, const Toolpath& t, std::uint32_t number, s
                                 fixed(t.tool.tip_diameter, 3), unit, fixed(t.tool.spindle_speed, 0),
                                 fixed(t.tool.feed_rate, 0), unit));
       if (t.clearance_enabled) {
-        add_line(out, fmt::format("  Leftover \u00b7 {} \u00b7 \u00d8 {}{}", t.clearance_tool.name,
+        const std::string number_part = leftover_number ? fmt::format("T{} \u00b7 ", *leftover_number) : "";
+        add_line(out, fmt::format("  Leftover \u00b7 {}{} \u00b7 \u00d8 {}{}", number_part, t.clearance_tool.name,
                                   fixed(t.clearance_tool.diameter, 3), unit));
       }
       return;
@@ -123,7 +126,7 @@ SummaryNouns summary_nouns(bool is_laser) {
             "Check power, speed and passes before you save."};
   }
   return {"Toolpath summary", "toolpath", "toolpaths", "Export order and tool numbers",
-          "T numbers match a combined export: the first spindle tool is T1, then T2, and so on."};
+          "T numbers, depths and feeds are those a combined export writes."};
 }
 
 std::string_view unit_text(core_types::units::Unit unit) {
@@ -150,7 +153,59 @@ SummaryNumbers summary_tool_numbers(const std::vector<NamedToolpath>& listed) {
     stored.push_back(toolpath_model::core_toolpath_from_sidebar_with_gcode(t, t.gcode));
   }
   namespace saving = core::gcode::format_toolpaths_for_saving;
-  return {saving::assign_tool_numbers(stored), saving::uses_multiple_tools(stored)};
+  return {saving::assign_tool_numbers(stored), saving::uses_multiple_tools(stored), {}, {}};
+}
+
+SummaryNumbers written_summary_numbers(const WrittenCutters& written) {
+  SummaryNumbers numbers;
+  const core::gcode::format_toolpaths_for_saving::WrittenCutter* first = nullptr;
+  for (const auto& cutters : written) {
+    WrittenRow row;
+    std::uint32_t number = 0;
+    if (!cutters.empty()) {
+      const auto& main = cutters.back();
+      number = main.tool_number;
+      if (main.lowest_z) row.finish_depth = 0.0f - *main.lowest_z;
+      row.feed = main.feed;
+      row.plunge = main.plunge;
+      if (cutters.size() > 1) row.leftover_number = cutters.front().tool_number;
+    }
+    for (const auto& cutter : cutters) {
+      numbers.cutter_numbers.push_back(cutter.tool_number);
+      if (!first) {
+        first = &cutter;
+      } else if (cutter.name != first->name ||
+                 std::bit_cast<std::uint32_t>(cutter.diameter) != std::bit_cast<std::uint32_t>(first->diameter)) {
+        numbers.multiple_tools = true;
+      }
+    }
+    numbers.tool_numbers.push_back(number);
+    numbers.written.push_back(row);
+  }
+  return numbers;
+}
+
+SummaryNumbers remembered_summary_numbers(UiMemory& memory, std::uint64_t stamp,
+                                          const std::vector<NamedToolpath>& listed,
+                                          const std::function<SummaryNumbers()>& make) {
+  std::vector<std::string> names;
+  names.reserve(listed.size());
+  for (const auto& [name, t] : listed) names.push_back(name);
+  const auto kept = memory.get(slots::toolpath_summary_numbers);
+  if (kept && kept->stamp == stamp && kept->names == names) return kept->numbers;
+  RememberedSummaryNumbers made{stamp, std::move(names), make()};
+  SummaryNumbers numbers = made.numbers;
+  memory.set(slots::toolpath_summary_numbers, std::move(made));
+  return numbers;
+}
+
+Toolpath as_written(const Toolpath& toolpath, const WrittenRow* row) {
+  Toolpath shown = toolpath;
+  if (!row) return shown;
+  if (row->finish_depth) shown.finish_depth = *row->finish_depth;
+  if (row->feed) shown.tool.feed_rate = *row->feed;
+  if (row->plunge) shown.tool.plunge_rate = *row->plunge;
+  return shown;
 }
 
 std::string summary_text(const std::vector<NamedToolpath>& listed, const SummaryNumbers& numbers,
@@ -167,7 +222,9 @@ std::string summary_text(const std::vector<NamedToolpath>& listed, const Summary
   const std::size_t count = std::min(listed.size(), numbers.tool_numbers.size());
   for (std::size_t i = 0; i < count; ++i) {
     add_line(out, fmt::format("{}. {}", i + 1, listed[i].first));
-    add_kind_lines(out, listed[i].second, numbers.tool_numbers[i], unit);
+    const WrittenRow* row = i < numbers.written.size() ? &numbers.written[i] : nullptr;
+    add_kind_lines(out, as_written(listed[i].second, row), numbers.tool_numbers[i], unit,
+                   row ? row->leftover_number : std::nullopt);
     add_line(out, "");
   }
   return out;
@@ -179,12 +236,17 @@ std::string summary_footer_line(const std::vector<NamedToolpath>& listed, const 
   if (is_laser) return counted(listed.size(), "laser operation", "laser operations");
   std::size_t changes = 0;
   std::optional<std::uint32_t> previous;
-  const std::size_t count = std::min(listed.size(), numbers.tool_numbers.size());
-  for (std::size_t i = 0; i < count; ++i) {
-    if (listed[i].second.is_laser) continue;
-    const std::uint32_t number = numbers.tool_numbers[i];
+  const auto count_change = [&](std::uint32_t number) {
     if (previous && *previous != number) ++changes;
     previous = number;
+  };
+  if (!numbers.written.empty()) {
+    for (std::uint32_t number : numbers.cutter_numbers) count_change(number);
+  } else {
+    const std::size_t count = std::min(listed.size(), numbers.tool_numbers.size());
+    for (std::size_t i = 0; i < count; ++i) {
+      if (!listed[i].second.is_laser) count_change(numbers.tool_numbers[i]);
+    }
   }
   if (changes == 0) return "No tool changes";
   return counted(changes, "tool change", "tool changes");
@@ -243,6 +305,7 @@ std::string nothing_selected_text(bool is_laser) {
 bool take_summary_open_request(UiMemory& memory) {
   if (memory.get_or<bool>(slots::show_toolpath_summary_dialog, false)) {
     memory.remove(slots::show_toolpath_summary_dialog);
+    memory.remove(slots::toolpath_summary_numbers);
     memory.set(slots::toolpath_summary_dialog_open, true);
     return true;
   }

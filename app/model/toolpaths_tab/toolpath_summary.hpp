@@ -5,6 +5,8 @@
 // the dialog, and the request and open flags of the dialog.
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -14,6 +16,7 @@
 #include "app/model/base/ui_memory.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"
 #include "app/platform/native_dialogs.hpp"
+#include "core/gcode/saving/format_toolpaths_for_saving.hpp"
 #include "core_types/units.hpp"
 
 namespace app::toolpaths_tab {
@@ -39,21 +42,63 @@ std::vector<NamedToolpath> listed_toolpaths(const toolpath_model::ToolpathMap& s
 // Drops the names no longer in the store.
 void prune_summary_selection(std::set<std::string>& selection, const toolpath_model::ToolpathMap& store);
 
-// One tool number per listed toolpath as a combined export numbers them,
-// and whether more than one spindle tool is used.
+// What a combined save writes of one listed toolpath, read back from it:
+// the depth of its lowest cut below the stock's top, the feed and plunge
+// feed of its main cutter, and the number of a V-carve's clearance end
+// mill. None where the program does not say.
+struct WrittenRow {
+  std::optional<float> finish_depth;
+  std::optional<float> feed;
+  std::optional<float> plunge;
+  std::optional<std::uint32_t> leftover_number;
+};
+
+// One tool number per listed toolpath (its main cutter's: a V-carve's
+// V-bit), and whether more than one spindle tool is used. Read from a
+// save, also one written row per listed toolpath and the number of every
+// cutter in the order the program loads them.
 struct SummaryNumbers {
   std::vector<std::uint32_t> tool_numbers;
   bool multiple_tools = false;
+  std::vector<WrittenRow> written;
+  std::vector<std::uint32_t> cutter_numbers;
 };
+// The numbers from the toolpaths' own tools, numbered as a combined export
+// numbers tools that carry no number; nothing is read from a program.
 SummaryNumbers summary_tool_numbers(const std::vector<NamedToolpath>& listed);
+
+using WrittenCutters = std::vector<std::vector<core::gcode::format_toolpaths_for_saving::WrittenCutter>>;
+// The numbers of what a combined save of the listed toolpaths writes, one
+// list of cutters per listed toolpath (save_toolpaths::written_cutters_of_save).
+SummaryNumbers written_summary_numbers(const WrittenCutters& written);
+
+// The numbers the dialog showed last, with what they were made from.
+struct RememberedSummaryNumbers {
+  std::uint64_t stamp = 0;
+  std::vector<std::string> names;
+  SummaryNumbers numbers;
+};
+
+// The numbers the dialog shows this frame: made by `make` when the dialog
+// has just been opened, or the store's `stamp` or the listed names differ
+// from the last frame's; else those of the last frame. Reading a save back
+// makes every body, which no frame should do twice.
+SummaryNumbers remembered_summary_numbers(ui_memory::UiMemory& memory, std::uint64_t stamp,
+                                          const std::vector<NamedToolpath>& listed,
+                                          const std::function<SummaryNumbers()>& make);
+
+// The toolpath as the summary shows it: the written depth, feed and plunge
+// in place of its settings where the row has them.
+toolpath_model::Toolpath as_written(const toolpath_model::Toolpath& toolpath, const WrittenRow* row);
 
 // The text saved as "toolpath-summary.txt"; every line ends with a line
 // feed, the last one empty.
 std::string summary_text(const std::vector<NamedToolpath>& listed, const SummaryNumbers& numbers,
                          std::string_view unit, bool is_laser);
 
-// The footer's line: the tool changes of a CNC list, the count of a laser
-// one; empty when nothing is listed.
+// The footer's line: the tool changes of a CNC list (between the cutters
+// of a save where they were read from one), the count of a laser one;
+// empty when nothing is listed.
 std::string summary_footer_line(const std::vector<NamedToolpath>& listed, const SummaryNumbers& numbers,
                                 bool is_laser);
 

@@ -9,14 +9,19 @@
 
 #include <fmt/format.h>
 
+#include "app/model/save_toolpaths/export_actions.hpp"
+#include "app/model/slots/save_toolpaths_slots.hpp"
 #include "app/model/slots/toolpaths_tab_slots.hpp"
+#include "app/model/tool_library/library_file.hpp"
 #include "app/model/toolpaths_tab/toolpath_summary.hpp"
+#include "app/platform/app_paths.hpp"
 #include "app/ui/toolpaths_tab/toolpath_icons.hpp"
 #include "app/ui/widgets/buttons.hpp"
 #include "app/ui/widgets/dialog_widgets.hpp"
 #include "app/ui/widgets/label.hpp"
 #include "app/ui/widgets/painter.hpp"
 #include "app/ui/widgets/tabs.hpp"
+#include "core/gcode/post_processor/manager.hpp"
 
 namespace app::toolpaths_tab_view {
 
@@ -91,6 +96,10 @@ void show_tick_list(Region& ui, const toolpath_model::ToolpathMap& store, core_t
   });
 }
 
+const tt::WrittenRow* written_row(const tt::SummaryNumbers& numbers, std::size_t i) {
+  return i < numbers.written.size() ? &numbers.written[i] : nullptr;
+}
+
 void show_cards(Region& ui, const std::vector<tt::NamedToolpath>& listed, const tt::SummaryNumbers& numbers,
                 std::string_view unit, bool laser) {
   const std::size_t count = std::min(listed.size(), numbers.tool_numbers.size());
@@ -99,7 +108,7 @@ void show_cards(Region& ui, const std::vector<tt::NamedToolpath>& listed, const 
     card_frame(ui.dark(), widgets::Margin::same(11)).show(ui, [&](Region& card) {
       std::set<std::uint32_t> seen;
       for (std::size_t i = 0; i < count; ++i) {
-        const toolpath_model::Toolpath& t = listed[i].second;
+        const toolpath_model::Toolpath t = tt::as_written(listed[i].second, written_row(numbers, i));
         if (t.is_laser || !seen.insert(numbers.tool_numbers[i]).second) continue;
         card.horizontal([&](Region& row) {
           tool_number_badge(row, numbers.tool_numbers[i]);
@@ -116,7 +125,7 @@ void show_cards(Region& ui, const std::vector<tt::NamedToolpath>& listed, const 
     for (std::size_t i = 0; i < count; ++i) {
       // Plain names rather than bindings: the lambda below captures them.
       const auto& name = listed[i].first;
-      const auto& t = listed[i].second;
+      const toolpath_model::Toolpath t = tt::as_written(listed[i].second, written_row(numbers, i));
       card.add_space(6.0f);
       card.horizontal([&](Region& row) {
         row.add_space(8.0f);
@@ -170,7 +179,7 @@ SummaryOutcome show_toolpath_summary_content(Region& ui, widgets::EscapeState es
     if (listed.empty()) {
       widgets::label(ui, tt::nothing_selected_text(inputs.laser), {.color = kAmber});
     } else {
-      const tt::SummaryNumbers numbers = tt::summary_tool_numbers(listed);
+      const tt::SummaryNumbers numbers = inputs.numbers ? inputs.numbers(listed) : tt::summary_tool_numbers(listed);
       outcome.text = tt::summary_text(listed, numbers, unit, inputs.laser);
       footer = tt::summary_footer_line(listed, numbers, inputs.laser);
       const widgets::Vec2 at = ui.cursor();
@@ -200,6 +209,23 @@ void show_toolpath_summary_dialog_if_needed(MyApp& app) {
   inputs.store = &app.state.toolpaths.toolpaths.map();
   inputs.unit = project.unit;
   inputs.laser = project.machine_type == core_types::machine::MachineType::LaserCutter;
+  const std::uint64_t stamp = app.state.toolpaths.toolpaths.stamp();
+  if (!inputs.laser) inputs.numbers = [&](const std::vector<tt::NamedToolpath>& listed) {
+    return tt::remembered_summary_numbers(memory, stamp, listed, [&] {
+      // What the save dialog would write with its chosen definition.
+      namespace st = save_toolpaths;
+      std::vector<toolpath_model::Toolpath> toolpaths;
+      for (const auto& [name, t] : listed) toolpaths.push_back(t);
+      st::PostProcessor post;
+      {
+        auto registry = core::gcode::post_processor::manager::POST_PROCESSOR_MANAGER().lock();
+        post = st::get_selected_post_processor(*registry, memory.get_or(slots::post_processor_selector_state, {}));
+      }
+      st::SaveSettings settings = st::save_settings_for(&project, std::move(post), {}, "");
+      settings.tool_numbers = tool_library::library_tool_numbers_by_name(app_paths::AppPaths::tool_library_file());
+      return tt::written_summary_numbers(st::written_cutters_of_save(toolpaths, project, settings));
+    });
+  };
   std::set<std::string> selection =
       memory.get_or(slots::toolpath_summary_selection, {});
   bool show_all = memory.get_or(slots::toolpath_summary_show_all, true);

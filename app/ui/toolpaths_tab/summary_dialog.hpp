@@ -4,11 +4,14 @@
 // the footer with "Save as text…". The text, the numbers and the saving
 // are in app/model/toolpaths_tab/toolpath_summary.
 
+#include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "app/model/shell/my_app.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"
+#include "app/model/toolpaths_tab/toolpath_summary.hpp"
 #include "app/ui/widgets/dialog_footers.hpp"
 #include "app/ui/widgets/layout.hpp"
 
@@ -18,6 +21,8 @@ struct SummaryInputs {
   const toolpath_model::ToolpathMap* store = nullptr;
   core_types::units::Unit unit = core_types::units::Unit::Millimeter;
   bool laser = false;
+  // The numbers of the listed toolpaths; none: those of their own tools.
+  std::function<toolpaths_tab::SummaryNumbers(const std::vector<toolpaths_tab::NamedToolpath>&)> numbers = {};
 };
 
 struct SummaryOutcome {

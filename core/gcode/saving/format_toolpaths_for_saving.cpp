@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <exception>
 #include <iterator>
 #include <limits>
@@ -159,6 +160,58 @@ std::optional<ChangeMessage> change_message(const post_processor::types::PostPro
 }
 
 }  // namespace
+
+std::vector<std::vector<WrittenCutter>> written_cutters(std::span<const project_store::Toolpath> toolpaths,
+                                                        const ExportJob& job) {
+  const CutterPlan plan = planned_spindle_cutters(toolpaths);
+  std::vector<std::vector<WrittenCutter>> out;
+  out.reserve(toolpaths.size());
+  for (std::size_t k = 0; k < toolpaths.size(); ++k) {
+    std::vector<WrittenCutter> cutters;
+    for (const PlannedCutter& planned : plan[k]) {
+      cutters.push_back({planned.tool->name, planned.tool->diameter, planned.tool_number, {}, {}, {}});
+    }
+    if (cutters.empty()) {
+      out.push_back(std::move(cutters));
+      continue;
+    }
+    const auto body = generation_fault::catch_generation_panic(
+        [&] { return export_toolpath_body_for_save(toolpaths[k], job, vbit_change_for_cutters(plan[k])); });
+    if (!body) {
+      out.push_back(std::move(cutters));
+      continue;
+    }
+    std::size_t at = 0;
+    int motion = 0;  // G0, G1, G2 or G3 in force
+    std::optional<float> feed_in_force;
+    for (const program_reader::Block& block : program_reader::read_program(*body)) {
+      // The V-bit begins with the change that loads it.
+      const program_reader::Word* t = block.find('T');
+      if (t && at + 1 < cutters.size() && t->value == static_cast<double>(cutters[at + 1].tool_number)) ++at;
+      for (const program_reader::Word& word : block.words) {
+        if (word.letter == 'G' && word.value >= 0.0 && word.value <= 3.0 && word.value == std::floor(word.value)) {
+          motion = static_cast<int>(word.value);
+        }
+        if (word.letter == 'F') feed_in_force = static_cast<float>(word.value);
+      }
+      if (motion == 0) continue;
+      const program_reader::Word* z = block.find('Z');
+      const bool sideways = block.find('X') || block.find('Y');
+      WrittenCutter& cutter = cutters[at];
+      if (z) {
+        const auto value = static_cast<float>(z->value);
+        cutter.lowest_z = cutter.lowest_z ? std::min(*cutter.lowest_z, value) : value;
+      }
+      if (sideways && !z && !cutter.feed) cutter.feed = feed_in_force;
+      if (z && !sideways && !cutter.plunge) cutter.plunge = feed_in_force;
+    }
+    for (WrittenCutter& cutter : cutters) {
+      if (!cutter.feed) cutter.feed = cutter.plunge;
+    }
+    out.push_back(std::move(cutters));
+  }
+  return out;
+}
 
 std::string post_body(std::string_view body, const post_processor::types::PostProcessor& post, Unit unit,
                       const std::optional<VbitChange>& vbit_change) {

@@ -10,6 +10,7 @@
 // (tool_changes), bodies and their settings (export_bodies), the checks
 // (export_issues) and small text readings (program_text).
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -57,6 +58,28 @@ GcodeExportResult format_single_toolpath_with_post_processor_export(const projec
                                                                     const ExportJob& job);
 GcodeExportResult format_multiple_toolpaths_with_post_processor_export(
     std::span<const project_store::Toolpath> toolpaths, const ExportJob& job);
+
+// One cutter as a save writes it: the tool it loads, with the number of its
+// tool change, and what its part of the body reads back: the lowest Z of
+// its feed moves, the feed of its first cutting move sideways (X or Y, no Z)
+// and of its first plunge (Z alone). A cutter that only plunges, a drill,
+// has its plunge feed as its feed. None where the body has no such move.
+struct WrittenCutter {
+  std::string name;
+  float diameter = 0.0f;
+  std::uint32_t tool_number = 0;
+  std::optional<float> lowest_z;
+  std::optional<float> feed;
+  std::optional<float> plunge;
+};
+
+// The cutters of each toolpath in a program of all of them, in cut order
+// (none for a laser toolpath), numbered as the program numbers them and read
+// back from the body the program holds for each toolpath. A V-carve's
+// V-bit begins after the block that holds its T word. A toolpath whose
+// body fails to be made keeps its cutters without readings.
+std::vector<std::vector<WrittenCutter>> written_cutters(std::span<const project_store::Toolpath> toolpaths,
+                                                        const ExportJob& job);
 
 // A body in the controller's words. With a V-bit change on a definition
 // without a tool change command, the operator's message goes back in front

@@ -284,6 +284,42 @@ TEST(SavedProgram, AProfileAtFinishDepthZeroIsRefused) {
   }
 }
 
+// What a program writes for each cutter, read back: a V-carve's clearance
+// end mill and its V-bit apart, whether the change between them is by hand
+// or by a tool changer; a drill, which only plunges, fed at its plunge rate.
+TEST(SavedProgram, WrittenCuttersAreReadBackFromTheBodies) {
+  const auto shapes = fixture_sheet();
+  Toolpath carve = carving("Carve", {1});
+  auto& v = std::get<project_store::VCarveParams>(carve.params);
+  v.tool.tool_number = 9;
+  v.tool.feed_rate = 800.0f;
+  v.clearance_enabled = true;
+  v.emit_clearance = true;
+  v.clearance_tool = cutter("3mm end mill", 3.0f, 4);
+  Toolpath holes = fixture_toolpaths()[5];
+  std::get<DrillParams>(holes.params).tool.feed_rate = 0.0f;
+  const std::vector<Toolpath> job{carve, holes};
+  for (const char* post : {"GRBL 1.1", "Haas"}) {
+    const auto written = written_cutters(job, job_for(shapes, builtin_named(post)));
+    ASSERT_EQ(written.size(), 2u);
+    ASSERT_EQ(written[0].size(), 2u) << post;
+    const WrittenCutter& end_mill = written[0][0];
+    const WrittenCutter& vbit = written[0][1];
+    EXPECT_EQ(end_mill.name, "3mm end mill");
+    EXPECT_EQ(end_mill.tool_number, 4u);
+    EXPECT_EQ(end_mill.feed, std::optional<float>(1200.0f)) << post;
+    EXPECT_EQ(vbit.tool_number, 9u);
+    EXPECT_EQ(vbit.feed, std::optional<float>(800.0f)) << post;
+    ASSERT_TRUE(vbit.lowest_z) << post;
+    EXPECT_NEAR(*vbit.lowest_z, -1.0f, 1e-3f) << post;
+    ASSERT_EQ(written[1].size(), 1u);
+    EXPECT_EQ(written[1][0].tool_number, 1u) << "the first number no other cutter holds";
+    EXPECT_EQ(written[1][0].lowest_z, std::optional<float>(-5.0f)) << post;
+    EXPECT_EQ(written[1][0].feed, std::optional<float>(300.0f)) << post;
+    EXPECT_EQ(written[1][0].plunge, std::optional<float>(300.0f)) << post;
+  }
+}
+
 // A profile whose tool nobody chose would be written with a tool change to
 // T1, which stands for some other cutter: the save is refused instead.
 TEST(SavedProgram, AProfileWithoutAToolIsRefused) {
