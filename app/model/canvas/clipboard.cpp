@@ -4,10 +4,11 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
-#include <limits>
 #include <map>
 #include <utility>
 #include <variant>
+
+#include "core/document/undo/one_step.hpp"
 
 namespace app::canvas::clipboard {
 
@@ -227,24 +228,9 @@ bool delete_shapes(ui_memory::UiMemory& memory, core::project_store::Project& pr
   indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
   if (indices.empty()) return false;
 
-  // Each removal records its own step; the history keeps all of them until
-  // they are folded into one.
-  core::undo_manager::UndoManager& history = project.undo_manager();
-  const std::size_t kept_steps = history.undo_stack.size();
-  const std::size_t max_history = std::exchange(history.max_history, std::numeric_limits<std::size_t>::max());
-  for (auto it = indices.rbegin(); it != indices.rend(); ++it) remove(*it);
-  const auto first_new = history.undo_stack.begin() + static_cast<std::ptrdiff_t>(kept_steps);
-  std::vector<core::undo_manager::UndoAction> steps;
-  for (auto it = first_new; it != history.undo_stack.end(); ++it) {
-    if (auto* batch = std::get_if<core::undo_manager::Batch>(&it->kind)) {
-      for (core::undo_manager::UndoAction& member : batch->actions) steps.push_back(std::move(member));
-    } else {
-      steps.push_back(std::move(*it));
-    }
-  }
-  history.undo_stack.erase(first_new, history.undo_stack.end());
-  history.max_history = max_history;
-  history.add_batch_action(std::move(steps));
+  core::undo_manager::record_as_one_step(project.undo_manager(), [&] {
+    for (auto it = indices.rbegin(); it != indices.rend(); ++it) remove(*it);
+  });
 
   project.has_unsaved_changes = true;
   ui.primary_shape.reset();
