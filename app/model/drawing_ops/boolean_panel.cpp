@@ -61,7 +61,6 @@ Result<std::size_t> boolean_apply(core::project_store::ProjectStore& store, std:
   const std::size_t low = std::min(listed[0], listed[1]);
   delete_shape(high);
   if (low != high) delete_shape(low);
-  ++store.change_count;
   return drawing.shapes().size() - 1;
 }
 

@@ -114,7 +114,7 @@ TEST(BooleanPanel, ApplyReplacesTheOperandsAndRenumbersToolpathsAboveThem) {
   EXPECT_FALSE(p.memory.contains(slots::boolean_selected_indices));
   EXPECT_FALSE(p.memory.contains(slots::boolean_preview_op));
   EXPECT_FALSE(p.message().has_value());
-  EXPECT_EQ(p.store.change_count, 1u);
+  EXPECT_EQ(p.store.change_count, 0u) << "the view stays where the user had it";
   EXPECT_EQ(p.store.project.undo_manager().undo_stack.size(), 3u) << "added, then two removals";
 }
 

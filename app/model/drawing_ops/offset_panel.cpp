@@ -84,7 +84,6 @@ Result<std::vector<std::size_t>> offset_apply(core::project_store::ProjectStore&
                       project.undo_manager());
     added.push_back(drawing.shapes().size() - 1);
   }
-  ++store.change_count;
   return added;
 }
 

@@ -110,7 +110,7 @@ TEST(OffsetPanel, ApplyNumbersEachResultSelectsThemAndClosesThePanel) {
   EXPECT_FALSE(p.memory.contains(slots::offset_selected_indices));
   EXPECT_FALSE(p.message().has_value());
   EXPECT_EQ(p.memory.get<bool>(slots::toolpaths_updated), true);
-  EXPECT_EQ(p.store.change_count, 1u);
+  EXPECT_EQ(p.store.change_count, 0u) << "the view stays where the user had it";
 
   ASSERT_EQ(p.store.project.undo_manager().undo_stack.size(), 2u) << "each result is its own step";
   ASSERT_TRUE(core::edits::test::undo_step(p.store.project));

@@ -55,7 +55,6 @@ std::optional<std::size_t> outline_and_select(ui_memory::UiMemory& memory, core:
       core::geometry::line_outline::outline_open_lines(store.project, indices, static_cast<float>(width));
   if (!outlined) return std::nullopt;
   toolpath_sync::sync_project_toolpaths(store, toolpaths);
-  ++store.change_count;
   renumber_if_present(memory, slots::selected_indices, *outlined);
   renumber_if_present(memory, slots::canvas_selected_indices, *outlined);
   memory.set<bool>(slots::toolpaths_updated, true);

@@ -108,7 +108,7 @@ TEST(OutlinePanel, ApplyOutlinesOnlyTheLinesSelectsTheOutlineAndCloses) {
   EXPECT_EQ(l.memory.get<IndexList>(slots::canvas_selected_indices), IndexList{0});
   EXPECT_FALSE(l.memory.contains(slots::outline_lines_panel_open));
   EXPECT_EQ(l.memory.get<bool>(slots::toolpaths_updated), true);
-  EXPECT_EQ(l.store.change_count, 1u);
+  EXPECT_EQ(l.store.change_count, 0u) << "the view stays where the user had it";
 }
 
 TEST(OutlinePanel, NothingToOutlineLeavesThePanelOpen) {
