@@ -7,6 +7,7 @@
 #include "app/model/screen_state/frame_state.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/drawing_ops_slots.hpp"
+#include "core/document/undo/one_step.hpp"
 #include "core/shape_geometry/boolean_shapes.hpp"
 
 namespace app::drawing_ops {
@@ -22,14 +23,7 @@ constexpr std::string_view kMergedPrefix = "Merged vectors ";
 
 void delete_shape_keeping_toolpaths(core::project_store::ProjectStore& store,
                                     toolpath_sync::ToolpathStore& toolpaths, std::size_t index) {
-  core::project_store::Project& project = store.project;
-  if (index >= project.drawing().shapes().size()) return;
-  // The indices are renumbered in the project's toolpaths, so they must hold
-  // what the interface holds before the store is rebuilt from them.
-  toolpath_sync::save_toolpaths_to_project(store, toolpaths);
-  if (!project.drawing().remove_shape(index, project.undo_manager())) return;
-  project.update_toolpath_indices_after_shape_deletion(index);
-  toolpath_sync::sync_project_toolpaths(store, toolpaths);
+  toolpath_sync::delete_drawing_shape_at_index(store, index, toolpaths);
 }
 
 std::vector<std::size_t> sync_boolean_list(ui_memory::UiMemory& memory, state::BooleanPanel& panel) {
@@ -54,13 +48,15 @@ Result<std::size_t> boolean_apply(core::project_store::ProjectStore& store, std:
   if (!region) return Result<std::size_t>::fail("Boolean produced no region (empty result or unsupported geometry).");
 
   const std::uint64_t number = next_name_number(drawing.shapes(), kMergedPrefix);
-  drawing.add_shape(core::drawing::Shape(std::string(kMergedPrefix) + std::to_string(number), layer,
-                                         std::move(*region)),
-                    project.undo_manager());
   const std::size_t high = std::max(listed[0], listed[1]);
   const std::size_t low = std::min(listed[0], listed[1]);
-  delete_shape(high);
-  if (low != high) delete_shape(low);
+  core::undo_manager::record_as_one_step(project.undo_manager(), [&] {
+    drawing.add_shape(core::drawing::Shape(std::string(kMergedPrefix) + std::to_string(number), layer,
+                                           std::move(*region)),
+                      project.undo_manager());
+    delete_shape(high);
+    if (low != high) delete_shape(low);
+  });
   return drawing.shapes().size() - 1;
 }
 

@@ -22,9 +22,9 @@ namespace app::drawing_ops {
 // shape lists in step.
 using ShapeDeleter = std::function<void(std::size_t)>;
 
-// The plain deletion: the shape goes with its undo step, the active sheet's
-// toolpaths drop it and renumber the shapes above it, and the interface's
-// toolpaths are rebuilt. An index past the shapes does nothing.
+// The plain deletion, as Delete does it: the shape goes, the toolpaths of
+// project and interface drop it and renumber the shapes above it, all in one
+// undo step. An index past the shapes does nothing.
 void delete_shape_keeping_toolpaths(core::project_store::ProjectStore& store,
                                     toolpath_sync::ToolpathStore& toolpaths, std::size_t index);
 
@@ -37,9 +37,9 @@ void note_boolean_hover(ui_memory::UiMemory& memory, std::uint8_t operation);
 
 // Combines exactly two listed shapes (the lower index is A) by the
 // operation (0 union, 1 A - B, 2 B - A, 3 intersection, 4 exclusive or),
-// adds the region named "Merged vectors {n}" on `layer` as one undo step,
-// then deletes the operands, the higher index first. The project counts as
-// changed. The new shape's index, or the sentence that says why nothing
+// adds the region named "Merged vectors {n}" on `layer`, then deletes the
+// operands, the higher index first, all as one undo step. The project counts
+// as changed. The new shape's index, or the sentence that says why nothing
 // changed.
 core_types::Result<std::size_t> boolean_apply(core::project_store::ProjectStore& store,
                                               std::span<const std::size_t> listed, std::uint8_t operation,

@@ -9,6 +9,8 @@
 
 #include "app/model/drawing_ops/testing/join_fixtures.hpp"
 #include "app/model/screen_state/frame_state.hpp"
+#include "app/model/screen_state/testing/frame_fixture.hpp"
+#include "app/model/screen_state/undo_dispatch.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/drawing_ops_slots.hpp"
 #include "core/document/edits/edit_test_support.hpp"
@@ -115,7 +117,34 @@ TEST(BooleanPanel, ApplyReplacesTheOperandsAndRenumbersToolpathsAboveThem) {
   EXPECT_FALSE(p.memory.contains(slots::boolean_preview_op));
   EXPECT_FALSE(p.message().has_value());
   EXPECT_EQ(p.store.change_count, 0u) << "the view stays where the user had it";
-  EXPECT_EQ(p.store.project.undo_manager().undo_stack.size(), 3u) << "added, then two removals";
+}
+
+// Through the frame's own deletion, as the program applies it: one Ctrl+Z
+// brings back both operands and every toolpath as it was, with nothing left
+// of the merged shape.
+TEST(BooleanPanel, OneApplyIsOneUndoStep) {
+  project_screen::testing::Frame frame;
+  testing::put_shapes(frame.store, {named_square("A", 0, 10), named_square("far", 100, 4), named_square("B", 6, 10)});
+  auto& toolpaths = frame.store.project.toolpaths();
+  toolpaths.insert_or_assign("on A", core::edits::test::on_shapes("on A", {0}));
+  toolpaths.insert_or_assign("on far and B", core::edits::test::on_shapes("on far and B", {1, 2}));
+  const core::project_store::ToolpathMap before = toolpaths;
+  toolpath_sync::sync_project_toolpaths(frame.store, frame.toolpaths);
+  state::BooleanPanel panel;
+  panel.picks.emplace();
+  frame.memory.set<IndexList>(slots::boolean_selected_indices, IndexList{0, 2});
+  project_screen::FrameState state = frame.state();
+  const ShapeDeleter deleter = [&](std::size_t i) { frame.services.delete_drawing_shape_at_index(state, i); };
+
+  ASSERT_TRUE(apply_boolean_panel(frame.memory, panel, frame.store, 0, deleter));
+  ASSERT_EQ(frame.store.project.undo_manager().undo_stack.size(), 1u);
+  project_screen::undo_dispatch(state);
+  EXPECT_EQ(testing::shape_names(frame.store.project), (std::vector<std::string>{"A", "far", "B"}));
+  EXPECT_EQ(frame.store.project.toolpaths(), before);
+  EXPECT_EQ(frame.toolpaths.toolpaths.at("on far and B").shape_indices, (std::vector<std::uint64_t>{1, 2}));
+  project_screen::redo_dispatch(state);
+  EXPECT_EQ(testing::shape_names(frame.store.project), (std::vector<std::string>{"far", "Merged vectors 1"}));
+  EXPECT_EQ(frame.store.project.toolpaths().at("on far and B").shape_indices, (std::vector<std::uint64_t>{0}));
 }
 
 TEST(BooleanPanel, PreviewKeepsTheLastHoveredOperationUntilCancel) {
