@@ -7,6 +7,7 @@
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/drawing_ops_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
+#include "core/document/undo/one_step.hpp"
 #include "core/shape_geometry/boolean_shapes.hpp"
 #include "core/shapes/shape.hpp"
 #include "core_types/units.hpp"
@@ -77,13 +78,15 @@ Result<std::vector<std::size_t>> offset_apply(core::project_store::ProjectStore&
     if (region_beyond_reach(region, inch)) return Result<std::vector<std::size_t>>::fail(beyond_reach_refusal());
   }
   std::vector<std::size_t> added;
-  for (core::drawing::ShapeGeometry& region : regions) {
-    const std::uint64_t number = next_name_number(drawing.shapes(), kOffsetPrefix);
-    drawing.add_shape(core::drawing::Shape(std::string(kOffsetPrefix) + std::to_string(number), layer,
-                                           std::move(region)),
-                      project.undo_manager());
-    added.push_back(drawing.shapes().size() - 1);
-  }
+  core::undo_manager::record_as_one_step(project.undo_manager(), [&] {
+    for (core::drawing::ShapeGeometry& region : regions) {
+      const std::uint64_t number = next_name_number(drawing.shapes(), kOffsetPrefix);
+      drawing.add_shape(core::drawing::Shape(std::string(kOffsetPrefix) + std::to_string(number), layer,
+                                             std::move(region)),
+                        project.undo_manager());
+      added.push_back(drawing.shapes().size() - 1);
+    }
+  });
   return added;
 }
 

@@ -28,9 +28,9 @@ std::vector<std::size_t> sync_offset_list(ui_memory::UiMemory& memory, state::Of
 void publish_offset_preview(ui_memory::UiMemory& memory, const state::OffsetPanel& panel);
 
 // Offsets the listed shapes of the active sheet (direction 0 outward, 1
-// inward, 2 both; `sharp` for mitred corners) and adds each region as its
-// own undo step, named "Offset {n}" with n one above the highest in use, on
-// `layer`. The project counts as changed. The indices of the new shapes, or
+// inward, 2 both; `sharp` for mitred corners) and adds the regions, each
+// named "Offset {n}" with n one above the highest in use, on `layer`, all as
+// one undo step. The project counts as changed. The indices of the new shapes, or
 // the sentence that says why nothing was added: among others, that the
 // amount or an outline reaches past any machine (core_types/work_limits).
 core_types::Result<std::vector<std::size_t>> offset_apply(core::project_store::ProjectStore& store,

@@ -112,10 +112,9 @@ TEST(OffsetPanel, ApplyNumbersEachResultSelectsThemAndClosesThePanel) {
   EXPECT_EQ(p.memory.get<bool>(slots::toolpaths_updated), true);
   EXPECT_EQ(p.store.change_count, 0u) << "the view stays where the user had it";
 
-  ASSERT_EQ(p.store.project.undo_manager().undo_stack.size(), 2u) << "each result is its own step";
+  ASSERT_EQ(p.store.project.undo_manager().undo_stack.size(), 1u) << "both results are one step";
   ASSERT_TRUE(core::edits::test::undo_step(p.store.project));
-  EXPECT_EQ(testing::shape_names(p.store.project),
-            (std::vector<std::string>{"Offset 3", "Offset +7", "Offset x", "Offset 8"}));
+  EXPECT_EQ(testing::shape_names(p.store.project), (std::vector<std::string>{"Offset 3", "Offset +7", "Offset x"}));
 }
 
 TEST(OffsetPanel, ResultsGoToTheGivenLayer) {
