@@ -3,16 +3,20 @@
 #include <array>
 #include <cmath>
 #include <algorithm>
+#include <set>
+#include <string>
 
 #include "app/model/base/ui_memory.hpp"
 #include "app/model/importers/import_steps.hpp"
 #include "app/model/importers/svg_import.hpp"
+#include "app/model/screen_state/toolpath_undo.hpp"
 #include "app/model/slots/menu_slots.hpp"
 #include "app/model/slots/vector_library_slots.hpp"
 #include "app/model/toolpath_sync/toolpath_sync.hpp"
 #include "app/model/vector_library/catalog.hpp"
 #include "app/model/vector_library/default_toolpaths.hpp"
 #include "core/document/project/project.hpp"
+#include "core/document/undo/one_step.hpp"
 
 namespace app::vector_library::dialog {
 
@@ -105,16 +109,33 @@ core_types::Status apply_library_entry(core::project_store::Project& project, ui
   const std::size_t first = project.drawing().shapes().size();
   RefusingRasterInstaller rasters;
   const std::string_view bytes = entry.svg_bytes ? std::string_view(*entry.svg_bytes) : std::string_view();
-  const core_types::Result<bool> imported = importers::import_svg_bytes_into_project(project, rasters, bytes, entry.stem);
-  if (!imported.ok()) return imported.error();
-  if (*imported) return core_types::Error(std::string(kRasterOnlyIcon));
-  if (with_toolpath) {
+  // The shapes and their toolpath are one step: undoing it takes the
+  // toolpath with the shapes it is drawn on.
+  core::undo_manager::UndoManager& history = project.undo_manager();
+  core_types::Result<bool> imported = core_types::Error(std::string());
+  core::undo_manager::record_as_one_step(history, [&] {
+    imported = importers::import_svg_bytes_into_project(project, rasters, bytes, entry.stem);
+    if (!imported.ok() || *imported || !with_toolpath) return;
+    std::set<std::string> before;
+    for (const auto& [name, toolpath] : store.toolpaths) before.insert(name);
     if (project.machine_type == MachineType::LaserCutter) {
       importers::ensure_default_laser_outline_for_imported_shapes(project, store, first, entry.display_name);
     } else {
       importers::ensure_default_cnc_profile_for_imported_shapes(project, store, first, entry.display_name);
     }
-  }
+    std::size_t position = 0;
+    for (const auto& [name, toolpath] : store.toolpaths) {
+      if (!before.contains(name)) {
+        if (auto added = project_screen::toolpath_undo::snapshot_toolpath_for_undo(project, store.toolpaths, name)) {
+          history.add_toolpath_inserted_action(name, std::move(added->toolpath), added->visible, added->imperial,
+                                               position);
+        }
+      }
+      ++position;
+    }
+  });
+  if (!imported.ok()) return imported.error();
+  if (*imported) return core_types::Error(std::string(kRasterOnlyIcon));
   importers::request_import_canvas_refresh(memory);
   return {};
 }

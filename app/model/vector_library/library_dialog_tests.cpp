@@ -9,6 +9,8 @@
 #include "app/model/base/ui_memory.hpp"
 #include "app/model/importers/svg_import.hpp"
 #include "app/model/importers/testing/import_fixtures.hpp"
+#include "app/model/screen_state/testing/frame_fixture.hpp"
+#include "app/model/screen_state/undo_dispatch.hpp"
 #include "app/model/slots/menu_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
 #include "app/model/slots/vector_library_slots.hpp"
@@ -131,6 +133,32 @@ TEST(PlacingALibraryIcon, AddsShapesAndTheDefaultToolpathOfTheMachine) {
     }
     EXPECT_EQ(names, c.toolpaths);
     EXPECT_TRUE(memory.get_or(slots::toolpaths_updated, false));
+  }
+}
+
+// One Ctrl+Z takes the icon's shapes and its toolpath together, so no
+// toolpath is left on shapes that are gone; redo brings both back.
+TEST(PlacingALibraryIcon, ShapesAndToolpathAreOneUndoStep) {
+  for (const MachineType machine : {MachineType::CNCRouter, MachineType::LaserCutter}) {
+    project_screen::testing::Frame frame;
+    frame.store.project.machine_type = machine;
+    frame.store.project.drawing().add_shape(project_screen::testing::circle("before", -50.0f),
+                                            frame.store.project.undo_manager());
+    project_screen::FrameState state = frame.state();
+    const auto entry = entry_of("<circle cx=\"50\" cy=\"50\" r=\"20\"/><rect x=\"10\" y=\"10\" width=\"5\" height=\"5\"/>");
+    ASSERT_TRUE(apply_library_entry(frame.store.project, frame.memory, entry, true, frame.toolpaths).ok());
+    ASSERT_EQ(frame.toolpaths.toolpaths.at("Star").shape_indices, (std::vector<std::uint64_t>{1, 2}));
+    ASSERT_EQ(frame.store.project.undo_manager().undo_stack.size(), 2u);
+
+    project_screen::undo_dispatch(state);
+    EXPECT_EQ(frame.store.project.drawing().shapes().size(), 1u);
+    EXPECT_TRUE(frame.toolpaths.toolpaths.empty());
+    EXPECT_TRUE(frame.store.project.toolpaths().empty());
+
+    project_screen::redo_dispatch(state);
+    EXPECT_EQ(frame.store.project.drawing().shapes().size(), 3u);
+    ASSERT_TRUE(frame.toolpaths.toolpaths.contains("Star"));
+    EXPECT_EQ(frame.toolpaths.toolpaths.at("Star").shape_indices, (std::vector<std::uint64_t>{1, 2}));
   }
 }
 
