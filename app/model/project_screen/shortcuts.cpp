@@ -6,6 +6,7 @@
 
 #include "app/model/canvas/clipboard.hpp"
 #include "app/model/screen_state/dialog_flags.hpp"
+#include "app/model/shape_panels/shape_form.hpp"
 #include "app/model/screen_state/undo_dispatch.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
@@ -164,8 +165,13 @@ void run_shortcuts(FrameState& frame, const input::InputSnapshot& input, bool te
   // 5. Select all.
   if (!text_field_focused && input.command_pressed(Key::a)) select_all(frame);
 
-  // 6. Escape, unless a popup, a menu, a dialog or the toolpath panel took it.
-  if (input.escape_pressed() && !frame.memory.get_or(slots::escape_consumed, false)) escape(frame);
+  // 6. Escape, unless a popup, a menu, a dialog or the toolpath panel took it;
+  // a shape editor holding unsaved changes asks first.
+  shape_panels::settle_editor_leave_answer(frame, [&frame] { escape(frame); });
+  if (input.escape_pressed() && !frame.memory.get_or(slots::escape_consumed, false) &&
+      !shape_panels::ask_before_leaving_editor(frame)) {
+    escape(frame);
+  }
 
   // 7. The trim tool.
   if (!text_field_focused && input.command_pressed(Key::k)) toggle_trim(frame);

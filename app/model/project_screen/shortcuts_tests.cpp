@@ -4,12 +4,18 @@
 
 #include "app/model/canvas/clipboard.hpp"
 #include "app/model/canvas/transform_tool.hpp"
+#include "app/model/base/deferred_dialogs.hpp"
+#include "app/model/drawing_ops/shape_editor_forms.hpp"
 #include "app/model/project_screen/testing/frame_fixture.hpp"
 #include "app/model/screen_state/dialog_flags.hpp"
 #include "app/model/screen_state/undo_dispatch.hpp"
+#include "app/model/shape_panels/shape_form.hpp"
+#include "app/model/settings/state_manager.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
+#include "app/model/slots/shape_panels_slots.hpp"
 #include "app/model/slots/toolpath_panel_slots.hpp"
+#include "app/platform/native_dialogs.hpp"
 
 namespace app::project_screen {
 namespace shortcuts_tests {
@@ -274,6 +280,42 @@ TEST(EscapeKey, ATakenPressLeavesTheCanvasAlone) {
   f.memory.set<bool>(slots::escape_consumed, true);
   f.run(testing::keys({Key::escape}));
   EXPECT_EQ(f.canvas_selection(), (std::vector<std::size_t>{1}));
+}
+
+// Escape in a shape editor holding a rename asks as the toolpath panel
+// does; an editor holding nothing new closes at once.
+TEST(EscapeKey, AShapeEditorWithUnsavedChangesAsksFirst) {
+  using native_dialogs::Answer;
+  struct Case {
+    const char* what;
+    std::optional<Answer> answer;  // none: the name is left as loaded
+    const char* name_after;
+    bool form_open_after;
+  };
+  for (const Case& c : {Case{"unchanged", std::nullopt, "S0", false}, Case{"yes", Answer::yes, "Renamed", false},
+                        Case{"no", Answer::no, "S0", false}, Case{"cancel", Answer::cancel, "S0", true}}) {
+    Drawn f(1);
+    f.ui.selected_shape = 0;
+    drawing_ops::load_shape_form(f.ui.shape_form, f.project().drawing().shapes()[0], 0,
+                                 shape_panels::form_decimals(f.project()));
+    if (c.answer) f.ui.shape_form.name_text = "Renamed";
+    native_dialogs::ScriptedDialogs dialogs;
+    if (c.answer) dialogs.yes_no_cancel_answers = {*c.answer};
+
+    f.run(testing::keys({Key::escape}));
+    EXPECT_EQ(f.ui.selected_shape.has_value(), c.answer.has_value()) << c.what << ": open until answered";
+    deferred_dialogs::run_deferred(f.memory, dialogs);
+    EXPECT_EQ(dialogs.asked.size(), c.answer ? 1u : 0u) << c.what;
+    if (!dialogs.asked.empty()) {
+      EXPECT_EQ(dialogs.asked[0].title + ": " + dialogs.asked[0].text,
+                "Unsaved changes: Save changes to this shape before closing?");
+    }
+    f.run();
+    EXPECT_EQ(f.names(), (std::vector<std::string>{c.name_after})) << c.what;
+    EXPECT_EQ(f.ui.selected_shape.has_value(), c.form_open_after) << c.what;
+    EXPECT_FALSE(f.memory.contains(slots::shape_form_leave_question)) << c.what << ": settled";
+    if (c.form_open_after) EXPECT_EQ(f.ui.shape_form.name_text, "Renamed") << "the typed name is kept";
+  }
 }
 
 TEST(EscapeKey, EndsTheGuidelineToolWithItsSelection) {

@@ -1,9 +1,14 @@
 #include "app/model/shape_panels/shape_form.hpp"
 
 #include <bit>
+#include <functional>
+#include <optional>
+#include <string>
 #include <utility>
 #include <variant>
+#include <vector>
 
+#include "app/model/base/deferred_dialogs.hpp"
 #include "app/model/base/repaint_signal.hpp"
 #include "app/model/drawing_ops/edit_text_live.hpp"
 #include "app/model/drawing_ops/shape_editor_fields.hpp"
@@ -15,6 +20,7 @@
 #include "app/model/slots/drawing_ops_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
 #include "app/model/slots/shape_panels_slots.hpp"
+#include "app/platform/native_dialogs.hpp"
 #include "core/document/project/project.hpp"
 #include "core/geometry/stable_hash.hpp"
 
@@ -154,6 +160,30 @@ Status save_edited_shape(FrameState& frame, std::size_t index, int decimals) {
   return Status::success();
 }
 
+Status save_edited_polyline(FrameState& frame, std::size_t index, int decimals) {
+  d::Drawing& drawing = frame.project().drawing();
+  if (index >= drawing.shapes().size()) {
+    close_form(frame);
+    return Status::success();
+  }
+  const d::Shape& edited = drawing.shapes()[index];
+  const drawing_ops::PolylineEditTexts texts = frame.memory.get_or(slots::polyline_edit_texts.at(index), {});
+  std::optional<d::Shape> replacement = drawing_ops::polyline_from_form(frame.ui.shape_form, texts, edited, decimals);
+  if (!replacement) return Status::fail("Every point needs a number for X and Y.");
+  const bool same = replacement->name == edited.name && replacement->layer_index == edited.layer_index &&
+                    replacement->vector_group_id == edited.vector_group_id &&
+                    replacement->node_edit_smooth == edited.node_edit_smooth &&
+                    replacement->geometry == edited.geometry;
+  if (!same) {
+    drawing.modify_shape(index, std::move(*replacement), frame.project().undo_manager());
+    frame.project().has_unsaved_changes = true;
+  }
+  rec::select_one(frame.memory, index);
+  close_form(frame);
+  rec::mark_toolpaths_updated(frame.memory);
+  return Status::success();
+}
+
 void delete_edited_shape(FrameState& frame, std::size_t index) {
   if (index < frame.project().drawing().shapes().size()) {
     frame.memory.remove(slots::star_edit_overlay);
@@ -203,6 +233,89 @@ void cancel_draft(FrameState& frame, ShapeEditorKind kind) {
   end_draft(frame.ui, kind);
   close_form(frame);
   frame.memory.remove(slots::canvas_selected_indices);
+}
+
+namespace {
+
+// The editor of the selected shape is what the right column shows.
+std::optional<std::size_t> shown_editor(const FrameState& frame) {
+  const std::optional<std::size_t> target = frame.ui.selected_shape;
+  const std::size_t count = frame.store.project.drawing().shapes().size();
+  if (form_panel(frame.ui, target, count) != FormPanel::editor) return std::nullopt;
+  if (right_column::column_body(frame.ui, frame.memory, frame.toolpath_panel_open) != right_column::Body::sidebar) {
+    return std::nullopt;
+  }
+  const bool laser = frame.store.project.machine_type == core_types::machine::MachineType::LaserCutter;
+  if (right_column::edit_panel(frame.ui, frame.memory, laser) != right_column::EditPanel::shape_form) {
+    return std::nullopt;
+  }
+  return target;
+}
+
+// The texts and choices of two forms, the edit target aside.
+bool same_entries(const state::ShapeEditForm& a, const state::ShapeEditForm& b) {
+  return a.name_text == b.name_text && a.x_text == b.x_text && a.y_text == b.y_text && a.width_text == b.width_text &&
+         a.height_text == b.height_text && a.corner_radius_texts == b.corner_radius_texts &&
+         a.internal_corners == b.internal_corners && a.radius_text == b.radius_text &&
+         a.use_diameter == b.use_diameter && a.count_text == b.count_text && a.rotation_text == b.rotation_text &&
+         a.inner_percent_text == b.inner_percent_text;
+}
+
+}  // namespace
+
+bool editor_has_unsaved_changes(const FrameState& frame, std::size_t index, int decimals) {
+  const std::vector<d::Shape>& shapes = frame.store.project.drawing().shapes();
+  const state::ShapeEditForm& form = frame.ui.shape_form;
+  if (index >= shapes.size() || form.edit_target != index) return false;
+  const d::Shape& shape = shapes[index];
+  const ShapeEditorKind kind = drawing_ops::shape_editor_kind(shape);
+  if (kind == ShapeEditorKind::none) return false;
+  // The texts the editor would load now, beside those it holds.
+  state::ShapeEditForm loaded = form;
+  drawing_ops::load_shape_form(loaded, shape, index, decimals);
+  if (!same_entries(loaded, form)) return true;
+  if (kind != ShapeEditorKind::polyline) return false;
+  const std::optional<drawing_ops::PolylineEditTexts> typed = frame.memory.get(slots::polyline_edit_texts.at(index));
+  if (!typed) return false;
+  const drawing_ops::PolylineEditTexts shown =
+      drawing_ops::polyline_edit_texts(std::get<d::Polyline>(shape.geometry), decimals);
+  return typed->x != shown.x || typed->y != shown.y || typed->clockwise != shown.clockwise;
+}
+
+bool ask_before_leaving_editor(FrameState& frame) {
+  if (frame.memory.get_or(slots::shape_form_leave_question, false)) return true;
+  const std::optional<std::size_t> index = shown_editor(frame);
+  if (!index || !editor_has_unsaved_changes(frame, *index, form_decimals(frame.project()))) return false;
+  // Asked before the next frame; a form closed meanwhile asks nothing.
+  frame.memory.set(slots::shape_form_leave_question, true);
+  deferred_dialogs::defer(frame.memory, [](native_dialogs::NativeDialogs& dialogs, UiMemory& later) {
+    if (!later.get_or(slots::shape_form_leave_question, false)) return;
+    later.set(slots::shape_form_leave_answer,
+              dialogs.ask_yes_no_cancel("Unsaved changes", "Save changes to this shape before closing?"));
+  });
+  return true;
+}
+
+void settle_editor_leave_answer(FrameState& frame, const std::function<void()>& leave) {
+  using native_dialogs::Answer;
+  const std::optional<Answer> answer = frame.memory.take(slots::shape_form_leave_answer);
+  if (!answer) return;
+  frame.memory.remove(slots::shape_form_leave_question);
+  if (*answer == Answer::cancel) return;
+  const std::optional<std::size_t> index = frame.ui.selected_shape;
+  if (*answer == Answer::yes && index && *index < frame.project().drawing().shapes().size()) {
+    const int decimals = form_decimals(frame.project());
+    const bool polyline =
+        drawing_ops::shape_editor_kind(frame.project().drawing().shapes()[*index]) == ShapeEditorKind::polyline;
+    const Status saved =
+        polyline ? save_edited_polyline(frame, *index, decimals) : save_edited_shape(frame, *index, decimals);
+    if (!saved) {
+      deferred_dialogs::defer_message(frame.memory, native_dialogs::Level::warning, "Unsaved changes",
+                                      saved.message().empty() ? "This shape can't be saved yet." : saved.message());
+      return;
+    }
+  }
+  leave();
 }
 
 }  // namespace app::shape_panels

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -90,6 +91,12 @@ void close_form(project_screen::FrameState& frame);
 // the form closed.
 core_types::Status save_edited_shape(project_screen::FrameState& frame, std::size_t index, int decimals);
 
+// "Save Changes" of the polyline editor: the point texts kept for the shape
+// must read; a save that changes nothing records no undo step but still
+// closes. Saved or not changed: the shape selected alone, the toolpaths
+// marked updated and the form closed.
+core_types::Status save_edited_polyline(project_screen::FrameState& frame, std::size_t index, int decimals);
+
 // "Delete" of an editor: the shape leaves with its toolpath bookkeeping and
 // the form closes.
 void delete_edited_shape(project_screen::FrameState& frame, std::size_t index);
@@ -102,5 +109,21 @@ core_types::Status create_drafted_shape(project_screen::FrameState& frame, Shape
 // "Cancel" of a draft panel: the draft and its canvas placement end, the
 // canvas selection empties and the form closes.
 void cancel_draft(project_screen::FrameState& frame, ShapeEditorKind kind);
+
+// Whether the editor open on `index` holds what Save Changes would write:
+// a rename or a typed value that differs from the shape. False for a shape
+// without that editor.
+bool editor_has_unsaved_changes(const project_screen::FrameState& frame, std::size_t index, int decimals);
+
+// Escape while the shape editor holds unsaved changes: the user is asked
+// first, titled "Unsaved changes", as the toolpath panel asks, and the
+// form stays until the answer. True when Escape was taken so (a question
+// already waiting takes it too).
+bool ask_before_leaving_editor(project_screen::FrameState& frame);
+
+// The answer, in a later frame: Yes saves and closes (a save the form
+// refuses keeps it open and says why), No runs `leave` (Escape's own
+// work), Cancel keeps the form as it is.
+void settle_editor_leave_answer(project_screen::FrameState& frame, const std::function<void()>& leave);
 
 }  // namespace app::shape_panels

@@ -126,21 +126,7 @@ bool save_edited(FormFrame& f, std::size_t index, std::string& refusal) {
   const ShapeEditorKind kind = shape_editor_kind(edited);
   const std::size_t steps = f.project().undo_manager().undo_stack.size();
   if (kind == ShapeEditorKind::polyline) {
-    const PolylineEditTexts texts = f.memory().get_or(slots::polyline_edit_texts.at(index), {});
-    std::optional<d::Shape> replacement = polyline_from_form(f.form(), texts, edited, f.decimals);
-    if (!replacement) return false;
-    // A save that changes nothing leaves no undo step but still closes.
-    const bool same = replacement->name == edited.name && replacement->layer_index == edited.layer_index &&
-                      replacement->vector_group_id == edited.vector_group_id &&
-                      replacement->node_edit_smooth == edited.node_edit_smooth &&
-                      replacement->geometry == edited.geometry;
-    if (!same) {
-      drawing.modify_shape(index, std::move(*replacement), f.project().undo_manager());
-      f.project().has_unsaved_changes = true;
-    }
-    rec::select_one(f.memory(), index);
-    shape_panels::close_form(f.frame);
-    rec::mark_toolpaths_updated(f.memory());
+    if (!shape_panels::save_edited_polyline(f.frame, index, f.decimals)) return false;
   } else {
     const core_types::Status saved = shape_panels::save_edited_shape(f.frame, index, f.decimals);
     if (!saved) {
