@@ -1,5 +1,6 @@
 #include "core_types/utf8.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -60,6 +61,24 @@ std::string replace_invalid_utf8(std::string_view bytes) {
     }
   }
   return out;
+}
+
+namespace {
+bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+}  // namespace
+
+std::size_t utf8_character_count(std::string_view text) {
+  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) { return !is_continuation(c); }));
+}
+
+std::string_view first_utf8_characters(std::string_view text, std::size_t count) {
+  std::size_t seen = 0;
+  for (std::size_t k = 0; k < text.size(); ++k) {
+    if (is_continuation(text[k])) continue;
+    if (seen == count) return text.substr(0, k);
+    ++seen;
+  }
+  return text;
 }
 
 }  // namespace core_types

@@ -45,6 +45,12 @@ inline constexpr std::uint64_t kMaxTabsPerLoop = 10'000;
 // 1 mm of feed move, so this is 10 km of cutting.
 inline constexpr std::uint64_t kMaxSimulatedPieces = 10'000'000;
 
+// Characters of one text shape, line breaks included. A sign or a plaque
+// holds a few hundred; a whole page engraved in one text is about 2,000
+// (30 lines of 65). Every character is an outline the canvas strokes and
+// every cut follows, so a text far past this is a pasted file, not a job.
+inline constexpr std::uint64_t kMaxTextCharacters = 2'000;
+
 // How far from the origin a shape or a move may reach, in millimetres: no
 // machine has an axis of 100 m.
 inline constexpr double kMachineReachMm = 100'000.0;

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "app/model/shape_geometry/shape_bounds.hpp"
 #include "core/shape_geometry/fonts/font_manager.hpp"
+#include "core_types/utf8.hpp"
+#include "core_types/work_limits.hpp"
 
 namespace app::drawing_ops {
 
@@ -115,9 +118,19 @@ std::pair<PointF32, PointF32> caret_world_line_endpoints(const TextDraftState& d
           local_point_to_world_for_draft(draft, bottom.x, bottom.y, c.x, c.y)};
 }
 
-std::size_t character_count(std::string_view text) {
-  return static_cast<std::size_t>(
-      std::count_if(text.begin(), text.end(), [](char c) { return !is_continuation_byte(static_cast<unsigned char>(c)); }));
+std::size_t character_count(std::string_view text) { return core_types::utf8_character_count(text); }
+
+bool cap_text_characters(std::string& text) {
+  const std::string_view kept = core_types::first_utf8_characters(text, core_types::work_limits::kMaxTextCharacters);
+  if (kept.size() == text.size()) return false;
+  text.resize(kept.size());
+  return true;
+}
+
+std::string text_cap_note(std::string_view text) {
+  using core_types::work_limits::kMaxTextCharacters;
+  if (character_count(text) < kMaxTextCharacters) return {};
+  return "A text holds at most " + std::to_string(kMaxTextCharacters) + " characters; what goes past them is left out.";
 }
 
 std::size_t byte_offset_of_character(std::string_view text, std::size_t index) {

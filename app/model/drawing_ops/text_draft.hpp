@@ -11,6 +11,7 @@
 // that lays out text builds its own font registry.
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -45,6 +46,12 @@ std::pair<PointF32, PointF32> caret_world_line_endpoints(const TextDraftState& d
 
 // The number of characters (UTF-8 code points) of a text.
 std::size_t character_count(std::string_view text);
+// Cuts the text after the most characters a text shape may hold (see
+// kMaxTextCharacters); returns whether it cut.
+bool cap_text_characters(std::string& text);
+// What a text field holding that many characters says under it; empty
+// while the text holds fewer.
+std::string text_cap_note(std::string_view text);
 // The byte offset of the character at `index` (clamped to the end).
 std::size_t byte_offset_of_character(std::string_view text, std::size_t index);
 // The character index of a byte offset (a byte inside a character counts

@@ -11,6 +11,7 @@
 #include "core/shape_geometry/fonts/font_manager.hpp"
 #include "core/shape_geometry/fonts/font_test_fixture.hpp"
 #include "core/shapes/shape.hpp"
+#include "core_types/work_limits.hpp"
 
 namespace app::drawing_ops {
 namespace text_draft_tests {
@@ -83,6 +84,30 @@ TEST(DraftCaretArrowKeys, CharacterAndByteOffsets) {
   const std::pair<std::size_t, std::size_t> by_byte[] = {{0, 0}, {1, 1}, {2, 1}, {3, 2}, {4, 2}, {6, 3}, {7, 4},
                                                          {50, 4}};
   for (const auto& [byte, index] : by_byte) EXPECT_EQ(character_index_of_byte(text, byte), index) << byte;
+}
+
+TEST(TextCharacterCap, TypedOrPastedTextKeepsTheMostAShapeHolds) {
+  const std::size_t cap = core_types::work_limits::kMaxTextCharacters;
+  std::string euros;  // three bytes a character
+  for (std::size_t k = 0; k < cap + 1; ++k) euros += "\xE2\x82\xAC";
+  struct Case {
+    std::string text;
+    std::string kept;
+    bool noted;
+  };
+  const Case cases[] = {
+      {"short", "short", false},
+      {std::string(cap - 1, 'a'), std::string(cap - 1, 'a'), false},
+      {std::string(cap, 'a'), std::string(cap, 'a'), true},
+      {std::string(cap, 'a') + "\nb", std::string(cap, 'a'), true},
+      {euros, euros.substr(0, 3 * cap), true},
+  };
+  for (const Case& c : cases) {
+    std::string text = c.text;
+    EXPECT_EQ(cap_text_characters(text), c.kept != c.text) << c.text.size();
+    EXPECT_EQ(text, c.kept) << c.text.size();
+    EXPECT_EQ(text_cap_note(text).empty(), !c.noted) << c.text.size();
+  }
 }
 
 // --- caret line and centre --------------------------------------------------------

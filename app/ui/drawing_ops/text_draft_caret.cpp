@@ -43,6 +43,7 @@ widgets::Response show_new_text_content_field(widgets::Region& ui, ui_memory::Ui
   const std::string_view hint = draft.anchored ? "Type here\u2026" : "Click canvas first\u2026";
   const widgets::Response field = widgets::shape_menu_text_multiline(ui, draft.text, rows, hint);
   memory.set<std::uint32_t>(slots::new_text_content_focus, field.id);
+  if (field.changed && cap_text_characters(draft.text)) draft.caret = std::min(draft.caret, character_count(draft.text));
   // ImGui counts the cursor in characters of its own wide buffer.
   if (ImGuiInputTextState* state = content_state(memory); state != nullptr && field.focused) {
     draft.caret = std::min(static_cast<std::size_t>(std::max(state->GetCursorPos(), 0)),

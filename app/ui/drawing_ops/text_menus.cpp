@@ -269,6 +269,7 @@ bool show_text_creation_menu(Region& ui, UiMemory& memory, std::optional<TextDra
     section_heading(group, "Text Content");
     if (!d.anchored) weak(group, "Click the canvas to place the text cursor, then type.");
     note_control("new_text_content", show_new_text_content_field(group, memory, d, 3));
+    if (const std::string note = text_cap_note(d.text); !note.empty()) weak(group, note);
   });
   ui.add_space(kPanelGap);
   sidebar_group(ui, [&](Region& group) {
@@ -432,9 +433,11 @@ bool show_edit_text(Region& ui, project_screen::FrameState& state, std::size_t i
     const Response r = shape_menu_text_multiline(group, content, 3);
     note_control("text_content", r);
     if (r.changed) {
+      cap_text_characters(content);
       memory.set<std::string>(slots::text_content.at(index), content);
       edit_text_live::set_text(memory, index, content);
     }
+    if (const std::string note = text_cap_note(content); !note.empty()) weak(group, note);
   });
   ui.add_space(kPanelGap);
   sidebar_group(ui, [&](Region& group) {

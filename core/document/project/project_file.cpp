@@ -398,10 +398,31 @@ void cap_polygon_sides(core::drawing::Drawing& drawing, ProjectLoadReport& repor
   }
 }
 
+// A text of more characters than any job holds keeps its first ones, so
+// that the canvas and the cuts lay out and stroke only that many outlines.
+void cap_text_characters(core::drawing::Drawing& drawing, ProjectLoadReport& report) {
+  using core_types::work_limits::kMaxTextCharacters;
+  UndoManager unrecorded;  // a read project starts without history
+  for (std::size_t k = 0; k < drawing.shapes().size(); ++k) {
+    const auto* text = std::get_if<core::drawing::Text>(&drawing.shapes()[k].geometry);
+    if (text == nullptr) continue;
+    const std::size_t count = core_types::utf8_character_count(text->text);
+    if (count <= kMaxTextCharacters) continue;
+    core::drawing::Shape capped = drawing.shapes()[k];
+    report.repairs.push_back(fmt::format("The text \"{}\" had {} characters, more than the {} a text may hold; it "
+                                         "keeps its first {}.",
+                                         capped.name, count, kMaxTextCharacters, kMaxTextCharacters));
+    auto& kept = std::get<core::drawing::Text>(capped.geometry).text;
+    kept = std::string(core_types::first_utf8_characters(kept, kMaxTextCharacters));
+    drawing.modify_shape(k, std::move(capped), unrecorded);
+  }
+}
+
 // Mends what reads well but cannot be worked with: a project without any
 // layer gets the one layer a new project has, a current layer that names no
 // layer becomes the first, toolpaths let go of shapes their sheet does not
-// have, and polygons keep at most kMaxPolygonSides sides.
+// have, polygons keep at most kMaxPolygonSides sides and texts at most
+// kMaxTextCharacters characters.
 void repair_read_project(StoredProject& project, ProjectLoadReport& report) {
   if (project.layers.empty()) {
     const ProjectSettings fresh;
@@ -421,6 +442,8 @@ void repair_read_project(StoredProject& project, ProjectLoadReport& report) {
 
   cap_polygon_sides(project.drawing, report);
   for (Sheet& sheet : project.sheets) cap_polygon_sides(sheet.drawing, report);
+  cap_text_characters(project.drawing, report);
+  for (Sheet& sheet : project.sheets) cap_text_characters(sheet.drawing, report);
 }
 
 // The key path ("params.tool.feed_rate", "points[3]") of the first number in

@@ -1000,6 +1000,46 @@ TEST(ProjectOpen, ShapeIndicesPastTheDrawingAreDropped) {
   }
 }
 
+Shape text_shape(std::string name, std::string text) {
+  core::drawing::Text g;
+  g.text = std::move(text);
+  g.font_size = 10.0f;
+  return Shape(std::move(name), 0, g);
+}
+
+TEST(ProjectOpen, TextsOfTooManyCharactersKeepTheFirstOnes) {
+  using core_types::work_limits::kMaxTextCharacters;
+  const std::string at_cap(kMaxTextCharacters, 'a');
+  // Two-byte characters: a cut by bytes would end inside one.
+  std::string accented;
+  for (std::size_t k = 0; k < kMaxTextCharacters + 5; ++k) accented += "\xC3\xA9";
+  Project p;
+  p.drawing().add_shape(text_shape("Pasted", at_cap + "b\nmore"), p.undo_manager());
+  p.drawing().add_shape(text_shape("At the cap", at_cap), p.undo_manager());
+  p.add_sheet();
+  p.with_sheet(1, [&] { p.drawing().add_shape(text_shape("Accented", accented), p.undo_manager()); });
+
+  for (const ReadingPath& path : kReadingPaths) {
+    SCOPED_TRACE(path.name);
+    auto loaded = deserialize_project_tolerant(file_read_by(path, p, [](json::Value&) {}));
+    ASSERT_TRUE(loaded.ok()) << loaded.message();
+    const Project& q = loaded->project;
+    auto text = [](const Shape& shape) { return std::get<core::drawing::Text>(shape.geometry).text; };
+    EXPECT_EQ(text(q.sheets()[0].drawing.shapes()[0]), at_cap);
+    EXPECT_EQ(text(q.sheets()[0].drawing.shapes()[1]), at_cap);
+    EXPECT_EQ(text(q.sheets()[1].drawing.shapes()[0]), accented.substr(0, 2 * kMaxTextCharacters));
+    EXPECT_EQ(std::get<core::drawing::Text>(q.sheets()[0].drawing.shapes()[0].geometry).font_size, 10.0f);
+    EXPECT_EQ(loaded->report.repairs,
+              (std::vector<std::string>{
+                  "The text \"Pasted\" had 2006 characters, more than the 2000 a text may hold; it keeps its first "
+                  "2000.",
+                  "The text \"Accented\" had 2005 characters, more than the 2000 a text may hold; it keeps its "
+                  "first 2000."}));
+    EXPECT_NE(q.sheets()[0].drawing.shapes()[0].geometry_revision, p.sheets()[0].drawing.shapes()[0].geometry_revision);
+    EXPECT_FALSE(q.undo_manager().can_undo());
+  }
+}
+
 Shape polygon(std::string name, std::uint64_t sides) {
   core::drawing::Polygon g;
   g.radius = 5.0f;
