@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/model/base/ui_memory.hpp"
-#include "app/model/toolpaths_tab/toolpath_summary.hpp"
+#include "app/model/slots/summary_numbers.hpp"
 
 namespace app::slots {
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/model/base/ui_memory.hpp"
+#include "app/model/slots/summary_numbers.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"
 #include "app/platform/native_dialogs.hpp"
 #include "core/gcode/saving/format_toolpaths_for_saving.hpp"
@@ -42,27 +43,6 @@ std::vector<NamedToolpath> listed_toolpaths(const toolpath_model::ToolpathMap& s
 // Drops the names no longer in the store.
 void prune_summary_selection(std::set<std::string>& selection, const toolpath_model::ToolpathMap& store);
 
-// What a combined save writes of one listed toolpath, read back from it:
-// the depth of its lowest cut below the stock's top, the feed and plunge
-// feed of its main cutter, and the number of a V-carve's clearance end
-// mill. None where the program does not say.
-struct WrittenRow {
-  std::optional<float> finish_depth;
-  std::optional<float> feed;
-  std::optional<float> plunge;
-  std::optional<std::uint32_t> leftover_number;
-};
-
-// One tool number per listed toolpath (its main cutter's: a V-carve's
-// V-bit), and whether more than one spindle tool is used. Read from a
-// save, also one written row per listed toolpath and the number of every
-// cutter in the order the program loads them.
-struct SummaryNumbers {
-  std::vector<std::uint32_t> tool_numbers;
-  bool multiple_tools = false;
-  std::vector<WrittenRow> written;
-  std::vector<std::uint32_t> cutter_numbers;
-};
 // The numbers from the toolpaths' own tools, numbered as a combined export
 // numbers tools that carry no number; nothing is read from a program.
 SummaryNumbers summary_tool_numbers(const std::vector<NamedToolpath>& listed);
@@ -71,13 +51,6 @@ using WrittenCutters = std::vector<std::vector<core::gcode::format_toolpaths_for
 // The numbers of what a combined save of the listed toolpaths writes, one
 // list of cutters per listed toolpath (save_toolpaths::written_cutters_of_save).
 SummaryNumbers written_summary_numbers(const WrittenCutters& written);
-
-// The numbers the dialog showed last, with what they were made from.
-struct RememberedSummaryNumbers {
-  std::uint64_t stamp = 0;
-  std::vector<std::string> names;
-  SummaryNumbers numbers;
-};
 
 // The numbers the dialog shows this frame: made by `make` when the dialog
 // has just been opened, or the store's `stamp` or the listed names differ

@@ -1,0 +1,104 @@
+// The toolpath summary against the program a combined save writes.
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/model/generation_service/generation_service.hpp"
+#include "app/model/save_toolpaths/export_actions.hpp"
+#include "app/model/toolpaths_tab/testing/summary_toolpaths.hpp"
+#include "app/model/toolpaths_tab/toolpath_summary.hpp"
+#include "core/gcode/text/program_reader.hpp"
+#include "core/shapes/testing/shape_makers.hpp"
+
+namespace app::save_toolpaths {
+namespace summary_numbers_tests {
+
+using toolpath_model::Toolpath;
+using toolpath_model::ToolpathMap;
+using namespace toolpaths_tab;
+using namespace toolpaths_tab::testing;
+
+// One section of a program per T word: its number, the lowest Z of its
+// feed moves and the feeds it writes.
+struct ProgramSection {
+  std::uint32_t tool = 0;
+  double lowest_z = 0.0;
+  std::set<double> feeds;
+};
+
+std::vector<ProgramSection> sections_of(std::string_view program) {
+  std::vector<ProgramSection> sections;
+  int motion = 0;
+  for (const auto& block : core::gcode::program_reader::read_program(program)) {
+    if (const auto* t = block.find('T')) sections.push_back({static_cast<std::uint32_t>(t->value), 0.0, {}});
+    if (const auto* g = block.find('G'); g && g->value <= 3.0) motion = static_cast<int>(g->value);
+    if (sections.empty() || motion == 0) continue;
+    if (const auto* f = block.find('F')) sections.back().feeds.insert(f->value);
+    if (const auto* z = block.find('Z')) sections.back().lowest_z = std::min(sections.back().lowest_z, z->value);
+  }
+  return sections;
+}
+
+// Tools whose library numbers are not 1, 2, 3, a V-carve whose carve goes
+// deeper than its finish depth says (Restrict depth is off), and a drill
+// whose tool has no feed of its own: the summary's T numbers, depths and
+// feeds are those of the program the save writes.
+TEST(SummaryText, SaysWhatTheProgramWrites) {
+  generation_service::clear_caches();
+  core::project_store::Project project;
+  for (const auto& shape : {core::drawing::testing::square(20, 20, 20), core::drawing::testing::circle(60, 20, 4),
+                            core::drawing::testing::circle(90, 20, 2)}) {
+    project.drawing().add_shape(shape, project.undo_manager());
+  }
+  Toolpath frame = profile("Frame");
+  frame.finish_depth = 2.0f;
+  Toolpath letters = vcarve("Letters", false);
+  letters.tool.diameter = 12.0f;
+  letters.finish_depth = 1.0f;
+  letters.shape_indices = {1};
+  Toolpath holes = drill("Holes");
+  holes.tool = tool("5mm drill", 5.0f, 12000.0f, 0.0f, 150.0f);
+  holes.finish_depth = 3.0f;
+  holes.shape_indices = {2};
+  const ToolpathMap store = store_of({frame, letters, holes});
+  const auto listed = listed_toolpaths(store, true, {});
+  std::vector<Toolpath> toolpaths;
+  for (const auto& [name, t] : listed) toolpaths.push_back(t);
+
+  SaveSettings settings =
+      save_settings_for(&project, core::gcode::post_processor::types::PostProcessor::grbl_default(), {}, "Job");
+  settings.tool_numbers = {{"6mm end mill", 11}, {"90\u00b0 V-bit", 17}, {"5mm drill", 3}};
+  std::vector<core::project_store::Toolpath> made;
+  for (const Toolpath& t : toolpaths) made.push_back(catch_toolpath_generation(t, &project, settings).value());
+  const auto program = combined_gcode(made, project.drawing(), settings, "Job");
+  ASSERT_TRUE(program) << program.message();
+  const std::vector<ProgramSection> sections = sections_of(program->first);
+  ASSERT_EQ(sections.size(), 3u) << program->first;
+
+  const SummaryNumbers numbers = written_summary_numbers(written_cutters_of_save(toolpaths, project, settings));
+  const std::string text = summary_text(listed, numbers, "mm", false);
+  EXPECT_EQ(numbers.tool_numbers, (std::vector<std::uint32_t>{11, 17, 3}));
+  EXPECT_EQ(summary_footer_line(listed, numbers, false), "2 tool changes");
+  const char* names[] = {"6mm end mill", "90\u00b0 V-bit", "5mm drill"};
+  for (std::size_t i = 0; i < sections.size(); ++i) {
+    const ProgramSection& cut = sections[i];
+    EXPECT_EQ(numbers.tool_numbers[i], cut.tool);
+    EXPECT_NE(text.find(fmt::format("  T{} \u00b7 {} \u00b7", cut.tool, names[i])), std::string::npos) << text;
+    EXPECT_NE(text.find(fmt::format("\u2192 {:.1f} mm", -cut.lowest_z)), std::string::npos) << text;
+    EXPECT_TRUE(std::any_of(cut.feeds.begin(), cut.feeds.end(), [&](double feed) {
+      return text.find(fmt::format("feed {:.0f} mm", feed)) != std::string::npos;
+    })) << text;
+  }
+  EXPECT_GT(-sections[1].lowest_z, 3.5) << "the carve reaches below its finish depth";
+  EXPECT_EQ(sections[2].feeds, std::set<double>{150.0}) << "the drill is fed at its plunge rate";
+  generation_service::clear_caches();
+}
+
+}  // namespace summary_numbers_tests
+}  // namespace app::save_toolpaths
