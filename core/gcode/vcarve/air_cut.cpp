@@ -103,31 +103,20 @@ std::optional<SimMotion> parse_motion(std::string_view line) {
 
 namespace {
 
-#if defined(__linux__)
-constexpr std::size_t kHugePage = std::size_t{2} << 20;
-#endif
-
 // A zeroed block of `bytes` that the system fills in only as it is touched;
-// `mapped` is what has to be given back.
+// `mapped` is what has to be given back. The pages are ordinary ones: asking
+// for huge pages made the system gather them while the stock was set up,
+// which stalled on a busy machine.
 float* zeroed_block(std::size_t bytes, void*& block, std::size_t& mapped) {
+  mapped = bytes;
 #if defined(__linux__)
-  // Huge pages need a block aligned to their size, so a little more is
-  // asked for and the aligned part used.
-  mapped = bytes + kHugePage;
   block = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (block == MAP_FAILED) {
     block = nullptr;
     throw std::bad_alloc();
   }
-  const std::uintptr_t at = (reinterpret_cast<std::uintptr_t>(block) + kHugePage - 1) & ~(kHugePage - 1);
-#ifdef MADV_HUGEPAGE
-  // Only advice: where it is refused the pages are simply small.
-  const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(block) + mapped) & ~(kHugePage - 1);
-  (void)madvise(reinterpret_cast<void*>(at), end - at, MADV_HUGEPAGE);
-#endif
-  return reinterpret_cast<float*>(at);
+  return static_cast<float*>(block);
 #else
-  mapped = bytes;
   block = std::calloc(bytes, 1);
   if (!block) throw std::bad_alloc();
   return static_cast<float*>(block);

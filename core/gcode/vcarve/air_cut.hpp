@@ -95,9 +95,7 @@ class Stock {
   static constexpr std::size_t kEntriesOnWorkers = std::size_t{1} << 14;
 
   // Zeroed room for a number of tiles, taken from the system so that pages
-  // no tile has used cost nothing; on Linux in huge pages, since a grid of
-  // millions of points would otherwise pay a page fault for every 4 KiB it
-  // first touches, more than the cutting itself costs.
+  // no tile has used cost nothing.
   class TilePool {
    public:
     TilePool() = default;

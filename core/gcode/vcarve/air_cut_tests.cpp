@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <fstream>
 #include <limits>
 #include <string>
 #include <vector>
@@ -360,6 +361,36 @@ TEST(AirCuts, ProgramMinutes) {
 TEST(AirCuts, PlugCleanUpDropsAirAndMerges) {
   const std::string out = clean_plug_program(kTwice, "mm", 3, 5.0f, 100.0f);
   EXPECT_NE(out.find("G0 X89.000 Y0.000\n"), std::string::npos) << out;
+}
+
+// The mappings of this process that ask the system for huge pages, by the
+// address range /proc lists them under; none where the system does not say.
+std::vector<std::string> huge_page_mappings() {
+  std::ifstream smaps("/proc/self/smaps");
+  std::vector<std::string> found;
+  std::string range;
+  std::string line;
+  while (std::getline(smaps, line)) {
+    const std::size_t dash = line.find('-');
+    const std::size_t space = line.find(' ');
+    if (dash != std::string::npos && space != std::string::npos && dash < space &&
+        line.find_first_not_of("0123456789abcdef-") == space) {
+      range = line.substr(0, space);
+    } else if (line.starts_with("VmFlags:") && (line + " ").find(" hg ") != std::string::npos) {
+      found.push_back(range);
+    }
+  }
+  return found;
+}
+
+TEST(AirCuts, TheStockAsksForNoHugePages) {
+  // Huge pages for a fresh stock stalled the check while the system gathered
+  // them; the stock stays in ordinary pages. A stock of sixteen million
+  // points spans many whole huge pages.
+  const std::vector<std::string> before = huge_page_mappings();
+  Stock stock = Stock::over({0, 0, 2000, 2000}, 1.0);
+  EXPECT_EQ(stock.height(5, 5), 0.0f);
+  EXPECT_EQ(huge_page_mappings(), before);
 }
 
 }  // namespace air_cut_tests
