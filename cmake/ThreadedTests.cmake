@@ -25,6 +25,7 @@ set(QUARN_THREADED_TEST_FILES
   core/gcode/text/indexed_workers_tests.cpp
   app/model/base/repaint_signal_tests.cpp
   app/model/base/background_result_tests.cpp
+  app/model/base/kept_threads_tests.cpp
   app/model/updates/update_service_tests.cpp
   app/model/canvas_draw/toolpath_preview_bake_tests.cpp
   app/model/generation_service/generation_service_tests.cpp
