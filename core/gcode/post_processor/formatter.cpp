@@ -1,5 +1,6 @@
 #include "core/gcode/post_processor/formatter.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <ctime>
@@ -15,12 +16,43 @@ namespace {
 
 constexpr float kTwoPi = 6.2831855f;
 
-void replace_all(std::string& text, std::string_view placeholder, std::string_view value) {
-  std::size_t at = text.find(placeholder);
-  while (at != std::string::npos) {
-    text.replace(at, placeholder.size(), value);
-    at = text.find(placeholder, at + value.size());
+// The number of places `placeholder` stands in `text`, counted from the
+// left without overlaps, as they are replaced.
+std::size_t count_of(std::string_view text, std::string_view placeholder) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(placeholder); at != std::string_view::npos;
+       at = text.find(placeholder, at + placeholder.size())) {
+    ++count;
   }
+  return count;
+}
+
+// Every `placeholder` in `text` replaced by `value`, in one pass; what the
+// values bring in is not searched again. Unless the text would then be
+// longer than `limit`: then it is left as it was, and the answer is false.
+bool replace_all_within(std::string& text, std::string_view placeholder, std::string_view value,
+                        std::size_t limit) {
+  const std::size_t count = count_of(text, placeholder);
+  if (count == 0) return true;
+  std::size_t size = text.size() - count * placeholder.size();
+  if (value.size() > 0 && (limit < size || (limit - size) / value.size() < count)) return false;
+  size += count * value.size();
+  std::string out;
+  out.reserve(size);
+  std::size_t from = 0;
+  for (std::size_t at = text.find(placeholder); at != std::string::npos;
+       at = text.find(placeholder, from)) {
+    out.append(text, from, at - from);
+    out.append(value);
+    from = at + placeholder.size();
+  }
+  out.append(text, from);
+  text = std::move(out);
+  return true;
+}
+
+void replace_all(std::string& text, std::string_view placeholder, std::string_view value) {
+  (void)replace_all_within(text, placeholder, value, std::numeric_limits<std::size_t>::max());
 }
 
 std::string unsigned_text(std::uint32_t value) {
@@ -53,10 +85,12 @@ std::string clean_job_name(std::string_view name, types::CommentStyle style) {
 // style: in parentheses where it stood; after a ";" at the end of its line,
 // since a semicolon comment would take in what the template wrote after
 // it; and nowhere where the definition writes no comments.
-std::string with_job_name(std::string_view text, std::string_view cleaned, types::CommentStyle style) {
+// None when the text would be longer than `limit`.
+std::optional<std::string> with_job_name(std::string_view text, std::string_view cleaned, types::CommentStyle style,
+                                         std::size_t limit) {
   constexpr std::string_view kPlaceholder = "{name}";
   std::string out;
-  out.reserve(text.size() + cleaned.size());
+  out.reserve(std::min(text.size() + cleaned.size(), limit));
   std::string owed;  // the semicolon comment owed at the end of the line
   bool in_parentheses = false;
   bool in_semicolon = false;
@@ -87,6 +121,7 @@ std::string with_job_name(std::string_view text, std::string_view cleaned, types
         owed += ' ';
         owed += cleaned;
       }
+      if (out.size() + owed.size() > limit) return std::nullopt;
       continue;
     }
     const char c = text[i++];
@@ -101,6 +136,7 @@ std::string with_job_name(std::string_view text, std::string_view cleaned, types
     out += c;
   }
   end_line();
+  if (out.size() > limit) return std::nullopt;
   return out;
 }
 
@@ -118,7 +154,14 @@ std::string current_local_date_time() {
 GCodeFormatter::GCodeFormatter(const types::PostProcessor& post)
     : post_(&post), line_number_(post.format.line_number_start) {}
 
-std::string GCodeFormatter::process_template(std::string_view text, const FormatContext& context) const {
+std::string block_too_large_message(const types::PostProcessor& post) {
+  return "The post-processor \"" + post.meta.name + "\" writes more than " +
+         unsigned_text(static_cast<std::uint32_t>(kMaxBlockBytes >> 20)) +
+         " MB for one block of its program; check its header and footer templates.";
+}
+
+core_types::Result<std::string> GCodeFormatter::process_template(std::string_view text, const FormatContext& context,
+                                                                 std::size_t limit) const {
   const types::PostProcessor& p = *post_;
   const types::CommandMap& cmd = p.commands;
   const std::uint64_t decimals = context.is_inch ? p.format.decimal_places_inch : p.format.decimal_places_mm;
@@ -127,54 +170,65 @@ std::string GCodeFormatter::process_template(std::string_view text, const Format
   const std::uint32_t tool = context.tool_number.value_or(1);
   const std::string tool_text = unsigned_text(tool);
 
-  std::string out = with_job_name(text, clean_job_name(context.job_name, p.format.comment_style), p.format.comment_style);
-  replace_all(out, "{date}", context.date);
-  replace_all(out, "{units}", context.is_inch ? cmd.units_inch : cmd.units_mm);
-  replace_all(out, "{plane_xy}", cmd.plane_xy);
-  replace_all(out, "{absolute}", cmd.absolute);
-  replace_all(out, "{incremental}", cmd.incremental);
+  const auto refused = [&] { return core_types::Result<std::string>::fail(block_too_large_message(p)); };
+  if (text.size() > limit) return refused();
+  std::optional<std::string> named =
+      with_job_name(text, clean_job_name(context.job_name, p.format.comment_style), p.format.comment_style, limit);
+  if (!named) return refused();
+  std::string out = std::move(*named);
+  // Each step sees what the steps before it put in, so each is bounded.
+  bool within = true;
+  const auto fill = [&](std::string_view placeholder, std::string_view value) {
+    within = within && replace_all_within(out, placeholder, value, limit);
+  };
+  fill("{date}", context.date);
+  fill("{units}", context.is_inch ? cmd.units_inch : cmd.units_mm);
+  fill("{plane_xy}", cmd.plane_xy);
+  fill("{absolute}", cmd.absolute);
+  fill("{incremental}", cmd.incremental);
   {
     std::string spindle_on = cmd.spindle_cw;
     replace_all(spindle_on, "{speed}", speed);
-    replace_all(out, "{spindle_on}", spindle_on);
+    fill("{spindle_on}", spindle_on);
   }
-  replace_all(out, "{spindle_off}", cmd.spindle_off);
-  replace_all(out, "{spindle_speed}", speed);
-  replace_all(out, "{speed}", speed);
-  replace_all(out, "{safe_z}", fixed(context.safe_z, decimals));
-  replace_all(out, "{home_x}", fixed(context.home_x, decimals));
-  replace_all(out, "{home_y}", fixed(context.home_y, decimals));
-  replace_all(out, "{home_z}", fixed(context.home_z, decimals));
+  fill("{spindle_off}", cmd.spindle_off);
+  fill("{spindle_speed}", speed);
+  fill("{speed}", speed);
+  fill("{safe_z}", fixed(context.safe_z, decimals));
+  fill("{home_x}", fixed(context.home_x, decimals));
+  fill("{home_y}", fixed(context.home_y, decimals));
+  fill("{home_z}", fixed(context.home_z, decimals));
   const std::string feed = fixed(context.feed_rate, feed_decimals);
-  replace_all(out, "{feed}", feed);
-  replace_all(out, "{feed_rate}", feed);
-  replace_all(out, "{program_end}", cmd.program_end);
-  if (cmd.coolant_flood) replace_all(out, "{coolant_on}", *cmd.coolant_flood);
-  if (cmd.coolant_off) replace_all(out, "{coolant_off}", *cmd.coolant_off);
-  replace_all(out, "{tool_number}", tool_text);
+  fill("{feed}", feed);
+  fill("{feed_rate}", feed);
+  fill("{program_end}", cmd.program_end);
+  if (cmd.coolant_flood) fill("{coolant_on}", *cmd.coolant_flood);
+  if (cmd.coolant_off) fill("{coolant_off}", *cmd.coolant_off);
+  fill("{tool_number}", tool_text);
   {
     std::string tool_change;
     if (cmd.tool_change) {
       tool_change = *cmd.tool_change;
       replace_all(tool_change, "{tool_number}", tool_text);
     }
-    replace_all(out, "{tool_change}", tool_change);
+    fill("{tool_change}", tool_change);
   }
   const float start_x = context.start_xy ? context.start_xy->first : context.home_x;
   const float start_y = context.start_xy ? context.start_xy->second : context.home_y;
-  replace_all(out, "{start_x}", fixed(start_x, decimals));
-  replace_all(out, "{start_y}", fixed(start_y, decimals));
+  fill("{start_x}", fixed(start_x, decimals));
+  fill("{start_y}", fixed(start_y, decimals));
   {
     std::string retract;
     for (std::size_t i = 0; i < cmd.tool_change_retract.size(); ++i) {
       if (i > 0) retract += '\n';
       retract += cmd.tool_change_retract[i];
     }
-    replace_all(out, "{tool_change_retract}", retract);
+    fill("{tool_change_retract}", retract);
   }
-  replace_all(out, "{tool_length_offset}", tool_length_offset_command(p, tool).value_or(std::string{}));
-  replace_all(out, "{spindle_dwell}", spindle_dwell_command(p).value_or(std::string{}));
-  if (context.tool_diameter) replace_all(out, "{tool_diameter}", fixed(*context.tool_diameter, decimals));
+  fill("{tool_length_offset}", tool_length_offset_command(p, tool).value_or(std::string{}));
+  fill("{spindle_dwell}", spindle_dwell_command(p).value_or(std::string{}));
+  if (context.tool_diameter) fill("{tool_diameter}", fixed(*context.tool_diameter, decimals));
+  if (!within) return refused();
   return out;
 }
 
@@ -223,18 +277,24 @@ void GCodeFormatter::append_template_lines(std::string& out, std::string_view ex
   });
 }
 
-std::string GCodeFormatter::generate_sequence(const std::vector<std::string>& sequence,
-                                              const FormatContext& context) {
+core_types::Result<std::string> GCodeFormatter::generate_sequence(const std::vector<std::string>& sequence,
+                                                                  const FormatContext& context) {
   std::string out;
-  for (const std::string& entry : sequence) append_template_lines(out, process_template(entry, context));
+  std::size_t expanded = 0;
+  for (const std::string& entry : sequence) {
+    core_types::Result<std::string> text = process_template(entry, context, kMaxBlockBytes - expanded);
+    if (!text) return text;
+    expanded += text->size();
+    append_template_lines(out, *text);
+  }
   return out;
 }
 
-std::string GCodeFormatter::generate_header(const FormatContext& context) {
+core_types::Result<std::string> GCodeFormatter::generate_header(const FormatContext& context) {
   return generate_sequence(post_->header.sequence, context);
 }
 
-std::string GCodeFormatter::generate_footer(const FormatContext& context) {
+core_types::Result<std::string> GCodeFormatter::generate_footer(const FormatContext& context) {
   return generate_sequence(post_->footer.sequence, context);
 }
 

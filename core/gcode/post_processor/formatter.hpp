@@ -2,10 +2,12 @@
 // The template engine of post-processor definitions: fills the placeholders
 // of header, footer and command templates from the values of one job, and
 // numbers the lines of one program (header, bodies and footer in turn) when
-// the definition asks for line numbers. Nothing here fails: every template
-// expands to some text, and placeholders it does not know are left as they
-// are (validation reports them).
+// the definition asks for line numbers. Placeholders it does not know are
+// left as they are (validation reports them). The one failure is a block
+// that would expand past kMaxBlockBytes, which is refused before it is
+// written.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,11 +16,22 @@
 #include <vector>
 
 #include "core/gcode/text/post_processor_types.hpp"
+#include "core_types/result.hpp"
 
 namespace core::gcode::post_processor::formatter {
 
 // The local time now as "%Y-%m-%d %H:%M" (2025-03-07 14:05).
 std::string current_local_date_time();
+
+// The most text one block of a program (its header, its footer, or one entry
+// of either) may expand to. Real blocks are a few hundred bytes, and a
+// definition file holds at most 1 MiB, so only a template whose placeholders
+// multiply a long value (the job name in thousands of places) comes near it.
+inline constexpr std::size_t kMaxBlockBytes = std::size_t{4} << 20;
+
+// "The post-processor "X" writes more than 4 MB for one block of its
+// program; check its header and footer templates."
+std::string block_too_large_message(const types::PostProcessor& post);
 
 // The values of one job that fill the templates. Lengths are in the job's
 // unit as given; nothing is converted.
@@ -53,8 +66,11 @@ class GCodeFormatter {
   // Where the template puts it outside a comment it is written as a comment
   // of that style: "(name)" in place, "; name" at the end of its line, or
   // not at all for a definition without comments. May hold several lines,
-  // or be empty.
-  std::string process_template(std::string_view text, const FormatContext& context) const;
+  // or be empty. Refused (block_too_large_message) when the template or
+  // any step of its expansion is longer than `limit` bytes, before that
+  // text is made.
+  core_types::Result<std::string> process_template(std::string_view text, const FormatContext& context,
+                                                   std::size_t limit = kMaxBlockBytes) const;
 
   // "N<number> " (when numbering is on), the line and a line feed. With
   // numbering on, a number past `line_number_max` first goes back to
@@ -73,9 +89,10 @@ class GCodeFormatter {
   void append_template_lines(std::string& out, std::string_view expanded);
 
   // Every entry of the header or footer sequence expanded and appended as
-  // append_template_lines does.
-  std::string generate_header(const FormatContext& context);
-  std::string generate_footer(const FormatContext& context);
+  // append_template_lines does; refused when the entries together expand
+  // past kMaxBlockBytes.
+  core_types::Result<std::string> generate_header(const FormatContext& context);
+  core_types::Result<std::string> generate_footer(const FormatContext& context);
 
   // The number the next numbered line gets (before any wrap to the start).
   std::uint32_t line_number() const { return line_number_; }
@@ -83,7 +100,8 @@ class GCodeFormatter {
   const types::PostProcessor& post() const { return *post_; }
 
  private:
-  std::string generate_sequence(const std::vector<std::string>& sequence, const FormatContext& context);
+  core_types::Result<std::string> generate_sequence(const std::vector<std::string>& sequence,
+                                                    const FormatContext& context);
   // The number of the next line, counted.
   std::uint32_t next_number();
 

@@ -21,7 +21,7 @@ FormatContext job() {
 }
 
 std::string expand(const PostProcessor& post, std::string_view text, const FormatContext& context = job()) {
-  return GCodeFormatter(post).process_template(text, context);
+  return GCodeFormatter(post).process_template(text, context).value();
 }
 
 TEST(PostProcessorFormatter, DefaultContextIsDatedNowInMinutes) {
@@ -203,7 +203,7 @@ TEST(PostProcessorFormatter, SpindleDwellHasOneDecimalAndNeedsASpinUpTime) {
   EXPECT_EQ(spindle_dwell_command(post), "G4 S2.5 ({tool_number})");
 
   post.safety.spindle_spinup_seconds = 0.0f;
-  EXPECT_EQ(GCodeFormatter(post).generate_header(job()).find("G4"), std::string::npos);
+  EXPECT_EQ(GCodeFormatter(post).generate_header(job()).value().find("G4"), std::string::npos);
 }
 
 TEST(PostProcessorFormatter, ToolLengthOffsetOnlyWithACommand) {
@@ -211,6 +211,63 @@ TEST(PostProcessorFormatter, ToolLengthOffsetOnlyWithACommand) {
   EXPECT_FALSE(tool_length_offset_command(post, 2));
   post.commands.tool_length_offset = "G43 H{tool_number} ({seconds})";
   EXPECT_EQ(tool_length_offset_command(post, 2), "G43 H2 ({seconds})");
+}
+
+// A block that would expand past its bound is refused, naming the
+// definition, before the text is made: placeholders that multiply a long
+// job name or a long command, exactly at the bound and one byte past it.
+TEST(PostProcessorFormatter, ExpansionPastTheBoundIsRefusedByName) {
+  PostProcessor post = PostProcessor::grbl_default();
+  post.meta.name = "Shop mill";
+  post.commands.tool_change_retract = {std::string(29, 'R')};
+  FormatContext long_name = job();
+  long_name.job_name = std::string(100'000, 'n');
+  std::string names;
+  for (int k = 0; k < 70'000; ++k) names += "{name}\n";
+  std::string retracts;
+  for (int k = 0; k < 150'000; ++k) retracts += "{tool_change_retract}";
+  FormatContext short_name = job();
+  short_name.job_name = "abcd";
+  const std::string refusal =
+      "The post-processor \"Shop mill\" writes more than 4 MB for one block of its program; check its header and "
+      "footer templates.";
+  const struct {
+    const char* what;
+    std::string text;
+    const FormatContext& context;
+    std::size_t limit;
+    bool refused;
+  } cases[] = {
+      {"70,000 names of 100 kB", names, long_name, kMaxBlockBytes, true},
+      {"a 29-byte command in 150,000 places", retracts, job(), kMaxBlockBytes, true},
+      {"a name exactly at the bound", "{name}", short_name, 6, false},
+      {"a name one byte past it", "{name}", short_name, 5, true},
+      {"a command exactly at the bound", "{tool_change_retract}", job(), 29, false},
+      {"a command one byte past it", "{tool_change_retract}", job(), 28, true},
+      {"a template longer than the bound", "G0 X1", job(), 4, true},
+  };
+  for (const auto& c : cases) {
+    const core_types::Result<std::string> out = GCodeFormatter(post).process_template(c.text, c.context, c.limit);
+    ASSERT_EQ(!out, c.refused) << c.what;
+    if (c.refused) {
+      EXPECT_EQ(out.message(), refusal) << c.what;
+    }
+  }
+}
+
+TEST(PostProcessorFormatter, AHeaderOrFooterIsBoundedAsAWhole) {
+  // Entries each far below the bound, more than the bound together.
+  PostProcessor post = PostProcessor::grbl_default();
+  FormatContext context = job();
+  context.job_name = std::string(100'000, 'n');
+  post.header.sequence.assign(50, "({name})");
+  post.footer.sequence = post.header.sequence;
+  GCodeFormatter formatter(post);
+  EXPECT_TRUE(formatter.process_template(post.header.sequence.front(), context));
+  EXPECT_FALSE(formatter.generate_header(context));
+  EXPECT_FALSE(formatter.generate_footer(context));
+  post.header.sequence.resize(30);
+  EXPECT_TRUE(formatter.generate_header(context));
 }
 
 PostProcessor numbered(std::vector<std::string> header) {
@@ -225,7 +282,7 @@ PostProcessor numbered(std::vector<std::string> header) {
 TEST(PostProcessorFormatter, HeaderNumbersLinesButNotPercentOrProgramNumbers) {
   const PostProcessor post = numbered({"%", "O0001", "G40 G49 G80", "", "{spindle_dwell}", " O12 ", "O", "{units}"});
   GCodeFormatter formatter(post);
-  EXPECT_EQ(formatter.generate_header(job()), "%\nO0001\nN10 G40 G49 G80\nN20 G4 P3.0\n O12 \nN30 O\nN40 G21\n");
+  EXPECT_EQ(formatter.generate_header(job()).value(), "%\nO0001\nN10 G40 G49 G80\nN20 G4 P3.0\n O12 \nN30 O\nN40 G21\n");
   EXPECT_EQ(formatter.line_number(), 50u);
 }
 
@@ -237,8 +294,8 @@ TEST(PostProcessorFormatter, MultiLineEntriesAreNumberedLineByLine) {
   GCodeFormatter formatter(post);
   FormatContext header = job();
   header.tool_number = 4;
-  EXPECT_EQ(formatter.generate_header(header), "N10 G53 G0 Z0\nN20 G30\nN30 T4\nN40   \n");
-  EXPECT_EQ(formatter.generate_footer(job()), "N50 T1\nN60 {coolant_off}\n");
+  EXPECT_EQ(formatter.generate_header(header).value(), "N10 G53 G0 Z0\nN20 G30\nN30 T4\nN40   \n");
+  EXPECT_EQ(formatter.generate_footer(job()).value(), "N50 T1\nN60 {coolant_off}\n");
 }
 
 TEST(PostProcessorFormatter, LineNumbersWrapPastTheMaximumOrSaturate) {

@@ -43,6 +43,16 @@ bool is_laser(const project_store::Toolpath& toolpath) {
   return std::holds_alternative<LaserParams>(toolpath.params);
 }
 
+GcodeExportResult no_program(ExportProblems problems) {
+  return {std::string(), std::move(problems.issues), std::move(problems.warnings)};
+}
+
+// No program, for the header or footer the post-processor could not write.
+GcodeExportResult refused_block(const core_types::Status& written, ExportProblems problems) {
+  problems.issues.push_back(written.message());
+  return no_program(std::move(problems));
+}
+
 // The laser program of the toolpaths, each placed as its image lies in the
 // drawing now, with an issue for every toolpath without anything to engrave.
 GcodeExportResult laser_job(std::span<const project_store::Toolpath> toolpaths, const ExportJob& job,
@@ -58,7 +68,12 @@ GcodeExportResult laser_job(std::span<const project_store::Toolpath> toolpaths, 
   laser.home_y = job.home_y;
   laser.home_z = job.home_z;
   laser.safe_z = job.safe_z;
-  LaserProgram program = format_laser_program(placed, laser);
+  core_types::Result<LaserProgram> made = format_laser_program(placed, laser);
+  if (!made) {
+    problems.issues.push_back(made.message());
+    return no_program(std::move(problems));
+  }
+  LaserProgram& program = *made;
   for (std::size_t index : program.nothing_to_engrave) {
     problems.issues.push_back(nothing_to_engrave_message(placed[index].name));
   }
@@ -88,10 +103,6 @@ std::string_view without_warnings(std::string_view body, std::string& buffer) {
   if (body.find(body_warnings::kWarningPrefix) == std::string_view::npos) return body;
   buffer = body_warnings::without_warning_lines(body);
   return buffer;
-}
-
-GcodeExportResult no_program(ExportProblems problems) {
-  return {std::string(), std::move(problems.issues), std::move(problems.warnings)};
 }
 
 // The body checks of one toolpath, appended to the job's problems.
@@ -247,10 +258,14 @@ GcodeExportResult export_single_toolpath(const project_store::Toolpath& toolpath
 
   post_processor::formatter::GCodeFormatter formatter(post);
   std::string program;
-  header_footer::generate_gcode_header_with_formatter_and_tool(program, header_config, job.inch(), formatter,
-                                                               first_tool, first_cut_xy(posted), job.job_name);
-  header_footer::append_toolpath_lines_with_formatter(program, posted, formatter);
-  header_footer::generate_gcode_footer_with_formatter(program, header_config, job.inch(), formatter, job.job_name);
+  core_types::Status written = header_footer::generate_gcode_header_with_formatter_and_tool(
+      program, header_config, job.inch(), formatter, first_tool, first_cut_xy(posted), job.job_name);
+  if (written) {
+    header_footer::append_toolpath_lines_with_formatter(program, posted, formatter);
+    written =
+        header_footer::generate_gcode_footer_with_formatter(program, header_config, job.inch(), formatter, job.job_name);
+  }
+  if (!written) return refused_block(written, std::move(problems));
   return {modal_feed::compact_posted_motion(program), std::move(problems.issues), std::move(problems.warnings)};
 }
 
@@ -413,8 +428,11 @@ GcodeExportResult export_multiple_toolpaths(std::span<const project_store::Toolp
   program.reserve(posted_size + posted_size / 4 + 4096);
   CompactingProgram compacting(program, formatter);
   std::string text;
-  header_footer::generate_gcode_header_with_formatter_and_tool(text, header_config, job.inch(), formatter,
-                                                               first_tool, start, job.job_name);
+  if (core_types::Status written = header_footer::generate_gcode_header_with_formatter_and_tool(
+          text, header_config, job.inch(), formatter, first_tool, start, job.job_name);
+      !written) {
+    return refused_block(written, std::move(problems));
+  }
   compacting.add_formatted(text);
   std::optional<PlannedCutter> current;
   if (first_cutter) current = *first_cutter;
@@ -440,7 +458,11 @@ GcodeExportResult export_multiple_toolpaths(std::span<const project_store::Toolp
     compacting.add_body(posted[k]->posted, *posted[k]->compacted);
   }
   text.clear();
-  header_footer::generate_gcode_footer_with_formatter(text, header_config, job.inch(), formatter, job.job_name);
+  if (core_types::Status written =
+          header_footer::generate_gcode_footer_with_formatter(text, header_config, job.inch(), formatter, job.job_name);
+      !written) {
+    return refused_block(written, std::move(problems));
+  }
   compacting.add_formatted(text);
   return {std::move(program), std::move(problems.issues), std::move(problems.warnings)};
 }

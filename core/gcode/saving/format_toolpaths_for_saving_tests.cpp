@@ -381,6 +381,53 @@ TEST(SavedProgram, LaserOperationsAmongCncToolpathsAreRefusedByName) {
   EXPECT_EQ(checked.issues[1], one);
 }
 
+// A header or footer whose placeholders multiply a long value past the bound
+// of one block is refused by the post-processor's name, with no program,
+// before that text is made: here a hundred job names of 100 kB each.
+TEST(SavedProgram, AHeaderOrFooterWritingTooMuchIsRefusedByThePostsName) {
+  const auto shapes = fixture_sheet();
+  const Toolpath inside = fixture_toolpaths()[1];
+  Toolpath engrave;
+  engrave.name = "Engrave";
+  engrave.params = LaserParams{};
+  engrave.shape_indices = {0};
+  engrave.gcode = core_types::SharedText(std::string("G1 X1 S5 F100\n"));
+  std::string names;
+  for (int k = 0; k < 100; ++k) names += "({name})\n";
+  const std::string long_name(100'000, 'n');
+  const auto with = [&](const char* post, bool in_header) {
+    types::PostProcessor p = builtin_named(post);
+    (in_header ? p.header.sequence : p.footer.sequence).push_back(names);
+    return p;
+  };
+  const types::PostProcessor posts[] = {with("GRBL 1.1", true), with("GRBL 1.1", false),
+                                        with("GRBL 1.1 Laser", true), with("GRBL 1.1 Laser", false)};
+  const struct {
+    const char* what;
+    const types::PostProcessor& post;
+    std::vector<Toolpath> toolpaths;
+  } cases[] = {
+      {"milling header", posts[0], {inside}},
+      {"milling footer", posts[1], {inside}},
+      {"milling header, two toolpaths", posts[0], {inside, fixture_toolpaths()[5]}},
+      {"milling footer, two toolpaths", posts[1], {inside, fixture_toolpaths()[5]}},
+      {"laser header", posts[2], {engrave}},
+      {"laser footer", posts[3], {engrave}},
+  };
+  for (const auto& c : cases) {
+    ExportJob job = job_for(shapes, c.post);
+    job.job_name = long_name;
+    const std::string refusal = "The post-processor \"" + c.post.meta.name +
+                                "\" writes more than 4 MB for one block of its program; check its header and "
+                                "footer templates.";
+    const GcodeExportResult result =
+        c.toolpaths.size() == 1 ? format_single_toolpath_with_post_processor_export(c.toolpaths[0], job)
+                                : format_multiple_toolpaths_with_post_processor_export(c.toolpaths, job);
+    EXPECT_EQ(result.gcode, "") << c.what;
+    EXPECT_EQ(result.issues, std::vector<std::string>{refusal}) << c.what;
+  }
+}
+
 // A toolpath whose settings hold a NaN or an infinity is refused before any
 // body is made: no program, and the issue names the toolpath and the field,
 // alone or among others.

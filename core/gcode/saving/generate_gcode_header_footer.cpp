@@ -25,19 +25,27 @@ FormatContext create_format_context(const gcode::GCodeConfig& config, bool is_in
   return context;
 }
 
-void generate_gcode_header_with_formatter_and_tool(std::string& out, const gcode::GCodeConfig& config,
-                                                   bool is_inch, GCodeFormatter& formatter,
-                                                   std::optional<std::uint32_t> tool_number,
-                                                   std::optional<std::pair<float, float>> start_xy,
-                                                   std::string_view job_name) {
+core_types::Status generate_gcode_header_with_formatter_and_tool(std::string& out, const gcode::GCodeConfig& config,
+                                                                 bool is_inch, GCodeFormatter& formatter,
+                                                                 std::optional<std::uint32_t> tool_number,
+                                                                 std::optional<std::pair<float, float>> start_xy,
+                                                                 std::string_view job_name) {
   FormatContext context = create_format_context(config, is_inch, tool_number, job_name);
   context.start_xy = start_xy;
-  out += formatter.generate_header(context);
+  core_types::Result<std::string> header = formatter.generate_header(context);
+  if (!header) return header.error();
+  out += *header;
+  return {};
 }
 
-void generate_gcode_footer_with_formatter(std::string& out, const gcode::GCodeConfig& config, bool is_inch,
-                                          GCodeFormatter& formatter, std::string_view job_name) {
-  out += formatter.generate_footer(create_format_context(config, is_inch, std::nullopt, job_name));
+core_types::Status generate_gcode_footer_with_formatter(std::string& out, const gcode::GCodeConfig& config,
+                                                        bool is_inch, GCodeFormatter& formatter,
+                                                        std::string_view job_name) {
+  core_types::Result<std::string> footer =
+      formatter.generate_footer(create_format_context(config, is_inch, std::nullopt, job_name));
+  if (!footer) return footer.error();
+  out += *footer;
+  return {};
 }
 
 std::string format_toolpath_lines_with_formatter(std::string_view body, GCodeFormatter& formatter) {

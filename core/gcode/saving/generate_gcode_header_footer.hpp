@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "core/gcode/post_processor/formatter.hpp"
+#include "core_types/result.hpp"
 
 namespace core::gcode::gcode {
 struct GCodeConfig;
@@ -26,16 +27,20 @@ using post_processor::formatter::GCodeFormatter;
 FormatContext create_format_context(const gcode::GCodeConfig& config, bool is_inch,
                                     std::optional<std::uint32_t> tool_number, std::string_view job_name);
 
-// Appends the header for the first tool and the first cut's X and Y.
-void generate_gcode_header_with_formatter_and_tool(std::string& out, const gcode::GCodeConfig& config,
-                                                   bool is_inch, GCodeFormatter& formatter,
-                                                   std::optional<std::uint32_t> tool_number,
-                                                   std::optional<std::pair<float, float>> start_xy,
-                                                   std::string_view job_name);
+// Appends the header for the first tool and the first cut's X and Y;
+// appends nothing and fails with the formatter's message when the header
+// expands past its bound (formatter::kMaxBlockBytes).
+core_types::Status generate_gcode_header_with_formatter_and_tool(std::string& out, const gcode::GCodeConfig& config,
+                                                                 bool is_inch, GCodeFormatter& formatter,
+                                                                 std::optional<std::uint32_t> tool_number,
+                                                                 std::optional<std::pair<float, float>> start_xy,
+                                                                 std::string_view job_name);
 
-// Appends the footer; "{tool_number}" gives 1 there.
-void generate_gcode_footer_with_formatter(std::string& out, const gcode::GCodeConfig& config, bool is_inch,
-                                          GCodeFormatter& formatter, std::string_view job_name);
+// Appends the footer, "{tool_number}" giving 1 there; fails as the header
+// does.
+core_types::Status generate_gcode_footer_with_formatter(std::string& out, const gcode::GCodeConfig& config,
+                                                        bool is_inch, GCodeFormatter& formatter,
+                                                        std::string_view job_name);
 
 // The body's lines, each trimmed, the empty ones dropped, the others through
 // the formatter's line numbering ("%" and "O" lines included).

@@ -72,10 +72,10 @@ TEST(GenerateGcodeHeaderFooter, NumbersRunOnThroughHeaderBodyAndFooter) {
   post.footer.sequence = {"", "G0 Z{safe_z}", "T{tool_number}", "{program_end}", "%"};
   GCodeFormatter formatter(post);
   std::string out;
-  generate_gcode_header_with_formatter_and_tool(out, config(), false, formatter, 2, std::pair{4.0f, -5.5f},
-                                                "Part (A)\tB");
+  ASSERT_TRUE(generate_gcode_header_with_formatter_and_tool(out, config(), false, formatter, 2, std::pair{4.0f, -5.5f},
+                                                            "Part (A)\tB"));
   out += format_toolpath_lines_with_formatter("G1 X1\r\n\n   G1 X2  \n%\n", formatter);
-  generate_gcode_footer_with_formatter(out, config(), false, formatter, "");
+  ASSERT_TRUE(generate_gcode_footer_with_formatter(out, config(), false, formatter, ""));
   EXPECT_EQ(out,
             "%\n"
             "O0001\n"
@@ -110,8 +110,8 @@ TEST(GenerateGcodeHeaderFooter, GrblHeaderAndFooterOfAnInchJob) {
   c.home_z = 1.0f;
   GCodeFormatter formatter(post);
   std::string out;
-  generate_gcode_header_with_formatter_and_tool(out, c, true, formatter, std::nullopt, std::nullopt, "job");
-  generate_gcode_footer_with_formatter(out, c, true, formatter, "job");
+  ASSERT_TRUE(generate_gcode_header_with_formatter_and_tool(out, c, true, formatter, std::nullopt, std::nullopt, "job"));
+  ASSERT_TRUE(generate_gcode_footer_with_formatter(out, c, true, formatter, "job"));
   EXPECT_EQ(out,
             "G17\nG20\nG90\nT1\nG0 Z0.2000\nG0 X1.0000 Y2.0000\nM3 S18000\nG4 P3.0\n"
             "G0 Z0.2000\nM5\nG0 X1.0000 Y2.0000\nG0 Z1.0000\nM2\n");

@@ -450,7 +450,8 @@ std::string add_inline_flag(std::string_view body) {
 
 }  // namespace laser_body
 
-LaserProgram format_laser_program(std::span<const project_store::Toolpath> toolpaths, const LaserProgramJob& job) {
+core_types::Result<LaserProgram> format_laser_program(std::span<const project_store::Toolpath> toolpaths,
+                                                      const LaserProgramJob& job) {
   const post_processor::types::PostProcessor& post = *job.post;
   formatter::FormatContext context;
   context.job_name = white_space::is_blank(job.job_name) ? std::string("Untitled") : std::string(job.job_name);
@@ -464,11 +465,18 @@ LaserProgram format_laser_program(std::span<const project_store::Toolpath> toolp
 
   LaserProgram program;
   std::string& out = program.text;
+  // What the header's entries expand to, and then the footer's, each
+  // together bounded as one block of a milling program is.
+  std::size_t expanded = 0;
   for (const std::string& entry : post.header.sequence) {
     if (contains(entry, "Z") || contains(entry, "{tool_change}")) continue;
     std::string laser_off = entry;
     replace_all(laser_off, "{spindle_on}", "{spindle_off}");
-    lines.append_template_lines(out, lines.process_template(laser_off, context));
+    core_types::Result<std::string> text =
+        lines.process_template(laser_off, context, formatter::kMaxBlockBytes - expanded);
+    if (!text) return text.error();
+    expanded += text->size();
+    lines.append_template_lines(out, *text);
   }
 
   static const core::drawing::Drawing kNoDrawing;
@@ -490,23 +498,28 @@ LaserProgram format_laser_program(std::span<const project_store::Toolpath> toolp
     BodyAdapter(toolpath, job).append(body, lines, out);
   }
 
+  expanded = 0;
   for (const std::string& entry : post.footer.sequence) {
     if (contains(entry, "Z") || contains(entry, "{tool_change}")) continue;
-    const std::string expanded = lines.process_template(entry, context);
-    if (expanded.empty()) continue;
-    if (white_space::trim(expanded) == post.commands.spindle_off) continue;
-    if (equal_ignoring_case(gcode_line_payload_for_dedup(expanded),
+    core_types::Result<std::string> text = lines.process_template(entry, context, formatter::kMaxBlockBytes - expanded);
+    if (!text) return text.error();
+    expanded += text->size();
+    const std::string& entry_text = *text;
+    if (entry_text.empty()) continue;
+    if (white_space::trim(entry_text) == post.commands.spindle_off) continue;
+    if (equal_ignoring_case(gcode_line_payload_for_dedup(entry_text),
                             gcode_line_payload_for_dedup(last_written_line(out)))) {
       continue;
     }
-    lines.append_template_lines(out, expanded);
+    lines.append_template_lines(out, entry_text);
   }
   return program;
 }
 
 std::string format_multiple_laser_toolpaths(std::span<const project_store::Toolpath> toolpaths,
                                             const LaserProgramJob& job) {
-  return format_laser_program(toolpaths, job).text;
+  core_types::Result<LaserProgram> program = format_laser_program(toolpaths, job);
+  return program ? std::move(program->text) : std::string();
 }
 
 }  // namespace core::gcode::format_toolpaths_for_saving

@@ -21,6 +21,7 @@
 
 #include "core/document/toolpath/toolpath.hpp"
 #include "core/gcode/text/post_processor_types.hpp"
+#include "core_types/result.hpp"
 
 namespace core::drawing {
 class Drawing;
@@ -59,10 +60,13 @@ struct LaserProgram {
 // the footer without its laser-off command and without a line that repeats
 // the last line written. Header and footer entries are cut into lines as
 // the milling header is: "%" and program numbers take no line number.
-// Never fails; no toolpaths give header and footer.
-LaserProgram format_laser_program(std::span<const project_store::Toolpath> toolpaths, const LaserProgramJob& job);
+// No toolpaths give header and footer. Refused, with the formatter's
+// message, when the header or the footer expands past its bound
+// (formatter::kMaxBlockBytes).
+core_types::Result<LaserProgram> format_laser_program(std::span<const project_store::Toolpath> toolpaths,
+                                                      const LaserProgramJob& job);
 
-// The text of `format_laser_program`.
+// The text of `format_laser_program`; empty when it is refused.
 std::string format_multiple_laser_toolpaths(std::span<const project_store::Toolpath> toolpaths,
                                             const LaserProgramJob& job);
 

@@ -327,7 +327,7 @@ TEST(LaserProgram, TwoBodiesShareTheLineNumbers) {
   post.format.line_numbers = true;
   const std::vector<Toolpath> toolpaths = {laser_toolpath("(Pass 1 of 1)\nG1 X1.000 S5 F100.000\n"),
                                            laser_toolpath("G1 X2.000 S5 F100.000\n")};
-  const LaserProgram program = format_laser_program(toolpaths, job_for(post));
+  const LaserProgram program = format_laser_program(toolpaths, job_for(post)).value();
   EXPECT_EQ(program.text, joined({"N10 G21", "N20 M3 S0", "N30 G1 X1 S5 F100", "N40 M5", "", "N50 M3 S0",
                                    "N60 G1 X2 S5 F100", "N70 M5", "N80 M2"}));
   EXPECT_TRUE(program.nothing_to_engrave.empty());
@@ -336,7 +336,7 @@ TEST(LaserProgram, TwoBodiesShareTheLineNumbers) {
 TEST(LaserProgram, ReportsBodiesWithNothingToEngrave) {
   const std::vector<Toolpath> toolpaths = {laser_toolpath("G1 X1 S5 F100\n"), laser_toolpath(" \n\n"),
                                            laser_toolpath("(Pass 1 of 2)\n(Pass 2 of 2)\n")};
-  const LaserProgram program = format_laser_program(toolpaths, job_for(builtin_named("GRBL 1.1 Laser")));
+  const LaserProgram program = format_laser_program(toolpaths, job_for(builtin_named("GRBL 1.1 Laser"))).value();
   EXPECT_EQ(program.nothing_to_engrave, (std::vector<std::size_t>{1, 2}));
 }
 

@@ -374,7 +374,7 @@ TEST(UserTextInPrograms, TheJobNameNeverBecomesProgramWordsWhereverAPlaceholderS
         context.date = "2025-03-07 14:05";
         context.job_name = name;
         context.tool_diameter = 6.0f;
-        const std::string header = post_processor::formatter::GCodeFormatter(post).generate_header(context);
+        const std::string header = post_processor::formatter::GCodeFormatter(post).generate_header(context).value();
         SCOPED_TRACE(placeholder + " with " + name + " in\n" + header);
         program_reader::scan::for_each_line(header, [&](const program_reader::scan::Line& line) {
           EXPECT_EQ(words_of(line.text).find("Z-50"), std::string::npos) << line.text;
