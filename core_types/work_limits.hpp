@@ -20,8 +20,12 @@ namespace core_types::work_limits {
 inline constexpr std::uint64_t kMaxBodyLines = 20'000'000;
 
 // Corners of one regular polygon: past a few hundred a polygon is a circle
-// to any cutter. The same cap bounds the polygon's fill.
-inline constexpr std::uint64_t kMaxPolygonSides = std::uint64_t{1} << 20;
+// to any cutter, and at this many one a metre across keeps within 0.05 mm
+// of its circle. The forms refuse more, a project read keeps no more, and
+// the same cap bounds the polygon's fill; every side costs the drawing and
+// every program made from it, so a polygon from a file with millions of
+// sides would otherwise take hundreds of megabytes to open.
+inline constexpr std::uint64_t kMaxPolygonSides = 10'000;
 
 // Depth levels of one cut: 100,000 levels are 100 mm at a step of 0.001 mm,
 // finer and deeper than any tool is stepped down.

@@ -262,7 +262,7 @@ TEST(FormFooter, TypedTextsReachTheDraftsFieldByField) {
   };
   const Count counts[] = {{"+7", 7, 7}, {"-7", 6, 6}, {"7.0", 6, 6}, {"", 6, 6}, {"2", 3, 2}, {"1", 3, 2},
                            // A draft is drawn as typed: never more corners than a shape may have.
-                           {"4294967295", 1048576, 524288}};
+                           {"4294967295", 10000, 5000}};
   for (const Count& c : counts) {
     Form form;
     form.f.ui.polygon_draft.emplace().sides = 6;

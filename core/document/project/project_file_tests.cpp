@@ -1067,10 +1067,10 @@ TEST(ProjectOpen, PolygonsOfTooManySidesKeepTheMostAPolygonMayHave) {
     EXPECT_EQ(std::get<core::drawing::Polygon>(q.sheets()[0].drawing.shapes()[0].geometry).radius, 5.0f);
     EXPECT_EQ(loaded->report.repairs,
               (std::vector<std::string>{
-                  "The polygon \"Huge\" had 1000000000 sides, more than the 1048576 a polygon may have; it now has "
-                  "1048576.",
-                  "The polygon \"Far\" had 18446744073709551615 sides, more than the 1048576 a polygon may have; it "
-                  "now has 1048576."}));
+                  "The polygon \"Huge\" had 1000000000 sides, more than the 10000 a polygon may have; it now has "
+                  "10000.",
+                  "The polygon \"Far\" had 18446744073709551615 sides, more than the 10000 a polygon may have; it "
+                  "now has 10000."}));
     // The capped shape is a changed shape: caches keyed on its revision
     // see the change.
     EXPECT_NE(q.sheets()[0].drawing.shapes()[0].geometry_revision, p.sheets()[0].drawing.shapes()[0].geometry_revision);

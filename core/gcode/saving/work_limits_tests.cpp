@@ -212,9 +212,9 @@ TEST(WorkLimits, WorkTooLargeToFinishIsRefusedWithItsReason) {
     std::string reason;
   } cases[] = {
       {"polygon of 10^12 sides", refusal_of([] { return profile_of(polygon(1'000'000'000'000)); }),
-       "this polygon would need more than 1048576 sides, so check its number of sides"},
-      {"polygon of a million sides at 10,000 levels",
-       refusal_of([] { return profile_of(polygon(1'000'000), with_steps(100.0f, 0.01f)); }),
+       "this polygon would need more than 10000 sides, so check its number of sides"},
+      {"polygon of 5,000 sides at 10,000 levels",
+       refusal_of([] { return profile_of(polygon(5'000), with_steps(100.0f, 0.01f)); }),
        "this polygon would need more than 20000000 lines, so check its number of sides and the step-down"},
       {"steps of 0.00001 mm 100 mm deep",
        refusal_of([] { return profile_of(rectangle(0, 0, 10, 10), with_steps(100.0f, 1e-5f)); }),
@@ -235,7 +235,7 @@ TEST(WorkLimits, WorkTooLargeToFinishIsRefusedWithItsReason) {
        "this clearance pocket would need more than 100000 depth levels, so check the step-down and the depth"},
       {"V-carve of a polygon of 10^12 sides",
        refusal_of([] { return vcarve({polygon(1'000'000'000'000)}, -1.0f, 1.0f); }),
-       "this polygon would need more than 1048576 sides, so check its number of sides"},
+       "this polygon would need more than 10000 sides, so check its number of sides"},
       {"V-carve of a shape 200 m out", refusal_of([&] { return vcarve(far_strip, -1.0f, 1.0f); }),
        "this shape reaches more than 100 m from the origin, so check its coordinates"},
       {"profile of a circle 1000 km out", refusal_of([] { return profile_of(circle(1e9f, 0, 5)); }),
