@@ -3,7 +3,7 @@
 # private virtual display with no zenity on its PATH. Each dialog is asked
 # for by a click inside a frame and opens between frames:
 #  1. "Two Rectangles" opened, both rectangles selected, a new profile
-#     given the recent tool; Escape asks "Save changes to this toolpath
+#     given the recent tool and a depth of 3; Escape asks "Save changes to this toolpath
 #     before closing?" in the window (unsaved_question.png): Cancel keeps
 #     the panel open, and after a second Escape Yes stores "Profile 1" and
 #     closes it;
@@ -67,6 +67,10 @@ click_control_until project_menu_Toolpaths grep -qE '"project_menu_item_New Prof
 click "project_menu_item_New Profile Toolpath"
 wait_for_state '"toolpath_panel_title":\{' || fail "the panel did not open: $(cat "$state")"
 retry_for 30 pick_recent || { snapshot failure; fail "the recent tool was not taken: $(cat "$state")"; }
+# A depth to cut to: a profile that stays on the stock's top is not saved.
+retype_field toolpath_finish_depth 3
+tap_keys Return
+wait_frames 2
 escape_on_canvas
 wait_for_state '"dialog_button_Cancel":\{' || { snapshot failure; fail "Escape asked nothing: $(cat "$state")"; }
 grep -qF '"dialog_button_No":{' "$state" || fail "the question has no No: $(cat "$state")"
