@@ -79,6 +79,11 @@ struct UiState {
   FilletPanel fillet;
 
   ShapeEditForm shape_form;
+  // The texts as the shape editor last loaded them from its shape: an
+  // unsaved edit is what the user typed since. The editor keeps its texts
+  // while the shape moves on the canvas, so the shape as it is now is no
+  // measure of that.
+  ShapeEditForm shape_form_loaded;
 
   // Starts over for a new or newly opened project: every field takes its
   // initial value, except that the layers stay unless they are none or just

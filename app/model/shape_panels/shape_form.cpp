@@ -270,9 +270,14 @@ bool editor_has_unsaved_changes(const FrameState& frame, std::size_t index, int 
   const d::Shape& shape = shapes[index];
   const ShapeEditorKind kind = drawing_ops::shape_editor_kind(shape);
   if (kind == ShapeEditorKind::none) return false;
-  // The texts the editor would load now, beside those it holds.
+  // The texts the editor loaded (or, where it has loaded none, would load
+  // now), beside those it holds.
   state::ShapeEditForm loaded = form;
-  drawing_ops::load_shape_form(loaded, shape, index, decimals);
+  if (frame.ui.shape_form_loaded.edit_target == index) {
+    loaded = frame.ui.shape_form_loaded;
+  } else {
+    drawing_ops::load_shape_form(loaded, shape, index, decimals);
+  }
   if (!same_entries(loaded, form)) return true;
   if (kind != ShapeEditorKind::polyline) return false;
   const std::optional<drawing_ops::PolylineEditTexts> typed = frame.memory.get(slots::polyline_edit_texts.at(index));

@@ -262,6 +262,7 @@ bool show_editor(Region& ui, FormFrame& f, std::size_t index, bool selection_cha
   const Id panel = slots::shape_edit_panel(static_cast<std::uint64_t>(kind));
   if (reload) {
     load_shape_form(f.form(), shape, index, f.decimals);
+    f.frame.ui.shape_form_loaded = f.form();
     if (fingerprint) f.memory().set(slots::shape_form_loaded_geometry.below(slots::shape_edit_form), *fingerprint);
     if (const auto* square = std::get_if<d::Square>(&shape.geometry)) {
       remember_corner_radius_choice(f.memory(), panel, f.form().corner_radius_texts, corner_radii_differ(*square));
