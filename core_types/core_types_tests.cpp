@@ -8,7 +8,7 @@
 #include "core_types/json/record.hpp"
 #include "core_types/machine.hpp"
 #include "core_types/path.hpp"
-#include "core_types/piece_count.hpp"
+#include "core_types/bounded_count.hpp"
 #include "core_types/point.hpp"
 #include "core_types/project_file.hpp"
 #include "core_types/units.hpp"

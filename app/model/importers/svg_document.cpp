@@ -15,7 +15,7 @@
 #include <span>
 #include <utility>
 
-#include "core_types/piece_count.hpp"
+#include "core_types/bounded_count.hpp"
 
 namespace app::importers::svg_document {
 

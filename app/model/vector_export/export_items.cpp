@@ -10,7 +10,7 @@
 #include "core/shape_geometry/fonts/font_manager.hpp"
 #include "core/shape_geometry/fonts/text_layout.hpp"
 #include "core/shape_geometry/outline.hpp"
-#include "core_types/piece_count.hpp"
+#include "core_types/bounded_count.hpp"
 
 namespace app::vector_export {
 

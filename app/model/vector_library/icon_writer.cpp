@@ -19,7 +19,7 @@
 #include "core/shapes/shape_queries.hpp"
 #include "core_types/blank_text.hpp"
 #include "core_types/path.hpp"
-#include "core_types/piece_count.hpp"
+#include "core_types/bounded_count.hpp"
 #include "core_types/utf8.hpp"
 
 namespace app::vector_library::icon_export {

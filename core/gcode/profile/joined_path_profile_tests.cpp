@@ -12,7 +12,7 @@
 
 #include "core/gcode/text/gcode.hpp"
 #include "core/gcode/profile/test_support/path_trace.hpp"
-#include "core_types/piece_count.hpp"
+#include "core_types/bounded_count.hpp"
 #include "core_types/units.hpp"
 
 namespace core::gcode::profile::joined_path_profile {
