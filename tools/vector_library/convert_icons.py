@@ -1,20 +1,31 @@
 #!/usr/bin/env python3
 """Stocks the vector library's built-in tree (app/resources/vector_library).
 
-Run by hand, never by the build:
+Run by hand, never by the build, on the three line icon sets unpacked from
+the npm registry (the versions the table is written for, see PINNED):
 
-    npm pack @tabler/icons@3.57.0 && tar xzf tabler-icons-3.57.0.tgz
-    tools/vector_library/convert_icons.py --tabler package \
+    for p in @tabler/icons@3.57.0 lucide-static@1.87.0 \
+             @iconify-json/icon-park-outline@1.2.4; do npm pack "$p"; done
+    for f in *.tgz; do mkdir "${f%.tgz}" && tar xzf "$f" -C "${f%.tgz}"; done
+    tools/vector_library/convert_icons.py \
+        --tabler tabler-icons-3.57.0/package \
+        --lucide lucide-static-1.87.0/package \
+        --icon-park iconify-json-icon-park-outline-1.2.4/package \
         --out app/resources/vector_library
 
 It does two things:
 
-* Icons of the Tabler set (MIT): each outline icon chosen by the table in
-  icon_mapping.txt is rewritten in the library's form: viewBox 0 0 100 100,
-  one stroked group, every coordinate scaled from the 24-unit grid into the
-  100-unit box (all path commands, relative ones included, written as
-  absolute ones; arc radii scaled, flags and angles kept). The set's
-  invisible bounding-box paths and zero-length dot strokes are dropped.
+* Icons of the sets (Tabler and lucide: SVG files on a 24-unit grid;
+  icon-park: SVG bodies on a 48-unit grid in one JSON file): each icon
+  chosen by the table in icon_mapping.txt is rewritten in the library's
+  form: viewBox 0 0 100 100, one stroked group, every coordinate scaled
+  into the 100-unit box (all path commands, relative ones included, written
+  as absolute ones; arc radii scaled, flags and angles kept). Invisible
+  bounding-box paths and zero-length dot strokes are dropped; a small
+  filled round mark (an eye) is kept as its outline. An icon that needs
+  more than strokes (a filled shape, a mask, a clip, a transform) is left
+  out. File names join the words with "-", which the library shows as
+  spaces.
 * Blanks, frames and patterns drawn here from parameters.
 
 Files the tool wrote on an earlier run are listed in generated.txt in the
@@ -43,6 +54,9 @@ TARGETS = {
     "School": 20, "Space": 26, "Sports": 42, "Symbols": 68, "Tools": 34,
     "Transport": 39, "Travel": 45, "Weather": 39, "Workshop": 35, "Zodiac": 12,
 }
+
+# The versions of the icon sets the mapping table was written for.
+PINNED = {"tabler": "3.57.0", "lucide": "1.87.0", "park": "1.2.4"}
 
 HEADER = ('<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 100 100">\n'
           '<g fill="none" stroke="#000" stroke-width="3" stroke-linecap="round" '
@@ -275,12 +289,62 @@ def write_commands(sub, scale):
 
 ATTR = re.compile(r'([a-zA-Z_:][-a-zA-Z0-9_:.]*)\s*=\s*"([^"]*)"')
 ELEMENT = re.compile(r"<(path|circle|rect|line|ellipse|polygon|polyline)\b([^>]*)/>", re.S)
+TAG = re.compile(r"<(/?)([a-zA-Z][-a-zA-Z0-9_:]*)\b([^>]*?)(/?)>", re.S)
+DRAWN = {"path", "circle", "rect", "line", "ellipse", "polygon", "polyline"}
+CONTAINERS = {"svg", "g"}
+# Parts of an SVG the library's form has no place for; an icon using them
+# is left out rather than drawn wrongly.
+REFUSED = {"mask", "defs", "use", "clipPath", "pattern", "linearGradient", "radialGradient", "image", "text",
+           "filter", "symbol"}
+
+
+def drawn_elements(text):
+    """(kind, attributes) of each drawing element, with "fill" and "stroke"
+    inherited from the groups around it."""
+    out = []
+    stack = [{}]
+    for m in TAG.finditer(text):
+        closing, kind, rest, empty = m.group(1), m.group(2), m.group(3), m.group(4)
+        if closing:
+            if kind in CONTAINERS and len(stack) > 1:
+                stack.pop()
+            continue
+        if kind in REFUSED:
+            raise ValueError("uses <%s>" % kind)
+        attrs = dict(ATTR.findall(rest))
+        if "transform" in attrs or "clip-path" in attrs or "mask" in attrs:
+            raise ValueError("transformed or clipped element")
+        if kind in CONTAINERS:
+            inherited = dict(stack[-1])
+            inherited.update({k: v for k, v in attrs.items() if k in ("fill", "stroke")})
+            if not empty:
+                stack.append(inherited)
+            continue
+        if kind not in DRAWN:
+            continue
+        merged = dict(stack[-1])
+        merged.update(attrs)
+        out.append((kind, merged))
+    return out
+
+
+DOT_RADIUS = 6.25  # in the 100-unit box: the largest filled round mark (an eye, a nose)
 
 
 def convert_element(kind, attrs, scale):
     """The element in the library's form, or None when it draws nothing."""
-    if attrs.get("stroke") == "none":
-        return None  # the set's invisible bounding box
+    stroked = attrs.get("stroke", "none") != "none"
+    filled = attrs.get("fill", "black") != "none"
+    if not stroked:
+        if not filled:
+            return None  # the set's invisible bounding box
+        # A filled mark with no outline: a small round one is drawn as its
+        # outline; any other is a filled drawing, which no stroke can show.
+        size = max(float(attrs.get(k, 0)) for k in ("r", "rx", "ry"))
+        if kind not in ("circle", "ellipse") or size * scale > DOT_RADIUS:
+            raise ValueError("filled %s" % kind)
+    if attrs.get("stroke", "currentColor") not in ("currentColor", "none", "#000", "black"):
+        raise ValueError("stroke colour %s" % attrs["stroke"])
     f = lambda k, d=0.0: float(attrs.get(k, d)) * scale
     if kind == "path":
         kept = [without_retrace(s) for s in subpaths(parse_path(attrs["d"])) if not is_dot(s)]
@@ -310,14 +374,12 @@ def convert_element(kind, attrs, scale):
     return '<polygon points="%s"/>' % pts
 
 
-def convert_icon(text):
-    """The library's SVG for one icon of the set, or raises ValueError."""
+def convert_icon(text, scale=SCALE):
+    """The library's SVG for one icon of a set drawn on a grid that `scale`
+    takes into the 100-unit box, or raises ValueError."""
     lines = []
-    for m in ELEMENT.finditer(text):
-        attrs = dict(ATTR.findall(m.group(2)))
-        if "transform" in attrs:
-            raise ValueError("transformed element")
-        el = convert_element(m.group(1), attrs, SCALE)
+    for kind, attrs in drawn_elements(text):
+        el = convert_element(kind, attrs, scale)
         if el:
             lines.append(el)
     if not lines:
@@ -351,8 +413,13 @@ def drawing_extent(svg):
 
 # ---------------------------------------------------------------- the table
 
+SOURCES = ("tabler", "lucide", "park")
+
+
 def read_mapping(path):
-    """Rules in file order: (line, key, kind, words, why)."""
+    """Rules in file order: (line, key, source, kind, words, why, stems);
+    `stems` maps the icons a names rule renames ("fish-one=goldfish") to
+    their file names."""
     rules = []
     with open(path, encoding="utf-8") as f:
         for n, raw in enumerate(f, 1):
@@ -360,18 +427,27 @@ def read_mapping(path):
             if not line:
                 continue
             why = raw.split("#", 1)[1].strip() if "#" in raw else ""
-            m = re.match(r"^(\S+)\s*<-\s*(names|category|tags|suffix)\s*:\s*(.*)$", line)
+            m = re.match(r"^(\S+)\s*<-\s*(?:(%s)\s+)?(names|category|tags|suffix)\s*:\s*(.*)$" % "|".join(SOURCES),
+                         line)
             if not m:
                 sys.exit("%s:%d: cannot read %r" % (path, n, line))
-            key, kind, words = m.group(1), m.group(2), m.group(3).split()
+            key, source, kind = m.group(1), m.group(2) or "tabler", m.group(3)
+            words, stems = [], {}
+            for w in m.group(4).split():
+                name, _, stem = w.partition("=")
+                if stem:
+                    if kind != "names" or not re.fullmatch(r"(?![0-9]*(-|$))[a-z0-9]+(-[a-z0-9]+)*", stem):
+                        sys.exit("%s:%d: cannot rename %s to %r" % (path, n, name, stem))
+                    stems[name] = stem
+                words.append(name)
             if key != "exclude" and key not in TARGETS:
                 sys.exit("%s:%d: unknown category key %s" % (path, n, key))
-            rules.append((n, key, kind, words, why))
+            rules.append((n, key, source, kind, words, why, stems))
     return rules
 
 
 def rule_matches(rule, name, meta):
-    _, _, kind, words, _ = rule
+    _, _, _, kind, words, _, _ = rule
     if kind == "names":
         return name in words
     if kind == "category":
@@ -382,38 +458,88 @@ def rule_matches(rule, name, meta):
     return bool(tags & set(words))
 
 
-def stem_for(name, key):
-    """The file name (without ".svg") of the set's icon in the category."""
-    stem = name.replace("-", "_")
-    if key == "Zodiac" and stem.startswith("zodiac_"):
-        stem = stem[len("zodiac_"):]
+def stem_for(name, key, rule=None):
+    """The file name (without ".svg") of a set's icon in the category: the
+    icon's own name, words joined by "-" so that the library shows them as
+    words, unless the rule renames it."""
+    if rule is not None and name in rule[6]:
+        return rule[6][name]
+    stem = name.replace("_", "-")
+    if key == "Zodiac" and stem.startswith("zodiac-"):
+        stem = stem[len("zodiac-"):]
     return stem
 
 
-def assign(icons, rules, room, taken):
-    """Icon name -> (key, rule line): the first matching rule whose category
-    still has room (in `room`, counted down) and no file of that name (in
-    `taken`) decides; "exclude" always has room. A names rule takes its
-    icons in the order written, the others by icon name."""
+def assign(icons, rules, room, taken, refused=frozenset()):
+    """(source, icon name) -> (key, rule): the first matching rule of the
+    icon's set whose category still has room (in `room`, counted down) and
+    no file of that name (in `taken`, filled in) decides; "exclude" always
+    has room; an icon in `refused` (one that cannot be converted) is left
+    to no category. A names rule takes its icons in the order written, the
+    others by icon name."""
     placed = {}
     for rule in rules:
-        key = rule[1]
-        if rule[2] == "names":
-            unknown = [w for w in rule[3] if w not in icons]
+        n, key, source, kind, words = rule[:5]
+        names = icons[source]
+        if kind == "names":
+            unknown = [w for w in words if w not in names]
             if unknown:
-                sys.exit("icon_mapping.txt:%d: no such icons: %s" % (rule[0], " ".join(unknown)))
-            order = rule[3]
+                sys.exit("icon_mapping.txt:%d: no such %s icons: %s" % (n, source, " ".join(unknown)))
+            order = words
         else:
-            order = sorted(icons)
+            order = sorted(names)
         for name in order:
-            if name in placed or not rule_matches(rule, name, icons[name]):
+            if (source, name) in placed or not rule_matches(rule, name, names[name]):
                 continue
             if key != "exclude":
-                if room.get(key, 0) <= 0 or stem_for(name, key) in taken[key]:
+                if (source, name) in refused:
+                    continue
+                stem = stem_for(name, key, rule)
+                if room.get(key, 0) <= 0 or stem in taken[key]:
                     continue
                 room[key] -= 1
-            placed[name] = (key, rule[0])
+                taken[key].add(stem)
+            placed[(source, name)] = (key, rule)
     return placed
+
+
+# ---------------------------------------------------------------- the sets
+
+def load_tabler(folder):
+    """Icon name -> metadata, the SVG reader and the version of @tabler/icons."""
+    meta = json.load(open(os.path.join(folder, "icons.json"), encoding="utf-8"))
+    outline_dir = os.path.join(folder, "icons", "outline")
+    icons = {name: m for name, m in meta.items()
+             if "outline" in m.get("styles", {}) and os.path.exists(os.path.join(outline_dir, name + ".svg"))}
+    read = lambda name: open(os.path.join(outline_dir, name + ".svg"), encoding="utf-8").read()
+    return icons, read, 100.0 / 24.0, package_version(folder)
+
+
+def load_lucide(folder):
+    """The same for lucide-static: its SVG files, tagged by tags.json."""
+    tags = json.load(open(os.path.join(folder, "tags.json"), encoding="utf-8"))
+    icon_dir = os.path.join(folder, "icons")
+    icons = {f[:-4]: {"tags": tags.get(f[:-4], [])} for f in os.listdir(icon_dir) if f.endswith(".svg")}
+    read = lambda name: open(os.path.join(icon_dir, name + ".svg"), encoding="utf-8").read()
+    return icons, read, 100.0 / 24.0, package_version(folder)
+
+
+def load_icon_park(folder):
+    """The same for @iconify-json/icon-park-outline: one JSON file of icon
+    bodies on a common grid, filed under the set's categories."""
+    data = json.load(open(os.path.join(folder, "icons.json"), encoding="utf-8"))
+    categories = json.load(open(os.path.join(folder, "metadata.json"), encoding="utf-8")).get("categories", {})
+    category_of = {name: cat for cat, names in categories.items() for name in names}
+    width = float(data.get("width", 16))
+    if float(data.get("height", width)) != width:
+        sys.exit("icon-park: the grid is not square")
+    icons = {name: {"category": category_of.get(name, "")} for name in data["icons"]}
+    read = lambda name: data["icons"][name]["body"]
+    return icons, read, 100.0 / width, package_version(folder)
+
+
+def package_version(folder):
+    return json.load(open(os.path.join(folder, "package.json"), encoding="utf-8"))["version"]
 
 
 # ---------------------------------------------------------------- generated shapes
@@ -802,14 +928,18 @@ def brick():
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     ap.add_argument("--tabler", required=True, help="the unpacked @tabler/icons package folder")
+    ap.add_argument("--lucide", required=True, help="the unpacked lucide-static package folder")
+    ap.add_argument("--icon-park", required=True, help="the unpacked @iconify-json/icon-park-outline package folder")
     ap.add_argument("--out", required=True, help="the built-in tree's folder")
     args = ap.parse_args()
 
-    meta = json.load(open(os.path.join(args.tabler, "icons.json"), encoding="utf-8"))
-    version = json.load(open(os.path.join(args.tabler, "package.json"), encoding="utf-8"))["version"]
-    outline_dir = os.path.join(args.tabler, "icons", "outline")
-    icons = {name: m for name, m in meta.items()
-             if "outline" in m.get("styles", {}) and os.path.exists(os.path.join(outline_dir, name + ".svg"))}
+    loaded = {"tabler": load_tabler(args.tabler), "lucide": load_lucide(args.lucide),
+              "park": load_icon_park(args.icon_park)}
+    packages = {"tabler": "@tabler/icons", "lucide": "lucide-static", "park": "@iconify-json/icon-park-outline"}
+    for source, version in PINNED.items():
+        if loaded[source][3] != version:
+            sys.exit("%s is %s, the table is written for %s" % (packages[source], loaded[source][3], version))
+    icons = {source: loaded[source][0] for source in SOURCES}
 
     manifest = os.path.join(args.out, "generated.txt")
     if os.path.exists(manifest):
@@ -843,29 +973,42 @@ def main():
         return True
 
     for key, stem, elements in generated_icons():
-        put(key, stem, HEADER + "\n".join(elements) + "\n" + FOOTER, "drawn", "drawn from parameters")
+        put(key, stem.replace("_", "-"), HEADER + "\n".join(elements) + "\n" + FOOTER, "drawn", "drawn from parameters")
 
     rules = read_mapping(os.path.join(HERE, "icon_mapping.txt"))
-    placed = assign(icons, rules, {k: TARGETS[k] - counts[k] for k in TARGETS}, hand_made)
+    # Icons that cannot be converted are refused before any category counts
+    # them, so that the next matching icon takes the room.
+    converted = {}
+    for source in SOURCES:
+        names, read, scale = icons[source], loaded[source][1], loaded[source][2]
+        wanted = {w for r in rules if r[2] == source and r[1] != "exclude" for w in
+                  (r[4] if r[3] == "names" else [n for n in names if rule_matches(r, n, names[n])])}
+        for name in sorted(wanted):
+            try:
+                converted[(source, name)] = convert_icon(read(name), scale)
+            except ValueError as e:
+                print("left out %s:%s: %s" % (source, name, e), file=sys.stderr)
+    refused = {(source, n) for source in SOURCES for n in icons[source]} - set(converted)
+    taken = {k: set(v) for k, v in hand_made.items()}
+    placed = assign(icons, rules, {k: TARGETS[k] - counts[k] for k in TARGETS}, taken, refused)
     by_rule = {}
-    for name, (key, line) in placed.items():
-        by_rule.setdefault(line, []).append(name)
-    for n, key, kind, words, why in rules:
+    for (source, name), (key, rule) in placed.items():
+        by_rule.setdefault(rule[0], []).append(name)
+    for rule in rules:
+        n, key, source, kind, words, why = rule[:6]
         if key == "exclude":
             continue
         names = by_rule.get(n, [])
-        if kind == "names":
-            names = [w for w in words if w in names]
+        names = [w for w in words if w in names] if kind == "names" else sorted(names)
         for name in names:
-            try:
-                svg = convert_icon(open(os.path.join(outline_dir, name + ".svg"), encoding="utf-8").read())
-            except ValueError as e:
-                print("left out %s: %s" % (name, e), file=sys.stderr)
+            svg = converted.get((source, name))
+            if svg is None:
                 continue
-            put(key, stem_for(name, key), svg, "tabler:" + name, "icon_mapping.txt:%d %s" % (n, why))
+            put(key, stem_for(name, key, rule), svg, "%s:%s" % (source, name), "icon_mapping.txt:%d %s" % (n, why))
 
     with open(manifest, "w", encoding="utf-8", newline="\n") as f:
-        f.write("# Icons written by tools/vector_library/convert_icons.py from @tabler/icons %s\n" % version)
+        f.write("# Icons written by tools/vector_library/convert_icons.py from %s\n" %
+                ", ".join("%s %s" % (packages[s], loaded[s][3]) for s in SOURCES))
         f.write("\n".join(sorted(written)) + "\n")
     with open(os.path.join(HERE, "assignments.tsv"), "w", encoding="utf-8", newline="\n") as f:
         f.write("file\tsource\trule\n" + "\n".join(sorted(report)) + "\n")

@@ -29,7 +29,7 @@ const std::set<std::string> kCategories{
     "Medical", "Nature_Outdoors", "Patterns", "People", "School", "Space",        "Sports",
     "Symbols", "Tools",   "Transport", "Travel", "Weather",         "Workshop",    "Zodiac"};
 
-// Lower-case words joined by "_" (or "-"), digits allowed.
+// Lower-case words joined by "-" (or "_"), digits allowed.
 bool plain_stem(const std::string& stem) {
   if (stem.empty() || stem.front() == '_' || stem.back() == '_') return false;
   return std::all_of(stem.begin(), stem.end(), [](char c) {
@@ -38,7 +38,8 @@ bool plain_stem(const std::string& stem) {
 }
 
 // Every icon is a line drawing in the library's one form: the 100-unit view
-// box and a single stroked group, whole, as the file holds it.
+// box and a single stroked group, whole, as the file holds it, and its name
+// reads as words.
 TEST(BuiltInIcons, TheTreeHoldsTheTwentyEightCategoriesOfLineDrawingsWithPlainNames) {
   constexpr std::string_view kHead =
       "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 100 100\">\n"
@@ -51,6 +52,9 @@ TEST(BuiltInIcons, TheTreeHoldsTheTwentyEightCategoriesOfLineDrawingsWithPlainNa
     EXPECT_FALSE(list.empty()) << key;
     for (const VectorLibraryEntry& entry : list) {
       EXPECT_TRUE(plain_stem(entry.stem)) << entry.id;
+      // The library lists an icon under its display name, which keeps "_"
+      // ("Fish_bone"): built-in names join their words with "-" instead.
+      EXPECT_EQ(entry.display_name.find('_'), std::string::npos) << entry.display_name;
       const std::string_view bytes = *entry.svg_bytes;
       EXPECT_TRUE(bytes.starts_with(kHead) && bytes.ends_with(kTail)) << entry.id;
       EXPECT_EQ(bytes.find("<g", 1), bytes.rfind("<g")) << entry.id << " has more than one group";
