@@ -33,15 +33,15 @@ namespace view = app::vector_library_view;
 
 // The library's icons before it was stocked.
 const std::set<std::string_view> kHandDrawn{
-    "Animals/fish.svg",         "Animals/snail.svg",         "Blanks/circle_blank.svg",
-    "Blanks/rounded_square.svg", "Business/briefcase.svg",    "Decor/diamond_frame.svg",
-    "Electronics/battery.svg",  "Engineering/gear_simple.svg", "Food_Drink/cup.svg",
-    "Frames/oval_frame.svg",    "Hobbies/kite.svg",          "Holidays/star_ornament.svg",
+    "Animals/fish.svg",         "Animals/snail.svg",         "Blanks/circle-blank.svg",
+    "Blanks/rounded-square.svg", "Business/briefcase.svg",    "Decor/diamond-frame.svg",
+    "Electronics/battery.svg",  "Engineering/gear-simple.svg", "Food_Drink/cup.svg",
+    "Frames/oval-frame.svg",    "Hobbies/kite.svg",          "Holidays/star-ornament.svg",
     "Home/01-wall-clock.svg",   "Home/house.svg",            "Kids/balloon.svg",
-    "Kitchen/alarm_clock.svg",  "Manufacturing/bolt.svg",    "Medical/cross.svg",
-    "Nature_Outdoors/pine_tree.svg", "Patterns/checker.svg", "People/person.svg",
-    "School/pencil.svg",        "Space/planet_ring.svg",     "Sports/ball.svg",
-    "Symbols/arrow_right.svg",  "Tools/hammer.svg",          "Transport/bicycle.svg",
+    "Kitchen/alarm-clock.svg",  "Manufacturing/bolt.svg",    "Medical/cross.svg",
+    "Nature_Outdoors/pine-tree.svg", "Patterns/checker.svg", "People/person.svg",
+    "School/pencil.svg",        "Space/planet-ring.svg",     "Sports/ball.svg",
+    "Symbols/arrow-right.svg",  "Tools/hammer.svg",          "Transport/bicycle.svg",
     "Travel/suitcase.svg",      "Weather/sun.svg",           "Workshop/saw.svg",
     "Zodiac/aries.svg"};
 
