@@ -106,7 +106,11 @@ std::string probe(const Options& options) {
   const auto outcome = [&]() -> core_types::Result<im::ImportOutcome> {
     if (options.trace) {
       core_types::Result<im::DecodedImage> decoded = im::decode_image(options.file);
-      if (!decoded.ok()) return core_types::make_error("The picture could not be opened (" + decoded.message() + ").");
+      if (!decoded.ok()) {
+        const std::string& reason = decoded.message();
+        return core_types::make_error(
+            im::failure_is_sentence(reason) ? reason : "The picture could not be opened (" + reason + ").");
+      }
       const im::GrayImage gray = im::luma8_on_white(*decoded);
       if (gray.width == 0 || gray.height == 0) return core_types::make_error("The picture is empty.");
       namespace td = app::trace_dialog;

@@ -54,7 +54,7 @@ core_types::Result<DecodedImage> decode_bmp(std::string_view bytes) {
     return core_types::make_error(std::string("BMP: ") + (reason ? reason : "unreadable"));
   }
   if (w <= 0 || h <= 0) return core_types::make_error("BMP: image has no pixels");
-  if (declared_too_large(static_cast<std::uint64_t>(w), static_cast<std::uint64_t>(h))) return too_large();
+  if (auto refused = size_refusal(static_cast<std::uint64_t>(w), static_cast<std::uint64_t>(h))) return *refused;
   if (bytes.size() < least_file_bytes(bytes, static_cast<std::uint64_t>(w), static_cast<std::uint64_t>(h))) {
     return core_types::make_error("BMP: the file is shorter than the pixels it declares");
   }

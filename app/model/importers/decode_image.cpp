@@ -7,6 +7,7 @@
 #include <webp/decode.h>
 
 #include <algorithm>
+#include <charconv>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -19,17 +20,28 @@ namespace app::importers {
 
 namespace detail {
 
-bool declared_too_large(std::uint64_t width, std::uint64_t height) { return width * height > kMaxImagePixels; }
-
-core_types::Error too_large() { return core_types::make_error("image too large"); }
+std::optional<core_types::Error> size_refusal(std::uint64_t width, std::uint64_t height) {
+  // Each side is at most 2^32, so the product cannot wrap.
+  if (width * height <= kMaxImagePixels) return std::nullopt;
+  const auto millions = [](std::uint64_t pixels) {
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, static_cast<double>(pixels) / 1e6,
+                                   std::chars_format::fixed, 1).ptr;
+    return std::string(text, end);
+  };
+  static_assert(kMaxImagePixels == 8192u * 8192u);
+  return core_types::make_error("The picture is " + std::to_string(width) + " \u00d7 " + std::to_string(height) +
+                                " pixels (" + millions(width * height) +
+                                " million); a laser image or a trace can use at most " + millions(kMaxImagePixels) +
+                                " million pixels, such as 8192 \u00d7 8192.");
+}
 
 }  // namespace detail
 
 namespace {
 
 using core_types::Result;
-using detail::declared_too_large;
-using detail::too_large;
+using detail::size_refusal;
 
 // --- PNG ------------------------------------------------------------------
 
@@ -40,9 +52,9 @@ Result<DecodedImage> decode_png(std::string_view bytes) {
   if (png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()) == 0) {
     return core_types::make_error(std::string("PNG: ") + image.message);
   }
-  if (declared_too_large(image.width, image.height)) {
+  if (auto refused = size_refusal(image.width, image.height)) {
     png_image_free(&image);
-    return too_large();
+    return *refused;
   }
   const bool colour = (image.format & PNG_FORMAT_FLAG_COLOR) != 0;
   const bool alpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
@@ -86,8 +98,10 @@ bool decode_jpeg_into(std::string_view bytes, DecodedImage& out, JpegError& erro
   jpeg_create_decompress(&info);
   jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<unsigned long>(bytes.size()));
   jpeg_read_header(&info, TRUE);
-  if (declared_too_large(info.image_width, info.image_height)) {
+  if (size_refusal(info.image_width, info.image_height)) {
     oversized = true;
+    out.width = info.image_width;
+    out.height = info.image_height;
     jpeg_destroy_decompress(&info);
     return false;
   }
@@ -113,7 +127,7 @@ Result<DecodedImage> decode_jpeg(std::string_view bytes) {
   auto error = std::make_unique<JpegError>();
   bool oversized = false;
   if (!decode_jpeg_into(bytes, out, *error, oversized)) {
-    if (oversized) return too_large();
+    if (oversized) return *size_refusal(out.width, out.height);
     return core_types::make_error(std::string("JPEG: ") + error->message);
   }
   if (out.channels == 4) {
@@ -166,9 +180,10 @@ Result<DecodedImage> decode_gif(std::string_view bytes) {
     close();
     return core_types::make_error("GIF: image has no pixels");
   }
-  if (declared_too_large(static_cast<std::uint64_t>(gif->SWidth), static_cast<std::uint64_t>(gif->SHeight))) {
+  if (auto refused =
+          size_refusal(static_cast<std::uint64_t>(gif->SWidth), static_cast<std::uint64_t>(gif->SHeight))) {
     close();
-    return too_large();
+    return *refused;
   }
   if (DGifSlurp(gif) != GIF_OK || gif->ImageCount < 1) {
     std::string message = gif_error_message(gif->Error);
@@ -246,9 +261,9 @@ Result<DecodedImage> decode_tiff(std::string_view bytes) {
     TIFFClose(tiff);
     return core_types::make_error("TIFF: image has no pixels");
   }
-  if (declared_too_large(w, h)) {
+  if (auto refused = size_refusal(w, h)) {
     TIFFClose(tiff);
-    return too_large();
+    return *refused;
   }
   std::vector<std::uint32_t> raster(static_cast<std::size_t>(w) * h);
   const int ok = TIFFReadRGBAImageOriented(tiff, w, h, raster.data(), ORIENTATION_TOPLEFT, 0);
@@ -273,8 +288,9 @@ Result<DecodedImage> decode_webp(std::string_view bytes) {
       features.height <= 0) {
     return core_types::make_error("WebP: not a readable WebP file");
   }
-  if (declared_too_large(static_cast<std::uint64_t>(features.width), static_cast<std::uint64_t>(features.height))) {
-    return too_large();
+  if (auto refused =
+          size_refusal(static_cast<std::uint64_t>(features.width), static_cast<std::uint64_t>(features.height))) {
+    return *refused;
   }
   const std::uint32_t channels = features.has_alpha ? 4 : 3;
   DecodedImage out{static_cast<std::uint32_t>(features.width), static_cast<std::uint32_t>(features.height), channels,
@@ -330,5 +346,7 @@ Result<DecodedImage> decode_image(const std::filesystem::path& path) {
   if (!bytes.ok()) return bytes.error();
   return decode_image_bytes(*bytes, *format);
 }
+
+bool failure_is_sentence(std::string_view message) { return message.ends_with('.'); }
 
 }  // namespace app::importers

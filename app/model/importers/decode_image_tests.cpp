@@ -8,6 +8,7 @@
 #include <webp/encode.h>
 #include <zlib.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -194,15 +195,52 @@ std::string png_declaring(std::uint32_t w, std::uint32_t h) {
 TEST(DecodeImage, RefusesHugeDeclaredSizesBeforeDecoding) {
   auto huge = decode_image_bytes(png_declaring(100000, 100000), ImageFormat::Png);
   ASSERT_FALSE(huge.ok());
-  EXPECT_EQ(huge.message(), "image too large");
-  // 2^14 × 2^14 is exactly the limit: it passes the check and fails later
+  EXPECT_EQ(huge.message(),
+            "The picture is 100000 \u00d7 100000 pixels (10000.0 million); a laser image or a trace can use at most "
+            "67.1 million pixels, such as 8192 \u00d7 8192.");
+  EXPECT_TRUE(failure_is_sentence(huge.message()));
+  // 8192 × 8192 is exactly the limit: it passes the check and fails later
   // for want of pixel data, not for its size.
-  auto limit = decode_image_bytes(png_declaring(16384, 16384), ImageFormat::Png);
+  auto limit = decode_image_bytes(png_declaring(8192, 8192), ImageFormat::Png);
   ASSERT_FALSE(limit.ok());
-  EXPECT_NE(limit.message(), "image too large");
-  auto over = decode_image_bytes(png_declaring(16384, 16385), ImageFormat::Png);
+  EXPECT_EQ(limit.message().rfind("PNG: ", 0), 0u) << limit.message();
+  EXPECT_FALSE(failure_is_sentence(limit.message()));
+  auto over = decode_image_bytes(png_declaring(8192, 8193), ImageFormat::Png);
   ASSERT_FALSE(over.ok());
-  EXPECT_EQ(over.message(), "image too large");
+  EXPECT_EQ(over.message().rfind("The picture is 8192 \u00d7 8193 pixels (67.1 million); ", 0), 0u) << over.message();
+}
+
+// Small files that declare more pixels than a laser image or a trace can
+// use, in every format: the first five were found by the fuzzer, each
+// taking seconds and up to gigabytes when decoded in full (the GIF and the
+// JPEG as a canvas of blank pixels, the WebP, PNG and TIFF failing only
+// after the pixels were allocated). Each is refused from its header.
+TEST(DecodeImage, SmallFilesDeclaringHugePicturesAreRefusedFromTheirHeaders) {
+  const char* source = std::getenv("QUARN_SOURCE_DIR");
+  const fs::path seeds = fs::path(source != nullptr ? source : ".") / "fuzz/image_seeds";
+  const struct {
+    const char* file;
+    ImageFormat format;
+    const char* size;
+  } cases[] = {
+      {"gif-29-bytes.gif", ImageFormat::Gif, "6401 \u00d7 32769"},
+      {"tiff-166-bytes.tif", ImageFormat::Tiff, "1544 \u00d7 44801"},
+      {"webp-27-bytes.webp", ImageFormat::Webp, "14856 \u00d7 8199"},
+      {"bmp-29-bytes.bmp", ImageFormat::Bmp, "65461 \u00d7 2358"},
+      {"jpeg-161-bytes.jpg", ImageFormat::Jpeg, "16000 \u00d7 16000"},
+      {"png-16384-squared.png", ImageFormat::Png, "16384 \u00d7 16384"},
+  };
+  for (const auto& c : cases) {
+    const std::string bytes = file_bytes(seeds / c.file);
+    ASSERT_FALSE(bytes.empty()) << c.file;
+    const auto r = decode_image_bytes(bytes, c.format);
+    if (r.ok()) {
+      ADD_FAILURE() << c.file << " decoded to " << r->width << " \u00d7 " << r->height;
+      continue;
+    }
+    EXPECT_EQ(r.message().rfind(std::string("The picture is ") + c.size + " pixels", 0), 0u)
+        << c.file << ": " << r.message();
+  }
 }
 
 // BMP rows are stored uncompressed, so a short file cannot hold the picture
@@ -226,16 +264,19 @@ TEST(DecodeImage, BmpFilesShorterThanTheirPixelsAreRefused) {
       {"a megapixel declared in 70 bytes", wide, false},
       {"cut off before its bits per pixel", wide.substr(0, 28), false},
       {"no bits per pixel", no_bits, false},
-      // A fuzzer's find: 65,461 × 2,358 pixels, under the size limit,
-      // declared in 29 bytes that end inside the bits per pixel.
-      {"65461 × 2358 in 29 bytes", std::string("BMv\x04\x00\xf8\x00\x00\x00\x00\x30\x04\x00\x00\x28\x00\x00\x00"
-                                              "\xb5\xff\x00\x00\x36\x09\x00\x00\x01\x00\x01", 29),
+      // A fuzzer's find (65,461 × 2,358 pixels, now over the size limit)
+      // narrowed to 28,000 × 2,358, under it: declared in 29 bytes that end
+      // inside the bits per pixel.
+      {"28000 × 2358 in 29 bytes", std::string("BMv\x04\x00\xf8\x00\x00\x00\x00\x30\x04\x00\x00\x28\x00\x00\x00"
+                                              "\x60\x6d\x00\x00\x36\x09\x00\x00\x01\x00\x01", 29),
        false},
   };
   for (const auto& c : cases) {
     const auto r = decode_image_bytes(c.bytes, ImageFormat::Bmp);
     EXPECT_EQ(r.ok(), c.decodes) << c.name;
-    if (!c.decodes && !r.ok()) EXPECT_EQ(r.message(), "BMP: the file is shorter than the pixels it declares") << c.name;
+    if (!c.decodes && !r.ok()) {
+      EXPECT_EQ(r.message(), "BMP: the file is shorter than the pixels it declares") << c.name;
+    }
   }
 }
 

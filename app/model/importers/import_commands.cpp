@@ -56,6 +56,14 @@ std::optional<ImportClass> import_class_of(const std::filesystem::path& path) {
 
 // --- pictures embedded in SVG files ----------------------------------------------
 
+namespace {
+
+std::string decode_failure_text(const std::string& reason) {
+  return failure_is_sentence(reason) ? reason : "Failed to decode image: " + reason;
+}
+
+}  // namespace
+
 core_types::Status DeferredRasterFillInstaller::install(Project&, const EmbeddedRaster& raster) {
   pending_.push_back(raster);
   return {};
@@ -70,7 +78,7 @@ core_types::Status DeferredRasterFillInstaller::install_pending(Project& project
     const std::optional<ImageFormat> format = image_format_for_extension(type);
     if (!format) return core_types::Status::fail("Failed to decode image: unsupported image format");
     core_types::Result<DecodedImage> decoded = decode_image_bytes(raster.bytes, *format);
-    if (!decoded.ok()) return core_types::Status::fail("Failed to decode image: " + decoded.message());
+    if (!decoded.ok()) return core_types::Status::fail(decode_failure_text(decoded.message()));
     core_types::Result<std::string> name = insert_laser_fill_toolpath_from_luma8(project, store, luma8_on_white(*decoded), 1.0f);
     if (!name.ok()) return name.error();
   }
@@ -83,7 +91,7 @@ PictureOutcome decode_and_prepare_picture(const std::filesystem::path& path, flo
                                           float material_height, float centre_x, float centre_y,
                                           const RasterImportProgress& progress) {
   core_types::Result<DecodedImage> decoded = decode_image(path);
-  if (!decoded.ok()) return core_types::make_error("Failed to decode image: " + decoded.message());
+  if (!decoded.ok()) return core_types::make_error(decode_failure_text(decoded.message()));
   const GrayImage gray = luma8_on_white(*decoded);
   if (progress) progress("Decoding image\u2026", 0.06f);
   return prepare_raster_laser_import_from_luma8(gray, material_width, material_height, 0.92f, 1.0f, centre_x,

@@ -6,6 +6,7 @@
 #include <span>
 #include <utility>
 
+#include "app/model/importers/decode_image.hpp"
 #include "app/model/importers/import_steps.hpp"
 #include "app/model/importers/svg_geometry.hpp"
 #include "core_types/outside_file.hpp"
@@ -286,7 +287,8 @@ void walk_vdoc_nodes_for_embedded_raster(const std::vector<SvgNode>& nodes, std:
     const auto size = raster_declared_size(image->bytes);
     if (!size || size->first == 0 || size->second == 0) continue;
     const std::uint64_t pixels = std::uint64_t{size->first} * size->second;
-    if (pixels > kMaxEmbeddedRasterPixels) continue;
+    // Pictures the decoders would refuse are passed over.
+    if (pixels > kMaxImagePixels) continue;
     if (best && pixels <= std::uint64_t{best->width} * best->height) continue;
     best = EmbeddedRaster{image->media_type, image->bytes, size->first, size->second};
   }

@@ -23,8 +23,6 @@ struct Placement;
 
 // Files larger than this are not read as drawings.
 inline constexpr std::uint64_t kMaxSvgFileBytes = std::uint64_t{256} << 20;
-// Embedded pictures declaring more pixels than this are passed over.
-inline constexpr std::uint64_t kMaxEmbeddedRasterPixels = std::uint64_t{1} << 28;
 
 inline constexpr std::string_view kSvgNothingToImport =
     "SVG contained no vector paths and no decodable embedded raster images.";

@@ -58,8 +58,10 @@ void ArtworkCommands::open_trace_from_file_picker(MenuContext& context,
   if (!chosen) return;
   core_types::Result<DecodedImage> decoded = decode_image(*chosen);
   if (!decoded.ok()) {
+    const std::string& reason = decoded.message();
     dialogs.message(native_dialogs::Level::info, "Trace image",
-                    "The picture could not be opened (" + decoded.message() + ").");
+                    importers::failure_is_sentence(reason) ? reason
+                                                           : "The picture could not be opened (" + reason + ").");
     return;
   }
   const GrayImage gray = luma8_on_white(*decoded);
