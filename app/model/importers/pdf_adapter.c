@@ -16,6 +16,7 @@ struct quarn_pdf {
   fz_context* ctx;
   pdf_document* doc;
   unsigned char* bytes;
+  size_t size;
   char error[256];
 };
 
@@ -56,6 +57,46 @@ static void quarn_pdf_remember(quarn_pdf* pdf) {
   quarn_pdf_copy_message(pdf->error, sizeof pdf->error, fz_caught_message(pdf->ctx));
 }
 
+/* Every object of a file takes some of its bytes, so none is numbered
+   beyond the file's size; small files are given room all the same. */
+static size_t quarn_pdf_object_number_bound(size_t size) { return size > 65536 ? size : 65536; }
+
+static int quarn_pdf_white(unsigned char c) {
+  return c == 0 || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
+}
+
+static int quarn_pdf_regular(unsigned char c) {
+  return !quarn_pdf_white(c) && strchr("()<>[]{}/%", c) == NULL;
+}
+
+/* The largest N of the "N G obj" headers in the bytes, found as loosely as
+   the library's repair of a damaged file finds them (which makes a table
+   with an entry for every number up to the largest); 0 for none. */
+static size_t quarn_pdf_largest_object_number(const unsigned char* bytes, size_t size) {
+  size_t largest = 0;
+  for (size_t at = 1; at + 3 <= size; ++at) {
+    if (memcmp(bytes + at, "obj", 3) != 0 || !quarn_pdf_white(bytes[at - 1])) continue;
+    if (at + 3 < size && quarn_pdf_regular(bytes[at + 3])) continue;
+    size_t i = at;
+    while (i > 0 && quarn_pdf_white(bytes[i - 1])) --i;
+    const size_t gen_end = i;
+    while (i > 0 && bytes[i - 1] >= '0' && bytes[i - 1] <= '9') --i;
+    if (i == gen_end || i == 0 || !quarn_pdf_white(bytes[i - 1])) continue;
+    while (i > 0 && quarn_pdf_white(bytes[i - 1])) --i;
+    const size_t num_end = i;
+    while (i > 0 && bytes[i - 1] >= '0' && bytes[i - 1] <= '9') --i;
+    /* A number starts after blanks or a bracket; after other characters
+       it is part of a name, a comment or a word. */
+    if (i == num_end || (i > 0 && !quarn_pdf_white(bytes[i - 1]) && strchr("()<>[]{}", bytes[i - 1]) == NULL)) {
+      continue;
+    }
+    size_t number = 0;
+    for (size_t k = i; k < num_end && number <= SIZE_MAX / 20; ++k) number = number * 10 + (size_t)(bytes[k] - '0');
+    if (number > largest) largest = number;
+  }
+  return largest;
+}
+
 quarn_pdf* quarn_pdf_open(const unsigned char* bytes, size_t size, char* error, size_t error_size) {
   quarn_pdf* volatile pdf = (quarn_pdf*)calloc(1, sizeof(quarn_pdf));
   if (pdf == NULL) {
@@ -78,6 +119,17 @@ quarn_pdf* quarn_pdf_open(const unsigned char* bytes, size_t size, char* error, 
     return NULL;
   }
   if (size > 0) memcpy(pdf->bytes, bytes, size);
+  pdf->size = size;
+  if (quarn_pdf_largest_object_number(bytes, size) > quarn_pdf_object_number_bound(size)) {
+    /* A repair would make a table of that many entries, gigabytes for a
+       few bytes; such a file is damaged beyond it. */
+    fz_drop_context(pdf->ctx);
+    free(pdf->bytes);
+    free(pdf);
+    quarn_pdf_copy_message(error, error_size,
+                           "the file is damaged: an object is numbered beyond what its size can hold");
+    return NULL;
+  }
   fz_stream* volatile stream = NULL;
   pdf_document* volatile doc = NULL;
   fz_var(stream);
@@ -260,17 +312,23 @@ int quarn_pdf_object_count(quarn_pdf* pdf) {
     quarn_pdf_remember(pdf);
     n = 0;
   }
-  return n;
+  const size_t bound = quarn_pdf_object_number_bound(pdf->size);
+  return (size_t)n > bound ? (int)bound + 1 : n;
 }
 
 const void* quarn_pdf_object(quarn_pdf* pdf, int number) {
   pdf_obj* volatile out = NULL;
   fz_try(pdf->ctx) {
-    /* The document keeps every loaded object, so the handle stays valid
-       after this reference is dropped. */
-    pdf_obj* loaded = pdf_load_object(pdf->ctx, pdf->doc, number);
-    out = loaded;
-    pdf_drop_obj(pdf->ctx, loaded);
+    /* Free and unused numbers hold nothing and are not loaded: a damaged
+       file's repaired table may have many of them. */
+    const pdf_xref_entry* entry = pdf_get_xref_entry(pdf->ctx, pdf->doc, number);
+    if (entry != NULL && entry->type != 0 && entry->type != 'f') {
+      /* The document keeps every loaded object, so the handle stays valid
+         after this reference is dropped. */
+      pdf_obj* loaded = pdf_load_object(pdf->ctx, pdf->doc, number);
+      out = loaded;
+      pdf_drop_obj(pdf->ctx, loaded);
+    }
   }
   fz_catch(pdf->ctx) {
     quarn_pdf_remember(pdf);

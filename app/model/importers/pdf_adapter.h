@@ -51,8 +51,10 @@ long long quarn_pdf_int(quarn_pdf* pdf, const void* object);
 double quarn_pdf_real(quarn_pdf* pdf, const void* object);
 const char* quarn_pdf_name(quarn_pdf* pdf, const void* object);
 
-/* Numbered objects: 1 .. count-1; `object` is NULL for a number that holds
-   nothing readable. */
+/* Numbered objects: 1 .. count-1, the count at most one more than the
+   file's size in bytes (or 65,536), beyond which no object is numbered;
+   `object` is NULL for a number that holds nothing readable. A file whose
+   objects are numbered beyond that is not opened. */
 int quarn_pdf_object_count(quarn_pdf* pdf);
 const void* quarn_pdf_object(quarn_pdf* pdf, int number);
 

@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -507,7 +510,7 @@ TEST(PdfImages, TheLargestDeclaredImageWins) {
        {image_object(20, 10, "/ColorSpace /DeviceGray", std::string(200, '\x10')),
         image_object(10, 20, "/ColorSpace /DeviceGray", std::string(200, '\x20'))},
        20},
-      {"a picture of more than 2^28 pixels is refused unread",
+      {"a picture of more pixels than the decoders take is refused unread",
        {image_object(20, 10, "/ColorSpace /DeviceGray", std::string(200, '\x10')),
         image_object(20000, 20000, "/ColorSpace /DeviceGray /Filter /DCTDecode", grey_jpeg(10, 10))},
        20},
@@ -537,6 +540,45 @@ TEST(PdfImages, APngPredictedImageDecodesToItsTruePixels) {
   ASSERT_TRUE(found.ok()) << found.message();
   ASSERT_TRUE(found->has_value());
   EXPECT_EQ((*found)->samples, (std::vector<std::uint8_t>{10, 20, 30, 40, 11, 21, 31, 41}));
+}
+
+// A damaged file is read by repairing its table of objects, which then
+// has an entry for every number up to the largest: a fuzzer's 521-byte file
+// numbering an object 7,777,777 took 640 MB and seconds for each of the
+// import's five openings. No object is numbered beyond the file's size in
+// bytes, or 65,536 in a smaller file.
+TEST(PdfImages, AFileNumberingObjectsBeyondItsSizeIsRefusedUnopened) {
+  using namespace std::string_literals;
+  const char* source = std::getenv("QUARN_SOURCE_DIR");
+  std::ifstream in(std::filesystem::path(source != nullptr ? source : ".") / "fuzz/pdf_seeds/pdf-521-bytes.pdf",
+                   std::ios::binary);
+  const std::string fuzzed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(fuzzed.size(), 521u);
+  const std::string image = image_object(4, 2, "/ColorSpace /DeviceGray", std::string(8, '\x10'));
+  const std::string valid = one_page_pdf("", "", {image});
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool opens;
+  } cases[] = {
+      {"the fuzzer's file", fuzzed, false},
+      {"a stray object numbered 65536 after the end", valid + "65536 0 obj\n<< >>\nendobj\n", true},
+      {"a stray object numbered 65537 after the end", valid + "65537 0 obj\n<< >>\nendobj\n", false},
+      {"the number after a bracket, nulls as blanks", valid + "]7777777\0\0\0" "0 obj\n<< >>\nendobj\n"s, false},
+      {"a number inside a name is none", valid + "/7777777 0 obj\n", true},
+  };
+  for (const auto& c : cases) {
+    const auto found = pdf::decode_largest_pdf_embedded_image(std::string_view(c.bytes));
+    if (c.opens) {
+      ASSERT_TRUE(found.ok()) << c.name << ": " << found.message();
+      EXPECT_TRUE(found->has_value()) << c.name;
+    } else {
+      ASSERT_FALSE(found.ok()) << c.name;
+      EXPECT_EQ(found.message(),
+                "PDF load error: the file is damaged: an object is numbered beyond what its size can hold")
+          << c.name;
+    }
+  }
 }
 
 TEST(PdfImages, OnlyCmykImagesOrARouterProjectGiveNoImage) {
