@@ -1,9 +1,13 @@
 #include "app/model/menus/artwork_commands.hpp"
 
 #include <algorithm>
+#include <exception>
+#include <system_error>
 #include <utility>
 
+#include "app/model/base/repaint_signal.hpp"
 #include "app/model/importers/decode_image.hpp"
+#include "app/model/importers/import_steps.hpp"
 #include "app/model/importers/raster_laser_import.hpp"
 #include "app/model/settings/state_manager.hpp"
 #include "app/model/slots/menu_slots.hpp"
@@ -50,30 +54,81 @@ void ArtworkCommands::run_artwork_import_file_dialog(MenuContext& context,
   if (!outcome.ok()) dialogs.message(native_dialogs::Level::info, "Import error", outcome.message());
 }
 
+namespace {
+
+inline constexpr std::string_view kPictureStillOpening =
+    "Another picture is still being opened for tracing. Wait for it to finish.";
+
+// The trace window's state for the picture file, on a material of
+// `material_width` × `material_height` centred on `centre`.
+ArtworkCommands::OpenedTrace open_picture_for_trace(const std::filesystem::path& path, std::string name,
+                                                    float material_width, float material_height,
+                                                    core::drawing::Point centre, int decimals) {
+  GrayImage gray;
+  {
+    core_types::Result<DecodedImage> decoded = decode_image(path);
+    if (!decoded.ok()) {
+      const std::string& reason = decoded.message();
+      return core_types::make_error(importers::failure_is_sentence(reason)
+                                        ? reason
+                                        : "The picture could not be opened (" + reason + ").");
+    }
+    gray = luma8_on_white(*decoded);
+  }
+  if (gray.width == 0 || gray.height == 0) return core_types::make_error(std::string(bitmap_trace::kEmptyPicture));
+  const trace_dialog::Placement placement =
+      trace_dialog::placement_from_file(material_width, material_height, centre, gray.width, gray.height);
+  return trace_dialog::open_trace_dialog(bitmap_trace::TraceImage{std::move(gray.pixels), gray.width, gray.height},
+                                         placement, std::move(name), true, decimals);
+}
+
+}  // namespace
+
 void ArtworkCommands::open_trace_from_file_picker(MenuContext& context,
                                                   native_dialogs::NativeDialogs& dialogs) {
+  if (trace_opening) {
+    dialogs.message(native_dialogs::Level::info, "Trace image", std::string(kPictureStillOpening));
+    return;
+  }
   const std::vector<native_dialogs::FileFilter> filters{
       {"Images (PNG, JPEG, TIFF, WebP, GIF, BMP)", {"png", "jpg", "jpeg", "tif", "tiff", "webp", "gif", "bmp"}}};
   const std::optional<std::filesystem::path> chosen = dialogs.open_file("Trace image", filters);
   if (!chosen) return;
-  core_types::Result<DecodedImage> decoded = decode_image(*chosen);
-  if (!decoded.ok()) {
-    const std::string& reason = decoded.message();
-    dialogs.message(native_dialogs::Level::info, "Trace image",
-                    importers::failure_is_sentence(reason) ? reason
-                                                           : "The picture could not be opened (" + reason + ").");
-    return;
-  }
-  const GrayImage gray = luma8_on_white(*decoded);
-  if (gray.width == 0 || gray.height == 0) return;
   const core::project_store::Project& project = context.state.store.project;
-  const std::string name = import_name_for(chosen->string(), "Image") + " trace";
+  auto work = [path = *chosen, name = import_name_for(chosen->string(), "Image") + " trace", width = project.width(),
+               height = project.height(), centre = importers::material_centre(project),
+               decimals = project.unit == core_types::units::Unit::Inch ? 4 : 3] {
+    try {
+      return open_picture_for_trace(path, name, width, height, centre, decimals);
+    } catch (const std::exception& e) {  // out of memory, most likely
+      return OpenedTrace(core_types::make_error(std::string("The picture could not be opened (") + e.what() + ")."));
+    }
+  };
+  trace_opening = std::make_unique<BackgroundResult<OpenedTrace>>(std::move(work),
+                                                                   [] { repaint_signal::request_repaint(); });
+  try {
+    trace_opening->start();
+  } catch (const std::system_error&) {
+    trace_opening.reset();
+    dialogs.message(native_dialogs::Level::info, "Trace image",
+                    "The picture could not be opened (no thread could be started).");
+  }
+}
+
+bool ArtworkCommands::open_finished_trace(MenuContext& context) {
+  if (!trace_opening) return false;
+  std::optional<OpenedTrace> opened = trace_opening->take();
+  if (!opened) return true;
+  trace_opening.reset();
+  if (!opened->ok()) {
+    trace_errors.push_back(opened->message());
+    repaint_signal::request_repaint();
+    return false;
+  }
   trace = std::make_unique<trace_dialog::TraceSession>();
-  trace->dialog = trace_dialog::open_trace_dialog(
-      bitmap_trace::TraceImage{gray.pixels, gray.width, gray.height},
-      trace_dialog::placement_from_file(project, gray.width, gray.height), name, true,
-      project.unit == core_types::units::Unit::Inch ? 4 : 3);
+  trace->dialog = std::move(opened->value());
   context.memory.set(slots::bitmap_trace_dialog_open, true);
+  return false;
 }
 
 bool ArtworkCommands::open_for_canvas_image(MenuContext& context,
@@ -120,10 +175,15 @@ void ArtworkCommands::place_finished_picture(MenuContext& context) {
 void ArtworkCommands::show_waiting_messages(native_dialogs::NativeDialogs& dialogs) {
   std::vector<std::string> shown_notices = std::move(notices);
   std::vector<std::string> shown_errors = std::move(errors);
+  std::vector<std::string> shown_trace_errors = std::move(trace_errors);
   notices.clear();
   errors.clear();
+  trace_errors.clear();
   for (const std::string& notice : shown_notices) dialogs.message(native_dialogs::Level::info, "Import", notice);
   for (const std::string& error : shown_errors) dialogs.message(native_dialogs::Level::info, "Import error", error);
+  for (const std::string& error : shown_trace_errors) {
+    dialogs.message(native_dialogs::Level::info, "Trace image", error);
+  }
 }
 
 void ArtworkCommands::export_shapes(MenuContext& context, native_dialogs::NativeDialogs& dialogs,

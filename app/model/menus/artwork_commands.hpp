@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/model/base/background_result.hpp"
 #include "app/model/importers/artwork_import.hpp"
 #include "app/model/importers/import_commands.hpp"
 #include "app/model/importers/pdf_import.hpp"
@@ -25,8 +26,14 @@ class ArtworkCommands : public ArtworkServices {
   void export_shapes(MenuContext& context, native_dialogs::NativeDialogs& dialogs,
                      ExportFormat format, const std::vector<std::size_t>& indices) override;
 
-  // Asks for a picture and opens the trace window on it.
+  // Asks for a picture, then decodes it and fits it for the trace window on
+  // a thread of its own, so that the window keeps drawing; the trace window
+  // opens when that is done (open_finished_trace).
   void open_trace_from_file_picker(MenuContext& context, native_dialogs::NativeDialogs& dialogs) override;
+  // Once a frame: when the chosen picture is ready, opens the trace window
+  // on it; the message of a picture that could not be opened waits in
+  // `trace_errors`. True while the picture is still being opened.
+  bool open_finished_trace(MenuContext& context);
   // Opens the trace window on raster image shape `index` of the active
   // sheet; false when it is no image or no toolpath holds its picture.
   bool open_for_canvas_image(MenuContext& context, const toolpath_sync::ToolpathStore& toolpaths,
@@ -45,7 +52,8 @@ class ArtworkCommands : public ArtworkServices {
   // failure waits in `errors` for a dialog titled "Import error".
   void place_finished_picture(MenuContext& context);
 
-  // Shows what waits: notices titled "Import", errors "Import error".
+  // Shows what waits: notices titled "Import", errors "Import error", the
+  // trace window's errors "Trace image".
   void show_waiting_messages(native_dialogs::NativeDialogs& dialogs);
 
   importers::DeferredRasterFillInstaller svg_rasters;
@@ -55,6 +63,10 @@ class ArtworkCommands : public ArtworkServices {
   std::vector<std::string> errors;
   // The open trace window; none when closed.
   std::unique_ptr<trace_dialog::TraceSession> trace;
+  // The picture being opened for the trace window; none when none is.
+  using OpenedTrace = core_types::Result<trace_dialog::TraceDialog>;
+  std::unique_ptr<BackgroundResult<OpenedTrace>> trace_opening;
+  std::vector<std::string> trace_errors;
 
  private:
   importers::ImportServices services(MenuContext& context);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <thread>
 #include <string>
@@ -163,15 +165,36 @@ TEST_F(ArtworkCommandsTest, ExportWritesTheChosenFile) {
   EXPECT_EQ(folder.read("out.dxf").rfind("999\nExported from Quarn.", 0), 0u);
 }
 
+// The frames that come while the chosen picture is decoded on its thread.
+void frames_until_opened(ArtworkCommands& commands, MenuContext& context) {
+  while (commands.open_finished_trace(context)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+// The picture is decoded off the interface thread: the window opens, or its
+// failure is shown, in a frame after the choice.
 TEST_F(ArtworkCommandsTest, TracingAPictureFromAFile) {
   project().width() = 600;
   project().height() = 300;
   dialogs.open_answers = {folder.write("broken.png", "no picture")};
   commands.open_trace_from_file_picker(context, dialogs);
+  EXPECT_EQ(dialogs.asked.size(), 1u);
+  frames_until_opened(commands, context);
+  commands.show_waiting_messages(dialogs);
   ASSERT_EQ(dialogs.asked.size(), 2u);
   EXPECT_EQ(dialogs.asked[0].title, "Trace image");
   EXPECT_EQ(dialogs.asked[1].title, "Trace image");
   EXPECT_EQ(dialogs.asked[1].text.rfind("The picture could not be opened (PNG: ", 0), 0u) << dialogs.asked[1].text;
+  EXPECT_FALSE(commands.trace);
+
+  // A picture over the size limit is refused in the limit's own words.
+  const char* source = std::getenv("QUARN_SOURCE_DIR");
+  dialogs.open_answers = {std::filesystem::path(source != nullptr ? source : ".") /
+                          "fuzz/image_seeds/png-16384-squared.png"};
+  commands.open_trace_from_file_picker(context, dialogs);
+  frames_until_opened(commands, context);
+  commands.show_waiting_messages(dialogs);
+  ASSERT_EQ(dialogs.asked.size(), 4u);
+  EXPECT_EQ(dialogs.asked[3].text.rfind("The picture is 16384 \u00d7 16384 pixels", 0), 0u) << dialogs.asked[3].text;
   EXPECT_FALSE(commands.trace);
 
   // A 2 × 1 BMP, written by hand.
@@ -190,6 +213,12 @@ TEST_F(ArtworkCommandsTest, TracingAPictureFromAFile) {
   bmp[28] = 24;
   dialogs.open_answers = {folder.write("Logo.bmp", bmp)};
   commands.open_trace_from_file_picker(context, dialogs);
+  EXPECT_FALSE(commands.trace) << "opened in a later frame";
+  // Trace image… again before that frame is refused.
+  commands.open_trace_from_file_picker(context, dialogs);
+  ASSERT_EQ(dialogs.asked.size(), 6u);
+  EXPECT_EQ(dialogs.asked[5].text, "Another picture is still being opened for tracing. Wait for it to finish.");
+  frames_until_opened(commands, context);
   ASSERT_TRUE(commands.trace);
   EXPECT_EQ(commands.trace->dialog.name, "Logo trace");
   EXPECT_EQ(commands.trace->dialog.width_text, "480.000");

@@ -55,9 +55,11 @@ std::uint8_t automatic_threshold(const TraceImage& picture) {
 
 Placement placement_from_file(const core::project_store::Project& project, std::uint32_t width,
                               std::uint32_t height) {
-  const float w = project.width();
-  const float h = project.height();
-  const importers::Point centre = importers::material_centre(project);
+  return placement_from_file(project.width(), project.height(), importers::material_centre(project), width, height);
+}
+
+Placement placement_from_file(float w, float h, core::drawing::Point centre, std::uint32_t width,
+                              std::uint32_t height) {
   const float k = std::max(std::min(0.8f * w / static_cast<float>(width), 0.8f * h / static_cast<float>(height)), 1e-9f);
   Placement p;
   p.width = static_cast<float>(width) * k;

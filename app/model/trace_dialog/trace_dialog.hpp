@@ -51,6 +51,10 @@ std::uint8_t automatic_threshold(const TraceImage& picture);
 // material's width or height, centred on it.
 Placement placement_from_file(const core::project_store::Project& project, std::uint32_t width,
                               std::uint32_t height);
+// The same for a material of `material_width` × `material_height` centred on
+// `centre`.
+Placement placement_from_file(float material_width, float material_height, core::drawing::Point centre,
+                              std::uint32_t width, std::uint32_t height);
 
 // The threshold and invert setting a preview texture was drawn for.
 struct PreviewTextureKey {

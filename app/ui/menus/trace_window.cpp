@@ -117,10 +117,28 @@ void hover_text(const std::string& text) {
   if (ImGui::IsItemHovered()) widgets::frame_context().show_tooltip(text);
 }
 
+// A small window while a chosen picture is decoded, the frames still
+// coming.
+void show_picture_opening() {
+  const ImGuiViewport* viewport = ImGui::GetMainViewport();
+  ImGui::SetNextWindowPos(viewport->GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+  if (ImGui::Begin("Trace image##opening", nullptr,
+                   ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_AlwaysAutoResize |
+                       ImGuiWindowFlags_NoSavedSettings)) {
+    tracing_spinner();
+    ImGui::SameLine();
+    ImGui::AlignTextToFramePadding();
+    ImGui::TextUnformatted("Opening the picture\u2026");
+  }
+  ImGui::End();
+  repaint_signal::request_repaint();
+}
+
 }  // namespace
 
 void show_trace_dialog_if_open(MyApp& app, menus::ArtworkCommands& artwork) {
   menus::MenuContext context = app.menu_context();
+  if (artwork.open_finished_trace(context)) show_picture_opening();
   artwork.open_requested_canvas_trace(context);
   if (!artwork.trace) {
     trace_preview_texture().reset();
