@@ -166,7 +166,10 @@ std::string gif_error_message(int code) {
 }
 
 // The first frame on the picture's canvas; what it leaves uncovered and its
-// transparent colour are transparent.
+// transparent colour are transparent. The file is read record by record up
+// to the first frame, whose declared size is checked before its rows are
+// read one at a time (the reader's own slurp would allocate the whole frame
+// as declared, and read every frame).
 Result<DecodedImage> decode_gif(std::string_view bytes) {
   GifSource source{bytes};
   int error = 0;
@@ -175,6 +178,10 @@ Result<DecodedImage> decode_gif(std::string_view bytes) {
   const auto close = [&] {
     int ignored = 0;
     DGifCloseFile(gif, &ignored);
+  };
+  const auto fail = [&](int code) {
+    close();
+    return core_types::make_error(gif_error_message(code));
   };
   if (gif->SWidth <= 0 || gif->SHeight <= 0) {
     close();
@@ -185,32 +192,60 @@ Result<DecodedImage> decode_gif(std::string_view bytes) {
     close();
     return *refused;
   }
-  if (DGifSlurp(gif) != GIF_OK || gif->ImageCount < 1) {
-    std::string message = gif_error_message(gif->Error);
-    close();
-    return core_types::make_error(std::move(message));
-  }
-  const SavedImage& frame = gif->SavedImages[0];
-  const ColorMapObject* map = frame.ImageDesc.ColorMap ? frame.ImageDesc.ColorMap : gif->SColorMap;
   GraphicsControlBlock control{};
   control.TransparentColor = NO_TRANSPARENT_COLOR;
-  DGifSavedExtensionToGCB(gif, 0, &control);
+  for (;;) {
+    GifRecordType type = UNDEFINED_RECORD_TYPE;
+    if (DGifGetRecordType(gif, &type) == GIF_ERROR) return fail(gif->Error);
+    if (type == IMAGE_DESC_RECORD_TYPE) break;
+    if (type != EXTENSION_RECORD_TYPE) return fail(D_GIF_ERR_NO_IMAG_DSCR);
+    int code = 0;
+    GifByteType* block = nullptr;
+    if (DGifGetExtension(gif, &code, &block) == GIF_ERROR) return fail(gif->Error);
+    // The last graphic control before the frame gives its transparent colour.
+    if (code == GRAPHICS_EXT_FUNC_CODE && block != nullptr) DGifExtensionToGCB(block[0], block + 1, &control);
+    while (block != nullptr) {
+      if (DGifGetExtensionNext(gif, &block) == GIF_ERROR) return fail(gif->Error);
+    }
+  }
+  if (DGifGetImageDesc(gif) == GIF_ERROR) return fail(gif->Error);
+  const GifImageDesc& d = gif->Image;
+  if (d.Width <= 0 || d.Height <= 0) return fail(D_GIF_ERR_IMAGE_DEFECT);
+  if (auto refused = size_refusal(static_cast<std::uint64_t>(d.Width), static_cast<std::uint64_t>(d.Height))) {
+    close();
+    return *refused;
+  }
+  const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif->SColorMap;
   const auto w = static_cast<std::uint32_t>(gif->SWidth);
   const auto h = static_cast<std::uint32_t>(gif->SHeight);
   DecodedImage out{w, h, 4, std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h * 4, 0)};
-  const GifImageDesc& d = frame.ImageDesc;
-  for (int y = 0; y < d.Height; ++y) {
+  std::vector<GifPixelType> row(static_cast<std::size_t>(d.Width));
+  const auto place_row = [&](int y) {
+    const int cy = d.Top + y;
+    if (cy < 0 || cy >= gif->SHeight) return;
     for (int x = 0; x < d.Width; ++x) {
       const int cx = d.Left + x;
-      const int cy = d.Top + y;
-      if (cx < 0 || cy < 0 || cx >= gif->SWidth || cy >= gif->SHeight) continue;
-      const int index = frame.RasterBits[static_cast<std::size_t>(y) * d.Width + x];
+      if (cx < 0 || cx >= gif->SWidth) continue;
+      const int index = row[static_cast<std::size_t>(x)];
       if (index == control.TransparentColor || map == nullptr || index >= map->ColorCount) continue;
-      std::uint8_t* p = out.samples.data() + (static_cast<std::size_t>(cy) * w + cx) * 4;
+      std::uint8_t* p = out.samples.data() + (static_cast<std::size_t>(cy) * w + static_cast<std::size_t>(cx)) * 4;
       p[0] = map->Colors[index].Red;
       p[1] = map->Colors[index].Green;
       p[2] = map->Colors[index].Blue;
       p[3] = 255;
+    }
+  };
+  // An interlaced frame stores every eighth row from 0, every eighth from
+  // 4, every fourth from 2, then every second from 1.
+  static constexpr int kFirst[] = {0, 4, 2, 1};
+  static constexpr int kStep[] = {8, 8, 4, 2};
+  const int passes = d.Interlace ? 4 : 1;
+  for (int pass = 0; pass < passes; ++pass) {
+    const int first = d.Interlace ? kFirst[pass] : 0;
+    const int step = d.Interlace ? kStep[pass] : 1;
+    for (int y = first; y < d.Height; y += step) {
+      if (DGifGetLine(gif, row.data(), d.Width) == GIF_ERROR) return fail(gif->Error);
+      place_row(y);
     }
   }
   close();

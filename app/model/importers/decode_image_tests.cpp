@@ -179,6 +179,69 @@ TEST(DecodeImage, AGifCutOffInItsPixelsIsRefusedWithAMessage) {
   EXPECT_GT(r.message().size(), 5u);
 }
 
+// A GIF of a `screen_w` × `screen_h` canvas holding one frame of `rows`
+// (palette indices, black, white, grey, red) at `left`, `top`; the rows are
+// stored in the interlaced order when asked; `transparent` is the index of
+// a graphic control's transparent colour, if not negative.
+std::string gif_frame_bytes(int screen_w, int screen_h, int left, int top, const std::vector<std::vector<int>>& rows,
+                            bool interlace, int transparent) {
+  std::string out;
+  int error = 0;
+  GifFileType* gif = EGifOpen(&out, gif_write, &error);
+  GifColorType colours[4] = {{0, 0, 0}, {255, 255, 255}, {128, 128, 128}, {255, 0, 0}};
+  ColorMapObject* map = GifMakeMapObject(4, colours);
+  EGifSetGifVersion(gif, true);
+  EGifPutScreenDesc(gif, screen_w, screen_h, 2, 0, map);
+  if (transparent >= 0) {
+    GraphicsControlBlock control{};
+    control.TransparentColor = transparent;
+    GifByteType block[4];
+    const std::size_t n = EGifGCBToExtension(&control, block);
+    EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(n), block);
+  }
+  const int w = static_cast<int>(rows[0].size()), h = static_cast<int>(rows.size());
+  EGifPutImageDesc(gif, left, top, w, h, interlace, nullptr);
+  std::vector<int> order;
+  if (interlace) {
+    for (const auto& [first, step] : {std::pair{0, 8}, {4, 8}, {2, 4}, {1, 2}}) {
+      for (int y = first; y < h; y += step) order.push_back(y);
+    }
+  } else {
+    for (int y = 0; y < h; ++y) order.push_back(y);
+  }
+  for (const int y : order) {
+    std::vector<GifPixelType> line(rows[static_cast<std::size_t>(y)].begin(), rows[static_cast<std::size_t>(y)].end());
+    EGifPutLine(gif, line.data(), w);
+  }
+  EGifCloseFile(gif, &error);
+  GifFreeMapObject(map);
+  return out;
+}
+
+// The first frame is read row by row onto its canvas: interlaced rows go
+// back to their places, a frame reaching past the canvas is cut, and what
+// it leaves uncovered or marks transparent is transparent (white on white).
+TEST(DecodeImage, AGifFrameIsPlacedOnItsCanvas) {
+  const std::vector<std::vector<int>> ten_rows = {{0}, {1}, {2}, {3}, {0}, {1}, {2}, {3}, {0}, {1}};
+  const std::vector<std::uint8_t> ten_greys = {0, 255, 128, 54, 0, 255, 128, 54, 0, 255};
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::vector<std::uint8_t> greys;
+  } cases[] = {
+      {"rows in order", gif_frame_bytes(1, 10, 0, 0, ten_rows, false, -1), ten_greys},
+      {"rows interlaced", gif_frame_bytes(1, 10, 0, 0, ten_rows, true, -1), ten_greys},
+      {"a frame at (1, 1) cut by a 3 × 2 canvas", gif_frame_bytes(3, 2, 1, 1, {{0, 3, 0}, {0, 0, 0}}, false, -1),
+       {255, 255, 255, 255, 0, 54}},
+      {"black transparent", gif_frame_bytes(2, 2, 0, 0, {{0, 1}, {2, 3}}, false, 0), {255, 255, 128, 54}},
+  };
+  for (const auto& c : cases) {
+    const auto r = decode_image_bytes(c.bytes, ImageFormat::Gif);
+    ASSERT_TRUE(r.ok()) << c.name << ": " << r.message();
+    EXPECT_EQ(luma8_on_white(*r).pixels, c.greys) << c.name;
+  }
+}
+
 // A 1 × 1 PNG whose header is rewritten to declare another size.
 std::string png_declaring(std::uint32_t w, std::uint32_t h) {
   std::string bytes = png_bytes({0, 0, 0}, 1, 1);
@@ -229,6 +292,8 @@ TEST(DecodeImage, SmallFilesDeclaringHugePicturesAreRefusedFromTheirHeaders) {
       {"bmp-29-bytes.bmp", ImageFormat::Bmp, "65461 \u00d7 2358"},
       {"jpeg-161-bytes.jpg", ImageFormat::Jpeg, "16000 \u00d7 16000"},
       {"png-16384-squared.png", ImageFormat::Png, "16384 \u00d7 16384"},
+      // A 1 × 1 canvas whose frame declares 65535 × 65535 pixels.
+      {"gif-65535-frame.gif", ImageFormat::Gif, "65535 \u00d7 65535"},
   };
   for (const auto& c : cases) {
     const std::string bytes = file_bytes(seeds / c.file);
