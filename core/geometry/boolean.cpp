@@ -192,6 +192,35 @@ std::vector<std::pair<std::size_t, std::size_t>> swept_band_chunks(const Polygon
   return ranges;
 }
 
+// The union of the parts, neighbours first: parts that lie next to one
+// another in the list (the bands of successive rings) overlap and merge into
+// few edges, so no single union has to sweep every part's edges at once.
+ClipperPolygons union_neighbours(std::vector<ClipperPolygons> parts) {
+  if (parts.empty()) return {};
+  while (parts.size() > 1) {
+    std::vector<ClipperPolygons> next;
+    next.reserve((parts.size() + 1) / 2);
+    for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
+      ClipperPolygons both = std::move(parts[i]);
+      both.insert(both.end(), std::make_move_iterator(parts[i + 1].begin()),
+                  std::make_move_iterator(parts[i + 1].end()));
+      next.push_back(clipper_union(both));
+    }
+    if (parts.size() % 2 == 1) next.push_back(std::move(parts.back()));
+    parts = std::move(next);
+  }
+  return std::move(parts.front());
+}
+
+// The band of a chunk as the union of its polygons' bands, each made alone.
+ClipperPolygons band_ring_by_ring(std::span<const PolygonF64> chunk, JoinType join, double w, double arc_tolerance,
+                                  const SweptBandChunkWork& work) {
+  std::vector<ClipperPolygons> parts;
+  parts.reserve(chunk.size());
+  for (std::size_t i = 0; i < chunk.size(); ++i) parts.push_back(work(chunk.subspan(i, 1), join, w, arc_tolerance));
+  return union_neighbours(std::move(parts));
+}
+
 ClipperPolygons swept_band_chunk(std::span<const PolygonF64> chunk, JoinType join, double w, double arc_tolerance) {
   PolygonSet polys(chunk.begin(), chunk.end());
   return clipper_inflate(geo_polygons_to_clipper(polys), join, EndType::Joined, w, kMiterLimit, arc_tolerance);
@@ -224,7 +253,8 @@ core_types::Result<PolygonSet> swept_band_joined(const PolygonSet& polygons, Joi
     for (std::size_t i = 0; i < ranges.size(); ++i) {
       auto body = carry_clipper_multiplier([&, i] {
         try {
-          slots[i].result = work(all.subspan(ranges[i].first, ranges[i].second - ranges[i].first), join, w, tol);
+          slots[i].result = band_ring_by_ring(all.subspan(ranges[i].first, ranges[i].second - ranges[i].first),
+                                              join, w, tol, work);
         } catch (...) {
           slots[i].failure = std::current_exception();
         }
@@ -237,7 +267,7 @@ core_types::Result<PolygonSet> swept_band_joined(const PolygonSet& polygons, Joi
     }
   }  // all workers joined here
 
-  ClipperPolygons joined;
+  std::vector<ClipperPolygons> parts;
   for (Slot& s : slots) {
     if (s.failure) {
       try {
@@ -248,9 +278,9 @@ core_types::Result<PolygonSet> swept_band_joined(const PolygonSet& polygons, Joi
         return core_types::Error("swept band chunk");
       }
     }
-    joined.insert(joined.end(), std::make_move_iterator(s.result.begin()), std::make_move_iterator(s.result.end()));
+    parts.push_back(std::move(s.result));
   }
-  return clipper_boolean_result_to_geo(clipper_union(joined));
+  return clipper_boolean_result_to_geo(union_neighbours(std::move(parts)));
 }
 
 }  // namespace detail

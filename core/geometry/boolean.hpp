@@ -61,7 +61,8 @@ PolygonSet inflate_open_polylines(const std::vector<std::vector<PointF64>>& line
 
 // Union of the bands reaching w to either side of every ring, with the given
 // join. Large inputs are split over worker threads (one chunk per 1500 points,
-// at most 8 workers); a worker that fails makes the call fail with
+// at most 8 workers), where every ring's band is made alone and merged with
+// its neighbours' in list order; a worker that fails makes the call fail with
 // "swept band chunk".
 core_types::Result<PolygonSet> clipper_swept_band_joined(const PolygonSet& polygons, JoinType join, double w);
 

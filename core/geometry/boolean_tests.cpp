@@ -211,6 +211,23 @@ TEST(SweptBand, BandsAroundEveryRing) {
   EXPECT_TRUE(clipper_swept_band_joined({}, JoinType::Round, 1)->empty());
 }
 
+// Seven nested rings 2 apart, split over three chunks of three, three and
+// one: their bands of half-width 1.5 overlap into one annulus, whichever
+// chunk or pairing a ring's band is merged in.
+TEST(SweptBand, NestedRingsMergeIntoOneAnnulus) {
+  PolygonSet rings;
+  for (int i = 0; i < 7; ++i) rings.push_back(circle(0, 0, 10.0 + 2.0 * i, 700));
+  ASSERT_EQ(detail::swept_band_chunks(rings).size(), 3u);
+  for (const JoinType join : {JoinType::Round, JoinType::Bevel}) {
+    auto band = clipper_swept_band_joined(rings, join, 1.5);
+    ASSERT_TRUE(band.ok());
+    ASSERT_EQ(band->size(), 1u);
+    EXPECT_EQ((*band)[0].holes.size(), 1u);
+    const double pi = std::acos(-1.0);
+    EXPECT_NEAR(polygon_area((*band)[0]), pi * (23.5 * 23.5 - 8.5 * 8.5), 2.0);
+  }
+}
+
 TEST(SweptBand, LargeInputsAreSplitOverWorkers) {
   PolygonSet two{circle(0, 0, 10, 1500), circle(30, 0, 10, 1500)};
   EXPECT_EQ(detail::swept_band_chunks(two).size(), 2u);
