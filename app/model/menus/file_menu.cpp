@@ -163,10 +163,8 @@ bool open_project(MenuContext& context, native_dialogs::NativeDialogs& dialogs) 
     show_error(dialogs, "Failed to load project: ", loaded.message());
     return false;
   }
-  if (const std::optional<std::string>& note = loaded.value()) {
-    dialogs.message(Level::warning, "Some items were left out", *note);
-  }
   reset_for_project(context);
+  open_documents::defer_open_report(context.memory, loaded.value());
   return true;
 }
 

@@ -1,5 +1,6 @@
 #include "app/model/screen_state/open_documents.hpp"
 
+#include "app/model/base/deferred_dialogs.hpp"
 #include "app/model/screen_state/slot_accessors.hpp"
 #include "app/model/toolpath_sync/toolpath_sync.hpp"
 #include "core_types/utf8.hpp"
@@ -66,6 +67,11 @@ void open_paths(ShellState& shell, state::StateManager& state, ui_memory::UiMemo
     shell.toolpath_panel_open = false;
     shell.screen = Screen::project;
   }
+}
+
+void defer_open_report(ui_memory::UiMemory& memory, const std::optional<std::string>& report) {
+  if (!report) return;
+  deferred_dialogs::defer_message(memory, native_dialogs::Level::warning, "Some items were left out", *report);
 }
 
 void show_pending_error(ShellState& shell, native_dialogs::NativeDialogs& dialogs) {

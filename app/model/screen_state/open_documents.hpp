@@ -46,6 +46,12 @@ bool confirm_save_before_close(state::StateManager& state, native_dialogs::Nativ
 void open_paths(ShellState& shell, state::StateManager& state, ui_memory::UiMemory& memory,
                 native_dialogs::NativeDialogs& dialogs, const std::vector<std::filesystem::path>& paths);
 
+// Leaves the report of a project just opened (what its open left out or put
+// right), if any, as a warning "Some items were left out" for the blocking
+// step of the next frame: the project's first frame is drawn before the
+// message holds the window.
+void defer_open_report(ui_memory::UiMemory& memory, const std::optional<std::string>& report);
+
 // Shows the pending error, if any, as "Failed to load project: …" and
 // clears it.
 void show_pending_error(ShellState& shell, native_dialogs::NativeDialogs& dialogs);

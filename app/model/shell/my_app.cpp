@@ -175,14 +175,10 @@ void MyApp::open_queued_documents() {
       pending_error = loaded.message();
       continue;
     }
-    show_version_note(loaded.value());
     after_project_opened();
+    open_documents::defer_open_report(memory(), loaded.value());
     screen = Screen::project;
   }
-}
-
-void MyApp::show_version_note(const std::optional<std::string>& note) {
-  if (note) dialogs().message(native_dialogs::Level::warning, "Some items were left out", *note);
 }
 
 void MyApp::after_project_opened() {

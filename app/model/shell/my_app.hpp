@@ -154,7 +154,6 @@ class MyApp {
   void follow_system_theme(const FrameEnvironment& env);
   void open_queued_documents();
   // Shows the note about what a newer version wrote, if there is one.
-  void show_version_note(const std::optional<std::string>& note);
   void open_shortcut();
   bool new_shortcut();
   void save_shortcut();

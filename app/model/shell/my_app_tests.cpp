@@ -13,6 +13,7 @@
 #include "app/model/slots/app_slots.hpp"
 #include "app/model/slots/drawing_ops_slots.hpp"
 #include "app/model/slots/welcome_slots.hpp"
+#include "core/document/project/project.hpp"
 #include "core/document/settings/settings_file.hpp"
 #include "core/document/settings/settings_test_dir.hpp"
 #include "core/gcode/text/time_estimate.hpp"
@@ -244,6 +245,34 @@ TEST_F(MyAppTest, AFailedLoadShowsTheErrorAndKeepsTheScreen) {
   EXPECT_EQ(dialogs.asked[0].kind, "message");
   EXPECT_EQ(dialogs.asked[0].title, "Error");
   EXPECT_EQ(dialogs.asked[0].text.rfind("Failed to load project: ", 0), 0u) << dialogs.asked[0].text;
+  frame();
+  EXPECT_EQ(dialogs.asked.size(), 1u);  // shown once
+}
+
+// What the open put right is said once the project's first frame is drawn:
+// a message box before it would hold the window blank for as long as the
+// user takes to read it.
+TEST_F(MyAppTest, AnOpenReportWaitsForTheProjectsFirstFrame) {
+  core::project_store::ProjectStore store;
+  core::drawing::Polygon polygon;
+  polygon.radius = 5.0f;
+  polygon.sides = 1'000'000'000;
+  store.project.drawing().add_shape(core::drawing::Shape("Huge", 0, polygon), store.project.undo_manager());
+  const fs::path file = config.path() / "Huge.quarn-cnc";
+  ASSERT_TRUE(store.save(file));
+  open_files::push_pending(file);
+
+  frame();
+  EXPECT_EQ(app->screen, Screen::project);
+  EXPECT_EQ(project->bodies, 1);
+  EXPECT_TRUE(dialogs.asked.empty()) << "asked before the first frame: " << dialogs.asked[0].text;
+
+  frame();
+  ASSERT_EQ(dialogs.asked.size(), 1u);
+  EXPECT_EQ(dialogs.asked[0].kind, "message");
+  EXPECT_EQ(dialogs.asked[0].title, "Some items were left out");
+  EXPECT_NE(dialogs.asked[0].text.find("The polygon \"Huge\" had 1000000000 sides"), std::string::npos)
+      << dialogs.asked[0].text;
   frame();
   EXPECT_EQ(dialogs.asked.size(), 1u);  // shown once
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/model/screen_state/open_documents.hpp"
 #include "app/model/screen_state/slot_accessors.hpp"
 #include "app/model/settings/state_manager.hpp"
 #include "app/model/toolpath_sync/toolpath_sync.hpp"
@@ -71,12 +72,10 @@ std::uint8_t open_project(ui_memory::UiMemory& memory, state::StateManager& stat
     dialogs.message(native_dialogs::Level::error, "Error", "Failed to load project: " + loaded.message());
     return 3;
   }
-  if (const std::optional<std::string>& note = loaded.value()) {
-    dialogs.message(native_dialogs::Level::warning, "Some items were left out", *note);
-  }
   toolpath_sync::reset_toolpaths_sync_state(memory, state.toolpaths);
   toolpath_sync::sync_project_toolpaths(state.store, state.toolpaths);
   shell_slots::reset_for_opened_project(memory);
+  open_documents::defer_open_report(memory, loaded.value());
   return 2;
 }
 
