@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <type_traits>
@@ -227,7 +228,27 @@ double ms_since(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+bool box_within(const core_types::bounds::BoundingBox2D& inner, const core_types::bounds::BoundingBox2D& outer) {
+  return inner.min_x >= outer.min_x && inner.max_x <= outer.max_x && inner.min_y >= outer.min_y &&
+         inner.max_y <= outer.max_y;
+}
+
 }  // namespace
+
+std::optional<core_types::bounds::BoundingBox2D> visible_world_box(const GfxCoordinateTransformer& t) {
+  const canvas::Point a = t.to_world({t.canvas_rect.left, t.canvas_rect.top});
+  const canvas::Point b = t.to_world({t.canvas_rect.right, t.canvas_rect.bottom});
+  for (float v : {a.x, a.y, b.x, b.y}) {
+    if (!std::isfinite(v)) return std::nullopt;
+  }
+  return core_types::bounds::BoundingBox2D{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x),
+                                           std::max(a.y, b.y)};
+}
+
+core_types::bounds::BoundingBox2D drawn_box_around(const core_types::bounds::BoundingBox2D& visible) {
+  const float dx = visible.width() / 2.0f, dy = visible.height() / 2.0f;
+  return {visible.min_x - dx, visible.min_y - dy, visible.max_x + dx, visible.max_y + dy};
+}
 
 Rgba selection_blue(bool light) {
   return light ? Rgba{0.0f, 112 / 255.0f, 224 / 255.0f, 1.0f} : Rgba{96 / 255.0f, 165 / 255.0f, 250 / 255.0f, 1.0f};
@@ -415,9 +436,17 @@ bool GfxCanvas::tessellate_shapes(const SceneInputs& in, SceneStats* stats_out) 
   const std::uint32_t zoom_bucket = bucket_wide < 0 ? std::numeric_limits<std::uint32_t>::max()
                                                     : static_cast<std::uint32_t>(bucket_wide);
 
+  // The world the canvas shows; a view that left a box the scene's texts
+  // were cut to needs their other glyphs.
+  const std::optional<core_types::bounds::BoundingBox2D> visible = visible_world_box(t);
+  const auto shows_within = [&](const core_types::bounds::BoundingBox2D& box) {
+    return visible && box_within(*visible, box);
+  };
+  const bool left_drawn_box = !std::all_of(scene_drawn_boxes.begin(), scene_drawn_boxes.end(), shows_within);
+
   // Deciding.
   const std::uint64_t signature = canvas_draw::scene_signature(in, zoom_bucket, forced_rebuilds != 0);
-  if (signature == this->scene_signature && cpu_mesh && forced_rebuilds == 0) {
+  if (signature == this->scene_signature && cpu_mesh && forced_rebuilds == 0 && !left_drawn_box) {
     if (stats_out) *stats_out = stats;
     return toolpath_preview_bake_running().load(std::memory_order_acquire);
   }
@@ -430,6 +459,19 @@ bool GfxCanvas::tessellate_shapes(const SceneInputs& in, SceneStats* stats_out) 
   ShapeTessellator tess;
   const canvas_draw::ViewScale scale{static_cast<float>(sx), static_cast<float>(sy)};
   tess.set_view(scale, 1.0f, shapes.size());
+  scene_drawn_boxes.clear();
+  const std::optional<core_types::bounds::BoundingBox2D> drawn =
+      visible ? std::optional(drawn_box_around(*visible)) : std::nullopt;
+  // Meshes made while `drawn` cut texts record it when they left glyphs out.
+  const auto made_in_drawn_box = [&](const std::function<void()>& make) {
+    tess.drawn_box = drawn;
+    const std::uint64_t before = tess.glyphs_left_out;
+    make();
+    tess.drawn_box.reset();
+    if (tess.glyphs_left_out == before) return std::optional<core_types::bounds::BoundingBox2D>{};
+    scene_drawn_boxes.push_back(*drawn);
+    return drawn;
+  };
   // The scene's own meshes are filled again where they are once nothing
   // else holds them (a frame on the GPU side keeps its scene while it
   // draws); otherwise fresh ones are made and the held ones stay as they are.
@@ -498,16 +540,21 @@ bool GfxCanvas::tessellate_shapes(const SceneInputs& in, SceneStats* stats_out) 
     const std::uint64_t key = style_key(shape.layer_index, colour);
     const auto cached = shape_mesh_cache.find(i);
     if (cached != shape_mesh_cache.end() && cached->second.geometry_revision == shape.geometry_revision &&
-        cached->second.style_key == key && cached->second.zoom_bucket == zoom_bucket && cached->second.mesh) {
+        cached->second.style_key == key && cached->second.zoom_bucket == zoom_bucket && cached->second.mesh &&
+        (!cached->second.drawn_box || shows_within(*cached->second.drawn_box))) {
       ++stats.cache_hits;
+      if (cached->second.drawn_box) scene_drawn_boxes.push_back(*cached->second.drawn_box);
       out.append(*cached->second.mesh);
       continue;
     }
     ++stats.cache_misses;
-    auto mesh = std::make_shared<const TessellatedMesh>(
-        tessellate_shape_geometry_for_canvas(tess, t, shape.geometry, to_rgba(colour), false));
+    std::shared_ptr<const TessellatedMesh> mesh;
+    const std::optional<core_types::bounds::BoundingBox2D> cut = made_in_drawn_box([&] {
+      mesh = std::make_shared<const TessellatedMesh>(
+          tessellate_shape_geometry_for_canvas(tess, t, shape.geometry, to_rgba(colour), false));
+    });
     out.append(*mesh);
-    shape_mesh_cache[i] = CachedShapeMesh{std::move(mesh), shape.geometry_revision, key, zoom_bucket};
+    shape_mesh_cache[i] = CachedShapeMesh{std::move(mesh), shape.geometry_revision, key, zoom_bucket, cut};
   }
   // Previews, in place of the shapes they hide.
   if (!in.preview_geometry.empty()) {
@@ -562,10 +609,12 @@ bool GfxCanvas::tessellate_shapes(const SceneInputs& in, SceneStats* stats_out) 
     ++stats.highlighted_drawn;
     Rgba halo = blue;
     halo[3] = halo_alpha(in.light_theme);
-    tess.set_view(scale, kHaloWidthFactor, shapes.size());
-    outline(shapes[i], halo);
-    tess.set_view(scale, 1.0f, shapes.size());
-    outline(shapes[i], blue);
+    (void)made_in_drawn_box([&] {
+      tess.set_view(scale, kHaloWidthFactor, shapes.size());
+      outline(shapes[i], halo);
+      tess.set_view(scale, 1.0f, shapes.size());
+      outline(shapes[i], blue);
+    });
   }
 
   // Publishing.

@@ -41,6 +41,7 @@
 #include "app/model/toolpath_model/toolpath_record.hpp"
 #include "core/shapes/qr_payload.hpp"
 #include "core/shapes/shape.hpp"
+#include "core_types/bounds.hpp"
 #include "core_types/units.hpp"
 
 namespace core::project_store {
@@ -67,6 +68,10 @@ struct CachedShapeMesh {
   std::uint64_t geometry_revision = 0;
   std::uint64_t style_key = 0;
   std::uint32_t zoom_bucket = 0;
+  // The box a text's glyphs were cut to (ShapeTessellator::drawn_box) when
+  // some were left out: the mesh serves while the view stays inside it.
+  // None: every glyph is in it.
+  std::optional<core_types::bounds::BoundingBox2D> drawn_box;
 };
 
 // One toolpath's preview as last made, stamped with what it was made from
@@ -187,6 +192,14 @@ float halo_alpha(bool light_theme);
 // The colour a shape on an unnamed layer gets.
 LayerColor default_layer_color(bool light_theme);
 
+// The world box the canvas rectangle shows; none when a corner is not a
+// finite number.
+std::optional<core_types::bounds::BoundingBox2D> visible_world_box(const GfxCoordinateTransformer& transformer);
+// The box long texts are drawn for: the visible box with half its width
+// and height added on every side, so that panning by up to half a view
+// keeps the scene.
+core_types::bounds::BoundingBox2D drawn_box_around(const core_types::bounds::BoundingBox2D& visible);
+
 // Process-wide: whether a toolpath preview bake runs, and the generation a
 // bake's result must still match to be taken.
 std::atomic<bool>& toolpath_preview_bake_running();
@@ -207,6 +220,9 @@ struct GfxCanvas {
   std::unordered_map<std::uint64_t, PreviewSegments> chunk_segment_cache;
   std::unordered_map<std::string, CachedToolpathWarnings> toolpath_warning_cache;
   std::array<float, 4> view_size{};  // material rect width, height in pixels; material width, height
+  // The boxes the scene's texts were cut to: the scene is made again once
+  // the view leaves one of them.
+  std::vector<core_types::bounds::BoundingBox2D> scene_drawn_boxes;
   std::shared_ptr<const GfxCpuMesh> cpu_mesh;
   std::uint64_t scene_signature = kNoSignature;
   std::uint64_t cpu_mesh_serial = 0;

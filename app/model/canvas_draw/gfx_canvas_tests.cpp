@@ -498,6 +498,63 @@ TEST(SceneContent, TheHaloIsThreeAndAHalfTimesTheCoreInTheThemesAlpha) {
   EXPECT_FLOAT_EQ(halo_alpha(false), 0.30f);
 }
 
+d::Shape text_shape(std::string text) {
+  d::Text g;
+  g.text = std::move(text);
+  g.font_size = 10;
+  g.line_height = 1.2f;
+  g.alignment = d::TextAlignment::Center;
+  d::Shape shape("Text", 0, g);
+  shape.geometry_revision = 1;
+  return shape;
+}
+
+float largest_x(const GfxCpuMesh& mesh) {
+  float x = -std::numeric_limits<float>::infinity();
+  for (const ShapeVertex& v : mesh.joined().vertices) x = std::max(x, v.position[0]);
+  return x;
+}
+
+// The view of view_of() shows x in [-150, 150]; a long text is drawn out to
+// half a view past that (300) and no further, until the view leaves that
+// box. A text wholly inside is drawn whole and does not follow the view.
+TEST(SceneContent, ALongTextIsDrawnAroundTheViewAndFollowsItPastHalfAView) {
+  Scene scene;
+  scene.shapes = {text_shape(std::string(100, 'M'))};  // about 1,000 units wide, centred on 0
+  GfxCanvas canvas = settled(scene.inputs());
+  ASSERT_TRUE(canvas.cpu_mesh);
+  EXPECT_GT(largest_x(*canvas.cpu_mesh), 250.0f);
+  EXPECT_LT(largest_x(*canvas.cpu_mesh), 320.0f);
+
+  // 100 pixels are 50 units: still inside the drawn box.
+  scene.in.transformer.offset = {-100, 0};
+  EXPECT_FALSE(frame(canvas, scene.inputs()).rebuilt);
+
+  // 400 pixels are 200 units: the view reaches 350, past it.
+  scene.in.transformer.offset = {-400, 0};
+  const SceneStats moved = frame(canvas, scene.inputs());
+  EXPECT_TRUE(moved.rebuilt);
+  EXPECT_EQ(moved.cache_misses, 1u);
+  EXPECT_GT(largest_x(*canvas.cpu_mesh), 450.0f);
+  EXPECT_FALSE(frame(canvas, scene.inputs()).rebuilt);
+
+  // Selected, its highlight is cut to the same box.
+  scene.in.highlighted = {0};
+  frame(canvas, scene.inputs());
+  const float drawn_to = largest_x(*canvas.cpu_mesh);
+  EXPECT_GT(drawn_to, 450.0f);
+  EXPECT_LT(drawn_to, 520.0f);
+
+  scene.shapes = {text_shape("Short")};
+  scene.shapes[0].geometry_revision = 2;
+  scene.in.highlighted.clear();
+  frame(canvas, scene.inputs());
+  ASSERT_TRUE(canvas.shape_mesh_cache.contains(0));
+  EXPECT_FALSE(canvas.shape_mesh_cache.at(0).drawn_box.has_value());
+  scene.in.transformer.offset = {-4000, 0};
+  EXPECT_FALSE(frame(canvas, scene.inputs()).rebuilt) << "a whole text does not follow the view";
+}
+
 d::Shape qr_shape() {
   d::Region region;
   // Nine separate modules: outlined one by one they would give nine rings.

@@ -49,6 +49,18 @@ OutlinePath closed_ring(std::vector<PointF32> points) {
   return path;
 }
 
+// Whether the stroke of outlines, reaching at most `reach` past their
+// points (curve controls included, which bound their curves), may meet the
+// box. Outlines without a point draw nothing and count as meeting it, so
+// that a space is never said to be left out.
+bool stroke_meets_box(std::span<const core_types::path::Path2D> outlines, float reach,
+                      const core_types::bounds::BoundingBox2D& box) {
+  const core::fonts::text_layout::ContourBounds b = core::fonts::text_layout::contours_bounds(outlines);
+  if (!b.any) return true;
+  return b.min.x - reach <= box.max_x && b.max.x + reach >= box.min_x && b.min.y - reach <= box.max_y &&
+         b.max.y + reach >= box.min_y;
+}
+
 StrokeOptions shape_stroke(float width, float tolerance) {
   return StrokeOptions{width, 4.0f, tolerance, LineCap::Round, LineJoin::Round};
 }
@@ -256,6 +268,10 @@ std::vector<OutlinePath> ShapeTessellator::text_glyph_paths(const core::fonts::t
   const auto layout = core::fonts::text_layout::layout_text_world_glyphs(*fonts_, params);
   out.reserve(layout.glyphs.size());
   for (const auto& glyph : layout.glyphs) {
+    if (drawn_box && !stroke_meets_box(glyph.paths, 2.0f * line_width, *drawn_box)) {
+      ++glyphs_left_out;
+      continue;
+    }
     OutlinePath path = dashed_if_asked(glyph_outline_path(glyph.paths), dashed);
     if (!path.empty()) out.push_back(std::move(path));
   }
@@ -331,7 +347,9 @@ TessellatedMesh ShapeTessellator::tessellate_text(const core::fonts::text_layout
                                                   bool dashed) const {
   TessellatedMesh mesh;
   const StrokeOptions options{line_width, 4.0f, tolerance, LineCap::Butt, LineJoin::Miter};
-  for (const OutlinePath& glyph : text_glyph_paths(params, dashed)) mesh.append(stroke(glyph, color, options));
+  // Each glyph is stroked straight into the text's mesh; one that cannot be
+  // stroked leaves it as it was.
+  for (const OutlinePath& glyph : text_glyph_paths(params, dashed)) (void)stroke_path(glyph, options, color, mesh);
   return mesh;
 }
 

@@ -13,12 +13,14 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
 #include "app/model/canvas_draw/mesh.hpp"
 #include "app/model/canvas_draw/stroker.hpp"
 #include "core/shapes/shape.hpp"
+#include "core_types/bounds.hpp"
 #include "core_types/path.hpp"
 
 namespace core::fonts {
@@ -61,6 +63,16 @@ class ShapeTessellator {
   float tolerance = 0.28f;
   bool dashes_enabled = false;
 
+  // The world box the canvas shows, with a margin: the glyphs of a text
+  // whose stroke lies wholly outside it are left out of the text's paths
+  // and mesh, so that a long text costs what is seen of it. None: every
+  // glyph is drawn. Other kinds are drawn whole.
+  std::optional<core_types::bounds::BoundingBox2D> drawn_box;
+  // The glyphs left out for the drawn box so far: a caller compares the
+  // count before and after a text to learn whether its mesh holds every
+  // glyph or only those of this box.
+  mutable std::uint64_t glyphs_left_out = 0;
+
   // The font registry text is laid out with; made on the first text unless
   // one is given. One registry serves every text of the run.
   void set_fonts(std::shared_ptr<core::fonts::FontManager> fonts);
@@ -75,7 +87,7 @@ class ShapeTessellator {
                            bool dashed) const;
   OutlinePath polyline_path(std::span<const PointF32> points, bool dashed) const;
   OutlinePath closed_polyline_path(std::span<const PointF32> points, bool dashed) const;
-  // One path per glyph, in order.
+  // One path per glyph drawn (see `drawn_box`), in order.
   std::vector<OutlinePath> text_glyph_paths(const core::fonts::text_layout::TextLayoutParams& params,
                                             bool dashed) const;
   // The finished path dashed with the tessellator's lengths when `dashed`

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/shape_geometry/fonts/text_layout.hpp"
@@ -350,6 +351,93 @@ TEST(ShapeTessellator, TextIsStrokedGlyphByGlyphInItsBox) {
   EXPECT_EQ(t.text_glyph_paths(params, false).size(), 2u);
   // A second text reuses the registry and gives the same mesh.
   EXPECT_EQ(t.tessellate_text(params, kRed, false), mesh);
+}
+
+// The box of a path's points.
+core_types::bounds::BoundingBox2D box_of(const OutlinePath& path) {
+  core_types::bounds::BoundingBox2D b{1e30f, 1e30f, -1e30f, -1e30f};
+  for (const SubPath& sub : path.sub_paths) {
+    for (const PointF32& p : sub.points) {
+      b.min_x = std::min(b.min_x, p.x);
+      b.min_y = std::min(b.min_y, p.y);
+      b.max_x = std::max(b.max_x, p.x);
+      b.max_y = std::max(b.max_y, p.y);
+    }
+  }
+  return b;
+}
+
+// With a drawn box a text keeps exactly the glyphs whose stroke can reach
+// into it, each drawn as the whole text draws it: the box decides what is
+// built, never where or how.
+TEST(ShapeTessellator, ADrawnBoxKeepsTheGlyphsWhoseStrokeReachesIntoIt) {
+  core::fonts::text_layout::TextLayoutParams straight;
+  straight.text = "AV To\nWa";
+  straight.font_size = 10;
+  straight.line_height = 1.2f;
+  straight.rotation = 15;
+  core::fonts::text_layout::TextLayoutParams curved = straight;
+  curved.text = "AVATAR";
+  curved.curved = true;
+  curved.curve_bulge = 20;
+
+  for (const auto& params : {straight, curved}) {
+    SCOPED_TRACE(params.text);
+    ShapeTessellator t = at_ten_pixels(false);
+    const std::vector<OutlinePath> all = t.text_glyph_paths(params, false);
+    const TessellatedMesh whole = t.tessellate_text(params, kRed, false);
+    ASSERT_GE(all.size(), 6u);
+    const core_types::bounds::BoundingBox2D second = box_of(all[1]);
+    const float w = t.line_width;
+
+    struct Case {
+      const char* name;
+      core_types::bounds::BoundingBox2D box;
+      bool keeps_second;
+    };
+    const Case cases[] = {
+        {"everything", {-1e6f, -1e6f, 1e6f, 1e6f}, true},
+        {"a point inside the second glyph's box", {second.min_x, second.min_y, second.min_x, second.min_y}, true},
+        {"just past its right edge, inside its stroke",
+         {second.max_x + 0.4f * w, second.min_y, second.max_x + 0.4f * w, second.max_y},
+         true},
+        {"far away", {1e5f, 1e5f, 1e5f + 1, 1e5f + 1}, false},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      t.drawn_box = c.box;
+      t.glyphs_left_out = 0;
+      const std::vector<OutlinePath> kept = t.text_glyph_paths(params, false);
+      EXPECT_EQ(std::find(kept.begin(), kept.end(), all[1]) != kept.end(), c.keeps_second);
+      EXPECT_EQ(kept.size() + t.glyphs_left_out, all.size()) << "only drawn glyphs count as left out";
+      for (const OutlinePath& glyph : kept) {
+        EXPECT_NE(std::find(all.begin(), all.end(), glyph), all.end()) << "a kept glyph moved or changed";
+      }
+      t.glyphs_left_out = 0;
+      const TessellatedMesh mesh = t.tessellate_text(params, kRed, false);
+      t.drawn_box.reset();
+      if (t.glyphs_left_out == 0) {
+        EXPECT_EQ(mesh, whole);
+      } else {
+        EXPECT_LT(mesh.vertices.size(), whole.vertices.size());
+      }
+    }
+  }
+}
+
+// A space has no outline: leaving it out of a far box is not leaving out a
+// glyph, or every text with a space would depend on the view.
+TEST(ShapeTessellator, GlyphsWithoutAnOutlineAreNeverCountedAsLeftOut) {
+  core::fonts::text_layout::TextLayoutParams params;
+  params.text = "A B";
+  params.font_size = 10;
+  ShapeTessellator t = at_ten_pixels(false);
+  t.drawn_box = core_types::bounds::BoundingBox2D{-1e6f, -1e6f, 1e6f, 1e6f};
+  EXPECT_EQ(t.text_glyph_paths(params, false).size(), 2u);
+  EXPECT_EQ(t.glyphs_left_out, 0u);
+  t.drawn_box = core_types::bounds::BoundingBox2D{1e5f, 1e5f, 1e5f + 1, 1e5f + 1};
+  EXPECT_TRUE(t.tessellate_text(params, kRed, false).empty());
+  EXPECT_EQ(t.glyphs_left_out, 2u);
 }
 
 }  // namespace shape_tessellator_tests
