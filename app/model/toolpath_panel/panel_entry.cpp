@@ -253,7 +253,7 @@ EntryResult run_toolpath_options_frame(UiMemory& memory, const EntryInput& input
   }
 
   // 14. The close.
-  if (frame.close_request) run_closing_sequence(memory, frame.panel, frame.edited_name, input.store);
+  if (frame.close_request) run_closing_sequence(memory, frame.panel, frame.panel_selection, frame.edited_name, input.store);
 
   // 15. The answer to the right column.
   EntryResult result;

@@ -140,8 +140,8 @@ void clear_vcarve_unsupported_selection(UiMemory& memory) { memory.remove(slots:
 
 void clear_vcarve_blocked_open_lines(UiMemory& memory) { memory.remove(slots::vcarve_blocked_open_lines); }
 
-void run_closing_sequence(UiMemory& memory, Id panel, const std::optional<std::string>& edited_name,
-                          ToolpathMap& store) {
+void run_closing_sequence(UiMemory& memory, Id panel, std::span<const std::size_t> panel_selection,
+                          const std::optional<std::string>& edited_name, ToolpathMap& store) {
   set_toolpath_vector_selection(memory, "manual", {}, {});
   clear_vcarve_unsupported_selection(memory);
   clear_vcarve_blocked_open_lines(memory);
@@ -154,6 +154,7 @@ void run_closing_sequence(UiMemory& memory, Id panel, const std::optional<std::s
     }
   }
   remove_temp_set(memory, panel, kClose, edited_name ? &*edited_name : nullptr);
+  remove_save_set(memory, panel, panel_selection);
 }
 
 }  // namespace app::toolpath_panel

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -86,8 +87,12 @@ void clear_vcarve_blocked_open_lines(UiMemory& memory);
 
 // The close: the vector selection back to "manual", the V-carve warnings and
 // panel kind flags gone, a new toolpath's live draft taken out of the store
-// (marking the toolpaths updated), and the close set removed.
-void run_closing_sequence(UiMemory& memory, Id panel, const std::optional<std::string>& edited_name,
+// (marking the toolpaths updated), the close set removed, and the marks of
+// what was changed while the panel was open (a tool chosen, roughing
+// switched, start points picked on `panel_selection`), which the next
+// toolpath opened would otherwise count as its own unsaved changes.
+void run_closing_sequence(UiMemory& memory, Id panel, std::span<const std::size_t> panel_selection,
+                          const std::optional<std::string>& edited_name,
                           ToolpathMap& store);
 
 }  // namespace app::toolpath_panel

@@ -222,7 +222,7 @@ struct ClosingFixture : ::testing::Test {
 };
 
 TEST_F(ClosingFixture, NewToolpathTakesItsLiveDraftOut) {
-  run_closing_sequence(memory, kPanel, std::nullopt, store);
+  run_closing_sequence(memory, kPanel, {}, std::nullopt, store);
   EXPECT_FALSE(store.contains("Profile 2"));
   EXPECT_TRUE(store.contains("Profile 1"));
   EXPECT_TRUE(memory.get_or(app::slots::toolpaths_updated, false));
@@ -230,7 +230,7 @@ TEST_F(ClosingFixture, NewToolpathTakesItsLiveDraftOut) {
 }
 
 TEST_F(ClosingFixture, EditNeverRemovesAStoredToolpath) {
-  run_closing_sequence(memory, kPanel, std::string("Profile 2"), store);
+  run_closing_sequence(memory, kPanel, {}, std::string("Profile 2"), store);
   EXPECT_TRUE(store.contains("Profile 2"));
   EXPECT_FALSE(memory.contains(app::slots::toolpaths_updated));
   expect_common_close();

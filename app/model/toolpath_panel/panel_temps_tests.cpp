@@ -83,7 +83,7 @@ TEST(PanelTempAccess, RecordOnceKeepsTheFirstUntilTheClose) {
                  .power),
             55.0f);
 
-  run_closing_sequence(memory, kPanel, std::string("Line 1"), store);
+  run_closing_sequence(memory, kPanel, {}, std::string("Line 1"), store);
   EXPECT_EQ(record().power, 55.0f);
 }
 

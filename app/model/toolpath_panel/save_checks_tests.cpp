@@ -14,6 +14,7 @@
 #include "app/model/toolpath_model/toolpath_record.hpp"
 #include "app/model/toolpath_panel/panel_entry.hpp"
 #include "app/model/toolpath_panel/panel_frame_state.hpp"
+#include "app/model/toolpath_panel/panel_lifecycle.hpp"
 #include "app/model/toolpath_panel/panel_temps.hpp"
 #include "app/model/toolpath_panel/save_baselines.hpp"
 #include "core/document/project/project.hpp"
@@ -165,6 +166,33 @@ TEST_F(Footer, ProfileStartPointPickCountsAsChange) {
   EXPECT_TRUE(footer(s).unsaved_changes);
   s.no_start_point = true;
   EXPECT_FALSE(footer(s).unsaved_changes);
+}
+
+// A panel closed without saving takes what was changed in it along: the
+// next toolpath opened, unchanged, has nothing to ask about when it is left.
+TEST_F(Footer, ChangesThrownAwayWithAClosedPanelAreNotTheNextToolpaths) {
+  struct Case {
+    const char* name;
+    std::function<void(PanelFrameState&)> change;
+  };
+  const Case cases[] = {
+      {"start point picked",
+       [&](PanelFrameState&) {
+         memory.set(app::slots::start_point_index_of_shape.at(0), 2);
+         memory.set(app::slots::start_point_pick_changed, true);
+       }},
+      {"tool chosen", [&](PanelFrameState& s) { set_temp(memory, s.panel, Temp::tool_changed, true); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PanelFrameState s = edit(profile(), {});
+    c.change(s);
+    ASSERT_TRUE(footer(s).unsaved_changes);
+    run_closing_sequence(memory, s.panel, s.panel_selection, s.edited_name, store);
+
+    PanelFrameState again = edit(profile(), {});
+    EXPECT_FALSE(footer(again).unsaved_changes);
+  }
 }
 
 TEST_F(Footer, RoughingPocketAndExtraClearanceToolsAlwaysCountAsChanged) {
