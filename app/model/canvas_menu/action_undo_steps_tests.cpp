@@ -269,6 +269,7 @@ const std::vector<Row>& rows() {
        [](Bench& b) { toolpaths_tab::duplicate_toolpath(b.store, b.toolpaths, b.memory, "on B and D"); }},
       {"toolpath Delete",
        [](Bench& b) { toolpaths_tab::delete_toolpath(b.store, b.toolpaths, b.memory, "on A", b.toolpath_panel_open); }},
+      {"arrow key on two shapes", [](Bench& b) { b.select({1, 2}); b.press(key(input::Key::right)); }},
   };
   return table;
 }

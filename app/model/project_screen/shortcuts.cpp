@@ -11,6 +11,7 @@
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
 #include "app/model/slots/toolpath_panel_slots.hpp"
+#include "core/document/undo/one_step.hpp"
 
 namespace app::project_screen {
 
@@ -51,10 +52,13 @@ void nudge_selection(FrameState& frame, float dx, float dy) {
   const std::vector<std::size_t> selection =
       effective_selection(frame.memory, frame.ui.selected_shape, project.drawing().shapes().size());
   if (selection.empty()) return;
-  for (const std::size_t index : selection) {
-    core::drawing::Shape moved = project.drawing().shapes()[index].offset(dx, dy);
-    project.drawing().modify_shape(index, std::move(moved), project.undo_manager());
-  }
+  // One key press moves the whole selection: one undo step.
+  core::undo_manager::record_as_one_step(project.undo_manager(), [&] {
+    for (const std::size_t index : selection) {
+      core::drawing::Shape moved = project.drawing().shapes()[index].offset(dx, dy);
+      project.drawing().modify_shape(index, std::move(moved), project.undo_manager());
+    }
+  });
   project.has_unsaved_changes = true;
 }
 

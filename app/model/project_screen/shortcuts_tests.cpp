@@ -174,16 +174,17 @@ TEST(ArrowKeys, MoveByStepsOfTheProjectUnit) {
   }
 }
 
-TEST(ArrowKeys, EachMovedShapeIsOneUndoStep) {
+TEST(ArrowKeys, OnePressIsOneUndoStepForAllMovedShapes) {
   Drawn f(3);
   const std::size_t before = f.project().undo_manager().undo_stack.size();
   f.memory.set<std::vector<std::size_t>>(slots::canvas_selected_indices, {0, 1, 2});
   f.run(testing::keys({Key::left}));
-  EXPECT_EQ(f.project().undo_manager().undo_stack.size(), before + 3);
+  EXPECT_EQ(f.project().undo_manager().undo_stack.size(), before + 1);
   EXPECT_EQ(f.canvas_selection(), (std::vector<std::size_t>{0, 1, 2}));
   f.run(testing::ctrl(Key::z));
   EXPECT_FLOAT_EQ(f.x(2), 20.0f);
-  EXPECT_FLOAT_EQ(f.x(1), 9.0f);
+  EXPECT_FLOAT_EQ(f.x(1), 10.0f);
+  EXPECT_FLOAT_EQ(f.x(0), 0.0f);
 }
 
 TEST(ArrowKeys, NothingSelectedLeavesTheProjectUnchanged) {
