@@ -270,6 +270,9 @@ const std::vector<Row>& rows() {
       {"toolpath Delete",
        [](Bench& b) { toolpaths_tab::delete_toolpath(b.store, b.toolpaths, b.memory, "on A", b.toolpath_panel_open); }},
       {"arrow key on two shapes", [](Bench& b) { b.select({1, 2}); b.press(key(input::Key::right)); }},
+      {"align left edges", [](Bench& b) { align_selection(b.drawing(), IndexList{1, 2, 3}, 0, b.history()); }},
+      {"distribute horizontally",
+       [](Bench& b) { distribute_selection(b.drawing(), IndexList{0, 1, 2, 3}, 0, b.history()); }},
   };
   return table;
 }

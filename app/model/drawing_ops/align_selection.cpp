@@ -8,6 +8,8 @@
 #include <optional>
 #include <set>
 
+#include "core/document/undo/one_step.hpp"
+
 namespace app::drawing_ops {
 
 namespace {
@@ -90,22 +92,25 @@ bool align_selection(core::drawing::Drawing& drawing, std::span<const std::size_
   for (const AlignUnit& unit : units) unite(overall, unit.box);
   const ShapeBounds& all = *overall;
   bool moved = false;
-  for (const AlignUnit& unit : units) {
-    const ShapeBounds& b = unit.box;
-    double dx = 0.0;
-    double dy = 0.0;
-    switch (mode) {
-      case 0: dx = static_cast<double>(all.min_x) - b.min_x; break;
-      case 1: dx = centre(all.min_x, all.max_x) - centre(b.min_x, b.max_x); break;
-      case 2: dx = static_cast<double>(all.max_x) - b.max_x; break;
-      case 3: dy = static_cast<double>(all.max_y) - b.max_y; break;
-      case 4: dy = centre(all.min_y, all.max_y) - centre(b.min_y, b.max_y); break;
-      default: dy = static_cast<double>(all.min_y) - b.min_y; break;
+  // Every unit that moves is part of the one step of the alignment.
+  core::undo_manager::record_as_one_step(undo, [&] {
+    for (const AlignUnit& unit : units) {
+      const ShapeBounds& b = unit.box;
+      double dx = 0.0;
+      double dy = 0.0;
+      switch (mode) {
+        case 0: dx = static_cast<double>(all.min_x) - b.min_x; break;
+        case 1: dx = centre(all.min_x, all.max_x) - centre(b.min_x, b.max_x); break;
+        case 2: dx = static_cast<double>(all.max_x) - b.max_x; break;
+        case 3: dy = static_cast<double>(all.max_y) - b.max_y; break;
+        case 4: dy = centre(all.min_y, all.max_y) - centre(b.min_y, b.max_y); break;
+        default: dy = static_cast<double>(all.min_y) - b.min_y; break;
+      }
+      if (!worth_moving(dx, dy, 1e-6)) continue;
+      move_shapes(drawing, unit.indices, dx, dy, undo);
+      moved = true;
     }
-    if (!worth_moving(dx, dy, 1e-6)) continue;
-    move_shapes(drawing, unit.indices, dx, dy, undo);
-    moved = true;
-  }
+  });
   return moved;
 }
 
@@ -125,19 +130,21 @@ bool distribute_selection(core::drawing::Drawing& drawing, std::span<const std::
   const double gap = (high(units.back()) - start - total) / static_cast<double>(n - 1);
   double position = start;
   bool moved = false;
-  for (std::size_t k = 0; k < n; ++k) {
-    const AlignUnit& unit = units[k];
-    if (k > 0 && k + 1 < n) {
-      const double shift = position - low(unit);
-      const double dx = horizontal ? shift : 0.0;
-      const double dy = horizontal ? 0.0 : shift;
-      if (worth_moving(dx, dy, 1e-6)) {
-        move_shapes(drawing, unit.indices, dx, dy, undo);
-        moved = true;
+  core::undo_manager::record_as_one_step(undo, [&] {
+    for (std::size_t k = 0; k < n; ++k) {
+      const AlignUnit& unit = units[k];
+      if (k > 0 && k + 1 < n) {
+        const double shift = position - low(unit);
+        const double dx = horizontal ? shift : 0.0;
+        const double dy = horizontal ? 0.0 : shift;
+        if (worth_moving(dx, dy, 1e-6)) {
+          move_shapes(drawing, unit.indices, dx, dy, undo);
+          moved = true;
+        }
       }
+      position += gap + (high(unit) - low(unit));
     }
-    position += gap + (high(unit) - low(unit));
-  }
+  });
   return moved;
 }
 

@@ -31,13 +31,13 @@ std::vector<AlignUnit> selection_units(std::span<const core::drawing::Shape> sha
                                        std::span<const std::size_t> selected);
 
 // Mode 0 left edges, 1 horizontal centres, 2 right edges, 3 top edges, 4
-// vertical centres, 5 bottom edges, against the box of all units. Needs at
-// least 2 units.
+// vertical centres, 5 bottom edges, against the box of all units, as one
+// undo step. Needs at least 2 units.
 bool align_selection(core::drawing::Drawing& drawing, std::span<const std::size_t> selected, int mode,
                      core::undo_manager::UndoManager& undo);
 
 // Axis 0 horizontal, 1 vertical: the units in order of their centres get
-// equal gaps; the outermost two stay. Needs at least 3 units.
+// equal gaps; the outermost two stay; one undo step. Needs at least 3 units.
 bool distribute_selection(core::drawing::Drawing& drawing, std::span<const std::size_t> selected, int axis,
                           core::undo_manager::UndoManager& undo);
 

@@ -49,19 +49,19 @@ TEST(AlignSelection, EachModeAgainstTheCommonBox) {
     int mode;
     ShapeBounds first;
     ShapeBounds second;
-    std::size_t steps;
   };
-  // Boxes 0..2 × 0..2 and 6..10 × 4..12.
+  // Boxes 0..2 × 0..2 and 6..10 × 4..12; both move for the centres, in one
+  // step.
   const Case cases[] = {
-      {0, {0, 0, 2, 2}, {0, 4, 4, 12}, 1},   {1, {4, 0, 6, 2}, {3, 4, 7, 12}, 2}, {2, {8, 0, 10, 2}, {6, 4, 10, 12}, 1},
-      {3, {0, 10, 2, 12}, {6, 4, 10, 12}, 1}, {4, {0, 5, 2, 7}, {6, 2, 10, 10}, 2}, {5, {0, 0, 2, 2}, {6, 0, 10, 8}, 1},
+      {0, {0, 0, 2, 2}, {0, 4, 4, 12}},   {1, {4, 0, 6, 2}, {3, 4, 7, 12}}, {2, {8, 0, 10, 2}, {6, 4, 10, 12}},
+      {3, {0, 10, 2, 12}, {6, 4, 10, 12}}, {4, {0, 5, 2, 7}, {6, 2, 10, 10}}, {5, {0, 0, 2, 2}, {6, 0, 10, 8}},
   };
   for (const Case& c : cases) {
     Sheet s({box(0, 2, 0, 2), box(6, 10, 4, 12)});
     ASSERT_TRUE(align_selection(s.drawing, IndexList{0, 1}, c.mode, s.undo)) << c.mode;
     EXPECT_EQ(s.at(0), c.first) << c.mode;
     EXPECT_EQ(s.at(1), c.second) << c.mode;
-    EXPECT_EQ(s.undo.undo_stack.size(), c.steps) << c.mode;
+    EXPECT_EQ(s.undo.undo_stack.size(), 1u) << c.mode;
   }
 }
 
