@@ -13,12 +13,14 @@
 #include <vector>
 
 #include "app/model/base/input_snapshot.hpp"
+#include "app/model/base/deferred_dialogs.hpp"
 #include "app/model/base/ui_memory.hpp"
 #include "app/model/canvas/clipboard.hpp"
 #include "app/model/canvas_menu/canvas_menu.hpp"
 #include "app/model/drawing_ops/align_selection.hpp"
 #include "app/model/drawing_ops/boolean_panel.hpp"
 #include "app/model/drawing_ops/fillet_panel.hpp"
+#include "app/model/drawing_ops/join_open_ends.hpp"
 #include "app/model/drawing_ops/join_panel.hpp"
 #include "app/model/drawing_ops/mirror_shapes.hpp"
 #include "app/model/drawing_ops/offset_panel.hpp"
@@ -69,7 +71,9 @@ ps::Toolpath on_shapes(std::vector<std::uint64_t> shapes) {
 }
 
 // What an undo must bring back: every sheet's shapes and which shapes each
-// toolpath of the project, and of the interface's store, is on.
+// toolpath is on. The active sheet's toolpaths are the interface's store,
+// which the project's are written from; the other sheets' are the
+// project's.
 struct State {
   std::vector<std::vector<Shape>> sheets;
   std::vector<std::map<std::string, std::vector<std::uint64_t>>> project_toolpaths;
@@ -135,10 +139,13 @@ struct Bench {
     State out;
     ps::Project& p = project();
     for (std::size_t sheet = 0; sheet < p.sheet_count(); ++sheet) {
+      const bool active = sheet == p.active_index();
       p.with_sheet(sheet, [&] {
         out.sheets.push_back(p.drawing().shapes());
         std::map<std::string, std::vector<std::uint64_t>> toolpaths_here;
-        for (const auto& [name, toolpath] : p.toolpaths()) toolpaths_here[name] = toolpath.shape_indices;
+        if (!active) {
+          for (const auto& [name, toolpath] : p.toolpaths()) toolpaths_here[name] = toolpath.shape_indices;
+        }
         out.project_toolpaths.push_back(std::move(toolpaths_here));
       });
     }
@@ -273,6 +280,10 @@ const std::vector<Row>& rows() {
       {"align left edges", [](Bench& b) { align_selection(b.drawing(), IndexList{1, 2, 3}, 0, b.history()); }},
       {"distribute horizontally",
        [](Bench& b) { distribute_selection(b.drawing(), IndexList{0, 1, 2, 3}, 0, b.history()); }},
+      {"library icon with its toolpath",
+       [](Bench& b) {
+         ASSERT_TRUE(vector_library::dialog::apply_library_entry(b.project(), b.memory, icon(), true, b.toolpaths).ok());
+       }},
   };
   return table;
 }
