@@ -280,6 +280,9 @@ const std::vector<Row>& rows() {
       {"align left edges", [](Bench& b) { align_selection(b.drawing(), IndexList{1, 2, 3}, 0, b.history()); }},
       {"distribute horizontally",
        [](Bench& b) { distribute_selection(b.drawing(), IndexList{0, 1, 2, 3}, 0, b.history()); }},
+      {"Group Vectors", [](Bench& b) { group_selection(b.project(), b.memory, {0, 2, 3}); }},
+      {"Ungroup Vectors", [](Bench& b) { ungroup_selection(b.project(), b.memory, {0, 2, 3}); },
+       [](Bench& b) { group_selection(b.project(), b.memory, {0, 2, 3}); }},
       {"library icon with its toolpath",
        [](Bench& b) {
          ASSERT_TRUE(vector_library::dialog::apply_library_entry(b.project(), b.memory, icon(), true, b.toolpaths).ok());

@@ -6,6 +6,7 @@
 #include <limits>
 #include <utility>
 
+#include "core/document/undo/one_step.hpp"
 #include "core/shapes/ring_winding.hpp"
 
 namespace core::drawing {
@@ -17,6 +18,7 @@ using core::undo_manager::ShapeRemoved;
 using core::undo_manager::MaterialTestRecordReplaced;
 using core::undo_manager::QrRecordReplaced;
 using core::undo_manager::ShapesRepeated;
+using core::undo_manager::record_as_one_step;
 
 float round_thousandth(float value) {
   const float thousandths = value * 1000.0f;
@@ -279,11 +281,13 @@ bool Drawing::assign_vector_group_to_indices(const std::vector<std::size_t>& ind
   if (sorted.size() < 2) return false;
   if (sorted.back() >= shapes_.size()) return false;
   const std::uint32_t group = take_vector_group_id();
-  for (std::size_t index : sorted) {
-    Shape copy = shapes_[index];
-    copy.vector_group_id = group;
-    modify_shape(index, std::move(copy), undo);
-  }
+  record_as_one_step(undo, [&] {
+    for (std::size_t index : sorted) {
+      Shape copy = shapes_[index];
+      copy.vector_group_id = group;
+      modify_shape(index, std::move(copy), undo);
+    }
+  });
   return true;
 }
 
@@ -294,12 +298,14 @@ std::uint32_t Drawing::take_vector_group_id() {
 }
 
 void Drawing::clear_vector_group_by_gid(std::uint32_t group_id, UndoManager& undo) {
-  for (std::size_t index = 0; index < shapes_.size(); ++index) {
-    if (shapes_[index].vector_group_id != group_id) continue;
-    Shape copy = shapes_[index];
-    copy.vector_group_id.reset();
-    modify_shape(index, std::move(copy), undo);
-  }
+  record_as_one_step(undo, [&] {
+    for (std::size_t index = 0; index < shapes_.size(); ++index) {
+      if (shapes_[index].vector_group_id != group_id) continue;
+      Shape copy = shapes_[index];
+      copy.vector_group_id.reset();
+      modify_shape(index, std::move(copy), undo);
+    }
+  });
 }
 
 std::vector<std::size_t> Drawing::indices_sharing_vector_group(std::size_t index) const {

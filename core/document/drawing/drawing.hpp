@@ -108,6 +108,7 @@ class Drawing {
   // Hands out a new group id: the counter, or 1 when it is 0; the counter
   // then moves on, staying at the largest id once it gets there.
   std::uint32_t take_vector_group_id();
+  // Grouping and ungrouping change each member's group, all in one step.
   bool assign_vector_group_to_indices(const std::vector<std::size_t>& indices, UndoManager& undo);
   void clear_vector_group_by_gid(std::uint32_t group_id, UndoManager& undo);
   std::vector<std::size_t> indices_sharing_vector_group(std::size_t index) const;

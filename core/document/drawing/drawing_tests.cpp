@@ -218,7 +218,7 @@ TEST(Drawing, VectorGroups) {
   for (float x : {0.0f, 1.0f, 2.0f, 3.0f}) d.add_shape(circle_shape(x), undo);
   std::size_t before = undo.undo_stack.size();
   EXPECT_TRUE(d.assign_vector_group_to_indices({3, 1, 3}, undo));
-  EXPECT_EQ(undo.undo_stack.size(), before + 2);
+  EXPECT_EQ(undo.undo_stack.size(), before + 1);
   EXPECT_EQ(d.shapes()[1].vector_group_id, 1u);
   EXPECT_EQ(d.shapes()[3].vector_group_id, 1u);
   EXPECT_FALSE(d.shapes()[0].vector_group_id.has_value());
@@ -234,7 +234,7 @@ TEST(Drawing, VectorGroups) {
 
   d.clear_vector_group_by_gid(1, undo);
   EXPECT_FALSE(d.shapes()[1].vector_group_id.has_value());
-  EXPECT_EQ(undo.undo_stack.size(), before + 2);
+  EXPECT_EQ(undo.undo_stack.size(), before + 1);
 
   d = with_stored_group_counter(d, 0);  // as a file may store it
   EXPECT_TRUE(d.assign_vector_group_to_indices({0, 1}, undo));
