@@ -283,6 +283,12 @@ const std::vector<Row>& rows() {
       {"Group Vectors", [](Bench& b) { group_selection(b.project(), b.memory, {0, 2, 3}); }},
       {"Ungroup Vectors", [](Bench& b) { ungroup_selection(b.project(), b.memory, {0, 2, 3}); },
        [](Bench& b) { group_selection(b.project(), b.memory, {0, 2, 3}); }},
+      {"mirror in place",
+       [](Bench& b) {
+         state::MirrorPanel panel;
+         panel.picks = state::ShapeIndexSet{2, 3};
+         apply_mirror_panel(b.memory, panel, b.drawing(), b.history(), nullptr);
+       }},
       {"library icon with its toolpath",
        [](Bench& b) {
          ASSERT_TRUE(vector_library::dialog::apply_library_entry(b.project(), b.memory, icon(), true, b.toolpaths).ok());

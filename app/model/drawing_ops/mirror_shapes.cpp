@@ -241,29 +241,21 @@ bool mirror_shapes(core::drawing::Drawing& drawing, std::span<const std::size_t>
     return true;
   }
   const auto [line_x, line_y] = mirror_line(drawing.shapes(), indices, direction);
-  // One undo step per shape; a QR record that follows its code joins the
-  // step of the code's last shape.
-  std::vector<std::pair<std::size_t, std::vector<core::undo_manager::UndoAction>>> steps;
+  // The whole mirror is one undo step, with the records of the QR codes
+  // that follow their shapes.
+  core::undo_manager::UndoManager steps = core::undo_manager::UndoManager::collecting();
   for (const std::size_t index : indices) {
     const Shape& source = drawing.shapes()[index];
     Shape mirrored = create_mirrored_shape(source, direction, false, line_x, line_y);
     // In place the shape stays a member of its group (an imported group, a
     // QR code and its record).
     mirrored.vector_group_id = source.vector_group_id;
-    core::undo_manager::UndoManager step = core::undo_manager::UndoManager::collecting();
-    if (drawing.modify_shape(index, std::move(mirrored), step)) steps.emplace_back(index, std::move(step.undo_stack));
+    drawing.modify_shape(index, std::move(mirrored), steps);
   }
-  core::undo_manager::UndoManager records = core::undo_manager::UndoManager::collecting();
-  sync_qr_code_groups_after_shape_drag(drawing, indices, records);
-  for (core::undo_manager::UndoAction& record : records.undo_stack) {
-    const std::uint32_t group = record.as<core::undo_manager::QrRecordReplaced>().group_id;
-    const auto last = std::find_if(steps.rbegin(), steps.rend(), [&](const auto& entry) {
-      return drawing.shapes()[entry.first].vector_group_id == group;
-    });
-    if (last != steps.rend()) last->second.push_back(std::move(record));
-  }
-  for (auto& [index, actions] : steps) undo.add_batch_action(std::move(actions));
-  return !steps.empty();
+  if (steps.undo_stack.empty()) return false;
+  sync_qr_code_groups_after_shape_drag(drawing, indices, steps);
+  undo.add_batch_action(std::move(steps.undo_stack));
+  return true;
 }
 
 std::string unique_duplicate_shape_name(std::span<const Shape> shapes, std::string_view name) {

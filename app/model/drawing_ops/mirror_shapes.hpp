@@ -43,8 +43,8 @@ std::vector<std::pair<std::size_t, core::drawing::Shape>> mirrored_copies(std::s
                                                                           std::span<const std::size_t> selected,
                                                                           MirrorDirection direction);
 
-// In place: each selected shape is replaced by its mirror, one modified step
-// each. As copies: the mirrored copies are appended as one repeated step.
+// In place: each selected shape is replaced by its mirror, all in one undo
+// step. As copies: the mirrored copies are appended as one repeated step.
 // True when the drawing changed.
 bool mirror_shapes(core::drawing::Drawing& drawing, std::span<const std::size_t> selected, MirrorDirection direction,
                    bool copy, core::undo_manager::UndoManager& undo);

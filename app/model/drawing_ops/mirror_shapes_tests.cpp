@@ -137,7 +137,7 @@ TEST(MirrorShapes, TwoShapesMirroredUpKeepTheirDistance) {
   EXPECT_FLOAT_EQ(high.max_y, 13.0f);
   EXPECT_FLOAT_EQ(low.min_x, 4.0f);
   EXPECT_FLOAT_EQ(high.min_x, 7.0f);
-  EXPECT_EQ(undo.undo_stack.size(), 2u);
+  EXPECT_EQ(undo.undo_stack.size(), 1u);
 }
 
 TEST(MirrorShapes, EachKindAcrossBothAxes) {
@@ -719,9 +719,10 @@ TEST(MirroredProfiles, AQrCodeKeepsItsRecordAndItsSide) {
   EXPECT_EQ(after.payload, before.payload);
   EXPECT_NEAR(after.total_size_mm, before.total_size_mm, 0.01);
 
-  // One step per shape; undoing them all gives back the code and its record.
-  EXPECT_EQ(undo.undo_stack.size(), steps_before + members.size());
-  while (undo.undo_stack.size() > steps_before) ASSERT_TRUE(drawing.undo_last_action(undo));
+  // One step for the whole code; undoing it gives back the code and its
+  // record.
+  EXPECT_EQ(undo.undo_stack.size(), steps_before + 1);
+  ASSERT_TRUE(drawing.undo_last_action(undo));
   EXPECT_EQ(drawing.shapes(), shapes_before);
   EXPECT_EQ(drawing.qr_code_groups.at(group), before);
 }
