@@ -289,6 +289,28 @@ const std::vector<Row>& rows() {
          panel.picks = state::ShapeIndexSet{2, 3};
          apply_mirror_panel(b.memory, panel, b.drawing(), b.history(), nullptr);
        }},
+      {"fillet on corners of two shapes",
+       [](Bench& b) {
+         state::FilletPanel panel;
+         panel.picks.emplace();
+         panel.radius_text = "1";
+         b.memory.set<SelectedCorners>(slots::selected_corners, SelectedCorners{{2, {0}}, {3, {1}}});
+         apply_fillet(b.memory, panel, b.drawing(), b.history(), core_types::units::Unit::Millimeter);
+       }},
+      {"fillet Clear all on two shapes",
+       [](Bench& b) {
+         state::FilletPanel panel;
+         panel.picks.emplace();
+         b.select({2, 3});
+         clear_all_fillets(b.memory, panel, b.drawing(), b.history());
+       },
+       [](Bench& b) {
+         for (std::size_t index : {2u, 3u}) {
+           Shape rounded = b.drawing().shapes()[index];
+           std::get<core::drawing::Square>(rounded.geometry).corner_radius = {1, 1, 1, 1};
+           b.drawing().modify_shape(index, std::move(rounded), b.history());
+         }
+       }},
       {"library icon with its toolpath",
        [](Bench& b) {
          ASSERT_TRUE(vector_library::dialog::apply_library_entry(b.project(), b.memory, icon(), true, b.toolpaths).ok());

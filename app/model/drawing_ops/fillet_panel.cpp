@@ -238,6 +238,8 @@ bool clear_all_fillets(ui_memory::UiMemory& memory, state::FilletPanel& panel, c
     return false;
   }
   bool any_filletable = false;
+  // Every shape cleared is part of one undo step.
+  core::undo_manager::UndoManager steps = core::undo_manager::UndoManager::collecting();
   for (const std::size_t index : worked_on) {
     if (index >= drawing.shapes().size()) continue;
     Shape copy = drawing.shapes()[index];
@@ -260,12 +262,13 @@ bool clear_all_fillets(ui_memory::UiMemory& memory, state::FilletPanel& panel, c
         copy.geometry);
     if (!filletable) continue;
     any_filletable = true;
-    drawing.modify_shape(index, std::move(copy), undo);
+    drawing.modify_shape(index, std::move(copy), steps);
   }
   if (!any_filletable) {
     memory.set<std::string>(slots::fillet_error_message, "Selected vector(s) do not support corner fillets");
     return false;
   }
+  undo.add_batch_action(std::move(steps.undo_stack));
   finish_edit(memory, panel);
   return true;
 }
@@ -310,6 +313,8 @@ bool apply_fillet(ui_memory::UiMemory& memory, state::FilletPanel& panel, core::
   };
 
   std::size_t changed_corners = 0;
+  // Every shape filleted is part of one undo step.
+  core::undo_manager::UndoManager steps = core::undo_manager::UndoManager::collecting();
   for (const auto& corner_entry : corners) {
     // Plain names rather than bindings: the lambda below captures them.
     const auto index = corner_entry.first;
@@ -349,12 +354,13 @@ bool apply_fillet(ui_memory::UiMemory& memory, state::FilletPanel& panel, core::
           }
         },
         copy.geometry);
-    drawing.modify_shape(index, std::move(copy), undo);
+    drawing.modify_shape(index, std::move(copy), steps);
   }
   if (changed_corners == 0) {
     memory.set<std::string>(slots::fillet_error_message, "No valid corners were selected");
     return false;
   }
+  undo.add_batch_action(std::move(steps.undo_stack));
   finish_edit(memory, panel);
   memory.remove(slots::selected_tbone_sides);
   return true;

@@ -68,14 +68,14 @@ void sync_fillet_selection(ui_memory::UiMemory& memory, state::FilletPanel& pane
 // Publishes the radius text and the type for the canvas.
 void publish_fillet_choice(ui_memory::UiMemory& memory, const state::FilletPanel& panel);
 
-// "Clear all": every corner of every worked-on shape loses its fillet, one
-// undo step per changed shape. True when the drawing counts as changed; a
+// "Clear all": every corner of every worked-on shape loses its fillet, all
+// in one undo step. True when the drawing counts as changed; a
 // refusal leaves its sentence under "fillet_error_message".
 bool clear_all_fillets(ui_memory::UiMemory& memory, state::FilletPanel& panel, core::drawing::Drawing& drawing,
                        core::undo_manager::UndoManager& undo);
 
-// "Apply Fillet": the radius and type go into the picked corners, one undo
-// step per changed shape, unless the radius is negative or larger than a
+// "Apply Fillet": the radius and type go into the picked corners, all in
+// one undo step, unless the radius is negative or larger than a
 // shape's picked corners allow, in which case no shape changes. True when
 // the drawing counts as changed; a refusal leaves its sentence under
 // "fillet_error_message".

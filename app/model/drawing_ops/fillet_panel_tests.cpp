@@ -260,7 +260,7 @@ TEST(FilletClearAll, ClearsEveryCornerOfEveryWorkedOnShape) {
   EXPECT_TRUE(std::get<core::drawing::Polygon>(p.drawing.shapes()[1].geometry).fillet_type.empty());
   // Not worked on: keeps its rounds.
   EXPECT_EQ(square_of(p.drawing, 3).corner_radius[0], 1.0f);
-  EXPECT_EQ(p.undo.undo_stack.size(), 2u);
+  EXPECT_EQ(p.undo.undo_stack.size(), 1u);
   EXPECT_EQ(p.memory.get<bool>(slots::toolpaths_updated), true);
 }
 
