@@ -311,6 +311,16 @@ const std::vector<Row>& rows() {
            b.drawing().modify_shape(index, std::move(rounded), b.history());
          }
        }},
+      {"join open ends",
+       [](Bench& b) {
+         state::JoinPanel panel;
+         panel.picks = state::ShapeIndexSet{4, 5};
+         panel.tolerance_text = "0.5";
+         IndexList listed{4, 5};
+         join_listed_open_ends(b.store, b.toolpaths, b.memory, panel, listed, core_types::units::Unit::Millimeter);
+       }},
+      {"quick join by snapping the ends",
+       [](Bench& b) { drawing_ops::apply_quick_join(b.store, b.toolpaths, IndexList{4, 5}, 1, 0.5f); }},
       {"library icon with its toolpath",
        [](Bench& b) {
          ASSERT_TRUE(vector_library::dialog::apply_library_entry(b.project(), b.memory, icon(), true, b.toolpaths).ok());

@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "core/document/undo/one_step.hpp"
 #include "core/shapes/shape_queries.hpp"
 
 namespace app::drawing_ops {
@@ -608,17 +609,21 @@ std::optional<QuickJoinResult> apply_quick_join(core::project_store::ProjectStor
                                                 std::span<const std::size_t> selected, int mode, float tolerance) {
   if (selected.size() >= 3) return std::nullopt;
   core::project_store::Project& project = store.project;
-  const JoinCounts counts = apply_join_selected_shapes(project.drawing(), selected, project.undo_manager(), mode);
-  if (counts.changed == 0 && !counts.bridged_two) return std::nullopt;
+  // The join and the merge into one path are one undo step.
+  std::optional<QuickJoinResult> result;
+  core::undo_manager::record_as_one_step(project.undo_manager(), [&] {
+    const JoinCounts counts = apply_join_selected_shapes(project.drawing(), selected, project.undo_manager(), mode);
+    if (counts.changed == 0 && !counts.bridged_two) return;
 
-  std::vector<std::size_t> to_merge(selected.begin(), selected.end());
-  if (mode == 0 && counts.bridged_two && !project.drawing().shapes().empty()) {
-    to_merge.push_back(project.drawing().shapes().size() - 1);
-    to_merge = sorted_unique(to_merge);
-  }
-  QuickJoinResult result;
-  if (to_merge.size() < 2) return result;
-  result.joined = merge_selection_into_joined_path(store, toolpaths, to_merge, std::max(tolerance, 0.0001f));
+    std::vector<std::size_t> to_merge(selected.begin(), selected.end());
+    if (mode == 0 && counts.bridged_two && !project.drawing().shapes().empty()) {
+      to_merge.push_back(project.drawing().shapes().size() - 1);
+      to_merge = sorted_unique(to_merge);
+    }
+    result.emplace();
+    if (to_merge.size() < 2) return;
+    result->joined = merge_selection_into_joined_path(store, toolpaths, to_merge, std::max(tolerance, 0.0001f));
+  });
   return result;
 }
 

@@ -128,8 +128,8 @@ struct QuickJoinResult {
 
 // The left toolbar's quick join (mode 0, 1 or 2) on one or two picked shapes
 // of the active sheet, followed by a merge of the shapes (and a new bridge
-// line) with the given tolerance (at least 0.0001). Nothing when three or
-// more shapes are picked or nothing changed.
+// line) with the given tolerance (at least 0.0001), all in one undo step.
+// Nothing when three or more shapes are picked or nothing changed.
 std::optional<QuickJoinResult> apply_quick_join(core::project_store::ProjectStore& project,
                                                 toolpath_sync::ToolpathStore& toolpaths,
                                                 std::span<const std::size_t> selected, int mode, float tolerance);

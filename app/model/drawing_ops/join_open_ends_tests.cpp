@@ -238,13 +238,15 @@ TEST(QuickJoin, BridgeLineBetweenTwoShapesIsMergedWithThem) {
   const auto& path = std::get<JoinedPath>(sheet.project().drawing().shapes()[0].geometry);
   ASSERT_EQ(path.segments.size(), 3u);
   EXPECT_FALSE(path.closed);
-  // The bridge line was a step of its own, named by the count then (2) + 1.
+  // One step: first the bridge line, named by the count then (2) + 1, then
+  // the merge.
   const auto& history = sheet.project().undo_manager().undo_stack;
-  ASSERT_EQ(history.size(), 2u);
-  EXPECT_EQ(history[0].as<core::undo_manager::ShapeAdded>().shape.name, "Join Line 3");
-  const auto& bridge = std::get<Polyline>(history[0].as<core::undo_manager::ShapeAdded>().shape.geometry);
+  ASSERT_EQ(history.size(), 1u);
+  const auto& members = history[0].as<Batch>().actions;
+  ASSERT_GE(members.size(), 2u);
+  EXPECT_EQ(members[0].as<core::undo_manager::ShapeAdded>().shape.name, "Join Line 3");
+  const auto& bridge = std::get<Polyline>(members[0].as<core::undo_manager::ShapeAdded>().shape.geometry);
   EXPECT_EQ(bridge.points, (std::vector<Point>{{10, 0}, {15, 0}}));
-  EXPECT_TRUE(history[1].is<Batch>());
 }
 
 TEST(QuickJoin, BridgeOnTheJoinedPathAloneStaysASeparateShape) {
@@ -520,16 +522,15 @@ TEST(MergeIntoJoinedPath, OneUndoRestoresShapesNamesAndToolpaths) {
   EXPECT_EQ(frame.toolpaths.toolpaths, restored.toolpaths);
 }
 
-TEST(QuickJoin, UndoTakesBackTheMergeThenTheBridgeLine) {
+TEST(QuickJoin, OneUndoTakesBackTheMergeAndTheBridgeLine) {
   project_screen::testing::Frame frame;
   put_shapes(frame.store, {polyline("a", {{0, 0}, {10, 0}}), polyline("b", {{15, 0}, {25, 0}})});
   const std::vector<std::size_t> picked{0, 1};
   ASSERT_TRUE(apply_quick_join(frame.store, frame.toolpaths, picked, 0, 0.1f));
   project_screen::FrameState state = frame.state();
   project_screen::undo_dispatch(state);
-  EXPECT_EQ(shape_names(frame.project()), (std::vector<std::string>{"a", "b", "Join Line 3"}));
-  project_screen::undo_dispatch(state);
   EXPECT_EQ(shape_names(frame.project()), (std::vector<std::string>{"a", "b"}));
+  EXPECT_TRUE(frame.project().undo_manager().undo_stack.empty());
 }
 
 }  // namespace join_open_ends_tests

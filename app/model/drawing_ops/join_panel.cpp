@@ -11,6 +11,7 @@
 #include "app/model/screen_state/frame_state.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/drawing_ops_slots.hpp"
+#include "core/document/undo/one_step.hpp"
 
 namespace app::drawing_ops {
 
@@ -173,15 +174,19 @@ bool join_listed_open_ends(core::project_store::ProjectStore& project, toolpath_
   std::vector<std::size_t> ascending = listed;
   std::sort(ascending.begin(), ascending.end());
   ascending.erase(std::unique(ascending.begin(), ascending.end()), ascending.end());
+  // The snapped ends and the merge into one path are one undo step.
   std::size_t replaced = 0;
-  for (std::size_t index : ascending) {
-    if (index >= drawing.shapes().size() || index >= copy.size()) continue;
-    if (drawing.modify_shape(index, copy[index], project.project.undo_manager())) ++replaced;
-  }
+  std::optional<std::size_t> joined;
+  core::undo_manager::record_as_one_step(project.project.undo_manager(), [&] {
+    for (std::size_t index : ascending) {
+      if (index >= drawing.shapes().size() || index >= copy.size()) continue;
+      if (drawing.modify_shape(index, copy[index], project.project.undo_manager())) ++replaced;
+    }
+    if (replaced > 0) joined = merge_selection_into_joined_path(project, toolpaths, listed, tolerance);
+  });
   if (replaced == 0) return false;
 
-  if (const std::optional<std::size_t> joined =
-          merge_selection_into_joined_path(project, toolpaths, listed, tolerance)) {
+  if (joined) {
     listed = {*joined};
     panel.picks.emplace(listed.begin(), listed.end());
     memory.set<std::vector<std::size_t>>(slots::join_selected_indices, listed);

@@ -47,8 +47,8 @@ std::vector<std::size_t> sync_join_list(ui_memory::UiMemory& memory, state::Join
 void close_join_panel(ui_memory::UiMemory& memory, state::JoinPanel& panel);
 
 // The panel's button. Snaps the listed shapes' ends in up to 20 passes; when
-// shapes changed, records one change step per shape and merges the listed
-// shapes; a merged path becomes the panel's only shape and the canvas
+// shapes changed, changes them and merges the listed shapes, all in one undo
+// step; a merged path becomes the panel's only shape and the canvas
 // selection. True when the drawing changed.
 bool join_listed_open_ends(core::project_store::ProjectStore& project, toolpath_sync::ToolpathStore& toolpaths,
                            ui_memory::UiMemory& memory, state::JoinPanel& panel, std::vector<std::size_t>& listed,

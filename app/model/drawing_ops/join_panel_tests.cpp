@@ -85,11 +85,13 @@ TEST(JoinPanel, EndsWithinToleranceSnapAndMergeIntoTheOnlyShapeAndSelection) {
   EXPECT_EQ(p.memory.get<std::vector<std::size_t>>(slots::join_selected_indices), std::vector<std::size_t>{0});
   EXPECT_EQ(p.memory.get<std::vector<std::size_t>>(slots::canvas_selected_indices),
             std::vector<std::size_t>{0});
-  // One change step per polyline, then the merge.
+  // One step: the change of each polyline, then the merge.
   const auto& history = p.store.project.undo_manager().undo_stack;
-  ASSERT_EQ(history.size(), 3u);
-  EXPECT_TRUE(history[0].is<ShapeModified>());
-  EXPECT_TRUE(history[1].is<ShapeModified>());
+  ASSERT_EQ(history.size(), 1u);
+  const auto& members = history[0].as<core::undo_manager::Batch>().actions;
+  ASSERT_GE(members.size(), 3u);
+  EXPECT_TRUE(members[0].is<ShapeModified>());
+  EXPECT_TRUE(members[1].is<ShapeModified>());
 }
 
 TEST(JoinPanel, EndsFurtherThanTheToleranceOrAlreadyMetChangeNothing) {
@@ -148,9 +150,11 @@ TEST(JoinPanel, ArcsThatNeverSettleStopAfterTwentyPasses) {
   put_shapes(p.store, start);
   ASSERT_TRUE(p.join({0, 1}));
   const auto& history = p.store.project.undo_manager().undo_stack;
-  ASSERT_GE(history.size(), 2u);
-  EXPECT_EQ(history[0].as<ShapeModified>().after.geometry, by_hand[0].geometry);
-  EXPECT_EQ(history[1].as<ShapeModified>().after.geometry, by_hand[1].geometry);
+  ASSERT_EQ(history.size(), 1u);
+  const auto& members = history[0].as<core::undo_manager::Batch>().actions;
+  ASSERT_GE(members.size(), 2u);
+  EXPECT_EQ(members[0].as<ShapeModified>().after.geometry, by_hand[0].geometry);
+  EXPECT_EQ(members[1].as<ShapeModified>().after.geometry, by_hand[1].geometry);
   EXPECT_NEAR(std::get<Arc>(by_hand[0].geometry).center_x, 0.4f, 1e-3f);
 }
 
