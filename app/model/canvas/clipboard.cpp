@@ -161,18 +161,21 @@ void perform_paste(ui_memory::UiMemory& memory, core::project_store::ProjectStor
 
   std::vector<std::string> taken = names_of(project.drawing().shapes());
   const std::size_t first = project.drawing().shapes().size();
-  for (Shape& shape : to_paste) {
-    const std::string source_name = shape.name;
-    std::string name = shape.name;
-    const bool free_name = std::find(taken.begin(), taken.end(), name) == taken.end();
-    if (same_sheet || !free_name) name = unused_name(shape.name + " copy", taken);
-    taken.push_back(name);
-    Shape pasted = shape.offset(d, d);
-    pasted.set_name(std::move(name));
-    pasted.geometry_revision = 0;
-    groups.apply(pasted);
-    toolpath_sync::add_shape_maybe_duplicating_raster_toolpath(store, source_name, std::move(pasted), toolpaths);
-  }
+  // The pasted shapes are one undo step.
+  core::undo_manager::record_as_one_step(project.undo_manager(), [&] {
+    for (Shape& shape : to_paste) {
+      const std::string source_name = shape.name;
+      std::string name = shape.name;
+      const bool free_name = std::find(taken.begin(), taken.end(), name) == taken.end();
+      if (same_sheet || !free_name) name = unused_name(shape.name + " copy", taken);
+      taken.push_back(name);
+      Shape pasted = shape.offset(d, d);
+      pasted.set_name(std::move(name));
+      pasted.geometry_revision = 0;
+      groups.apply(pasted);
+      toolpath_sync::add_shape_maybe_duplicating_raster_toolpath(store, source_name, std::move(pasted), toolpaths);
+    }
+  });
   project.has_unsaved_changes = true;
   select_range(memory, primary, first, project.drawing().shapes().size());
   memory.set<std::vector<Shape>>(slots::copied_shapes, std::move(next_copy));
@@ -192,17 +195,20 @@ void perform_duplicate(ui_memory::UiMemory& memory, core::project_store::Project
   const float d = paste_offset(project);
   std::vector<std::string> taken = names_of(project.drawing().shapes());
   GroupRenumbering groups(project.drawing(), project.drawing().qr_code_groups);
-  for (const std::size_t i : indices) {
-    Shape copy = project.drawing().shapes()[i];
-    const std::string source_name = copy.name;
-    std::string name = unused_name(copy.name + " copy", taken);
-    taken.push_back(name);
-    copy = copy.offset(d, d);
-    copy.set_name(std::move(name));
-    copy.geometry_revision = 0;
-    groups.apply(copy);
-    toolpath_sync::add_shape_maybe_duplicating_raster_toolpath(store, source_name, std::move(copy), toolpaths);
-  }
+  // The copies are one undo step.
+  core::undo_manager::record_as_one_step(project.undo_manager(), [&] {
+    for (const std::size_t i : indices) {
+      Shape copy = project.drawing().shapes()[i];
+      const std::string source_name = copy.name;
+      std::string name = unused_name(copy.name + " copy", taken);
+      taken.push_back(name);
+      copy = copy.offset(d, d);
+      copy.set_name(std::move(name));
+      copy.geometry_revision = 0;
+      groups.apply(copy);
+      toolpath_sync::add_shape_maybe_duplicating_raster_toolpath(store, source_name, std::move(copy), toolpaths);
+    }
+  });
   project.has_unsaved_changes = true;
   select_range(memory, primary, count, project.drawing().shapes().size());
 }

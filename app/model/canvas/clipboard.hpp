@@ -51,13 +51,15 @@ void perform_copy(ui_memory::UiMemory& memory, const core::project_store::Projec
 // Adds the stored copy to the active drawing, one paste offset further on
 // the sheet it was copied from. Raster images are pasted only into laser
 // projects; the dialogs say when some or all were left out. The pasted
-// shapes become the selection and the first of them the primary shape.
+// shapes are one undo step; they become the selection and the first of them
+// the primary shape.
 void perform_paste(ui_memory::UiMemory& memory, core::project_store::ProjectStore& store,
                    std::optional<std::size_t>& primary, toolpath_sync::ToolpathStore& toolpaths,
                    native_dialogs::NativeDialogs& dialogs);
 
 // Copies the effective selection within the drawing, each shape once in
-// ascending order, one paste offset away; the stored copy is not touched.
+// ascending order, one paste offset away, as one undo step; the stored copy
+// is not touched.
 void perform_duplicate(ui_memory::UiMemory& memory, core::project_store::ProjectStore& store,
                        std::optional<std::size_t>& primary, toolpath_sync::ToolpathStore& toolpaths);
 

@@ -283,6 +283,17 @@ const std::vector<Row>& rows() {
       {"Group Vectors", [](Bench& b) { group_selection(b.project(), b.memory, {0, 2, 3}); }},
       {"Ungroup Vectors", [](Bench& b) { ungroup_selection(b.project(), b.memory, {0, 2, 3}); },
        [](Bench& b) { group_selection(b.project(), b.memory, {0, 2, 3}); }},
+      {"Duplicate",
+       [](Bench& b) {
+         b.select({1, 3});
+         canvas::clipboard::perform_duplicate(b.memory, b.store, b.ui.primary_shape, b.toolpaths);
+       }},
+      {"Paste",
+       [](Bench& b) {
+         deferred_dialogs::MessagesAfterFrame dialogs(b.memory);
+         canvas::clipboard::perform_paste(b.memory, b.store, b.ui.primary_shape, b.toolpaths, dialogs);
+       },
+       [](Bench& b) { canvas::clipboard::copy_shapes(b.memory, b.project(), {1, 3}, [](std::string_view) {}); }},
       {"mirror in place",
        [](Bench& b) {
          state::MirrorPanel panel;
