@@ -332,6 +332,13 @@ const std::vector<Row>& rows() {
        }},
       {"quick join by snapping the ends",
        [](Bench& b) { drawing_ops::apply_quick_join(b.store, b.toolpaths, IndexList{4, 5}, 1, 0.5f); }},
+      {"drawings list: Delete of a group",
+       [](Bench& b) {
+         std::optional<state::QrCodeDraftState> qr;
+         drawings_list::delete_group_at(b.frame, {0, 2}, qr);
+       }},
+      {"drawings list: Duplicate of a group",
+       [](Bench& b) { drawings_list::duplicate_group_at(b.frame, {1, 3}); }},
       {"library icon with its toolpath",
        [](Bench& b) {
          ASSERT_TRUE(vector_library::dialog::apply_library_entry(b.project(), b.memory, icon(), true, b.toolpaths).ok());

@@ -12,6 +12,7 @@
 #include "app/model/slots/project_screen_slots.hpp"
 #include "app/model/toolpath_sync/toolpath_sync.hpp"
 #include "core/document/drawing/drawing.hpp"
+#include "core/document/undo/one_step.hpp"
 #include "core/document/undo/undo_manager.hpp"
 
 namespace app::drawings_list {
@@ -162,14 +163,17 @@ void duplicate_group_at(FrameState& frame, const Indices& indices) {
   const std::uint32_t group = project.drawing().take_vector_group_id();
   const float offset = duplicate_offset(project.unit);
   const std::size_t first_copy = project.drawing().shapes().size();
-  for (std::size_t index : sources) {
-    const std::string source_name = project.drawing().shapes()[index].name;
-    core::drawing::Shape copy = project.drawing().shapes()[index].offset(offset, offset);
-    copy.set_name(drawing_ops::unique_duplicate_shape_name(project.drawing().shapes(), source_name));
-    copy.vector_group_id = group;
-    toolpath_sync::add_shape_maybe_duplicating_raster_toolpath(frame.store, source_name, std::move(copy),
-                                                               frame.toolpaths);
-  }
+  // The group's copies are one undo step.
+  core::undo_manager::record_as_one_step(project.undo_manager(), [&] {
+    for (std::size_t index : sources) {
+      const std::string source_name = project.drawing().shapes()[index].name;
+      core::drawing::Shape copy = project.drawing().shapes()[index].offset(offset, offset);
+      copy.set_name(drawing_ops::unique_duplicate_shape_name(project.drawing().shapes(), source_name));
+      copy.vector_group_id = group;
+      toolpath_sync::add_shape_maybe_duplicating_raster_toolpath(frame.store, source_name, std::move(copy),
+                                                                 frame.toolpaths);
+    }
+  });
   project.has_unsaved_changes = true;
   std::optional<state::QrCodeDraftState> scratch;
   apply_vector_list_selection(frame, first_copy, {first_copy}, {group, false}, scratch);
@@ -211,12 +215,15 @@ void delete_group_at(FrameState& frame, const Indices& indices, std::optional<st
   }
   qr_draft.reset();
   const Indices doomed = sorted_within(indices, shapes.size());
-  for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) {
-    if (*it >= project.drawing().shapes().size()) continue;
-    frame.services.delete_drawing_shape_at_index(frame, *it);
-    project.has_unsaved_changes = true;
-    follow_deleted_shape(frame, *it);
-  }
+  // The group goes as one undo step.
+  core::undo_manager::record_as_one_step(project.undo_manager(), [&] {
+    for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) {
+      if (*it >= project.drawing().shapes().size()) continue;
+      frame.services.delete_drawing_shape_at_index(frame, *it);
+      project.has_unsaved_changes = true;
+      follow_deleted_shape(frame, *it);
+    }
+  });
   if (!doomed.empty()) drawing_ops::selection_records::mark_toolpaths_updated(frame.memory);
 }
 

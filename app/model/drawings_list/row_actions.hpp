@@ -56,14 +56,15 @@ std::vector<std::size_t> vector_row_shapes(const VectorSidebarAux& aux, const Ve
 float duplicate_offset(core_types::units::Unit unit);
 
 // Copies the shapes (ascending, each once) into one new group, named as
-// copies and moved by the duplicate offset, and selects the first copy.
+// copies and moved by the duplicate offset, as one undo step, and selects
+// the first copy.
 void duplicate_group_at(project_screen::FrameState& frame, const std::vector<std::size_t>& indices);
 // Copies one shape, standing alone, and selects the copy.
 void duplicate_shape_at(project_screen::FrameState& frame, std::size_t index);
 
-// Deletes the shapes from the highest index down, each with its undo step
-// and toolpath follow-up; a QR group's record goes with it and the QR draft
-// is cleared. The edited shape follows each deletion.
+// Deletes the shapes from the highest index down, all in one undo step, each
+// with its toolpath follow-up; a QR group's record goes with it and the QR
+// draft is cleared. The edited shape follows each deletion.
 void delete_group_at(project_screen::FrameState& frame, const std::vector<std::size_t>& indices,
                      std::optional<state::QrCodeDraftState>& qr_draft);
 // A shape row's Delete.
