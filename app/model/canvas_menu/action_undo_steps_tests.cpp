@@ -343,6 +343,25 @@ const std::vector<Row>& rows() {
        [](Bench& b) {
          ASSERT_TRUE(vector_library::dialog::apply_library_entry(b.project(), b.memory, icon(), true, b.toolpaths).ok());
        }},
+      {"Duplicate of a picture with its laser toolpath and a shape",
+       [](Bench& b) {
+         b.select({2, 6});
+         canvas::clipboard::perform_duplicate(b.memory, b.store, b.ui.primary_shape, b.toolpaths);
+       },
+       [](Bench& b) {
+         b.project().machine_type = core_types::machine::MachineType::LaserCutter;
+         core::drawing::RasterImage picture;
+         picture.width = 10.0f;
+         picture.height = 10.0f;
+         core::undo_manager::UndoManager scratch;
+         b.drawing().add_shape_as_built(Shape("photo", 0, picture), scratch);
+         ps::Toolpath engraving;
+         engraving.params = ps::LaserParams{};
+         engraving.laser_raster_image = ps::PersistedLaserLuma{};
+         engraving.shape_indices = {6};
+         b.project().toolpaths().insert_or_assign("photo", engraving);
+         toolpath_sync::sync_project_toolpaths(b.store, b.toolpaths);
+       }},
   };
   return table;
 }

@@ -243,9 +243,17 @@ void apply_batch_undo(ProjectStore& project, ToolpathStore& store, UndoAction& a
   auto* batch = std::get_if<undo::Batch>(&action.kind);
   if (!batch) return;
   for (auto member = batch->actions.rbegin(); member != batch->actions.rend(); ++member) {
-    if (is_toolpath_action(*member)) apply_toolpath_undo(project, store, *member);
-    else if (is_guideline_action(*member)) apply_guideline_undo(project.project.guidelines(), *member);
-    else project.project.drawing().apply_undo(*member);
+    if (is_toolpath_action(*member)) {
+      apply_toolpath_undo(project, store, *member);
+    } else if (is_guideline_action(*member)) {
+      apply_guideline_undo(project.project.guidelines(), *member);
+    } else {
+      // A picture added with its laser toolpath takes the toolpath along.
+      if (const auto* added = std::get_if<undo::ShapeAdded>(&member->kind); added && added->laser_companion) {
+        remove_from_project(project.project, added->shape.name);
+      }
+      project.project.drawing().apply_undo(*member);
+    }
   }
   after_applied(project, store);
 }
@@ -254,9 +262,21 @@ void apply_batch_redo(ProjectStore& project, ToolpathStore& store, UndoAction& a
   auto* batch = std::get_if<undo::Batch>(&action.kind);
   if (!batch) return;
   for (UndoAction& member : batch->actions) {
-    if (is_toolpath_action(member)) apply_toolpath_redo(project, store, member);
-    else if (is_guideline_action(member)) apply_guideline_redo(project.project.guidelines(), member);
-    else project.project.drawing().apply_redo(member);
+    if (is_toolpath_action(member)) {
+      apply_toolpath_redo(project, store, member);
+    } else if (is_guideline_action(member)) {
+      apply_guideline_redo(project.project.guidelines(), member);
+    } else {
+      project.project.drawing().apply_redo(member);
+      // The picture's laser toolpath comes back with it, on the shape.
+      if (const auto* added = std::get_if<undo::ShapeAdded>(&member.kind); added && added->laser_companion) {
+        Toolpath companion = *added->laser_companion;
+        companion.name = added->shape.name;
+        companion.shape_indices = {static_cast<std::uint64_t>(added->index)};
+        Project& p = project.project;
+        insert_toolpath_into_project(p, added->shape.name, std::move(companion), true, false, p.toolpaths().size());
+      }
+    }
   }
   after_applied(project, store);
 }

@@ -106,7 +106,8 @@ void apply_guideline_undo(std::vector<core::project_store::Guideline>& guideline
 void apply_guideline_redo(std::vector<core::project_store::Guideline>& guidelines, const UndoAction& action);
 
 // A batch's members, last to first (undo) or first to last (redo): toolpath
-// and guideline members as above, the others by the active sheet's drawing.
+// and guideline members as above, the others by the active sheet's drawing;
+// a picture added with its laser toolpath takes the toolpath out and back.
 // Any other step is dropped unapplied. The batch is left ready to be applied the other
 // way (see `Drawing::apply_undo`).
 void apply_batch_undo(ProjectStore& project, ToolpathStore& store, UndoAction& action);
