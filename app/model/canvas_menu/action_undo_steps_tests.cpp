@@ -362,6 +362,11 @@ const std::vector<Row>& rows() {
          b.project().toolpaths().insert_or_assign("photo", engraving);
          toolpath_sync::sync_project_toolpaths(b.store, b.toolpaths);
        }},
+      {"drawings list: drag a row to another place",
+       [](Bench& b) {
+         drawings_list::apply_vector_reorder(b.frame, drawings_list::VectorRowKey::shape(3),
+                                             drawings_list::VectorRowKey::shape(0));
+       }},
   };
   return table;
 }
