@@ -30,7 +30,9 @@
 #include "app/model/drawings_list/row_actions.hpp"
 #include "app/model/importers/import_commands.hpp"
 #include "app/model/importers/testing/import_fixtures.hpp"
+#include "app/model/drawing_ops/shape_editor_forms.hpp"
 #include "app/model/project_screen/shortcuts.hpp"
+#include "app/model/shape_panels/shape_form.hpp"
 #include "app/model/screen_state/frame_state.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/drawing_ops_slots.hpp"
@@ -366,6 +368,29 @@ const std::vector<Row>& rows() {
        [](Bench& b) {
          drawings_list::apply_vector_reorder(b.frame, drawings_list::VectorRowKey::shape(3),
                                              drawings_list::VectorRowKey::shape(0));
+       }},
+      {"new square from the shape form",
+       [](Bench& b) {
+         b.ui.square_draft.emplace();
+         state::ShapeEditForm& form = b.ui.shape_form;
+         form.x_text = "1";
+         form.y_text = "2";
+         form.width_text = "3";
+         form.height_text = "4";
+         form.corner_radius_texts = {"0", "0", "0", "0"};
+         form.rotation_text = "0";
+         ASSERT_TRUE(shape_panels::create_drafted_shape(b.frame, shape_panels::ShapeEditorKind::square,
+                                                        shape_panels::form_decimals(b.project()))
+                         .ok());
+       }},
+      {"size and rotation typed into the shape form",
+       [](Bench& b) {
+         b.ui.selected_shape = 3;
+         const int decimals = shape_panels::form_decimals(b.project());
+         drawing_ops::load_shape_form(b.ui.shape_form, b.drawing().shapes()[3], 3, decimals);
+         b.ui.shape_form.width_text = "20";
+         b.ui.shape_form.rotation_text = "30";
+         ASSERT_TRUE(shape_panels::save_edited_shape(b.frame, 3, decimals).ok());
        }},
   };
   return table;
