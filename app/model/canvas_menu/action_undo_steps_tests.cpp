@@ -191,6 +191,15 @@ void import_file(Bench& b, const std::string& name, std::string_view bytes) {
   ASSERT_TRUE(importers::dispatch_file_import(services, folder.write(name, bytes)).ok());
 }
 
+void add_numbered_text(Bench& b) {
+  core::drawing::Text text;
+  text.text = "Tag {n}";
+  text.font_size = 10.0f;
+  text.center_x = 10.0f;
+  core::undo_manager::UndoManager scratch;
+  b.drawing().add_shape_as_built(Shape("Label", 0, text), scratch);
+}
+
 struct Row {
   std::string action;
   std::function<void(Bench&)> act;
@@ -392,6 +401,22 @@ const std::vector<Row>& rows() {
          b.ui.shape_form.rotation_text = "30";
          ASSERT_TRUE(shape_panels::save_edited_shape(b.frame, 3, decimals).ok());
        }},
+      {"grid repeat of a numbered text",
+       [](Bench& b) {
+         std::optional<state::ShapeIndexSet> picks = state::ShapeIndexSet{6};
+         GridRepeatSettings settings;
+         settings.rows = "1";
+         settings.columns = "3";
+         store_grid_settings(b.memory, settings);
+         apply_grid_repeat_panel(b.memory, picks, VariableTextPlan{}, b.drawing(), b.history());
+       },
+       add_numbered_text},
+      {"circular repeat of a numbered text",
+       [](Bench& b) {
+         std::optional<state::ShapeIndexSet> picks = state::ShapeIndexSet{6};
+         apply_circular_repeat_panel(b.memory, picks, VariableTextPlan{}, b.drawing(), b.history());
+       },
+       add_numbered_text},
   };
   return table;
 }

@@ -7,6 +7,7 @@
 #include "app/model/drawing_ops/geometry_panels.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/drawing_ops_slots.hpp"
+#include "core/document/undo/one_step.hpp"
 #include "core_types/outside_file.hpp"
 #include "core_types/utf8.hpp"
 
@@ -44,9 +45,12 @@ bool apply_grid_repeat_panel(ui_memory::UiMemory& memory, std::optional<state::S
                              core::undo_manager::UndoManager& undo) {
   const std::vector<std::size_t> listed = sync_repeat_list(memory, slots::repeat_selected_indices, picks);
   memory.remove(slots::repeat_grid_message);
-  const core_types::Result<std::size_t> added = apply_grid_repeat(drawing, listed, grid_settings(memory), plan, undo);
-  if (!added) {
-    memory.set<std::string>(slots::repeat_grid_message, added.message());
+  // The numbers written into the sources and the copies are one step.
+  std::optional<core_types::Result<std::size_t>> added;
+  core::undo_manager::record_as_one_step(
+      undo, [&] { added = apply_grid_repeat(drawing, listed, grid_settings(memory), plan, undo); });
+  if (!*added) {
+    memory.set<std::string>(slots::repeat_grid_message, added->message());
     return false;
   }
   close_repeat_panel(memory, slots::repeat_selected_indices, slots::repeat_grid_message, picks);
@@ -72,10 +76,11 @@ bool apply_circular_repeat_panel(ui_memory::UiMemory& memory, std::optional<stat
   const std::vector<std::size_t> listed = sync_repeat_list(memory, slots::circular_repeat_selected_indices, picks);
   memory.remove(slots::circular_repeat_message);
   const CircularRepeatPanel panel = circular_panel(memory, drawing.shapes(), listed);
-  const core_types::Result<std::size_t> added =
-      apply_circular_repeat(drawing, listed, panel.texts, panel.choices, plan, undo);
-  if (!added) {
-    memory.set<std::string>(slots::circular_repeat_message, added.message());
+  std::optional<core_types::Result<std::size_t>> added;
+  core::undo_manager::record_as_one_step(
+      undo, [&] { added = apply_circular_repeat(drawing, listed, panel.texts, panel.choices, plan, undo); });
+  if (!*added) {
+    memory.set<std::string>(slots::circular_repeat_message, added->message());
     return false;
   }
   close_repeat_panel(memory, slots::circular_repeat_selected_indices, slots::circular_repeat_message, picks);

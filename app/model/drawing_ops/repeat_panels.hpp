@@ -42,8 +42,9 @@ void close_repeat_panel(ui_memory::UiMemory& memory, const IndexListSlot& list,
 GridRepeatSettings grid_settings(const ui_memory::UiMemory& memory);
 void store_grid_settings(ui_memory::UiMemory& memory, const GridRepeatSettings& settings);
 
-// "Apply Repeat" on the listed shapes: true, with the panel closed, when
-// the repeat ran; a refused repeat leaves its message under
+// "Apply Repeat" on the listed shapes, the numbers a variable text writes
+// into them and the copies as one undo step: true, with the panel closed,
+// when the repeat ran; a refused repeat leaves its message under
 // "repeat_grid_message", the drawing unchanged and the panel open.
 bool apply_grid_repeat_panel(ui_memory::UiMemory& memory, std::optional<state::ShapeIndexSet>& picks,
                              const std::optional<VariableTextPlan>& plan, core::drawing::Drawing& drawing,

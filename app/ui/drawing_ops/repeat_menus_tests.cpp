@@ -194,10 +194,11 @@ TEST(RepeatInputs, ApplyNumbersTheCopiesAsOneStepAndCloses) {
   EXPECT_EQ(s.texts(), (std::vector<std::string>{"Tag 1", "Tag 2", "Tag 3", "Tag 4"}));
   EXPECT_FALSE(s.picks.has_value());
   EXPECT_FALSE(s.memory.contains(slots::repeat_selected_indices));
-  // The source's own number is one step; the three copies another.
-  ASSERT_EQ(s.undo.undo_stack.size(), 2u);
+  // The source's own number and the three copies are one step.
+  ASSERT_EQ(s.undo.undo_stack.size(), 1u);
   ASSERT_TRUE(s.drawing.undo_last_action(s.undo));
   EXPECT_EQ(s.names(), (std::vector<std::string>{"Label"}));
+  EXPECT_EQ(s.texts(), (std::vector<std::string>{"Tag {n}"}));
 }
 
 TEST(RepeatInputs, TooManyCopiesShowsTheMessageInRedAndAddsNothing) {
