@@ -16,6 +16,7 @@
 #include "app/model/base/deferred_dialogs.hpp"
 #include "app/model/base/ui_memory.hpp"
 #include "app/model/canvas/clipboard.hpp"
+#include "app/model/canvas/trim_tool.hpp"
 #include "app/model/canvas_menu/canvas_menu.hpp"
 #include "app/model/drawing_ops/align_selection.hpp"
 #include "app/model/drawing_ops/boolean_panel.hpp"
@@ -40,6 +41,7 @@
 #include "app/model/toolpaths_tab/toolpaths_tab.hpp"
 #include "app/model/vector_library/catalog.hpp"
 #include "app/model/vector_library/library_dialog.hpp"
+#include "core/document/edits/trim_apply.hpp"
 #include "core/document/project/project.hpp"
 #include "core/shapes/shape.hpp"
 #include "core/shapes/testing/shape_makers.hpp"
@@ -417,6 +419,8 @@ const std::vector<Row>& rows() {
          apply_circular_repeat_panel(b.memory, picks, VariableTextPlan{}, b.drawing(), b.history());
        },
        add_numbered_text},
+      {"trim where two squares cross",
+       [](Bench& b) { canvas::trim_tool::trim_on_project(b.store, b.toolpaths, false, 5.0f, 0.0f, 0.5f); }},
   };
   return table;
 }
