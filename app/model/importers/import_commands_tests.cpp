@@ -169,6 +169,10 @@ TEST(ImportCommands, WhatADrawingLeavesOutIsTold) {
        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10mm\" height=\"10mm\" viewBox=\"0 0 10 10\">" + deep +
            "<path d=\"M0 0 L5 5\"/></svg>",
        "An element nested more than 256 levels deep was left out, with all it holds."},
+      {"arc.svg",
+       "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10mm\" height=\"10mm\" viewBox=\"0 0 10 10\">"
+       "<path d=\"M0 0 L5 5 A5 8 30 1 0 4e88 5e229\"/></svg>",
+       "A path was cut short at an arc too large to work out; the arc and the rest of the path were left out."},
   };
   for (const auto& row : rows) {
     app::importers::testing::TempFolder folder{"dispatch"};

@@ -509,7 +509,11 @@ bool PathBuilder::arc(double rx, double ry, double x_axis_degrees, bool large, b
   return true;
 }
 
-void read_path_data(std::string_view data, PathBuilder& path) {
+// Reads the data into the path, up to its end or its first error. True when
+// the error was an arc whose sums overflow (PathBuilder::arc): the data was
+// well formed but drew something that cannot be worked out, which the
+// reader's caller reports, unlike text it cannot read.
+bool read_path_data(std::string_view data, PathBuilder& path) {
   NumberCursor in(data);
   char command = '\0';
   RawPoint last_control{};
@@ -523,7 +527,7 @@ void read_path_data(std::string_view data, PathBuilder& path) {
       command = c;
       in.advance();
     } else if (command == '\0' || command == 'Z' || command == 'z') {
-      return;  // numbers without a command
+      return false;  // numbers without a command
     } else if (command == 'M') {
       command = 'L';  // further pairs of a move are lines
     } else if (command == 'm') {
@@ -535,7 +539,7 @@ void read_path_data(std::string_view data, PathBuilder& path) {
       return relative ? RawPoint{cur.x + x, cur.y + y} : RawPoint{x, y};
     };
     const char upper = upper_path_letter(command);
-    if (!have_start && upper != 'M') return;  // path data must start with a move
+    if (!have_start && upper != 'M') return false;  // path data must start with a move
     switch (upper) {
       case 'Z':
         path.close();
@@ -543,7 +547,7 @@ void read_path_data(std::string_view data, PathBuilder& path) {
       case 'M': {
         double x = 0.0;
         double y = 0.0;
-        if (!in.read(x) || !in.read(y)) return;
+        if (!in.read(x) || !in.read(y)) return false;
         path.move(pt(x, y));
         have_start = true;
         break;
@@ -551,26 +555,26 @@ void read_path_data(std::string_view data, PathBuilder& path) {
       case 'L': {
         double x = 0.0;
         double y = 0.0;
-        if (!in.read(x) || !in.read(y)) return;
+        if (!in.read(x) || !in.read(y)) return false;
         path.line(pt(x, y));
         break;
       }
       case 'H': {
         double x = 0.0;
-        if (!in.read(x)) return;
+        if (!in.read(x)) return false;
         path.line({relative ? cur.x + x : x, cur.y});
         break;
       }
       case 'V': {
         double y = 0.0;
-        if (!in.read(y)) return;
+        if (!in.read(y)) return false;
         path.line({cur.x, relative ? cur.y + y : y});
         break;
       }
       case 'C': {
         std::array<double, 6> v{};
         for (double& n : v) {
-          if (!in.read(n)) return;
+          if (!in.read(n)) return false;
         }
         const RawPoint c2 = pt(v[2], v[3]);
         path.cubic(pt(v[0], v[1]), c2, pt(v[4], v[5]));
@@ -580,7 +584,7 @@ void read_path_data(std::string_view data, PathBuilder& path) {
       case 'S': {
         std::array<double, 4> v{};
         for (double& n : v) {
-          if (!in.read(n)) return;
+          if (!in.read(n)) return false;
         }
         const bool follows_cubic = last_command == 'C' || last_command == 'S';
         const RawPoint c1 = follows_cubic ? RawPoint{2 * cur.x - last_control.x, 2 * cur.y - last_control.y} : cur;
@@ -592,7 +596,7 @@ void read_path_data(std::string_view data, PathBuilder& path) {
       case 'Q': {
         std::array<double, 4> v{};
         for (double& n : v) {
-          if (!in.read(n)) return;
+          if (!in.read(n)) return false;
         }
         const RawPoint q = pt(v[0], v[1]);
         path.quad(q, pt(v[2], v[3]));
@@ -602,7 +606,7 @@ void read_path_data(std::string_view data, PathBuilder& path) {
       case 'T': {
         double x = 0.0;
         double y = 0.0;
-        if (!in.read(x) || !in.read(y)) return;
+        if (!in.read(x) || !in.read(y)) return false;
         const bool follows_quad = last_command == 'Q' || last_command == 'T';
         const RawPoint q = follows_quad ? RawPoint{2 * cur.x - last_control.x, 2 * cur.y - last_control.y} : cur;
         path.quad(q, pt(x, y));
@@ -613,20 +617,21 @@ void read_path_data(std::string_view data, PathBuilder& path) {
         double rx = 0.0;
         double ry = 0.0;
         double rot = 0.0;
-        if (!in.read(rx) || !in.read(ry) || !in.read(rot)) return;
+        if (!in.read(rx) || !in.read(ry) || !in.read(rot)) return false;
         const auto large = in.flag();
         const auto sweep = large ? in.flag() : std::nullopt;
         double x = 0.0;
         double y = 0.0;
-        if (!sweep || !in.read(x) || !in.read(y)) return;
-        if (!path.arc(rx, ry, rot, *large, *sweep, pt(x, y))) return;
+        if (!sweep || !in.read(x) || !in.read(y)) return false;
+        if (!path.arc(rx, ry, rot, *large, *sweep, pt(x, y))) return true;
         break;
       }
       default:
-        return;  // an unknown command ends the data
+        return false;  // an unknown command ends the data
     }
     last_command = upper;
   }
+  return false;
 }
 
 // --- lengths and styles ---------------------------------------------------------
@@ -1036,7 +1041,7 @@ class Walker {
     if (!here.visible && !sink_.wants_hidden_paths()) return;
     PathBuilder path(here.transform, steps_);
     if (tag == Tag::path) {
-      read_path_data(attributes.value(Attr::d), path);
+      if (read_path_data(attributes.value(Attr::d), path)) sink_.arc_overflow();
     } else if (tag == Tag::rect) {
       const double w = length_attr(attributes, Attr::width, vw);
       const double h = length_attr(attributes, Attr::height, vh);

@@ -88,6 +88,10 @@ class SvgSink {
   // An element nested deeper than kMaxElementDepth, left out with all it
   // holds.
   virtual void too_deep() {}
+  // A path whose data stopped at an elliptical arc too large to work out
+  // (its centre, radii or sweep overflow): the arc and the rest of the data
+  // were left out, the steps before it are handed on as the path's.
+  virtual void arc_overflow() {}
 };
 
 // A document parsed but not yet walked: its size is known, and each walk

@@ -200,9 +200,11 @@ class BatchSink final : public svg_document::SvgSink {
   }
   void image(svg_document::SvgImage image) override { images.push_back({std::move(image)}); }
   void too_deep() override { ++too_deep_count; }
+  void arc_overflow() override { ++arc_overflow_count; }
 
   std::vector<SvgNode> images;
   std::size_t too_deep_count = 0;
+  std::size_t arc_overflow_count = 0;
 
  private:
   ImportBatch& batch_;
@@ -222,6 +224,14 @@ std::vector<SvgNode> walk_into(svg_document::SvgSource source, ImportBatch& batc
                         ? "An element nested more than " + depth + " levels deep was left out, with all it holds."
                         : std::to_string(sink.too_deep_count) + " elements nested more than " + depth +
                               " levels deep were left out, with all they hold.");
+  }
+  if (sink.arc_overflow_count > 0) {
+    batch.leave_out(sink.arc_overflow_count == 1
+                        ? "A path was cut short at an arc too large to work out; the arc and the rest of the "
+                          "path were left out."
+                        : std::to_string(sink.arc_overflow_count) +
+                              " paths were cut short at arcs too large to work out; each arc and the rest of its "
+                              "path were left out.");
   }
   return std::move(sink.images);
 }

@@ -367,6 +367,40 @@ TEST(ImportSvgFile, ElementsNestedTooDeepAreLeftOutAndCounted) {
   }
 }
 
+TEST(ImportSvgFile, PathsCutShortAtAnOverflowingArcAreCounted) {
+  // The end point's square overflows, so the arc's centre is no number.
+  const std::string overflow = "A5 8 30 1 0 4e88 5e229";
+  const std::string one =
+      "A path was cut short at an arc too large to work out; the arc and the rest of the path were left out.";
+  struct Case {
+    const char* name;
+    std::string body;
+    std::size_t shapes;
+    std::vector<std::string> left_out;
+  };
+  const Case cases[] = {
+      {"an ordinary arc", "<path d=\"M0 0 L10 0 A5 5 0 0 1 20 0\"/>", 1, {}},
+      {"the part before the arc is kept", "<path d=\"M0 0 L10 0 " + overflow + " L30 30\"/>", 1, {one}},
+      {"two such paths", "<path d=\"M0 0 H10 " + overflow + "\"/><path d=\"M0 5 H10 " + overflow + "\"/>", 2,
+       {"2 paths were cut short at arcs too large to work out; each arc and the rest of its path were left out."}},
+      {"nothing drawn before it", "<path d=\"M0 0 " + overflow + "\"/>", 0, {one}},
+      {"a hidden path is not told", "<path visibility=\"hidden\" d=\"M0 0 H10 " + overflow + "\"/><path d=\"M0 0 H1\"/>",
+       1, {}},
+      {"bad text after a good arc is no overflow", "<path d=\"M0 0 A5 5 0 0 1 10 0 A5 5 0 0 1 x\"/>", 1, {}},
+  };
+  for (const Case& c : cases) {
+    const TempFolder folder("svg-arc");
+    Project project;
+    RecordingRasterFillInstaller rasters;
+    std::vector<std::string> left_out;
+    const auto result = import_svg_into_project(project, rasters, folder.write("arc.svg", svg96(c.body)),
+                                                kMaxSvgFileBytes, nullptr, &left_out);
+    EXPECT_EQ(result.ok(), c.shapes > 0) << c.name;
+    EXPECT_EQ(project.drawing().shapes().size(), c.shapes) << c.name;
+    EXPECT_EQ(left_out, c.left_out) << c.name;
+  }
+}
+
 TEST(ImportSvgFile, ReadFailuresNameTheReaderReason) {
   const TempFolder folder("svg-read");
   const std::filesystem::path fifo = folder.path() / "x.svg";
