@@ -96,9 +96,12 @@ double within_one_turn(double degrees) {
 
 // Vertices (x, y, bulge) into a polyline's points, closing it when asked.
 std::vector<Point> bulged_points(const std::vector<std::array<double, 3>>& vertices, bool closed, float s) {
-  std::vector<Point> points{map(vertices[0][0], vertices[0][1], s)};
   const std::size_t n = vertices.size();
   const std::size_t segments = closed ? n : n - 1;
+  // Room for straight segments, the polyline's whole size when none bulges.
+  std::vector<Point> points;
+  points.reserve(segments + 1);
+  points.push_back(map(vertices[0][0], vertices[0][1], s));
   for (std::size_t i = 0; i < segments; ++i) {
     const auto& from = vertices[i];
     const auto& to = vertices[(i + 1) % n];
@@ -329,9 +332,11 @@ std::optional<std::vector<Point>> dxf_spline_to_polyline(const Entity& spline, f
 
 core_types::Result<ImportBatch> read_dxf_import_batch(Project& project, std::string_view text,
                                                       const std::string& import_name) {
-  auto drawing = dxf_reader::read_dxf_text(text);
-  if (!drawing.ok()) return core_types::Error("DXF load error: " + drawing.message());
-  const long code = drawing->insunits.value_or(0);
+  // The header's units first, wherever the header lies, and then the
+  // entities one at a time, so that none is kept beyond its shape.
+  const core_types::Result<dxf_reader::DxfOutline> outline = dxf_reader::outline_dxf_text(text);
+  if (!outline.ok()) return core_types::Error("DXF load error: " + outline.message());
+  const long code = outline->insunits.value_or(0);
   float s = 1.0f;
   if (code != 0) {
     const double mm = dxf_unit_millimetres(code);
@@ -339,8 +344,10 @@ core_types::Result<ImportBatch> read_dxf_import_batch(Project& project, std::str
                                                              : static_cast<float>(mm / 25.4);
   }
   ImportBatch batch(project, import_name, project.drawing().take_vector_group_id());
-  batch.reserve(drawing->entities.size());
-  for (const Entity& entity : drawing->entities) import_entity(batch, entity, s);
+  batch.reserve_counted(outline->entities, text.size());
+  const core_types::Status read =
+      dxf_reader::for_each_dxf_entity(text, [&](const Entity& entity) { import_entity(batch, entity, s); });
+  if (!read.ok()) return core_types::Error("DXF load error: " + read.message());
   if (batch.size() == 0) {
     std::string message(kDxfNothingToImport);
     for (const std::string& left_out : batch.left_out()) message += "\n" + left_out;

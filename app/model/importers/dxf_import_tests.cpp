@@ -227,6 +227,64 @@ TEST(ImportDxf, PolylinesCloseAndBulge) {
   EXPECT_EQ(polyline(project, 2).points[1].x, 105.0f);
 }
 
+TEST(ImportDxf, TheWholeTextIsReadWhereverItsPartsLie) {
+  // The entities are read one at a time, after a first pass for the units.
+  const std::string units_header =
+      groups({{0, "SECTION"}, {2, "HEADER"}, {9, "$INSUNITS"}, {70, "1"}, {0, "ENDSEC"}});
+  const std::string entities = groups({{0, "SECTION"}, {2, "ENTITIES"}}) + line(0, 0, 10, 0);
+  const std::string block = groups({{0, "SECTION"}, {2, "BLOCKS"}}) + line(0, 0, 99, 0) + groups({{0, "ENDSEC"}});
+  const std::string vertices = groups({{0, "POLYLINE"}, {10, "0"}, {20, "0"}, {70, "0"}, {0, "VERTEX"}, {10, "0"},
+                                       {20, "0"}, {0, "VERTEX"}, {10, "5"}, {20, "0"}, {0, "SEQEND"}});
+  const std::string stray_vertex = groups({{0, "VERTEX"}, {10, "7"}, {20, "0"}});
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<float> last_x;  // of each polyline, in order
+  };
+  const Case cases[] = {
+      {"units set after the entities", entities + groups({{0, "ENDSEC"}}) + units_header + groups({{0, "EOF"}}),
+       {254.0f}},
+      {"a block's entities are passed over", block + entities + groups({{0, "ENDSEC"}, {0, "EOF"}}), {10.0f}},
+      {"vertices join their polyline, not one after its end",
+       groups({{0, "SECTION"}, {2, "ENTITIES"}}) + vertices + stray_vertex + line(0, 0, 3, 0) +
+           groups({{0, "ENDSEC"}, {0, "EOF"}}),
+       {5.0f, 3.0f}},
+      {"the last entity ends with the text", entities, {10.0f}},
+  };
+  for (const Case& c : cases) {
+    Project project;
+    const auto result = run(project, c.text);
+    ASSERT_TRUE(result.ok()) << c.name << ": " << result.message();
+    ASSERT_EQ(project.drawing().shapes().size(), c.last_x.size()) << c.name;
+    for (std::size_t i = 0; i < c.last_x.size(); ++i) {
+      EXPECT_FLOAT_EQ(polyline(project, i).points.back().x, c.last_x[i]) << c.name << " shape " << i;
+    }
+  }
+}
+
+TEST(ImportDxf, ShapesAreGatheredInRoomTheFileIsWorth) {
+  // Room for every entity counted, made once: growing it on the way would
+  // hold the shapes twice over for a moment.
+  std::string many;
+  for (int i = 0; i < 70000; ++i) many += line(0, 0, 10, i);
+  Project project;
+  const std::string text = dxf(std::nullopt, many);
+  auto batch = read_dxf_import_batch(project, text, "many");
+  ASSERT_TRUE(batch.ok()) << batch.message();
+  EXPECT_EQ(batch->size(), 70000u);
+  EXPECT_EQ(batch->shapes().capacity(), 70000u);
+
+  // Entities that draw nothing are counted too, but get no more room than
+  // shapes weighing ten times the file.
+  std::string hidden;
+  for (int i = 0; i < 70000; ++i) hidden += groups({{0, "LINE"}, {60, "1"}});
+  const std::string sparse = dxf(std::nullopt, hidden + line(0, 0, 10, 0));
+  batch = read_dxf_import_batch(project, sparse, "sparse");
+  ASSERT_TRUE(batch.ok()) << batch.message();
+  EXPECT_EQ(batch->size(), 1u);
+  EXPECT_LE(batch->shapes().capacity() * sizeof(core::drawing::Shape), 10 * sparse.size());
+}
+
 TEST(BulgeArcSegmentPoints, StepsOfAtMostASixteenthTurn) {
   const auto points = bulge_arc_segment_points({0, 0}, {10, 0}, 0.5);
   ASSERT_EQ(points.size(), 10u);

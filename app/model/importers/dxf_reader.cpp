@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <utility>
 
 namespace app::importers::dxf_reader {
 
@@ -99,75 +100,162 @@ bool Entity::has(int code) const {
   return std::any_of(groups.begin(), groups.end(), [code](const Group& g) { return g.code == code; });
 }
 
-core_types::Result<DxfDrawing> read_dxf_text(std::string_view text) {
-  if (text.substr(0, 18) == "AutoCAD Binary DXF") {
-    return core_types::Error("binary DXF files are not supported; save the drawing as ASCII DXF");
-  }
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-  std::vector<Group> groups;
-  Lines lines(text);
-  std::string_view code_line;
-  while (lines.next(code_line)) {
-    if (trim(code_line).empty() && groups.empty()) continue;
-    const std::string_view code_text = trim(code_line);
-    int code = 0;
-    const auto [end, ec] = std::from_chars(code_text.data(), code_text.data() + code_text.size(), code);
-    if (code_text.empty() || ec != std::errc() || end != code_text.data() + code_text.size()) {
-      return core_types::Error("line " + std::to_string(lines.number()) + " should hold a group code but reads \"" +
-                               std::string(code_text.substr(0, 40)) + "\"");
-    }
-    std::string_view value;
-    if (!lines.next(value)) {
-      return core_types::Error("the file ends after group code " + std::to_string(code) + " without its value");
-    }
-    if (code == 0 && trim(value) == "EOF") break;
-    groups.push_back({code, std::string(trim(value)), lines.number()});
-  }
-  if (groups.empty()) return core_types::Error("the file holds no DXF groups");
+namespace {
 
-  DxfDrawing drawing;
-  std::string section;
-  for (std::size_t i = 0; i < groups.size(); ++i) {
-    const Group& g = groups[i];
-    if (g.code == 0 && g.value == "SECTION") {
-      section = (i + 1 < groups.size() && groups[i + 1].code == 2) ? groups[i + 1].value : std::string();
-      continue;
-    }
-    if (g.code == 0 && g.value == "ENDSEC") {
-      section.clear();
-      continue;
-    }
-    if (section == "HEADER" && g.code == 9 && g.value == "$INSUNITS") {
-      for (std::size_t j = i + 1; j < groups.size() && groups[j].code != 9 && groups[j].code != 0; ++j) {
-        if (groups[j].code == 70) {
-          if (const auto v = parse_number(groups[j].value); v && std::fabs(*v) < 2e9) {
-            drawing.insunits = static_cast<long>(*v);
-          }
-          break;
-        }
+// The groups of the text one by one, as two lines each: blank lines before
+// the first group are passed over, and the group (0, EOF) or the text's end
+// ends them.
+class GroupReader {
+ public:
+  explicit GroupReader(std::string_view text) : lines_(text) {}
+
+  // The next group's code, trimmed value and value line; false at the end
+  // or on a fault, which `fault` then holds.
+  bool next(int& code, std::string_view& value, std::size_t& line) {
+    std::string_view code_line;
+    while (lines_.next(code_line)) {
+      const std::string_view code_text = trim(code_line);
+      if (code_text.empty() && count_ == 0) continue;
+      const auto [end, ec] = std::from_chars(code_text.data(), code_text.data() + code_text.size(), code);
+      if (code_text.empty() || ec != std::errc() || end != code_text.data() + code_text.size()) {
+        fault_ = "line " + std::to_string(lines_.number()) + " should hold a group code but reads \"" +
+                 std::string(code_text.substr(0, 40)) + "\"";
+        return false;
       }
-      continue;
+      std::string_view raw;
+      if (!lines_.next(raw)) {
+        fault_ = "the file ends after group code " + std::to_string(code) + " without its value";
+        return false;
+      }
+      value = trim(raw);
+      if (code == 0 && value == "EOF") return false;
+      line = lines_.number();
+      ++count_;
+      return true;
     }
-    if (section != "ENTITIES" || g.code != 0) continue;
-    Entity entity;
-    entity.kind = g.value;
-    std::size_t j = i + 1;
-    for (; j < groups.size() && groups[j].code != 0; ++j) entity.groups.push_back(groups[j]);
-    i = j - 1;
-    if (entity.kind == "VERTEX" && !drawing.entities.empty() && drawing.entities.back().kind == "POLYLINE") {
-      // Vertices belong to the open polyline until its SEQEND.
-      drawing.entities.back().vertices.push_back(std::move(entity));
-      continue;
-    }
-    if (entity.kind == "SEQEND") {
-      // Closes the polyline; an extra marker keeps later VERTEX entities
-      // from joining it.
-      drawing.entities.push_back(std::move(entity));
-      continue;
-    }
-    drawing.entities.push_back(std::move(entity));
+    return false;
   }
-  return drawing;
+  // Why the groups ended early; empty when they did not.
+  const std::string& fault() const { return fault_; }
+  std::size_t count() const { return count_; }
+
+ private:
+  Lines lines_;
+  std::size_t count_ = 0;
+  std::string fault_;
+};
+
+std::string_view without_byte_order_mark(std::string_view text) {
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  return text;
+}
+
+constexpr std::string_view kBinary = "binary DXF files are not supported; save the drawing as ASCII DXF";
+constexpr std::string_view kNoGroups = "the file holds no DXF groups";
+
+// Follows the sections of a stream of groups: which one a group is in, and
+// the units the header sets. A section's name is the group right after its
+// (0, SECTION) when that group's code is 2; the units are the first code 70
+// after $INSUNITS before the next code 9 or 0.
+class SectionTracker {
+ public:
+  // Takes the next group; true when it starts an entity of the ENTITIES
+  // section (code 0 there, other than a section's start or end).
+  bool take(int code, std::string_view value) {
+    if (naming_) {
+      naming_ = false;
+      if (code == 2) section_.assign(value);
+    }
+    if (reading_units_) {
+      if (code == 9 || code == 0) {
+        reading_units_ = false;
+      } else if (code == 70) {
+        reading_units_ = false;
+        if (const auto v = parse_number(value); v && std::fabs(*v) < 2e9) insunits_ = static_cast<long>(*v);
+      }
+    }
+    if (code == 0 && value == "SECTION") {
+      section_.clear();
+      naming_ = true;
+      return false;
+    }
+    if (code == 0 && value == "ENDSEC") {
+      section_.clear();
+      return false;
+    }
+    if (section_ == "HEADER" && code == 9 && value == "$INSUNITS") {
+      reading_units_ = true;
+      return false;
+    }
+    return section_ == "ENTITIES" && code == 0;
+  }
+  const std::optional<long>& insunits() const { return insunits_; }
+
+ private:
+  std::string section_;
+  bool naming_ = false;
+  bool reading_units_ = false;
+  std::optional<long> insunits_;
+};
+
+}  // namespace
+
+core_types::Result<DxfOutline> outline_dxf_text(std::string_view text) {
+  if (text.substr(0, 18) == "AutoCAD Binary DXF") return core_types::Error(std::string(kBinary));
+  GroupReader groups(without_byte_order_mark(text));
+  SectionTracker sections;
+  DxfOutline outline;
+  int code = 0;
+  std::string_view value;
+  std::size_t line = 0;
+  while (groups.next(code, value, line)) {
+    if (sections.take(code, value) && value != "VERTEX" && value != "SEQEND") ++outline.entities;
+  }
+  if (!groups.fault().empty()) return core_types::Error(groups.fault());
+  if (groups.count() == 0) return core_types::Error(std::string(kNoGroups));
+  outline.insunits = sections.insunits();
+  return outline;
+}
+
+core_types::Status for_each_dxf_entity(std::string_view text, const std::function<void(const Entity&)>& take) {
+  if (text.substr(0, 18) == "AutoCAD Binary DXF") return core_types::Status::fail(std::string(kBinary));
+  GroupReader groups(without_byte_order_mark(text));
+  SectionTracker sections;
+  // The entity being read, and the one before it, held back while
+  // vertices may still join it.
+  Entity reading;
+  bool is_reading = false;
+  Entity held;
+  bool is_held = false;
+  const auto finish = [&] {
+    if (!is_reading) return;
+    is_reading = false;
+    if (is_held && reading.kind == "VERTEX" && held.kind == "POLYLINE") {
+      held.vertices.push_back(std::move(reading));
+      return;
+    }
+    if (is_held) take(held);
+    held = std::move(reading);
+    is_held = true;
+  };
+  int code = 0;
+  std::string_view value;
+  std::size_t line = 0;
+  while (groups.next(code, value, line)) {
+    if (code == 0) finish();
+    if (sections.take(code, value)) {
+      reading = Entity{};
+      reading.kind.assign(value);
+      is_reading = true;
+    } else if (is_reading) {
+      reading.groups.push_back({code, std::string(value), line});
+    }
+  }
+  if (!groups.fault().empty()) return core_types::Status::fail(groups.fault());
+  if (groups.count() == 0) return core_types::Status::fail(std::string(kNoGroups));
+  finish();
+  if (is_held) take(held);
+  return {};
 }
 
 double de_boor(int degree, const std::vector<double>& knots, const std::vector<double>& control, double t) {

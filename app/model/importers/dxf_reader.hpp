@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,14 +43,26 @@ struct Entity {
   bool has(int code) const;
 };
 
-struct DxfDrawing {
+// What a first pass over the text finds: the header's units and how many
+// entities the ENTITIES section starts that are not vertices or sequence
+// ends, each of which may make a shape.
+struct DxfOutline {
   std::optional<long> insunits;  // $INSUNITS, when the header sets it
-  std::vector<Entity> entities;
+  std::size_t entities = 0;
 };
 
-// The drawing, or the reason (a sentence fragment without prefix) why the
-// text is no DXF this reader understands.
-core_types::Result<DxfDrawing> read_dxf_text(std::string_view text);
+// The outline of the text, or the reason (a sentence fragment without
+// prefix) why the text is no DXF this reader understands. Nothing is kept
+// of the groups read.
+core_types::Result<DxfOutline> outline_dxf_text(std::string_view text);
+
+// Hands each entity of the ENTITIES section to `take` in order, vertices
+// gathered into the old-style POLYLINE before them, one at a time: the
+// entity is lent for the call only, so that no more than one (and the
+// polyline being gathered) is held however long the text. Blocks, tables
+// and objects are passed over. The same reason as outline_dxf_text's when
+// the text does not read; entities before the fault have been handed on.
+core_types::Status for_each_dxf_entity(std::string_view text, const std::function<void(const Entity&)>& take);
 
 // The value of a non-rational B-spline of `degree` over `knots` at `t`
 // (de Boor), for one coordinate of its control points.

@@ -311,6 +311,11 @@ void ImportBatch::reserve(std::size_t expected) {
   shapes_.reserve(std::min(expected, kMostReserved));
 }
 
+void ImportBatch::reserve_counted(std::size_t counted, std::size_t file_bytes) {
+  const std::size_t worth = file_bytes / sizeof(Shape) * 10;
+  shapes_.reserve(std::min(counted, worth));
+}
+
 bool ImportBatch::add_polyline(std::vector<Point> points) {
   if (!thin_import_polyline_points(points)) return false;
   for (const Point& p : points) {

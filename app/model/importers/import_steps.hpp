@@ -93,6 +93,12 @@ class ImportBatch {
   // them again and again; at most 65,536, since the guess comes from the
   // file and a hostile one can promise far more than it holds.
   void reserve(std::size_t expected);
+  // Room for `counted` shapes, counted in a file of `file_bytes` that each
+  // may make, but for no more than the shapes that weigh ten times the
+  // file: a file of many tiny entities that draw nothing gets no more room
+  // than its size is worth, and one of ordinary entities is gathered
+  // without moving its shapes as the room grows.
+  void reserve_counted(std::size_t counted, std::size_t file_bytes);
 
   const std::vector<core::drawing::Shape>& shapes() const { return shapes_; }
   std::size_t size() const { return shapes_.size(); }
