@@ -10,7 +10,11 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <new>
+#include <type_traits>
 #include <numbers>
 #include <span>
 #include <utility>
@@ -360,12 +364,42 @@ struct RawPoint {
   double y = 0.0;
 };
 
+// Room for path steps kept from path to path. It grows by realloc, which
+// moves a large block by remapping it rather than copying it beside the
+// old one, and the room beyond the steps written is never touched, so that
+// it costs address space and not memory.
+class StepRoom {
+ public:
+  StepRoom() = default;
+  StepRoom(const StepRoom&) = delete;
+  StepRoom& operator=(const StepRoom&) = delete;
+  ~StepRoom() { std::free(data_); }
+
+  PathStep* data() const { return data_; }
+  std::size_t size() const { return size_; }
+  // Room for at least `steps`; std::bad_alloc when there is none.
+  void grow_to(std::size_t steps) {
+    if (steps <= size_) return;
+    if (steps > std::numeric_limits<std::size_t>::max() / sizeof(PathStep)) throw std::bad_alloc();
+    void* grown = std::realloc(data_, steps * sizeof(PathStep));
+    if (grown == nullptr) throw std::bad_alloc();
+    data_ = static_cast<PathStep*>(grown);
+    size_ = steps;
+  }
+
+ private:
+  PathStep* data_ = nullptr;
+  std::size_t size_ = 0;
+};
+
+static_assert(std::is_trivially_copyable_v<PathStep>);
+
 // Collects steps, read in the path's own coordinates (doubles) and stored
-// through the path's transform. `steps` is room kept from path to path:
-// its size is the room, not the count; the steps made are steps().
+// through the path's transform into `steps`, room kept from path to path;
+// the steps made are steps().
 class PathBuilder {
  public:
-  PathBuilder(const Affine& transform, std::vector<PathStep>& steps) : transform_(transform), steps_(steps) {}
+  PathBuilder(const Affine& transform, StepRoom& steps) : transform_(transform), steps_(steps) {}
 
   [[gnu::always_inline]] void move(RawPoint p) {
     Point* out = push(StepKind::move);
@@ -401,7 +435,7 @@ class PathBuilder {
   }
   RawPoint current() const { return current_; }
   void reserve(std::size_t steps) {
-    if (steps_.size() < count_ + steps) steps_.resize(count_ + steps);
+    steps_.grow_to(count_ + steps);
   }
   // The steps made so far.
   std::span<const PathStep> steps() const { return {steps_.data(), count_}; }
@@ -425,18 +459,18 @@ class PathBuilder {
   // vector's own growth, called for every step, cost more than the step.
   [[gnu::always_inline]] PathStep& slot() {
     if (count_ == steps_.size()) [[unlikely]] grow();
-    PathStep& step = steps_[count_++];
+    PathStep& step = steps_.data()[count_++];
     step = PathStep{};
     return step;
   }
-  [[gnu::noinline]] void grow() { steps_.resize(std::max<std::size_t>(16, 2 * steps_.size())); }
+  [[gnu::noinline]] void grow() { steps_.grow_to(std::max<std::size_t>(16, 2 * steps_.size())); }
   // A drawing step right after a close starts again at the subpath's start.
   void ensure_started() {
     if (closed_) move(start_);
   }
 
   Affine transform_;
-  std::vector<PathStep>& steps_;
+  StepRoom& steps_;
   std::size_t count_ = 0;
   RawPoint start_{};
   RawPoint current_{};
@@ -1092,7 +1126,7 @@ class Walker {
 
   int image_depth_ = 0;
   SvgSink& sink_;
-  std::vector<PathStep> steps_;
+  StepRoom steps_;
 };
 
 // Builds the tree of groups, paths, images and text.
@@ -1180,14 +1214,14 @@ std::optional<DataUrl> decode_data_url(std::string_view href) {
 }
 
 std::vector<PathStep> parse_path_data(std::string_view data) {
-  std::vector<PathStep> steps;
-  PathBuilder path{Affine{}, steps};
+  StepRoom room;
+  PathBuilder path{Affine{}, room};
   read_path_data(data, path);
-  steps.resize(path.steps().size());
-  return steps;
+  return std::vector<PathStep>(path.steps().begin(), path.steps().end());
 }
 
 struct SvgSource::Parsed {
+  std::string text;  // the text parsed in place, when it was handed over
   pugi::xml_document xml;
   pugi::xml_node root;
   double width = 0.0;
@@ -1212,6 +1246,18 @@ double SvgSource::height() const { return parsed_->height; }
 core_types::Result<SvgSource> SvgSource::read(std::string_view bytes, int image_depth) {
   auto parsed = std::make_unique<Parsed>();
   const pugi::xml_parse_result result = parsed->xml.load_buffer(bytes.data(), bytes.size());
+  return finish_reading(std::move(parsed), result, image_depth);
+}
+
+core_types::Result<SvgSource> SvgSource::read_owned(std::string text) {
+  auto parsed = std::make_unique<Parsed>();
+  parsed->text = std::move(text);
+  const pugi::xml_parse_result result = parsed->xml.load_buffer_inplace(parsed->text.data(), parsed->text.size());
+  return finish_reading(std::move(parsed), result, 0);
+}
+
+core_types::Result<SvgSource> SvgSource::finish_reading(std::unique_ptr<Parsed> parsed,
+                                                        const pugi::xml_parse_result& result, int image_depth) {
   if (!result) {
     return core_types::Error(std::string(result.description()) + " at offset " + std::to_string(result.offset));
   }

@@ -26,6 +26,10 @@
 #include "core/shapes/shape.hpp"
 #include "core_types/result.hpp"
 
+namespace pugi {
+struct xml_parse_result;
+}
+
 namespace app::importers::svg_document {
 
 using core::drawing::Point;
@@ -100,6 +104,9 @@ class SvgSource {
  public:
   // The parsed document, or the parser's reason (without any prefix) why not.
   static core_types::Result<SvgSource> read(std::string_view bytes, int image_depth = 0);
+  // The same for text handed over, which is parsed where it lies instead
+  // of in a copy, and kept as long as the source.
+  static core_types::Result<SvgSource> read_owned(std::string text);
 
   SvgSource(SvgSource&&) noexcept;
   SvgSource& operator=(SvgSource&&) noexcept;
@@ -112,6 +119,8 @@ class SvgSource {
  private:
   struct Parsed;
   explicit SvgSource(std::unique_ptr<Parsed> parsed);
+  static core_types::Result<SvgSource> finish_reading(std::unique_ptr<Parsed> parsed,
+                                                      const pugi::xml_parse_result& result, int image_depth);
   std::unique_ptr<Parsed> parsed_;
 };
 

@@ -44,6 +44,32 @@ Point segment_end(const ContourSegment& segment) {
   return std::visit([](const auto& s) { return s.end; }, segment);
 }
 
+// The two ways a subpath is handed over, read alike: its segments by index,
+// its start and whether it was closed.
+class HeldSegments {
+ public:
+  explicit HeldSegments(const SvgContour& contour) : contour_(contour) {}
+  std::size_t size() const { return contour_.segments.size(); }
+  const ContourSegment& segment(std::size_t i) const { return contour_.segments[i]; }
+  Point start() const { return contour_.start; }
+  bool closed() const { return contour_.closed; }
+
+ private:
+  const SvgContour& contour_;
+};
+
+class LentSegments {
+ public:
+  explicit LentSegments(const ContourSource& source) : source_(source) {}
+  std::size_t size() const { return source_.size(); }
+  ContourSegment segment(std::size_t i) const { return source_.segment(i); }
+  Point start() const { return source_.start; }
+  bool closed() const { return source_.closed; }
+
+ private:
+  const ContourSource& source_;
+};
+
 // How far an outline may stray from the circle that replaces it: 0.05 mm or
 // 0.5 % of the radius, the larger. Importer coordinates are CSS pixels,
 // 96 to the inch.
@@ -52,15 +78,16 @@ float circle_gap(float radius) {
   return std::max(kGapPixels, 0.005f * radius);
 }
 
-std::optional<CircleResult> four_cubic_circle(const SvgContour& contour) {
-  if (!contour.closed || contour.segments.size() != 4) return std::nullopt;
-  for (const ContourSegment& s : contour.segments) {
-    if (!std::holds_alternative<CubicTo>(s)) return std::nullopt;
+template <class Segments>
+std::optional<CircleResult> four_cubic_circle(const Segments& contour) {
+  if (!contour.closed() || contour.size() != 4) return std::nullopt;
+  for (std::size_t i = 0; i < 4; ++i) {
+    if (!std::holds_alternative<CubicTo>(contour.segment(i))) return std::nullopt;
   }
-  const Point p1 = segment_end(contour.segments[0]);
-  const Point p2 = segment_end(contour.segments[1]);
-  const Point p3 = segment_end(contour.segments[2]);
-  const auto circle = circumcircle(contour.start, p1, p2);
+  const Point p1 = segment_end(contour.segment(0));
+  const Point p2 = segment_end(contour.segment(1));
+  const Point p3 = segment_end(contour.segment(2));
+  const auto circle = circumcircle(contour.start(), p1, p2);
   if (!circle || !(circle->radius > 1e-6f) || !std::isfinite(circle->radius)) return std::nullopt;
   const float tolerance = std::max(circle->radius, 1e-6f) * 0.02f;
   if (!on_circle(p1, *circle, tolerance) || !on_circle(p2, *circle, tolerance) || !on_circle(p3, *circle, tolerance)) {
@@ -69,8 +96,9 @@ std::optional<CircleResult> four_cubic_circle(const SvgContour& contour) {
   // The corners of any rectangle lie on one circle too: the curves between
   // the ends must follow the circle, which their middles show.
   const float gap = circle_gap(circle->radius);
-  Point from = contour.start;
-  for (const ContourSegment& s : contour.segments) {
+  Point from = contour.start();
+  for (std::size_t i = 0; i < 4; ++i) {
+    const ContourSegment& s = contour.segment(i);
     const auto& cubic = std::get<CubicTo>(s);
     if (!on_circle(combine(0.125f, from, 0.375f, cubic.control1, 0.375f, cubic.control2, 0.125f, cubic.end), *circle,
                    gap)) {
@@ -78,7 +106,7 @@ std::optional<CircleResult> four_cubic_circle(const SvgContour& contour) {
     }
     from = cubic.end;
   }
-  return CircleResult{circle->center, circle->radius, circle_start_index(circle->center, contour.start)};
+  return CircleResult{circle->center, circle->radius, circle_start_index(circle->center, contour.start())};
 }
 
 // Whether sampling the segments gives at least 2 points (their count is at
@@ -99,16 +127,21 @@ bool gives_two_points(const std::vector<core::drawing::JoinedPathSegment>& segme
   return count >= 2;
 }
 
-std::optional<JoinedPathResult> joined_lines_and_arcs(const SvgContour& contour, bool find_orientation) {
+template <class Segments>
+std::optional<JoinedPathResult> joined_lines_and_arcs(const Segments& contour, bool find_orientation) {
   // Only curves can make arcs; a run of lines stays a polyline.
-  const bool any_curve = std::any_of(contour.segments.begin(), contour.segments.end(),
-                                     [](const ContourSegment& s) { return !std::holds_alternative<LineTo>(s); });
+  bool any_curve = false;
+  for (std::size_t i = 0; i < contour.size() && !any_curve; ++i) {
+    any_curve = !std::holds_alternative<LineTo>(contour.segment(i));
+  }
   if (!any_curve) return std::nullopt;
   std::vector<core::drawing::JoinedPathSegment> segments;
-  segments.reserve(contour.segments.size());
+  segments.reserve(contour.size());
   bool has_arc = false;
-  Point cursor = contour.start;
-  for (const ContourSegment& segment : contour.segments) {
+  const Point start = contour.start();
+  Point cursor = start;
+  for (std::size_t i = 0; i < contour.size(); ++i) {
+    const ContourSegment& segment = contour.segment(i);
     if (const auto* line = std::get_if<LineTo>(&segment)) {
       if (contour_hypot(line->end.x - cursor.x, line->end.y - cursor.y) > 1e-6f) {
         segments.emplace_back(core::drawing::LineSegment{cursor, line->end});
@@ -138,29 +171,30 @@ std::optional<JoinedPathResult> joined_lines_and_arcs(const SvgContour& contour,
   if (segments.empty() || !has_arc) return std::nullopt;
   // The close command draws a straight line back to the start; the path
   // keeps it as a segment of its own, so its arcs stay arcs.
-  if (contour.closed &&
-      (std::fabs(cursor.x - contour.start.x) > 1e-4f || std::fabs(cursor.y - contour.start.y) > 1e-4f)) {
-    segments.emplace_back(core::drawing::LineSegment{cursor, contour.start});
+  if (contour.closed() && (std::fabs(cursor.x - start.x) > 1e-4f || std::fabs(cursor.y - start.y) > 1e-4f)) {
+    segments.emplace_back(core::drawing::LineSegment{cursor, start});
   }
   if (!find_orientation) {
     if (!gives_two_points(segments)) return std::nullopt;
-    return JoinedPathResult{std::move(segments), contour.closed, false};
+    return JoinedPathResult{std::move(segments), contour.closed(), false};
   }
   const std::optional<bool> clockwise = joined_path_is_clockwise(segments);
   if (!clockwise) return std::nullopt;
-  return JoinedPathResult{std::move(segments), contour.closed, *clockwise};
+  return JoinedPathResult{std::move(segments), contour.closed(), *clockwise};
 }
 
-std::vector<Point> sampled_points(const SvgContour& contour, int samples_per_curve) {
+template <class Segments>
+std::vector<Point> sampled_points(const Segments& contour, int samples_per_curve) {
   const int m = std::max(samples_per_curve, 2);
   std::size_t count = 2;
-  for (const ContourSegment& segment : contour.segments) {
-    count += std::holds_alternative<LineTo>(segment) ? 1 : static_cast<std::size_t>(m);
+  for (std::size_t i = 0; i < contour.size(); ++i) {
+    count += std::holds_alternative<LineTo>(contour.segment(i)) ? 1 : static_cast<std::size_t>(m);
   }
   std::vector<Point> points;
   points.reserve(count);
-  points.push_back(contour.start);
-  for (const ContourSegment& segment : contour.segments) {
+  points.push_back(contour.start());
+  for (std::size_t k = 0; k < contour.size(); ++k) {
+    const ContourSegment& segment = contour.segment(k);
     const Point p = points.back();
     if (const auto* line = std::get_if<LineTo>(&segment)) {
       points.push_back(line->end);
@@ -181,7 +215,7 @@ std::vector<Point> sampled_points(const SvgContour& contour, int samples_per_cur
       }
     }
   }
-  if (contour.closed) {
+  if (contour.closed()) {
     const Point first = points.front();
     const Point last = points.back();
     if (std::fabs(last.x - first.x) > 1e-6f || std::fabs(last.y - first.y) > 1e-6f) points.push_back(first);
@@ -327,15 +361,28 @@ std::optional<core::drawing::ArcSegment> try_cubic_as_arc(Point p0, Point c1, Po
   return arc;
 }
 
-Classification classify_svg_contour(const SvgContour& contour, int samples_per_curve, bool find_orientation) {
-  if (contour.segments.empty()) return PolylineResult{{contour.start}};
+namespace {
+
+template <class Segments>
+Classification classify(const Segments& contour, int samples_per_curve, bool find_orientation) {
+  if (contour.size() == 0) return PolylineResult{{contour.start()}};
   if (auto circle = four_cubic_circle(contour)) return *circle;
   if (auto joined = joined_lines_and_arcs(contour, find_orientation)) return std::move(*joined);
   std::vector<Point> points = sampled_points(contour, samples_per_curve);
   if (points.size() >= 8) {
-    if (auto circle = circular_ring(points, contour.start)) return *circle;
+    if (auto circle = circular_ring(points, contour.start())) return *circle;
   }
   return PolylineResult{std::move(points)};
+}
+
+}  // namespace
+
+Classification classify_svg_contour(const SvgContour& contour, int samples_per_curve, bool find_orientation) {
+  return classify(HeldSegments(contour), samples_per_curve, find_orientation);
+}
+
+Classification classify_svg_contour(const ContourSource& contour, int samples_per_curve, bool find_orientation) {
+  return classify(LentSegments(contour), samples_per_curve, find_orientation);
 }
 
 }  // namespace app::importers::svg_geometry

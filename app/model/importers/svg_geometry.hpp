@@ -7,6 +7,7 @@
 // of sampled points. Pure 32-bit arithmetic; importer coordinates (y up).
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -61,6 +62,20 @@ using Classification = std::variant<CircleResult, JoinedPathResult, PolylineResu
 // path's `clockwise` is left false, for a caller that moves the path first
 // and finds its orientation where it ends up (joined_path_is_clockwise).
 Classification classify_svg_contour(const SvgContour& contour, int samples_per_curve, bool find_orientation = true);
+
+// A subpath kept elsewhere (the steps a path was read into), each segment
+// made as it is asked for, so that a long subpath is not copied into a
+// contour before it is classified; read as an SvgContour holding them.
+class ContourSource {
+ public:
+  virtual ~ContourSource() = default;
+  virtual std::size_t size() const = 0;
+  virtual ContourSegment segment(std::size_t index) const = 0;
+  Point start;
+  bool closed = false;
+};
+Classification classify_svg_contour(const ContourSource& contour, int samples_per_curve,
+                                    bool find_orientation = true);
 
 // The circular arc the cubic curve P0, C1, C2, P3 traces, or none.
 std::optional<core::drawing::ArcSegment> try_cubic_as_arc(Point p0, Point c1, Point c2, Point p3);

@@ -43,56 +43,63 @@ std::int32_t le32s(std::string_view b, std::size_t at) {
 
 Point to_importer(Point p, double height) { return {p.x, static_cast<float>(height - p.y)}; }
 
-// Hands each subpath of the path to `take` as a contour in importer
-// coordinates, all built in the one `contour`, which keeps its room from
-// path to path.
-template <class Take>
-void for_each_contour(std::span<const PathStep> steps, double height, sg::SvgContour& contour, Take&& take) {
-  bool building = false;
-  const auto finish = [&](bool closed) {
-    if (!building) return;
-    contour.closed = closed;
-    take(static_cast<const sg::SvgContour&>(contour));
-    building = false;
-  };
-  for (const PathStep& step : steps) {
+// One subpath as the steps it was read into, each segment turned into
+// importer coordinates as it is asked for.
+class StepContour final : public sg::ContourSource {
+ public:
+  StepContour(std::span<const PathStep> steps, Point start_point, bool is_closed, double height)
+      : steps_(steps), height_(height) {
+    start = start_point;
+    closed = is_closed;
+  }
+  std::size_t size() const override { return steps_.size(); }
+  sg::ContourSegment segment(std::size_t index) const override {
+    const PathStep& step = steps_[index];
     switch (step.kind) {
-      case StepKind::move: {
-        finish(false);
-        contour.segments.clear();
-        contour.start = to_importer(step.points[0], height);
-        contour.closed = false;
-        building = true;
-        break;
-      }
-      case StepKind::line:
-        if (building) contour.segments.emplace_back(sg::LineTo{to_importer(step.points[0], height)});
-        break;
-      case StepKind::quad:
-        if (building) {
-          contour.segments.emplace_back(
-              sg::QuadTo{to_importer(step.points[0], height), to_importer(step.points[1], height)});
-        }
-        break;
+      case StepKind::quad: return sg::QuadTo{to_importer(step.points[0], height_), to_importer(step.points[1], height_)};
       case StepKind::cubic:
-        if (building) {
-          contour.segments.emplace_back(sg::CubicTo{to_importer(step.points[0], height),
-                                                    to_importer(step.points[1], height),
-                                                    to_importer(step.points[2], height)});
-        }
-        break;
-      case StepKind::close:
-        finish(true);
-        break;
+        return sg::CubicTo{to_importer(step.points[0], height_), to_importer(step.points[1], height_),
+                           to_importer(step.points[2], height_)};
+      default: return sg::LineTo{to_importer(step.points[0], height_)};
     }
   }
-  finish(false);
+
+ private:
+  std::span<const PathStep> steps_;
+  double height_;
+};
+
+// Hands each subpath of the path to `take` as a contour in importer
+// coordinates, lent from the steps themselves: a subpath is the run of
+// drawing steps after a move, up to the next move or close.
+template <class Take>
+void for_each_contour(std::span<const PathStep> steps, double height, Take&& take) {
+  bool building = false;
+  std::size_t first = 0;
+  Point start;
+  const auto finish = [&](std::size_t end, bool closed) {
+    if (!building) return;
+    take(static_cast<const sg::ContourSource&>(StepContour(steps.subspan(first, end - first), start, closed, height)));
+    building = false;
+  };
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    const PathStep& step = steps[i];
+    if (step.kind == StepKind::move) {
+      finish(i, false);
+      start = to_importer(step.points[0], height);
+      first = i + 1;
+      building = true;
+    } else if (step.kind == StepKind::close) {
+      finish(i, true);
+    }
+  }
+  finish(steps.size(), false);
 }
 
 // Joined paths are gathered without their orientation: whoever takes the
 // batch moves them (which finds it) or orients them where they are.
-void add_contour(ImportBatch& batch, const sg::SvgContour& contour) {
-  if (contour.segments.empty()) return;  // a lone move: a point, not a shape
+void add_contour(ImportBatch& batch, const sg::ContourSource& contour) {
+  if (contour.size() == 0) return;  // a lone move: a point, not a shape
   sg::Classification result = sg::classify_svg_contour(contour, kSamplesPerCurve, false);
   if (auto* circle = std::get_if<sg::CircleResult>(&result)) {
     if (!(circle->radius > 0.0f)) return;
@@ -139,6 +146,12 @@ core_types::Result<svg_document::SvgSource> parse(std::string_view bytes) {
   return source;
 }
 
+core_types::Result<svg_document::SvgSource> parse_owned(std::string text) {
+  auto source = svg_document::SvgSource::read_owned(std::move(text));
+  if (!source.ok()) return core_types::Error("SVG parse error: " + source.message());
+  return source;
+}
+
 // Fits the batch into 96% of the material, enlarging small artwork too,
 // and centres it; a batch it cannot fit keeps its place.
 void fit_to_material(const Project& project, ImportBatch& batch) {
@@ -156,14 +169,14 @@ void fit_to_material(const Project& project, ImportBatch& batch) {
   batch.scale_translate((min_x + max_x) / 2.0f, (min_y + max_y) / 2.0f, *factor, target.x, target.y);
 }
 
-void walk_node_into_batch(ImportBatch& batch, const SvgNode& node, double height, sg::SvgContour& contour) {
+void walk_node_into_batch(ImportBatch& batch, const SvgNode& node, double height) {
   if (const auto* group = std::get_if<svg_document::SvgGroup>(&node.value)) {
-    for (const SvgNode& child : group->children) walk_node_into_batch(batch, child, height, contour);
+    for (const SvgNode& child : group->children) walk_node_into_batch(batch, child, height);
     return;
   }
   const auto* path = std::get_if<svg_document::SvgPath>(&node.value);
   if (path == nullptr || !path->visible) return;
-  for_each_contour(path->steps, height, contour, [&](const sg::SvgContour& c) { add_contour(batch, c); });
+  for_each_contour(path->steps, height, [&](const sg::ContourSource& c) { add_contour(batch, c); });
 }
 
 std::size_t count_visible_paths(const std::vector<SvgNode>& nodes) {
@@ -182,8 +195,7 @@ ImportBatch tree_batch(const Project& project, const svg_document::SvgDocumentDa
                        std::uint32_t vector_group_id, const std::string& import_name) {
   ImportBatch batch(project, import_name, vector_group_id);
   batch.reserve(count_visible_paths(document.nodes));
-  sg::SvgContour contour;
-  for (const SvgNode& node : document.nodes) walk_node_into_batch(batch, node, document.height, contour);
+  for (const SvgNode& node : document.nodes) walk_node_into_batch(batch, node, document.height);
   return batch;
 }
 
@@ -196,7 +208,7 @@ class BatchSink final : public svg_document::SvgSink {
   bool wants_hidden_paths() const override { return false; }
   void path(std::span<const PathStep> steps, bool visible) override {
     if (!visible) return;
-    for_each_contour(steps, height_, contour_, [&](const sg::SvgContour& c) { add_contour(batch_, c); });
+    for_each_contour(steps, height_, [&](const sg::ContourSource& c) { add_contour(batch_, c); });
   }
   void image(svg_document::SvgImage image) override { images.push_back({std::move(image)}); }
   void too_deep() override { ++too_deep_count; }
@@ -209,7 +221,6 @@ class BatchSink final : public svg_document::SvgSink {
  private:
   ImportBatch& batch_;
   double height_;
-  sg::SvgContour contour_;
 };
 
 // Walks the document into the batch and returns its pictures; the parsed
@@ -276,8 +287,7 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> raster_declared_size(std:
 void walk_vdoc_node_for_import(Project& project, const SvgNode& node, std::size_t& shape_count,
                                std::uint32_t vector_group_id, const std::string& import_name, double height) {
   ImportBatch batch(project, import_name, vector_group_id);
-  sg::SvgContour contour;
-  walk_node_into_batch(batch, node, height, contour);
+  walk_node_into_batch(batch, node, height);
   shape_count += batch.size();
   batch.append_to(project);
 }
@@ -320,14 +330,16 @@ core_types::Result<bool> import_svg_into_project(Project& project, RasterFillIns
   options.kind = "an SVG drawing";
   options.utf8 = false;
   options.failure_prefix = "Failed to read SVG: ";
-  const core_types::Result<std::string> bytes = core_types::outside_file::read(path, options);
+  core_types::Result<std::string> bytes = core_types::outside_file::read(path, options);
   if (!bytes.ok()) return bytes.error();
-  auto source = parse(*bytes);
+  // Counted before the text is handed to the parser, which reads it in place.
+  const std::size_t tags = svg_document::count_drawing_tags(*bytes);
+  auto source = parse_owned(std::move(bytes).value());
   if (!source.ok()) return source.error();
   const std::uint32_t group = project.drawing().take_vector_group_id();
   const std::string name = import_name_for(path.string(), "Imported SVG");
   ImportBatch batch(project, name, group);
-  batch.reserve(svg_document::count_drawing_tags(*bytes));
+  batch.reserve(tags);
   const std::vector<SvgNode> images = walk_into(std::move(source).value(), batch);
   if (left_out != nullptr) left_out->insert(left_out->end(), batch.left_out().begin(), batch.left_out().end());
   if (batch.size() == 0) return raster_fallback(project, rasters, images);
