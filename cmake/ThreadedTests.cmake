@@ -37,6 +37,7 @@ set(QUARN_THREADED_TEST_FILES
   app/model/drawing_ops/nest_runner_tests.cpp
   app/model/trace_dialog/trace_dialog_tests.cpp
   app/model/importers/import_commands_tests.cpp
+  app/model/menus/artwork_commands_tests.cpp
   app/platform/curl_transport_tests.cpp)
 
 # quarn_threaded_tests(name folder name folder ...): the layer table.

@@ -331,7 +331,8 @@ std::optional<std::vector<Point>> dxf_spline_to_polyline(const Entity& spline, f
 }
 
 core_types::Result<ImportBatch> read_dxf_import_batch(Project& project, std::string_view text,
-                                                      const std::string& import_name) {
+                                                      const std::string& import_name,
+                                                      const std::function<void(float)>& progress) {
   // The header's units first, wherever the header lies, and then the
   // entities one at a time, so that none is kept beyond its shape.
   const core_types::Result<dxf_reader::DxfOutline> outline = dxf_reader::outline_dxf_text(text);
@@ -345,8 +346,14 @@ core_types::Result<ImportBatch> read_dxf_import_batch(Project& project, std::str
   }
   ImportBatch batch(project, import_name, project.drawing().take_vector_group_id());
   batch.reserve_counted(outline->entities, text.size());
-  const core_types::Status read =
-      dxf_reader::for_each_dxf_entity(text, [&](const Entity& entity) { import_entity(batch, entity, s); });
+  constexpr std::size_t kEntitiesBetweenReports = 16384;
+  std::size_t seen = 0;
+  const core_types::Status read = dxf_reader::for_each_dxf_entity(text, [&](const Entity& entity) {
+    import_entity(batch, entity, s);
+    if (progress && ++seen % kEntitiesBetweenReports == 0 && outline->entities > 0) {
+      progress(std::min(1.0f, static_cast<float>(seen) / static_cast<float>(outline->entities)));
+    }
+  });
   if (!read.ok()) return core_types::Error("DXF load error: " + read.message());
   if (batch.size() == 0) {
     std::string message(kDxfNothingToImport);
@@ -357,7 +364,8 @@ core_types::Result<ImportBatch> read_dxf_import_batch(Project& project, std::str
 }
 
 core_types::Result<ImportBatch> read_dxf_file_import_batch(Project& project, const std::filesystem::path& path,
-                                                           std::uint64_t max_bytes) {
+                                                           std::uint64_t max_bytes,
+                                                           const std::function<void(float)>& progress) {
   core_types::outside_file::ReadOptions options;
   options.max_bytes = max_bytes;
   options.kind = "a DXF drawing";
@@ -365,7 +373,7 @@ core_types::Result<ImportBatch> read_dxf_file_import_batch(Project& project, con
   options.failure_prefix = "DXF load error: ";
   const core_types::Result<std::string> bytes = core_types::outside_file::read(path, options);
   if (!bytes.ok()) return bytes.error();
-  return read_dxf_import_batch(project, *bytes, import_name_for(path.string(), "Imported DXF"));
+  return read_dxf_import_batch(project, *bytes, import_name_for(path.string(), "Imported DXF"), progress);
 }
 
 namespace {

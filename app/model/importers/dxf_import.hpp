@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,13 +47,17 @@ std::optional<std::vector<core::drawing::Point>> dxf_spline_to_polyline(const dx
 // The shapes of DXF text gathered, not stored yet, under a vector group
 // taken for them; a message when the text cannot be read or holds nothing
 // to import (the group is taken all the same once it is read).
+// `progress`, when given, is told the fraction of the entities read now
+// and then.
 core_types::Result<ImportBatch> read_dxf_import_batch(core::project_store::Project& project, std::string_view text,
-                                                      const std::string& import_name);
+                                                      const std::string& import_name,
+                                                      const std::function<void(float)>& progress = {});
 
 // The same for a file, read through the outside-file reader.
 core_types::Result<ImportBatch> read_dxf_file_import_batch(core::project_store::Project& project,
                                                            const std::filesystem::path& path,
-                                                           std::uint64_t max_bytes = kMaxDxfFileBytes);
+                                                           std::uint64_t max_bytes = kMaxDxfFileBytes,
+                                                           const std::function<void(float)>& progress = {});
 
 // The batch of DXF text already in memory, named `import_name`, appended as
 // it is: the number of shapes added, or a message.

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <exception>
+#include <new>
+#include <system_error>
 #include <utility>
 
 #include "app/model/base/repaint_signal.hpp"
@@ -109,43 +111,69 @@ void PictureImportWorkers::prepare(std::filesystem::path path, float material_wi
   next_ = Next{std::move(path), material_width, material_height, centre_x, centre_y};
 }
 
-void PictureImportWorkers::start(RasterImportHandle job, RasterImportProgress progress) {
+namespace {
+
+// Starts `run` for the job on a thread from `spawn`, kept in `threads`: its
+// outcome is stored in `outcomes` under the job, the job marked finished
+// and a frame asked for. When no thread starts, the job ends at once with
+// `not_started`, which the next frame reports.
+template <class Outcome, class Spawn>
+void launch_import_job(Spawn& spawn, std::vector<std::thread>& threads, std::mutex& mutex,
+                       std::map<const void*, Outcome>& outcomes, const RasterImportHandle& job,
+                       std::function<Outcome()> run, const char* not_started) {
   const void* key = job.get();
-  auto finish = [this, job, key](PictureOutcome outcome) {
+  auto finish = [&mutex, &outcomes, job, key](Outcome outcome) {
     {
-      std::lock_guard lock(mutex_);
-      outcomes_.insert_or_assign(key, std::move(outcome));
+      std::lock_guard lock(mutex);
+      outcomes.insert_or_assign(key, std::move(outcome));
     }
     std::lock_guard lock(job->mutex);
     job->inner.finished = true;
   };
-  Work run_work = work ? work : Work(decode_and_prepare_picture);
-  Next next = next_;
   try {
-    threads_.push_back(spawn([finish, run_work, next, progress]() {
-      PictureOutcome outcome = core_types::make_error("Failed to decode image: the import stopped unexpectedly");
-      try {
-        outcome = run_work(next.path, next.width, next.height, next.cx, next.cy, progress);
-      } catch (const std::exception& e) {
-        outcome = core_types::make_error(std::string("Failed to decode image: ") + e.what());
-      } catch (...) {
-      }
-      finish(std::move(outcome));
+    threads.push_back(spawn([finish, run = std::move(run)]() {
+      finish(run());
       repaint_signal::request_repaint();
     }));
   } catch (const std::exception&) {
-    // No thread: the job ends at once and the next frame reports it.
-    finish(core_types::make_error("The image import could not be started."));
+    finish(core_types::make_error(not_started));
   }
 }
 
-std::optional<PictureOutcome> PictureImportWorkers::take(const RasterImportHandle& job) {
-  std::lock_guard lock(mutex_);
-  const auto found = outcomes_.find(job.get());
-  if (found == outcomes_.end()) return std::nullopt;
-  PictureOutcome outcome = std::move(found->second);
-  outcomes_.erase(found);
+// The outcome stored for the job, taken out.
+template <class Outcome>
+std::optional<Outcome> take_import_outcome(std::mutex& mutex, std::map<const void*, Outcome>& outcomes,
+                                           const RasterImportHandle& job) {
+  std::lock_guard lock(mutex);
+  const auto found = outcomes.find(job.get());
+  if (found == outcomes.end()) return std::nullopt;
+  Outcome outcome = std::move(found->second);
+  outcomes.erase(found);
   return outcome;
+}
+
+}  // namespace
+
+void PictureImportWorkers::start(RasterImportHandle job, RasterImportProgress progress) {
+  Work run_work = work ? work : Work(decode_and_prepare_picture);
+  Next next = next_;
+  launch_import_job<PictureOutcome>(
+      spawn, threads_, mutex_, outcomes_, job,
+      [run_work, next, progress]() -> PictureOutcome {
+        PictureOutcome outcome = core_types::make_error("Failed to decode image: the import stopped unexpectedly");
+        try {
+          outcome = run_work(next.path, next.width, next.height, next.cx, next.cy, progress);
+        } catch (const std::exception& e) {
+          outcome = core_types::make_error(std::string("Failed to decode image: ") + e.what());
+        } catch (...) {
+        }
+        return outcome;
+      },
+      "The image import could not be started.");
+}
+
+std::optional<PictureOutcome> PictureImportWorkers::take(const RasterImportHandle& job) {
+  return take_import_outcome(mutex_, outcomes_, job);
 }
 
 std::optional<std::string> install_finished_picture(ImportServices& services, const RasterImportHandle& job) {
@@ -159,13 +187,155 @@ std::optional<std::string> install_finished_picture(ImportServices& services, co
   return std::nullopt;
 }
 
-// --- the dispatch ------------------------------------------------------------------
+// --- drawings imported in the background --------------------------------------------
 
 namespace {
 
 void report_placement(ImportServices& s, const Placement& placement) {
   if (placement.scaled_down) s.notices.push_back(scale_report_message(placement.factor));
 }
+
+constexpr std::string_view kReadingDrawing = "Reading the drawing\u2026";
+
+// What an import reads of a project: its units and kind, the material and
+// the layer that new shapes go on.
+void copy_import_settings(const Project& from, Project& to) {
+  to.unit = from.unit;
+  to.machine_type = from.machine_type;
+  to.reference_point = from.reference_point;
+  to.current_layer = from.current_layer;
+  to.width() = from.width();
+  to.height() = from.height();
+}
+
+}  // namespace
+
+DrawingOutcome prepare_drawing_import(const Project& project, const std::filesystem::path& path, ImportClass kind,
+                                      const RasterImportProgress& progress) {
+  const auto report = [&](std::string_view message, float fraction) {
+    if (progress) progress(message, fraction);
+  };
+  PreparedDrawing prepared;
+  prepared.kind = kind;
+  report(kReadingDrawing, 0.05f);
+  if (kind == ImportClass::svg) {
+    // Gathered in no group yet: the group is taken where it is stored.
+    core_types::Result<SvgFileBatch> read =
+        read_svg_file_import_batch(project, path, kMaxSvgFileBytes, 0, &prepared.placement, &prepared.notices);
+    if (!read.ok()) return read.error();
+    prepared.svg = std::move(read).value();
+  } else {
+    // The reader takes a group from the project it reads; it takes it from
+    // a project of the same settings that nothing else sees.
+    Project apart;
+    copy_import_settings(project, apart);
+    core_types::Result<ImportBatch> batch = read_dxf_file_import_batch(
+        apart, path, kMaxDxfFileBytes, [&](float fraction) { report(kReadingDrawing, 0.05f + 0.85f * fraction); });
+    if (!batch.ok()) return batch.error();
+    report("Placing the drawing\u2026", 0.9f);
+    prepared.placement = place_import_batch_at_real_size(project, *batch);
+    prepared.notices = batch->left_out();
+    prepared.dxf = std::move(batch).value();
+  }
+  report("Placing the drawing\u2026", 1.0f);
+  return prepared;
+}
+
+DrawingImportWorkers::~DrawingImportWorkers() {
+  for (std::thread& t : threads_) {
+    if (t.joinable()) t.join();
+  }
+}
+
+void DrawingImportWorkers::prepare(std::filesystem::path path, ImportClass kind, const Project& project) {
+  auto settings = std::make_shared<Project>();
+  copy_import_settings(project, *settings);
+  next_ = Next{std::move(path), kind, std::move(settings)};
+}
+
+void DrawingImportWorkers::start(RasterImportHandle job, RasterImportProgress progress) {
+  Next next = std::move(next_);
+  next_ = Next{};
+  if (!next.settings) next.settings = std::make_shared<Project>();
+  launch_import_job<DrawingOutcome>(
+      spawn, threads_, mutex_, outcomes_, job,
+      [next, progress]() -> DrawingOutcome {
+        DrawingOutcome outcome = core_types::make_error("The import stopped unexpectedly.");
+        try {
+          outcome = prepare_drawing_import(*next.settings, next.path, next.kind, progress);
+        } catch (const std::bad_alloc&) {
+          outcome = core_types::make_error("There is not enough memory to import this drawing.");
+        } catch (const std::exception& e) {
+          outcome = core_types::make_error(std::string("The import stopped: ") + e.what());
+        } catch (...) {
+        }
+        return outcome;
+      },
+      "The import could not be started.");
+}
+
+std::optional<DrawingOutcome> DrawingImportWorkers::take(const RasterImportHandle& job) {
+  return take_import_outcome(mutex_, outcomes_, job);
+}
+
+bool imports_in_background(const std::filesystem::path& path) {
+  const std::optional<ImportClass> kind = import_class_of(path);
+  if (kind != ImportClass::svg && kind != ImportClass::dxf) return false;
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error) || error) return false;
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  return !error && size >= kBackgroundDrawingBytes;
+}
+
+core_types::Status begin_drawing_import(ImportServices& s, DrawingImportWorkers& workers,
+                                        const std::filesystem::path& path) {
+  const std::optional<ImportClass> kind = import_class_of(path);
+  if (kind != ImportClass::svg && kind != ImportClass::dxf) return core_types::Status::fail(std::string(kUnsupportedImport));
+  workers.prepare(path, *kind, s.project);
+  const core_types::Status started = begin_async_raster_bitmap_import(s.memory, workers);
+  if (!started.ok()) {
+    s.notices.push_back(started.message());
+    return {};
+  }
+  repaint_signal::request_repaint();
+  return {};
+}
+
+std::optional<std::string> install_finished_drawing(ImportServices& s, DrawingImportWorkers& workers,
+                                                    const RasterImportHandle& job) {
+  std::optional<DrawingOutcome> outcome = workers.take(job);
+  if (!outcome) return std::nullopt;
+  if (!outcome->ok()) return outcome->message();
+  PreparedDrawing& prepared = outcome->value();
+  if (prepared.kind == ImportClass::svg && prepared.svg) {
+    // As the dispatch stores a file it has just read.
+    core_types::Result<bool> imported = core_types::make_error("");
+    {
+      const ImportHistory history(s.project);
+      prepared.svg->batch.set_vector_group(s.project.drawing().take_vector_group_id());
+      s.notices.insert(s.notices.end(), prepared.notices.begin(), prepared.notices.end());
+      imported = store_svg_file_import_batch(s.project, s.svg_rasters, *prepared.svg);
+      if (imported.ok() && !*imported) report_placement(s, prepared.placement);
+    }
+    if (!imported.ok()) return imported.message();
+    if (*imported) {
+      const core_types::Status installed = s.svg_rasters.install_pending(s.project, s.store);
+      if (!installed.ok()) return installed.message();
+    }
+  } else if (prepared.dxf) {
+    const ImportHistory history(s.project);
+    prepared.dxf->set_vector_group(s.project.drawing().take_vector_group_id());
+    report_placement(s, prepared.placement);
+    s.notices.insert(s.notices.end(), prepared.notices.begin(), prepared.notices.end());
+    prepared.dxf->append_to(s.project);
+  }
+  request_import_canvas_refresh(s.memory);
+  return std::nullopt;
+}
+
+// --- the dispatch ------------------------------------------------------------------
+
+namespace {
 
 void place_and_report(ImportServices& s, std::size_t first) {
   report_placement(s, place_imported_vectors_at_real_size(s.project, first));

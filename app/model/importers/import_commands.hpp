@@ -160,6 +160,63 @@ PictureOutcome decode_and_prepare_picture(const std::filesystem::path& path, flo
                                           float material_height, float centre_x, float centre_y,
                                           const RasterImportProgress& progress);
 
+// --- drawings imported in the background ---
+
+// SVG and DXF files of at least this many bytes are read by a background
+// job, so that the window keeps drawing and shows how far it is; smaller
+// ones are read at once.
+inline constexpr std::uintmax_t kBackgroundDrawingBytes = std::uintmax_t{1} << 20;
+
+// What a drawing job's worker leaves for the interface: the shapes
+// gathered and placed apart from the project, the pictures an SVG without
+// paths holds, and what the import tells.
+struct PreparedDrawing {
+  ImportClass kind = ImportClass::svg;
+  std::optional<SvgFileBatch> svg;
+  std::optional<ImportBatch> dxf;
+  Placement placement;
+  std::vector<std::string> notices;
+};
+using DrawingOutcome = core_types::Result<PreparedDrawing>;
+
+// Reads an SVG or DXF file as the dispatch would, but into shapes kept
+// apart: `project` is read (units, material, layer), never changed.
+DrawingOutcome prepare_drawing_import(const core::project_store::Project& project, const std::filesystem::path& path,
+                                      ImportClass kind, const RasterImportProgress& progress);
+
+// The worker side of drawing jobs, as PictureImportWorkers is for
+// pictures: each job runs prepare_drawing_import on a thread of its own
+// over a copy of what it reads of the project; threads are joined when
+// this goes.
+class DrawingImportWorkers final : public RasterImportWorkers {
+ public:
+  ~DrawingImportWorkers() override;
+
+  // What the next started job imports, and the project settings it reads.
+  void prepare(std::filesystem::path path, ImportClass kind, const core::project_store::Project& project);
+  void start(RasterImportHandle job, RasterImportProgress progress) override;
+
+  // The outcome of a finished job, taken out; none before it finished or
+  // for a job that is not a drawing job.
+  std::optional<DrawingOutcome> take(const RasterImportHandle& job);
+
+  // Starts a thread; replaced in tests to hold a job back.
+  std::function<std::thread(std::function<void()>)> spawn = [](std::function<void()> run) {
+    return std::thread(std::move(run));
+  };
+
+ private:
+  struct Next {
+    std::filesystem::path path;
+    ImportClass kind = ImportClass::svg;
+    std::shared_ptr<core::project_store::Project> settings;
+  };
+  Next next_;
+  std::mutex mutex_;
+  std::map<const void*, DrawingOutcome> outcomes_;
+  std::vector<std::thread> threads_;
+};
+
 // Everything the dispatch hands work to. `notices` and `errors` collect
 // what the caller shows: notices titled "Import", errors "Import error".
 struct ImportServices {
@@ -175,6 +232,21 @@ struct ImportServices {
 // Imports one file by its extension's class. A picture in a laser project
 // starts a background job and succeeds at once.
 core_types::Status dispatch_file_import(ImportServices& services, const std::filesystem::path& path);
+
+// Starts a drawing job for an SVG or DXF file, as dispatch_file_import
+// would import it; refused (in the notices) while another job runs.
+core_types::Status begin_drawing_import(ImportServices& services, DrawingImportWorkers& workers,
+                                        const std::filesystem::path& path);
+
+// Whether the file is a drawing large enough for a background job.
+bool imports_in_background(const std::filesystem::path& path);
+
+// Once a frame, after the interface found a drawing job finished: stores
+// its shapes as one undo step, as the dispatch would have. The failure
+// message, if any, is returned to be shown titled "Import error"; none
+// too when the job is no drawing job.
+std::optional<std::string> install_finished_drawing(ImportServices& services, DrawingImportWorkers& workers,
+                                                    const RasterImportHandle& job);
 
 // Once a frame, after the interface found a job
 // finished: installs its picture. The failure message, if any, is returned

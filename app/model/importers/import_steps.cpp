@@ -346,6 +346,11 @@ bool ImportBatch::add_unoriented_path(core::drawing::JoinedPath path) {
   return true;
 }
 
+void ImportBatch::set_vector_group(std::uint32_t id) {
+  vector_group_id_ = id;
+  for (Shape& shape : shapes_) shape.vector_group_id = id;
+}
+
 void ImportBatch::scale_translate(float sx, float sy, float k, float tx, float ty) {
   for (Shape& shape : shapes_) move_import_geometry(shape.geometry, sx, sy, k, tx, ty, true);
   polylines_unoriented_ = false;

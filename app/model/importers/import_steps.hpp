@@ -108,6 +108,10 @@ class ImportBatch {
   void leave_out(std::string sentence) { left_out_.push_back(std::move(sentence)); }
   const std::vector<std::string>& left_out() const { return left_out_; }
 
+  // Puts every shape of the batch in the vector group `id`, for a batch
+  // gathered apart from the project that it is stored in.
+  void set_vector_group(std::uint32_t id);
+
   // Moves and scales every shape of the batch as transform_new_shapes does.
   void scale_translate(float sx, float sy, float k, float tx, float ty);
 

@@ -322,9 +322,10 @@ std::size_t import_vdoc_tree_as_polylines(Project& project, const svg_document::
   return count;
 }
 
-core_types::Result<bool> import_svg_into_project(Project& project, RasterFillInstaller& rasters,
-                                                 const std::filesystem::path& path, std::uint64_t max_bytes,
-                                                 Placement* placement, std::vector<std::string>* left_out) {
+core_types::Result<SvgFileBatch> read_svg_file_import_batch(const Project& project, const std::filesystem::path& path,
+                                                            std::uint64_t max_bytes, std::uint32_t vector_group_id,
+                                                            Placement* placement,
+                                                            std::vector<std::string>* left_out) {
   core_types::outside_file::ReadOptions options;
   options.max_bytes = max_bytes;
   options.kind = "an SVG drawing";
@@ -336,13 +337,13 @@ core_types::Result<bool> import_svg_into_project(Project& project, RasterFillIns
   const std::size_t tags = svg_document::count_drawing_tags(*bytes);
   auto source = parse_owned(std::move(bytes).value());
   if (!source.ok()) return source.error();
-  const std::uint32_t group = project.drawing().take_vector_group_id();
   const std::string name = import_name_for(path.string(), "Imported SVG");
-  ImportBatch batch(project, name, group);
+  SvgFileBatch read{ImportBatch(project, name, vector_group_id), {}};
+  ImportBatch& batch = read.batch;
   batch.reserve(tags);
-  const std::vector<SvgNode> images = walk_into(std::move(source).value(), batch);
+  read.images = walk_into(std::move(source).value(), batch);
   if (left_out != nullptr) left_out->insert(left_out->end(), batch.left_out().begin(), batch.left_out().end());
-  if (batch.size() == 0) return raster_fallback(project, rasters, images);
+  if (batch.size() == 0) return read;
   if (placement != nullptr) {
     // Oriented once, where the placement leaves the shapes.
     batch.scale_translate_unoriented(0.0f, 0.0f, unit_factor(project), 0.0f, 0.0f);
@@ -350,8 +351,27 @@ core_types::Result<bool> import_svg_into_project(Project& project, RasterFillIns
   } else {
     batch.scale_translate(0.0f, 0.0f, unit_factor(project), 0.0f, 0.0f);
   }
-  batch.append_to(project);
+  return read;
+}
+
+core_types::Result<bool> store_svg_file_import_batch(Project& project, RasterFillInstaller& rasters,
+                                                     SvgFileBatch& read) {
+  if (read.batch.size() == 0) return raster_fallback(project, rasters, read.images);
+  read.batch.append_to(project);
   return false;
+}
+
+core_types::Result<bool> import_svg_into_project(Project& project, RasterFillInstaller& rasters,
+                                                 const std::filesystem::path& path, std::uint64_t max_bytes,
+                                                 Placement* placement, std::vector<std::string>* left_out) {
+  // The group is taken once the file has been read as SVG, as before any
+  // shape is made; the batch is gathered in it.
+  core_types::Result<SvgFileBatch> read =
+      read_svg_file_import_batch(project, path, max_bytes, project.drawing().next_vector_group_id(), placement,
+                                 left_out);
+  if (!read.ok()) return read.error();
+  read->batch.set_vector_group(project.drawing().take_vector_group_id());
+  return store_svg_file_import_batch(project, rasters, *read);
 }
 
 core_types::Result<bool> import_svg_bytes_into_project(Project& project, RasterFillInstaller& rasters,

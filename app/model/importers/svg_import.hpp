@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/model/importers/import_steps.hpp"
 #include "app/model/importers/svg_document.hpp"
 #include "core/document/project/project.hpp"
 #include "core_types/result.hpp"
@@ -88,6 +89,28 @@ core_types::Result<bool> import_svg_into_project(core::project_store::Project& p
                                                  std::uint64_t max_bytes = kMaxSvgFileBytes,
                                                  Placement* placement = nullptr,
                                                  std::vector<std::string>* left_out = nullptr);
+
+// What import_svg_into_project gathers from a file before it stores it:
+// the shapes, and the pictures for the raster search should there be none.
+struct SvgFileBatch {
+  ImportBatch batch;
+  std::vector<svg_document::SvgNode> images;
+};
+
+// The first half of import_svg_into_project, which reads the project but
+// does not change it: the shapes in project units, in the vector group
+// `vector_group_id`, and placed as it places them given `placement`.
+// `left_out` as there.
+core_types::Result<SvgFileBatch> read_svg_file_import_batch(const core::project_store::Project& project,
+                                                            const std::filesystem::path& path,
+                                                            std::uint64_t max_bytes, std::uint32_t vector_group_id,
+                                                            Placement* placement,
+                                                            std::vector<std::string>* left_out);
+
+// The second half: the shapes appended (false), or, when there are none,
+// the largest embedded picture handed to `rasters` (true).
+core_types::Result<bool> store_svg_file_import_batch(core::project_store::Project& project,
+                                                     RasterFillInstaller& rasters, SvgFileBatch& read);
 
 // An SVG held in memory (an icon): the shapes fitted to 96% of the material
 // and centred on it.

@@ -49,7 +49,11 @@ void ArtworkCommands::run_artwork_import_file_dialog(MenuContext& context,
     return;
   }
   ImportServices s = services(context);
-  const core_types::Status outcome = dispatch_file_import(s, *chosen);
+  // A large drawing is read by a job, the window drawing its progress; it
+  // is stored, and what it tells shown, once it has finished.
+  const core_types::Status outcome = importers::imports_in_background(*chosen)
+                                         ? importers::begin_drawing_import(s, drawings, *chosen)
+                                         : dispatch_file_import(s, *chosen);
   for (const std::string& notice : s.notices) dialogs.message(native_dialogs::Level::info, "Import", notice);
   if (!outcome.ok()) dialogs.message(native_dialogs::Level::info, "Import error", outcome.message());
 }
@@ -169,7 +173,11 @@ void ArtworkCommands::place_finished_picture(MenuContext& context) {
       context.memory.get<RasterImportHandle>(slots::raster_image_import_job);
   if (!job || !*job) return;
   ImportServices s = services(context);
+  if (std::optional<std::string> error = importers::install_finished_drawing(s, drawings, *job)) {
+    errors.push_back(std::move(*error));
+  }
   if (std::optional<std::string> error = install_finished_picture(s, *job)) errors.push_back(std::move(*error));
+  notices.insert(notices.end(), s.notices.begin(), s.notices.end());
 }
 
 void ArtworkCommands::show_waiting_messages(native_dialogs::NativeDialogs& dialogs) {

@@ -48,8 +48,9 @@ class ArtworkCommands : public ArtworkServices {
   // of a failure, and the notices, are for dialogs titled "Import".
   std::optional<std::string> import_dropped(MenuContext& context, const std::filesystem::path& path);
 
-  // When the running picture job has finished: installs its picture. A
-  // failure waits in `errors` for a dialog titled "Import error".
+  // When the running picture or drawing job has finished: installs its
+  // picture or stores its shapes. A failure waits in `errors` for a dialog
+  // titled "Import error", what the import tells in `notices`.
   void place_finished_picture(MenuContext& context);
 
   // Shows what waits: notices titled "Import", errors "Import error", the
@@ -59,6 +60,7 @@ class ArtworkCommands : public ArtworkServices {
   importers::DeferredRasterFillInstaller svg_rasters;
   importers::pdf::MupdfPdfImporter pdf;
   importers::PictureImportWorkers pictures;
+  importers::DrawingImportWorkers drawings;
   std::vector<std::string> notices;
   std::vector<std::string> errors;
   // The open trace window; none when closed.

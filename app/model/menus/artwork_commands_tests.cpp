@@ -5,9 +5,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <thread>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/model/base/ui_memory.hpp"
 #include "app/model/canvas/canvas_frame.hpp"
@@ -131,6 +134,22 @@ TEST_F(ArtworkCommandsTest, CancellingTheFileDialogDoesNothing) {
   EXPECT_EQ(dialogs.asked[1].title, "Import \u2014 SVG, DXF, PDF, AI, PNG, JPEG, TIFF, WebP, GIF");
 }
 
+// Runs frames until the running job has been handed over, as the top menu
+// does once a frame.
+void run_frames_until_placed(MenuContext& context, ArtworkCommands& commands, ui_memory::UiMemory& memory) {
+  struct Placer : RasterImportPlacer {
+    ArtworkCommands& commands;
+    explicit Placer(ArtworkCommands& c) : commands(c) {}
+    void place(MenuContext& context, const importers::RasterImageImportInner&) override {
+      commands.place_finished_picture(context);
+    }
+  } placer(commands);
+  while (memory.contains(slots::raster_image_import_job)) {
+    (void)handle_raster_image_import(context, placer);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
 TEST_F(ArtworkCommandsTest, AChosenPictureInALaserProjectRunsInTheBackground) {
   project().machine_type = core_types::machine::MachineType::LaserCutter;
   dialogs.open_answers = {folder.write("missing.PNG", "not a picture")};
@@ -138,22 +157,107 @@ TEST_F(ArtworkCommandsTest, AChosenPictureInALaserProjectRunsInTheBackground) {
   ASSERT_EQ(dialogs.asked.size(), 1u);  // no message: the job runs
   ASSERT_TRUE(memory.contains(slots::raster_image_import_job));
   // The worker finishes on its own; its failure waits for the frame.
-  for (int frames = 0; memory.contains(slots::raster_image_import_job); ++frames) {
-    struct Placer : RasterImportPlacer {
-      ArtworkCommands& commands;
-      explicit Placer(ArtworkCommands& c) : commands(c) {}
-      void place(MenuContext& context, const importers::RasterImageImportInner&) override {
-        commands.place_finished_picture(context);
-      }
-    } placer(commands);
-    (void)handle_raster_image_import(context, placer);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  run_frames_until_placed(context, commands, memory);
   commands.show_waiting_messages(dialogs);
   ASSERT_EQ(dialogs.asked.size(), 2u);
   EXPECT_EQ(dialogs.asked[1].title, "Import error");
   EXPECT_EQ(dialogs.asked[1].text.rfind("Failed to decode image: PNG: ", 0), 0u) << dialogs.asked[1].text;
   EXPECT_TRUE(project().drawing().shapes().empty());
+}
+
+// A DXF of `count` lines side by side, of at least `bytes` bytes.
+std::string many_lines(int count, std::size_t bytes) {
+  std::string text = "0\nSECTION\n2\nENTITIES\n";
+  for (int i = 0; i < count; ++i) {
+    text += "0\nLINE\n10\n" + std::to_string(i) + "\n20\n0\n11\n" + std::to_string(i) + "\n21\n10\n";
+  }
+  text += "999\n" + std::string(bytes > text.size() ? bytes - text.size() : 0, 'x') + "\n";
+  return text + "0\nENDSEC\n0\nEOF\n";
+}
+
+TEST_F(ArtworkCommandsTest, ALargeDrawingIsReadInTheBackgroundAndStoredAsOneStep) {
+  project().width() = 300;
+  project().height() = 200;
+  project().drawing().add_shape(core::drawing::Shape("mine", 0, core::drawing::Circle{0, 0, 5}),
+                                project().undo_manager());
+  // Held back until the test lets it go, to see the window keep drawing.
+  std::function<void()> held;
+  commands.drawings.spawn = [&](std::function<void()> run) {
+    held = std::move(run);
+    return std::thread([] {});
+  };
+  dialogs.open_answers = {folder.write("wide.dxf", many_lines(400, importers::kBackgroundDrawingBytes))};
+  commands.run_artwork_import_file_dialog(context, dialogs, false);
+  ASSERT_EQ(dialogs.asked.size(), 1u);  // no message yet
+  ASSERT_TRUE(memory.contains(slots::raster_image_import_job));
+  EXPECT_EQ(project().drawing().shapes().size(), 1u);  // nothing read on the interface's thread
+  ASSERT_TRUE(held);
+  // A frame while the job runs shows its progress and changes nothing.
+  struct NoPlacer : RasterImportPlacer {
+  } no_placer;
+  const std::optional<importers::RasterImageImportInner> running = handle_raster_image_import(context, no_placer);
+  ASSERT_TRUE(running.has_value());
+  EXPECT_EQ(running->fraction, 0.0f);
+  std::thread worker(held);
+  run_frames_until_placed(context, commands, memory);
+  worker.join();
+
+  ASSERT_EQ(project().drawing().shapes().size(), 401u);
+  EXPECT_EQ(memory.get<bool>(slots::reset_canvas_view_requested), true);
+  const auto group = project().drawing().shapes()[1].vector_group_id;
+  ASSERT_TRUE(group.has_value());
+  EXPECT_NE(group, project().drawing().shapes()[0].vector_group_id);
+  EXPECT_EQ(project().drawing().shapes()[400].vector_group_id, group);
+  commands.show_waiting_messages(dialogs);
+  ASSERT_EQ(dialogs.asked.size(), 2u);  // 400 mm wide: shrunk to the material
+  EXPECT_EQ(dialogs.asked[1].text.rfind("The artwork is larger than the material", 0), 0u) << dialogs.asked[1].text;
+
+  EXPECT_EQ(project().undo_manager().undo_stack.size(), 2u);
+  ASSERT_TRUE(project().drawing().undo_last_action(project().undo_manager()));
+  ASSERT_EQ(project().drawing().shapes().size(), 1u);
+  EXPECT_EQ(project().drawing().shapes()[0].name, "mine");
+}
+
+TEST_F(ArtworkCommandsTest, ADrawingJobReportsItsProgressAsItReads) {
+  const std::filesystem::path file = folder.write("lines.dxf", many_lines(50000, 0));
+  std::vector<std::pair<std::string, float>> reports;
+  const importers::DrawingOutcome outcome = importers::prepare_drawing_import(
+      project(), file, importers::ImportClass::dxf,
+      [&](std::string_view message, float fraction) { reports.emplace_back(std::string(message), fraction); });
+  ASSERT_TRUE(outcome.ok()) << outcome.message();
+  EXPECT_EQ(outcome->dxf->size(), 50000u);
+  EXPECT_TRUE(project().drawing().shapes().empty());  // read, not stored
+  // From the start to the end, never back, with steps on the way.
+  ASSERT_GE(reports.size(), 4u);
+  EXPECT_EQ(reports.front().second, 0.05f);
+  EXPECT_EQ(reports.back(), (std::pair<std::string, float>{"Placing the drawing\u2026", 1.0f}));
+  for (std::size_t i = 1; i < reports.size(); ++i) EXPECT_GE(reports[i].second, reports[i - 1].second) << i;
+}
+
+TEST_F(ArtworkCommandsTest, ALargeDrawingThatFailsInTheBackgroundIsReportedAndChangesNothing) {
+  const struct {
+    const char* file;
+    std::string text;
+    std::string message_start;
+  } rows[] = {
+      {"big.svg", "<svg" + std::string(importers::kBackgroundDrawingBytes, ' '), "SVG parse error: "},
+      {"big.dxf", "0\nSECTION\n2\nENTITIES\n999\n" + std::string(importers::kBackgroundDrawingBytes, 'x') +
+                      "\n0\nENDSEC\n0\nEOF\n",
+       "No supported DXF entities found in model space"},
+  };
+  for (const auto& row : rows) {
+    dialogs.asked.clear();
+    dialogs.open_answers = {folder.write(row.file, row.text)};
+    commands.run_artwork_import_file_dialog(context, dialogs, false);
+    ASSERT_TRUE(memory.contains(slots::raster_image_import_job)) << row.file;
+    run_frames_until_placed(context, commands, memory);
+    commands.show_waiting_messages(dialogs);
+    ASSERT_EQ(dialogs.asked.size(), 2u) << row.file;
+    EXPECT_EQ(dialogs.asked[1].title, "Import error") << row.file;
+    EXPECT_EQ(dialogs.asked[1].text.rfind(row.message_start, 0), 0u) << dialogs.asked[1].text;
+    EXPECT_TRUE(project().drawing().shapes().empty()) << row.file;
+    EXPECT_TRUE(project().undo_manager().undo_stack.empty()) << row.file;
+  }
 }
 
 TEST_F(ArtworkCommandsTest, ExportWritesTheChosenFile) {

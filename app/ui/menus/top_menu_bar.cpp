@@ -160,7 +160,7 @@ void centred_window(const char* title, bool& flag, Body&& body) {
 void show_import_progress(const importers::RasterImageImportInner& progress) {
   const ImGuiViewport* viewport = ImGui::GetMainViewport();
   ImGui::SetNextWindowPos(viewport->GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
-  if (ImGui::Begin("Importing image", nullptr,
+  if (ImGui::Begin("Importing", nullptr,
                    ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
                        ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings)) {
     ImGui::Dummy(ImVec2(320.0f, 0.0f));
