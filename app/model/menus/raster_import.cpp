@@ -1,4 +1,5 @@
 #include "app/model/menus/raster_import.hpp"
+#include "app/model/base/repaint_signal.hpp"
 #include "app/model/slots/menu_slots.hpp"
 
 namespace app::menus {
@@ -13,7 +14,12 @@ std::optional<importers::RasterImageImportInner> handle_raster_image_import(Menu
     std::lock_guard lock((*job)->mutex);
     seen = (*job)->inner;
   }
-  if (!seen.finished) return seen;
+  if (!seen.finished) {
+    // The window keeps drawing while the job runs, its progress moving,
+    // rather than waiting for input or for the worker's last word.
+    repaint_signal::request_repaint();
+    return seen;
+  }
   placer.place(context, seen);
   context.memory.remove(slots::raster_image_import_job);
   context.memory.remove(slots::raster_image_import_modal_open);

@@ -18,7 +18,7 @@ class RasterImportPlacer {
 
 // Once a frame: a finished job's result is placed and the slot and the flag
 // removed. Returns the progress of a job still running, for the interface to
-// show; none without one.
+// show, and asks for the next frame; none without one.
 std::optional<importers::RasterImageImportInner> handle_raster_image_import(MenuContext& context,
                                                                             RasterImportPlacer& placer);
 

@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "app/model/base/repaint_signal.hpp"
 #include "app/model/slots/menu_slots.hpp"
 
 namespace app::menus {
@@ -45,7 +46,9 @@ struct Import {
 
 TEST(RasterImport, OneJobAtATimeFromStartToPlacement) {
   Import f;
+  (void)repaint_signal::take_request();
   EXPECT_FALSE(handle_raster_image_import(f.context, f.placer).has_value()) << "no job";
+  EXPECT_FALSE(repaint_signal::take_request()) << "no job, no frame asked for";
 
   ASSERT_TRUE(begin_async_raster_bitmap_import(f.memory, f.workers));
   ASSERT_EQ(f.workers.started.size(), 1u);
@@ -53,6 +56,9 @@ TEST(RasterImport, OneJobAtATimeFromStartToPlacement) {
   std::optional<RasterImageImportInner> shown = handle_raster_image_import(f.context, f.placer);
   ASSERT_TRUE(shown.has_value());
   EXPECT_EQ(shown->message, "Starting\u2026");
+  // Each frame while it runs asks for the next, so that the window keeps
+  // drawing whether or not the worker reports.
+  EXPECT_TRUE(repaint_signal::take_request());
 
   // A second import while the first runs is refused and starts nothing.
   const core_types::Status second = begin_async_raster_bitmap_import(f.memory, f.workers);
