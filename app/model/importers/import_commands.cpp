@@ -290,7 +290,9 @@ bool imports_in_background(const std::filesystem::path& path) {
 core_types::Status begin_drawing_import(ImportServices& s, DrawingImportWorkers& workers,
                                         const std::filesystem::path& path) {
   const std::optional<ImportClass> kind = import_class_of(path);
-  if (kind != ImportClass::svg && kind != ImportClass::dxf) return core_types::Status::fail(std::string(kUnsupportedImport));
+  if (kind != ImportClass::svg && kind != ImportClass::dxf) {
+    return core_types::Status::fail(std::string(kUnsupportedImport));
+  }
   workers.prepare(path, *kind, s.project);
   const core_types::Status started = begin_async_raster_bitmap_import(s.memory, workers);
   if (!started.ok()) {

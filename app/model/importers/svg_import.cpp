@@ -56,7 +56,8 @@ class StepContour final : public sg::ContourSource {
   sg::ContourSegment segment(std::size_t index) const override {
     const PathStep& step = steps_[index];
     switch (step.kind) {
-      case StepKind::quad: return sg::QuadTo{to_importer(step.points[0], height_), to_importer(step.points[1], height_)};
+      case StepKind::quad:
+        return sg::QuadTo{to_importer(step.points[0], height_), to_importer(step.points[1], height_)};
       case StepKind::cubic:
         return sg::CubicTo{to_importer(step.points[0], height_), to_importer(step.points[1], height_),
                            to_importer(step.points[2], height_)};

@@ -384,8 +384,8 @@ TEST(ImportSvgFile, PathsCutShortAtAnOverflowingArcAreCounted) {
       {"two such paths", "<path d=\"M0 0 H10 " + overflow + "\"/><path d=\"M0 5 H10 " + overflow + "\"/>", 2,
        {"2 paths were cut short at arcs too large to work out; each arc and the rest of its path were left out."}},
       {"nothing drawn before it", "<path d=\"M0 0 " + overflow + "\"/>", 0, {one}},
-      {"a hidden path is not told", "<path visibility=\"hidden\" d=\"M0 0 H10 " + overflow + "\"/><path d=\"M0 0 H1\"/>",
-       1, {}},
+      {"a hidden path is not told",
+       "<path visibility=\"hidden\" d=\"M0 0 H10 " + overflow + "\"/><path d=\"M0 0 H1\"/>", 1, {}},
       {"bad text after a good arc is no overflow", "<path d=\"M0 0 A5 5 0 0 1 10 0 A5 5 0 0 1 x\"/>", 1, {}},
   };
   for (const Case& c : cases) {

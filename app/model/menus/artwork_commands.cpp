@@ -49,11 +49,7 @@ void ArtworkCommands::run_artwork_import_file_dialog(MenuContext& context,
     return;
   }
   ImportServices s = services(context);
-  // A large drawing is read by a job, the window drawing its progress; it
-  // is stored, and what it tells shown, once it has finished.
-  const core_types::Status outcome = importers::imports_in_background(*chosen)
-                                         ? importers::begin_drawing_import(s, drawings, *chosen)
-                                         : dispatch_file_import(s, *chosen);
+  const core_types::Status outcome = import_file(s, *chosen);
   for (const std::string& notice : s.notices) dialogs.message(native_dialogs::Level::info, "Import", notice);
   if (!outcome.ok()) dialogs.message(native_dialogs::Level::info, "Import error", outcome.message());
 }
@@ -87,6 +83,13 @@ ArtworkCommands::OpenedTrace open_picture_for_trace(const std::filesystem::path&
 }
 
 }  // namespace
+
+core_types::Status ArtworkCommands::import_file(ImportServices& s, const std::filesystem::path& path) {
+  // A large drawing is read by a job, the window drawing its progress; it
+  // is stored, and what it tells shown, once it has finished.
+  if (importers::imports_in_background(path)) return importers::begin_drawing_import(s, drawings, path);
+  return dispatch_file_import(s, path);
+}
 
 void ArtworkCommands::open_trace_from_file_picker(MenuContext& context,
                                                   native_dialogs::NativeDialogs& dialogs) {
@@ -162,7 +165,7 @@ void ArtworkCommands::close_trace(MenuContext& context) {
 std::optional<std::string> ArtworkCommands::import_dropped(MenuContext& context,
                                                            const std::filesystem::path& path) {
   ImportServices s = services(context);
-  const core_types::Status outcome = dispatch_file_import(s, path);
+  const core_types::Status outcome = import_file(s, path);
   notices.insert(notices.end(), s.notices.begin(), s.notices.end());
   if (!outcome.ok()) return outcome.message();
   return std::nullopt;

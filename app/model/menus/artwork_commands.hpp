@@ -72,6 +72,8 @@ class ArtworkCommands : public ArtworkServices {
 
  private:
   importers::ImportServices services(MenuContext& context);
+  // A chosen or dropped file: a large drawing by a job, the rest at once.
+  core_types::Status import_file(importers::ImportServices& s, const std::filesystem::path& path);
 };
 
 }  // namespace app::menus

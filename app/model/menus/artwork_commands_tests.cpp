@@ -234,6 +234,20 @@ TEST_F(ArtworkCommandsTest, ADrawingJobReportsItsProgressAsItReads) {
   for (std::size_t i = 1; i < reports.size(); ++i) EXPECT_GE(reports[i].second, reports[i - 1].second) << i;
 }
 
+TEST_F(ArtworkCommandsTest, ALargeDroppedDrawingIsReadInTheBackgroundToo) {
+  project().width() = 600;
+  project().height() = 600;
+  const std::filesystem::path file =
+      folder.write("dropped.dxf", many_lines(300, importers::kBackgroundDrawingBytes));
+  EXPECT_EQ(commands.import_dropped(context, file), std::nullopt);
+  ASSERT_TRUE(memory.contains(slots::raster_image_import_job));
+  run_frames_until_placed(context, commands, memory);
+  EXPECT_EQ(project().drawing().shapes().size(), 300u);
+  EXPECT_EQ(project().undo_manager().undo_stack.size(), 1u);
+  EXPECT_TRUE(commands.notices.empty());
+  EXPECT_TRUE(commands.errors.empty());
+}
+
 TEST_F(ArtworkCommandsTest, ALargeDrawingThatFailsInTheBackgroundIsReportedAndChangesNothing) {
   const struct {
     const char* file;
