@@ -356,6 +356,7 @@ std::uint64_t scene_signature(const SceneInputs& in, std::uint32_t zoom_bucket, 
   for (std::size_t i : in.hidden_shapes) second.u64(i);
   second.u64(in.preview_geometry.size());
   second.u64(in.preview_key);
+  second.u64(in.font_hover_key);
   return second.finish();
 }
 

@@ -162,8 +162,10 @@ struct SceneInputs {
   std::shared_ptr<PreviewBakeSlot> bake_slot;
   PreviewService* preview_service = nullptr;
   // A font picker hovers a font: toolpath previews are drawn from the
-  // caches as they are, and no bake starts.
+  // caches as they are, and no bake starts. The key stands for the hovered
+  // fonts (0 with none): a new one rebuilds the scene.
   bool font_hover_preview = false;
+  std::uint64_t font_hover_key = 0;
 };
 
 // What one call did, for the profile line and tests.

@@ -188,6 +188,17 @@ TEST(SceneRebuild, AUnitSwitchDropsToolpathCachesAndKeepsShapeMeshes) {
   EXPECT_EQ(toolpath_preview_bake_cancel().load(), cancel + 1);
 }
 
+TEST(SceneRebuild, ANewFontHoverRebuildsTheScene) {
+  Scene scene;
+  GfxCanvas canvas = settled(scene.inputs());
+  scene.in.font_hover_preview = true;
+  scene.in.font_hover_key = 7;
+  EXPECT_TRUE(frame(canvas, scene.inputs()).rebuilt);
+  EXPECT_FALSE(frame(canvas, scene.inputs()).rebuilt);
+  scene.in.font_hover_key = 8;
+  EXPECT_TRUE(frame(canvas, scene.inputs()).rebuilt);
+}
+
 TEST(SceneRebuild, ADocumentChangeDropsEveryCache) {
   Scene scene;
   GfxCanvas canvas = settled(scene.inputs());

@@ -3,6 +3,7 @@
 #include "app/model/base/repaint_signal.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/drawing_ops_slots.hpp"
+#include "core/geometry/sip_hash.hpp"
 #include "core/shape_geometry/fonts/font_manager.hpp"
 
 namespace app::drawing_ops {
@@ -148,6 +149,35 @@ void font_chosen(UiMemory& memory, FontPickerTarget target, const FontType& chos
 
 FontType new_text_hover_font(const UiMemory& memory, const FontType& chosen) {
   return memory.get_or<FontType>(slots::new_text_font_hover_preview, chosen);
+}
+
+std::optional<state::TextDraftState> text_draft_as_drawn(const UiMemory& memory,
+                                                         const std::optional<state::TextDraftState>& draft) {
+  if (!draft) return std::nullopt;
+  std::optional<state::TextDraftState> drawn = draft;
+  drawn->font = new_text_hover_font(memory, draft->font);
+  return drawn;
+}
+
+namespace {
+// Numbers as little-endian bytes, strings closed by 0xFF.
+struct ByteHasher {
+  std::vector<std::byte> bytes;
+  void u8(std::uint8_t v) { bytes.push_back(std::byte{v}); }
+  void u64(std::uint64_t v) {
+    for (int i = 0; i < 8; ++i) u8(static_cast<std::uint8_t>(v >> (8 * i)));
+  }
+  void str(std::string_view s) {
+    for (const char c : s) u8(static_cast<std::uint8_t>(c));
+    u8(0xFF);
+  }
+};
+}  // namespace
+
+std::uint64_t font_hover_preview_key(const UiMemory& memory) {
+  ByteHasher h;
+  hash_font_hover_preview(memory, h);
+  return core::geometry::sip_hash_1_3(h.bytes);
 }
 
 }  // namespace app::drawing_ops

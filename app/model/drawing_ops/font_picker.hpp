@@ -20,6 +20,7 @@
 
 #include "app/model/base/ui_memory.hpp"
 #include "app/model/canvas_draw/canvas_state_keys.hpp"
+#include "app/model/settings/ui_drafts.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/drawing_ops_slots.hpp"
 #include "core/shapes/font_type.hpp"
@@ -81,6 +82,10 @@ void font_chosen(UiMemory& memory, FontPickerTarget target, const FontType& chos
 // The font the new text's draft is drawn in: the previewed one, else the
 // chosen one.
 FontType new_text_hover_font(const UiMemory& memory, const FontType& chosen);
+// The New Text draft as the canvas draws it: in the previewed font, else in
+// its own.
+std::optional<state::TextDraftState> text_draft_as_drawn(const UiMemory& memory,
+                                                         const std::optional<state::TextDraftState>& draft);
 
 // Feeds both preview records, or their absence, into a scene key. The
 // hasher takes `u8`, `u64` and `str`.
@@ -110,5 +115,8 @@ void hash_font_hover_preview(const UiMemory& memory, Hasher& h) {
     h.u8(0);
   }
 }
+
+// Both preview records, or their absence, as one 64-bit key.
+std::uint64_t font_hover_preview_key(const UiMemory& memory);
 
 }  // namespace app::drawing_ops

@@ -141,6 +141,26 @@ TEST(FontHoverPreview, NewTextFontPrefersThePreview) {
   EXPECT_EQ(new_text_hover_font(memory, family("Chosen")), family("Hovered"));
 }
 
+TEST(FontHoverPreview, TheDraftIsDrawnInARestedFontUntilThePopupCloses) {
+  UiMemory memory;
+  state::TextDraftState draft;
+  draft.text = "Hello";
+  draft.font = family("Chosen");
+  const auto target = FontPickerTarget::new_text();
+  EXPECT_FALSE(text_draft_as_drawn(memory, std::nullopt).has_value());
+  EXPECT_EQ(text_draft_as_drawn(memory, draft)->font, family("Chosen"));
+
+  update_debounced_hover_preview(memory, family("Hovered"), target, 1.0);
+  EXPECT_EQ(text_draft_as_drawn(memory, draft)->font, family("Chosen")) << "not rested yet";
+  update_debounced_hover_preview(memory, family("Hovered"), target, 1.0 + kFontHoverDebounceSeconds);
+  const std::optional<state::TextDraftState> hovered = text_draft_as_drawn(memory, draft);
+  EXPECT_EQ(hovered->font, family("Hovered"));
+  EXPECT_EQ(hovered->text, "Hello");
+
+  font_popup_closed(memory, target, draft.font);
+  EXPECT_EQ(text_draft_as_drawn(memory, draft)->font, family("Chosen"));
+}
+
 TEST(FontHoverPreview, RemovingOneShapesHoverLeavesAnothersPreview) {
   UiMemory memory;
   set_published_hover(memory, FontPickerTarget::edit_shape(5), family("Alpha"));

@@ -32,6 +32,7 @@
 #include "app/model/canvas_draw/gfx_canvas.hpp"
 #include "app/model/canvas_draw/toolpath_preview_bake.hpp"
 #include "app/model/canvas_draw/toolpath_preview_pass.hpp"
+#include "app/model/drawing_ops/font_picker.hpp"
 #include "app/model/drawing_ops/shape_editor_fields.hpp"
 #include "app/model/screen_state/dialog_flags.hpp"
 #include "app/model/screen_state/frame_state.hpp"
@@ -315,13 +316,14 @@ canvas_draw::SceneInputs scene_inputs(MyApp& app, const canvas::CanvasFrameConte
   in.toolpaths = &app.state.toolpaths.toolpaths.map();
   in.bake_slot = canvas_draw::toolpath_preview_bake_result_slot(app.memory());
   in.font_hover_preview = canvas_draw::font_hover_preview_active(app.memory());
+  if (in.font_hover_preview) in.font_hover_key = drawing_ops::font_hover_preview_key(app.memory());
   in.drafts.square = ui.square_draft;
   in.drafts.circle = ui.circle_draft;
   in.drafts.ellipse = ui.ellipse_draft;
   in.drafts.polygon = ui.polygon_draft;
   in.drafts.star = drawing_ops::star_preview(ui.star_draft, app.memory());
   in.drafts.polyline = ui.polyline_points;
-  in.drafts.text = ui.text_draft;
+  in.drafts.text = drawing_ops::text_draft_as_drawn(app.memory(), ui.text_draft);
   in.current_layer = project.current_layer;
   in.shape_drag_active = canvas_draw::shape_drag_state(app.memory()).value_or(false);
   canvas_draw::take_transform_tool_state(in, canvas::transform_tool::read_state(app.memory()));
