@@ -148,19 +148,33 @@ float curve_bulge_reach(float limit) {
 float snap_curve_bulge(float bulge, float reach) { return std::fabs(bulge) < 0.02f * reach ? 0.0f : bulge; }
 
 float curve_bulge_limit_for_text(std::string_view text, const core::fonts::FontType& font, TextAlignment alignment,
-                                 bool bold, float font_size, float letter_spacing) {
+                                 bool bold, bool italic, float font_size, float letter_spacing, float text_width) {
   TextDraftState probe;
   probe.text = std::string(text);
   probe.font = font;
   probe.alignment = alignment;
   probe.bold = bold;
+  probe.italic = italic;
   probe.size = font_size;
   probe.letter_spacing = letter_spacing;
   probe.line_height = 1.0f;
   core::fonts::FontManager fonts;
   const std::optional<float> limit =
       core::fonts::text_layout::max_curve_bulge(fonts, draft_layout_params(probe, 0.0f, 0.0f));
-  return limit && std::isfinite(*limit) && *limit > 0.0f ? *limit : std::max(font_size, 0.1f);
+  if (limit && std::isfinite(*limit) && *limit > 0.0f) return *limit;
+  const float half = text_width / 2.0f;
+  return std::isfinite(half) && half > 1.0f ? half : 1.0f;
+}
+
+float text_draft_width(const TextDraftState& draft) {
+  core::fonts::FontManager fonts;
+  const auto bounds = core::fonts::text_layout::text_local_scaled_bounds(fonts, draft_layout_params(draft, 0.0f, 0.0f));
+  const float width = bounds.max.x - bounds.min.x;
+  return std::isfinite(width) && width > 0.0f ? width : 0.0f;
+}
+
+bool text_style_row_fits(float bold_label_width, float italic_label_width, float available_width) {
+  return bold_label_width + italic_label_width + 92.0f + 4.0f <= available_width;
 }
 
 // --- New Text -----------------------------------------------------------------------

@@ -64,11 +64,17 @@ SpinnerFrame spinner_steps(ui_memory::UiMemory& memory, ui_memory::Id hold, bool
 // so the focused size field does not see them: +1 a press of Up, −1 of Down.
 int take_size_arrow_steps(input::InputSnapshot& input);
 
-// The largest bulge the text's width allows (the size when it cannot be
-// laid out).
+// The largest bulge the text's laid-out letters allow; when they give none
+// (a single letter, nothing that lays out), half of `text_width`, at least 1.
 float curve_bulge_limit_for_text(std::string_view text, const core::fonts::FontType& font,
-                                 core::drawing::TextAlignment alignment, bool bold, float font_size,
-                                 float letter_spacing);
+                                 core::drawing::TextAlignment alignment, bool bold, bool italic, float font_size,
+                                 float letter_spacing, float text_width);
+// The width of the draft's text as laid out (0 when nothing lays out).
+float text_draft_width(const TextDraftState& draft);
+
+// Whether the alignment buttons and the Bold and Italic switches share one
+// row: the switches' label widths and 92 + 4 points fit the width.
+bool text_style_row_fits(float bold_label_width, float italic_label_width, float available_width);
 
 // The bulge slider's reach either side of 0: the limit's magnitude, at
 // least 0.001, so that a text too short to bend still gets a slider.

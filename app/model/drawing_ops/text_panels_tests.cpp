@@ -71,6 +71,24 @@ TEST(CurveBulgeSlider, ReachFloorAndSnapBoundary) {
   }
 }
 
+TEST(TextStyleRow, SplitsIntoTwoRowsWhenTheLabelsDoNotFit) {
+  struct Case {
+    float bold, italic, available;
+    bool one_row;
+  };
+  // The labels plus 92 and 4 points.
+  const Case cases[] = {
+      {30.0f, 35.0f, 161.0f, true},
+      {30.0f, 35.0f, 160.5f, false},
+      {30.0f, 35.0f, 300.0f, true},
+      {30.0f, 35.0f, 0.0f, false},
+      {30.0f, 35.0f, std::numeric_limits<float>::quiet_NaN(), false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(text_style_row_fits(c.bold, c.italic, c.available), c.one_row) << c.available;
+  }
+}
+
 TEST(TextFields, TypedTextsByRule) {
   struct Case {
     const char* typed;
@@ -230,6 +248,36 @@ TEST(NewText, RotationsCloseToAWholeTurnBecomeZero) {
 }
 
 class TextPanels : public core::fonts::test::FontFixture {};
+
+TEST_F(TextPanels, BulgeLimitOfATextTheLetterSpanCannotBendIsHalfItsWidth) {
+  using core::drawing::TextAlignment;
+  const core::fonts::FontType font = core::fonts::OpenSansRegular{};
+  struct Case {
+    const char* text;
+    float width;
+    float limit;
+  };
+  // One letter has no span between letters to bend over; the size (10)
+  // plays no part.
+  const Case cases[] = {
+      {"W", 12.0f, 6.0f},
+      {"W", 1.5f, 1.0f},
+      {"W", 0.0f, 1.0f},
+      {"", 0.0f, 1.0f},
+      {"W", std::numeric_limits<float>::infinity(), 1.0f},
+  };
+  for (const Case& c : cases) {
+    for (const bool italic : {false, true}) {
+      EXPECT_EQ(curve_bulge_limit_for_text(c.text, font, TextAlignment::Left, false, italic, 10.0f, 0.0f, c.width),
+                c.limit)
+          << c.text << " " << c.width << " italic " << italic;
+    }
+  }
+  // Letters far enough apart keep the limit their span gives.
+  const float two = curve_bulge_limit_for_text("WW", font, TextAlignment::Left, false, false, 10.0f, 0.0f, 1000.0f);
+  EXPECT_GT(two, 1.0f);
+  EXPECT_LT(two, 500.0f);
+}
 
 TEST_F(TextPanels, CreatedTextIsNamedAfterTheTextsOfTheSheet) {
   Project project;

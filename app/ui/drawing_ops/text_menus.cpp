@@ -221,7 +221,7 @@ std::optional<TextAlignment> style_row(Region& ui, TextAlignment alignment, bool
   const bool bold_face = faces.has_bold || faces.has_bold_italic;
   const auto italic_face = [&] { return bold ? faces.has_bold_italic : faces.has_italic; };
   std::optional<TextAlignment> chosen;
-  ui.horizontal([&](Region& row) {
+  const auto alignment_buttons = [&](Region& row) {
     const std::pair<TextAlignment, const char*> kinds[] = {
         {TextAlignment::Left, "Left Align"}, {TextAlignment::Center, "Center Align"}, {TextAlignment::Right, "Right Align"}};
     int kind = 0;
@@ -229,6 +229,8 @@ std::optional<TextAlignment> style_row(Region& ui, TextAlignment alignment, bool
       Response b = alignment_icon_button(row, alignment == value, kind++, tip);
       if (b.clicked) chosen = value;
     }
+  };
+  const auto switches = [&](Region& row) {
     Response b = sidebar_toggle_button(row, bold ? "Bold \u2713" : "Bold", bold_face);
     if (!bold_face) row.show_hover_text(b, "This font has no bold face installed");
     note_control("text_style_bold", b);
@@ -238,7 +240,19 @@ std::optional<TextAlignment> style_row(Region& ui, TextAlignment alignment, bool
     if (!can_italic) row.show_hover_text(i, "This font has no italic face installed");
     note_control("text_style_italic", i);
     if (i.clicked && can_italic) italic = !italic;
-  });
+  };
+  const float label_points = widgets::Button{}.text_points;
+  if (text_style_row_fits(widgets::text_width("Bold", label_points), widgets::text_width("Italic", label_points),
+                          ui.available_width())) {
+    ui.horizontal([&](Region& row) {
+      alignment_buttons(row);
+      row.add_space(8.0f);
+      switches(row);
+    });
+  } else {
+    ui.horizontal(alignment_buttons);
+    ui.horizontal(switches);
+  }
   if (!bold_face) bold = false;
   if (!italic_face()) italic = false;
   return chosen;
@@ -342,7 +356,8 @@ bool show_text_creation_menu(Region& ui, UiMemory& memory, std::optional<TextDra
     } else if (d.curve_path) {
       weak(group, "This text follows a shape. Remove it from the shape to bend it by hand.");
     } else {
-      const float limit = curve_bulge_limit_for_text(d.text, d.font, d.alignment, d.bold, d.size, d.letter_spacing);
+      const float limit = curve_bulge_limit_for_text(d.text, d.font, d.alignment, d.bold, d.italic, d.size,
+                                                     d.letter_spacing, text_draft_width(d));
       curve_bulge_slider(group, d.curve_bulge, decimals, limit, "new_text_bulge", true);
       weak(group, "Single line only. Centre is straight text.");
     }
@@ -566,9 +581,18 @@ bool show_edit_text(Region& ui, project_screen::FrameState& state, std::size_t i
     } else {
       label(group, "Bulge (" + unit + "):");
       const TextEditValues v = text_edit_values(memory, index, now_shape);
-      const float limit = curve_bulge_limit_for_text(text_of(slots::text_content), now_shape.font_type,
-                                                     now_shape.alignment, now_shape.bold, v.font_size,
-                                                     v.letter_spacing);
+      TextDraftState laid_out;
+      laid_out.text = text_of(slots::text_content);
+      laid_out.font = now_shape.font_type;
+      laid_out.alignment = now_shape.alignment;
+      laid_out.bold = now_shape.bold;
+      laid_out.italic = now_shape.italic;
+      laid_out.size = v.font_size;
+      laid_out.letter_spacing = v.letter_spacing;
+      laid_out.line_height = 1.0f;
+      const float limit = curve_bulge_limit_for_text(laid_out.text, laid_out.font, laid_out.alignment, laid_out.bold,
+                                                     laid_out.italic, laid_out.size, laid_out.letter_spacing,
+                                                     text_draft_width(laid_out));
       float bulge = memory.get_or<float>(slots::text_curve_bulge.at(index), now_shape.curve_bulge);
       if (curve_bulge_slider(group, bulge, decimals, limit, "text_bulge", true)) {
         memory.set<float>(slots::text_curve_bulge.at(index), bulge);
