@@ -8,6 +8,7 @@
 #include "app/ui/widgets/buttons.hpp"
 #include "app/ui/widgets/label.hpp"
 #include "app/ui/widgets/painter.hpp"
+#include "app/ui/widgets/panel_scroll.hpp"
 #include "app/ui/widgets/sidebar_groups.hpp"
 
 namespace app::right_column_view {
@@ -40,6 +41,28 @@ Response delete_button(Region& row, bool enabled, std::size_t index) {
   cell.show_hover_text(r, enabled ? "Delete guideline" : "Unlock to delete");
   row.end_child(cell);
   return r;
+}
+
+// One row a guideline: its padlock, its name and, at the right, its
+// wastebasket. A click on an unlocked one's wastebasket asks to delete it
+// (the first such click of the frame).
+void guideline_rows(Region& list, core::project_store::Project& project, std::optional<std::size_t>& pending_delete) {
+  auto& guidelines = project.guidelines();
+  for (std::size_t i = 0; i < guidelines.size(); ++i) {
+    list.horizontal([&](Region& row) {
+      const bool locked = guidelines[i].locked;
+      Response lock = draw_padlock_button(row, locked, {16.0f, 16.0f});
+      row.show_hover_text(lock, locked ? "Unlock" : "Lock");
+      note("guideline_lock_" + std::to_string(i), lock.rect);
+      label(row, guidelines[i].name);
+      Region right = row.child(Direction::right_to_left);
+      Response del = delete_button(right, !locked, i);
+      note("guideline_delete_" + std::to_string(i), del.rect);
+      row.end_child(right);
+      if (lock.clicked) rc::toggle_guideline_lock(project, i);
+      if (del.clicked && !locked && !pending_delete) pending_delete = i;
+    });
+  }
 }
 
 }  // namespace
@@ -81,21 +104,15 @@ void show_guideline_properties_panel(Region& ui, ui_memory::UiMemory& memory, st
         if (lock_all.clicked) rc::toggle_all_guideline_locks(project);
       });
       separator(group, 4.0f);
-      for (std::size_t i = 0; i < guidelines.size(); ++i) {
-        group.horizontal([&](Region& row) {
-          const bool locked = guidelines[i].locked;
-          Response lock = draw_padlock_button(row, locked, {16.0f, 16.0f});
-          row.show_hover_text(lock, locked ? "Unlock" : "Lock");
-          note("guideline_lock_" + std::to_string(i), lock.rect);
-          label(row, guidelines[i].name);
-          Region right = row.child(Direction::right_to_left);
-          Response del = delete_button(right, !locked, i);
-          note("guideline_delete_" + std::to_string(i), del.rect);
-          row.end_child(right);
-          if (lock.clicked) rc::toggle_guideline_lock(project, i);
-          if (del.clicked && !locked && !pending_delete) pending_delete = i;
-        });
-      }
+      // The rows scroll in the height left below, so that a long list
+      // keeps the heading and the lock-all row in view.
+      ScrollAreaOptions rows_area;
+      rows_area.salt = "guideline_rows";
+      rows_area.min_size = 24.0f;
+      const Rect area = scroll_area(group, memory, rows_area, [&](Region& list) {
+        guideline_rows(list, project, pending_delete);
+      });
+      note("guideline_rows", area);
     });
     if (pending_delete) rc::delete_guideline(project, memory, *pending_delete);
   } else if (!ui_state.guideline_placing) {
