@@ -106,7 +106,7 @@ std::vector<std::size_t> export_shape_indices(const core::project_store::Project
   const std::vector<bool>& visible = project.layer_visibility;
   std::vector<std::size_t> out;
   for (std::size_t i = 0; i < shapes.size(); ++i) {
-    if (raster(i) || std::holds_alternative<core::drawing::Model3d>(shapes[i].geometry)) continue;
+    if (raster(i)) continue;
     const std::uint64_t layer = shapes[i].layer_index;
     if (layer < visible.size() && !visible[layer]) continue;
     if (std::binary_search(keep_out.begin(), keep_out.end(), i)) continue;

@@ -74,9 +74,11 @@ void run_file_action(MenuContext& context, native_dialogs::NativeDialogs& dialog
 // --- what the menu shows -------------------------------------------------------
 
 // The shapes an export without a selection writes: every shape that is not a
-// raster image or a 3D model and lies on a visible layer that is not a
-// keep-out layer. With a selection: the selected shapes that exist and are
-// not raster images, on whatever layer, ascending, without repeats.
+// raster image and lies on a visible layer that is not a keep-out layer.
+// With a selection: the selected shapes that exist and are not raster
+// images, on whatever layer, ascending, without repeats. 3D models stay in
+// either list; the export finds no outline in them, and says so when they
+// are all there is.
 std::vector<std::size_t> export_shape_indices(const core::project_store::ProjectStore& store,
                                               std::vector<std::size_t> selection);
 

@@ -414,6 +414,21 @@ TEST_F(FileMenuTest, TheExportEntryFollowsTheSelectionThatExists) {
   EXPECT_EQ(artwork.calls, (std::vector<std::string>{"dxf 3"}));
 }
 
+TEST_F(FileMenuTest, ASheetOfModelsOnlyKeepsThemInTheExportList) {
+  core::project_store::Project& p = state.store.project;
+  p.drawing().add_shape(core::drawing::Shape("model", 0, core::drawing::Model3d{}), p.undo_manager());
+  p.drawing().add_shape(core::drawing::Shape("img", 0, core::drawing::RasterImage{}), p.undo_manager());
+  p.drawing().add_shape(core::drawing::Shape("model", 0, core::drawing::Model3d{}), p.undo_manager());
+  // The export runs and finds no outline in them, rather than the entry
+  // being disabled.
+  const ExportEntry entry = export_entry(memory, state.store, std::nullopt);
+  EXPECT_EQ(entry.label, "Export vectors");
+  EXPECT_EQ(entry.indices, (std::vector<std::size_t>{0, 2}));
+  RecordingArtwork artwork;
+  run_file_action(context, dialogs, artwork, FileAction::export_svg);
+  EXPECT_EQ(artwork.calls, (std::vector<std::string>{"svg 0 2"}));
+}
+
 TEST_F(FileMenuTest, WithNothingToExportTheEntryHasNoListAndExportDoesNothing) {
   core::project_store::Project& p = state.store.project;
   p.drawing().add_shape(core::drawing::Shape("img", 0, core::drawing::RasterImage{}), p.undo_manager());
