@@ -281,7 +281,7 @@ bool show_text_creation_menu(Region& ui, UiMemory& memory, std::optional<TextDra
 
   sidebar_group(ui, [&](Region& group) {
     section_heading(group, "Text Content");
-    if (!d.anchored) weak(group, "Click the canvas to place the text cursor, then type.");
+    weak(group, "Click the canvas to place the text cursor, then type.");
     note_control("new_text_content", show_new_text_content_field(group, memory, d, 3));
     if (const std::string note = text_cap_note(d.text); !note.empty()) weak(group, note);
   });

@@ -97,6 +97,8 @@ TEST_F(TextMenus, NewTextShowsItsGroupsAndCreatesOnceItCan) {
   EXPECT_TRUE(s.painted("Click the canvas to set position"));
   draft->anchored = true;
   draft->anchor = {10.0f, 10.0f};
+  s.frame(body);
+  EXPECT_TRUE(s.painted("Click the canvas to place the text cursor, then type.")) << "also once placed";
   s.click("new_text_create", body);
   EXPECT_TRUE(created);
   EXPECT_FALSE(draft.has_value());
