@@ -96,6 +96,19 @@ bool ghost_path_shown(const Project& project, const GhostPath& path) {
   return path.layer >= project.layer_visibility.size() || project.layer_visibility[path.layer];
 }
 
+bool ghost_path_on_canvas(const std::vector<canvas::Point>& screen_points, const canvas::Rect& canvas) {
+  if (screen_points.size() < 2) return false;
+  canvas::Rect box{screen_points.front().x, screen_points.front().y, screen_points.front().x,
+                   screen_points.front().y};
+  for (const canvas::Point p : screen_points) {
+    box.left = std::min(box.left, p.x);
+    box.top = std::min(box.top, p.y);
+    box.right = std::max(box.right, p.x);
+    box.bottom = std::max(box.bottom, p.y);
+  }
+  return box.left <= canvas.right && canvas.left <= box.right && box.top <= canvas.bottom && canvas.top <= box.bottom;
+}
+
 std::shared_ptr<const std::vector<GhostPath>> cached_ghost_paths(ui_memory::UiMemory& memory, const Project& project,
                                                                  std::size_t index, std::uint64_t view_generation) {
   if (index >= project.sheets().size()) return nullptr;

@@ -47,6 +47,10 @@ struct GhostPath {
 std::vector<GhostPath> ghost_paths(const core::project_store::Project& project, std::size_t index);
 // Whether the path's layer is shown (a layer beyond the list is).
 bool ghost_path_shown(const core::project_store::Project& project, const GhostPath& path);
+// Whether a path with these screen points is drawn on the canvas: it has at
+// least 2 points and its box is not wholly outside the canvas (a box that
+// touches an edge counts as on it).
+bool ghost_path_on_canvas(const std::vector<canvas::Point>& screen_points, const canvas::Rect& canvas);
 
 // A sheet's outlines with what they were built from: the store's view
 // generation, the drawing's geometry revision counter and shape count.

@@ -71,6 +71,27 @@ TEST(SheetsView, HiddenLayersAreAbsentFromGhosts) {
 // The outlines of a sheet are built once and kept until the view
 // generation, the drawing's geometry revision or its shape count changes;
 // hiding a layer needs no rebuild, as hidden paths are left out when drawn.
+TEST(SheetsView, GhostPathsWhollyOutsideTheCanvasAreSkipped) {
+  const canvas::Rect canvas{100.0f, 50.0f, 500.0f, 350.0f};
+  struct Case {
+    const char* name;
+    std::vector<canvas::Point> points;
+    bool drawn;
+  };
+  const std::vector<Case> cases = {
+      {"inside", {{200, 100}, {300, 200}}, true},
+      {"crossing the canvas from outside", {{0, 200}, {600, 200}}, true},
+      {"box round the canvas, no point inside", {{50, 20}, {550, 20}, {550, 400}, {50, 400}}, true},
+      {"touching the left edge", {{20, 100}, {100, 120}}, true},
+      {"left of it", {{20, 100}, {99, 120}}, false},
+      {"right of it", {{501, 100}, {700, 300}}, false},
+      {"above it", {{200, 0}, {300, 49}}, false},
+      {"below it", {{200, 351}, {300, 400}}, false},
+      {"a single point inside", {{200, 100}}, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ghost_path_on_canvas(c.points, canvas), c.drawn) << c.name;
+}
+
 TEST(SheetsView, GhostOutlinesAreKeptUntilTheirSheetOrTheViewChanges) {
   Layout l;
   ui_memory::UiMemory memory;

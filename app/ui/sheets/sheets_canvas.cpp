@@ -161,12 +161,16 @@ void paint_other_sheets(const canvas::CanvasFrameContext& ctx, const Project& pr
     if (!paths) continue;
     for (const model::GhostPath& path : *paths) {
       if (path.points.size() < 2 || !model::ghost_path_shown(project, path)) continue;
-      std::vector<ImVec2> points;
+      std::vector<canvas::Point> on_screen;
+      on_screen.reserve(path.points.size());
       for (const canvas::Point p : path.points) {
-        const canvas::Point s =
-            ctx.transformer.to_screen({p.x + ghost.display_offset.first, p.y + ghost.display_offset.second});
-        points.push_back({s.x, s.y});
+        on_screen.push_back(
+            ctx.transformer.to_screen({p.x + ghost.display_offset.first, p.y + ghost.display_offset.second}));
       }
+      if (!model::ghost_path_on_canvas(on_screen, canvas_rect)) continue;
+      std::vector<ImVec2> points;
+      points.reserve(on_screen.size());
+      for (const canvas::Point s : on_screen) points.push_back({s.x, s.y});
       theme::Color32 colour = theme::text_color(dark);
       if (path.layer < ui.layer_colors.size()) {
         const auto& c = ui.layer_colors[path.layer];
