@@ -224,6 +224,13 @@ void print_profile_line(double total_ms, double shapes_ms, double drafts_ms, dou
                mesh.index_count());
 }
 
+const LiveText* live_text_of(const SceneInputs& in, std::size_t shape_index) {
+  for (const LiveText& live : in.live_texts) {
+    if (live.shape_index == shape_index) return &live;
+  }
+  return nullptr;
+}
+
 double ms_since(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
@@ -362,6 +369,8 @@ std::uint64_t scene_signature(const SceneInputs& in, std::uint32_t zoom_bucket, 
 
 void GfxCanvas::forget_shape_mesh(std::size_t shape_index) {
   shape_mesh_cache.erase(shape_index);
+  // Its meshes in hovered fonts were made from the values that changed too.
+  font_preview_mesh_cache.clear();
   scene_signature = kNoSignature;
 }
 
@@ -539,6 +548,22 @@ bool GfxCanvas::tessellate_shapes(const SceneInputs& in, SceneStats* stats_out) 
     if (std::find(in.hidden_shapes.begin(), in.hidden_shapes.end(), i) != in.hidden_shapes.end()) continue;
     const LayerColor colour = display_color(in, shape.layer_index);
     const std::uint64_t key = style_key(shape.layer_index, colour);
+    const LiveText* live = live_text_of(in, i);
+    if (live != nullptr && live->hover_font) {
+      const std::uint64_t preview_key =
+          font_preview_cache_key(i, shape.geometry_revision, *live->hover_font, key, zoom_bucket);
+      if (const auto hit = font_preview_mesh_cache.find(preview_key); hit != font_preview_mesh_cache.end()) {
+        ++stats.cache_hits;
+        out.append(hit->second);
+        continue;
+      }
+      ++stats.cache_misses;
+      if (font_preview_mesh_cache.size() >= kFontPreviewCacheLimit) font_preview_mesh_cache.clear();
+      TessellatedMesh mesh = tessellate_shape_geometry_for_canvas(tess, t, live->geometry, to_rgba(colour), false);
+      out.append(mesh);
+      font_preview_mesh_cache.emplace(preview_key, std::move(mesh));
+      continue;
+    }
     const auto cached = shape_mesh_cache.find(i);
     if (cached != shape_mesh_cache.end() && cached->second.geometry_revision == shape.geometry_revision &&
         cached->second.style_key == key && cached->second.zoom_bucket == zoom_bucket && cached->second.mesh &&
@@ -551,8 +576,8 @@ bool GfxCanvas::tessellate_shapes(const SceneInputs& in, SceneStats* stats_out) 
     ++stats.cache_misses;
     std::shared_ptr<const TessellatedMesh> mesh;
     const std::optional<core_types::bounds::BoundingBox2D> cut = made_in_drawn_box([&] {
-      mesh = std::make_shared<const TessellatedMesh>(
-          tessellate_shape_geometry_for_canvas(tess, t, shape.geometry, to_rgba(colour), false));
+      mesh = std::make_shared<const TessellatedMesh>(tessellate_shape_geometry_for_canvas(
+          tess, t, live != nullptr ? live->geometry : shape.geometry, to_rgba(colour), false));
     });
     out.append(*mesh);
     shape_mesh_cache[i] = CachedShapeMesh{std::move(mesh), shape.geometry_revision, key, zoom_bucket, cut};
@@ -595,7 +620,8 @@ bool GfxCanvas::tessellate_shapes(const SceneInputs& in, SceneStats* stats_out) 
   highlighted.erase(std::unique(highlighted.begin(), highlighted.end()), highlighted.end());
   if (highlighted.size() > kHighlightLimit) highlighted.resize(kHighlightLimit);
   const Rgba blue = selection_blue(in.light_theme);
-  auto outline = [&](const d::Shape& shape, Rgba colour) {
+  auto outline = [&](std::size_t i, Rgba colour) {
+    const d::Shape& shape = shapes[i];
     if (core::qr_code::is_qr_code_shape(shape, qr_groups)) {
       if (in.transform_tool_active) return;
       const core_types::bounds::BoundingBox2D box = shape.bounding_box();
@@ -603,7 +629,9 @@ bool GfxCanvas::tessellate_shapes(const SceneInputs& in, SceneStats* stats_out) 
                                               box.width(), box.height(), 0.0f, colour, true));
       return;
     }
-    highlight.append(tessellate_shape_geometry_for_canvas(tess, t, shape.geometry, colour, true));
+    const LiveText* live = live_text_of(in, i);
+    highlight.append(
+        tessellate_shape_geometry_for_canvas(tess, t, live != nullptr ? live->geometry : shape.geometry, colour, true));
   };
   for (const std::size_t i : highlighted) {
     if (i >= shapes.size() || layer_hidden(in, shapes[i].layer_index)) continue;
@@ -612,9 +640,9 @@ bool GfxCanvas::tessellate_shapes(const SceneInputs& in, SceneStats* stats_out) 
     halo[3] = halo_alpha(in.light_theme);
     (void)made_in_drawn_box([&] {
       tess.set_view(scale, kHaloWidthFactor, shapes.size());
-      outline(shapes[i], halo);
+      outline(i, halo);
       tess.set_view(scale, 1.0f, shapes.size());
-      outline(shapes[i], blue);
+      outline(i, blue);
     });
   }
 

@@ -111,6 +111,19 @@ struct SceneDrafts {
   std::optional<state::TextDraftState> text;
 };
 
+// A text shape drawn other than stored: with the values its text panel has
+// not applied yet and, while the panel's font picker hovers a font, in that
+// font. `geometry` is what to draw; `hover_font` names the hovered font.
+struct LiveText {
+  std::size_t shape_index = 0;
+  core::drawing::ShapeGeometry geometry;
+  std::optional<core::fonts::FontType> hover_font;
+};
+
+// At this many entries the meshes of texts in hovered fonts are dropped
+// before the next one is kept.
+inline constexpr std::size_t kFontPreviewCacheLimit = 48;
+
 // A QR code being placed: centre x, centre y, width, height (world units).
 using QrPreviewRect = std::array<float, 4>;
 
@@ -166,6 +179,8 @@ struct SceneInputs {
   // fonts (0 with none): a new one rebuilds the scene.
   bool font_hover_preview = false;
   std::uint64_t font_hover_key = 0;
+  // Text shapes drawn from their panel's values (at most one each).
+  std::vector<LiveText> live_texts;
 };
 
 // What one call did, for the profile line and tests.
@@ -215,6 +230,7 @@ struct GfxCanvas {
   std::array<std::shared_ptr<TessellatedMesh>, 2> own_meshes;
   std::optional<std::int32_t> zoom_level;
   std::unordered_map<std::size_t, CachedShapeMesh> shape_mesh_cache;
+  // Text shapes in the fonts hovered for them, by font_preview_cache_key.
   std::unordered_map<std::uint64_t, TessellatedMesh> font_preview_mesh_cache;
   std::unordered_map<std::string, CachedToolpathMesh> toolpath_mesh_cache;
   std::unordered_map<std::string, CachedLaserFillRegions> laser_fill_region_cache;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/shape_geometry/fonts/font_test_fixture.hpp"
 #include "core/shapes/shape.hpp"
 #include "core/shapes/stored_qr_code.hpp"
 
@@ -197,6 +198,71 @@ TEST(SceneRebuild, ANewFontHoverRebuildsTheScene) {
   EXPECT_FALSE(frame(canvas, scene.inputs()).rebuilt);
   scene.in.font_hover_key = 8;
   EXPECT_TRUE(frame(canvas, scene.inputs()).rebuilt);
+}
+
+class FontPreviewCache : public core::fonts::test::FontFixture {
+ protected:
+  // The scene's two squares and a text "Quarn" (index 2).
+  Scene scene;
+  d::Text text;
+
+  void SetUp() override {
+    FontFixture::SetUp();
+    text.text = "Quarn";
+    text.font_type = core::fonts::OpenSansRegular{};
+    text.font_size = 10.0f;
+    text.line_height = 1.0f;
+    d::Shape shape("Text", 0, text);
+    shape.geometry_revision = 3;
+    scene.shapes.push_back(shape);
+  }
+  // The text drawn in `font` as its panel's picker hovers it.
+  SceneInputs hovering(const core::fonts::FontType& font, std::uint64_t key) {
+    d::Text live = text;
+    live.font_type = font;
+    scene.in.live_texts = {{2, live, font}};
+    scene.in.font_hover_preview = true;
+    scene.in.font_hover_key = key;
+    return scene.inputs();
+  }
+};
+
+TEST_F(FontPreviewCache, AHoveredFontIsLaidOutOnceAndDrawnFromTheCacheAfter) {
+  GfxCanvas canvas = settled(scene.inputs());
+  const std::size_t stored_vertices = canvas.shape_mesh_cache.at(2).mesh->vertices.size();
+  const core::fonts::FontType bold = core::fonts::OpenSansBold{};
+  const core::fonts::FontType regular = core::fonts::OpenSansRegular{};
+
+  SceneStats first = frame(canvas, hovering(bold, 1));
+  EXPECT_EQ(first.cache_misses, 1u);
+  ASSERT_EQ(canvas.font_preview_mesh_cache.size(), 1u);
+  const std::size_t bold_vertices = canvas.font_preview_mesh_cache.begin()->second.vertices.size();
+  EXPECT_NE(bold_vertices, stored_vertices) << "drawn in the hovered font";
+  EXPECT_EQ(canvas.shape_mesh_cache.at(2).mesh->vertices.size(), stored_vertices) << "the stored mesh is kept";
+
+  EXPECT_EQ(frame(canvas, hovering(regular, 2)).cache_misses, 1u);
+  EXPECT_EQ(canvas.font_preview_mesh_cache.size(), 2u);
+  // Back on the first font: every shape, the text included, from a cache.
+  const SceneStats again = frame(canvas, hovering(bold, 1));
+  EXPECT_TRUE(again.rebuilt);
+  EXPECT_EQ(again.cache_misses, 0u);
+  EXPECT_EQ(again.cache_hits, 3u);
+
+  // A pending edit of the text makes its hovered meshes stale.
+  canvas.forget_shape_mesh(2);
+  EXPECT_TRUE(canvas.font_preview_mesh_cache.empty());
+  EXPECT_EQ(frame(canvas, hovering(bold, 1)).cache_misses, 1u);
+}
+
+TEST_F(FontPreviewCache, AFullCacheIsEmptiedBeforeTheNextMeshIsKept) {
+  GfxCanvas canvas = settled(scene.inputs());
+  for (std::uint64_t k = 0; k < kFontPreviewCacheLimit; ++k) canvas.font_preview_mesh_cache[1000 + k] = {};
+  frame(canvas, hovering(core::fonts::OpenSansBold{}, 1));
+  EXPECT_EQ(canvas.font_preview_mesh_cache.size(), 1u);
+  canvas.font_preview_mesh_cache.erase(canvas.font_preview_mesh_cache.begin());
+  for (std::uint64_t k = 0; k + 1 < kFontPreviewCacheLimit; ++k) canvas.font_preview_mesh_cache[1000 + k] = {};
+  frame(canvas, hovering(core::fonts::OpenSansRegular{}, 2));
+  EXPECT_EQ(canvas.font_preview_mesh_cache.size(), kFontPreviewCacheLimit) << "47 kept and one more";
 }
 
 TEST(SceneRebuild, ADocumentChangeDropsEveryCache) {

@@ -104,6 +104,23 @@ ShapeGeometry geometry_with_live_edits(const UiMemory& memory, std::size_t shape
   return live;
 }
 
+std::vector<canvas_draw::LiveText> scene_live_texts(const UiMemory& memory,
+                                                    const std::vector<core::drawing::Shape>& shapes) {
+  std::vector<canvas_draw::LiveText> out;
+  const auto add = [&](std::size_t index, std::optional<core::fonts::FontType> hover_font) {
+    if (index >= shapes.size() || !std::holds_alternative<Text>(shapes[index].geometry)) return;
+    for (const canvas_draw::LiveText& live : out) {
+      if (live.shape_index == index) return;
+    }
+    out.push_back({index, geometry_with_live_edits(memory, index, shapes[index].geometry), std::move(hover_font)});
+  };
+  if (auto hover = memory.get<canvas_draw::EditTextFontHover>(slots::edit_text_font_hover_preview)) {
+    add(hover->shape_index, std::move(hover->font));
+  }
+  if (const std::optional<LiveTextEdit> held = pending(memory)) add(held->shape_index, std::nullopt);
+  return out;
+}
+
 void clear(UiMemory& memory) {
   const std::optional<LiveTextEdit> held = memory.take(slots::edit_text_live);
   if (!held) return;

@@ -16,8 +16,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/model/base/ui_memory.hpp"
+#include "app/model/canvas_draw/gfx_canvas.hpp"
 #include "core/shapes/shape.hpp"
 
 namespace app::drawing_ops::edit_text_live {
@@ -55,6 +57,13 @@ float live_curve_bulge(const UiMemory& memory, std::size_t shape_index, float st
 // other kind comes back unchanged.
 core::drawing::ShapeGeometry geometry_with_live_edits(const UiMemory& memory, std::size_t shape_index,
                                                       const core::drawing::ShapeGeometry& geometry);
+
+// The text shapes the canvas draws from their panel: the one whose text
+// panel's picker hovers a font (in that font) and the one with pending
+// values, each drawn from `geometry_with_live_edits`. Indices past the
+// shapes and shapes that are no text are left out.
+std::vector<canvas_draw::LiveText> scene_live_texts(const UiMemory& memory,
+                                                    const std::vector<core::drawing::Shape>& shapes);
 
 // Drops the record; when there was one, the canvas draws its shape afresh
 // and a repaint is asked for.

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "app/model/base/repaint_signal.hpp"
 #include "app/model/base/ui_memory.hpp"
@@ -135,6 +136,39 @@ TEST(LiveTextEdit, AFontChosenInTheTextPanelShowsBeforeItIsApplied) {
   font_chosen(memory, FontPickerTarget::edit_shape(2), chosen);
   EXPECT_EQ(as_text(geometry_with_live_edits(memory, 2, stored_text())).font_type, chosen);
   EXPECT_EQ(geometry_with_live_edits(memory, 1, stored_text()), ShapeGeometry(stored_text()));
+}
+
+TEST(LiveTextEdit, TheCanvasDrawsTheHoveredAndThePendingTextFromThePanel) {
+  std::vector<core::drawing::Shape> shapes;
+  shapes.emplace_back("a", 0, stored_text());
+  shapes.emplace_back("b", 0, stored_text());
+  shapes.emplace_back("c", 0, core::drawing::Circle{0.0f, 0.0f, 1.0f});
+  UiMemory memory;
+  EXPECT_TRUE(scene_live_texts(memory, shapes).empty());
+
+  const core::fonts::FontType bold = core::fonts::OpenSansBold{};
+  memory.set<canvas_draw::EditTextFontHover>(slots::edit_text_font_hover_preview, {1, bold});
+  set_text(memory, 0, "typed");
+  const std::vector<canvas_draw::LiveText> both = scene_live_texts(memory, shapes);
+  ASSERT_EQ(both.size(), 2u);
+  EXPECT_EQ(both[0].shape_index, 1u);
+  EXPECT_EQ(both[0].hover_font, bold);
+  EXPECT_EQ(as_text(both[0].geometry).font_type, bold);
+  EXPECT_EQ(both[1].shape_index, 0u);
+  EXPECT_FALSE(both[1].hover_font.has_value());
+  EXPECT_EQ(as_text(both[1].geometry).text, "typed");
+
+  // One entry for a text both hovered and edited, with both in it.
+  set_text(memory, 1, "typed too");
+  const std::vector<canvas_draw::LiveText> one = scene_live_texts(memory, shapes);
+  ASSERT_EQ(one.size(), 1u);
+  EXPECT_EQ(as_text(one[0].geometry).text, "typed too");
+  EXPECT_EQ(as_text(one[0].geometry).font_type, bold);
+
+  // Indices past the shapes and shapes that are no text are left out.
+  memory.set<canvas_draw::EditTextFontHover>(slots::edit_text_font_hover_preview, {2, bold});
+  set_text(memory, 7, "gone");
+  EXPECT_TRUE(scene_live_texts(memory, shapes).empty());
 }
 
 TEST(LiveTextEdit, OtherKindsComeBackUnchanged) {

@@ -32,6 +32,7 @@
 #include "app/model/canvas_draw/gfx_canvas.hpp"
 #include "app/model/canvas_draw/toolpath_preview_bake.hpp"
 #include "app/model/canvas_draw/toolpath_preview_pass.hpp"
+#include "app/model/drawing_ops/edit_text_live.hpp"
 #include "app/model/drawing_ops/font_picker.hpp"
 #include "app/model/drawing_ops/shape_editor_fields.hpp"
 #include "app/model/screen_state/dialog_flags.hpp"
@@ -317,6 +318,7 @@ canvas_draw::SceneInputs scene_inputs(MyApp& app, const canvas::CanvasFrameConte
   in.bake_slot = canvas_draw::toolpath_preview_bake_result_slot(app.memory());
   in.font_hover_preview = canvas_draw::font_hover_preview_active(app.memory());
   if (in.font_hover_preview) in.font_hover_key = drawing_ops::font_hover_preview_key(app.memory());
+  in.live_texts = drawing_ops::edit_text_live::scene_live_texts(app.memory(), project.drawing().shapes());
   in.drafts.square = ui.square_draft;
   in.drafts.circle = ui.circle_draft;
   in.drafts.ellipse = ui.ellipse_draft;
