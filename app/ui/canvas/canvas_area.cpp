@@ -57,6 +57,7 @@
 #include "app/ui/theme/theme.hpp"
 #include "app/ui/toolpaths_tab/new_toolpath_menu.hpp"
 #include "app/ui/vector_library/add_to_library_view.hpp"
+#include "app/ui/welcome/project_badge.hpp"
 #include "app/ui/widgets/buttons.hpp"
 #include "app/ui/widgets/label.hpp"
 #include "app/ui/widgets/painter.hpp"
@@ -649,13 +650,20 @@ void show_bottom_canvas_bar(widgets::Region& region, ui_memory::UiMemory& memory
                                {reset.rect.min.x, reset.rect.min.y, reset.rect.width(), reset.rect.height()});
       if (reset.clicked) memory.set(slots::reset_canvas_view_requested, true);
 
-      if (!canvas::bar_shows_readout(available_width)) return;
-      const widgets::Rect line = row.allocate_space({6.0f, 24.0f});
-      const theme::Stroke stroke = row.style().visuals.noninteractive.bg_stroke;
-      row.painter().line({line.center().x, line.min.y}, {line.center().x, line.max.y}, stroke.color, stroke.width);
-      const std::optional<Point> position = memory.get<Point>(slots::cursor_material_pos);
-      widgets::label(row, canvas::pointer_readout(position, project.unit),
-                     {11.0f, theme::weak_text_color(dark), false});
+      const auto separator = [&] {
+        const widgets::Rect line = row.allocate_space({6.0f, 24.0f});
+        const theme::Stroke stroke = row.style().visuals.noninteractive.bg_stroke;
+        row.painter().line({line.center().x, line.min.y}, {line.center().x, line.max.y}, stroke.color, stroke.width);
+      };
+      if (canvas::bar_shows_readout(available_width)) {
+        separator();
+        const std::optional<Point> position = memory.get<Point>(slots::cursor_material_pos);
+        widgets::label(row, canvas::pointer_readout(position, project.unit),
+                       {11.0f, theme::weak_text_color(dark), false});
+      }
+      // Last, so that its material line is the part cut short.
+      separator();
+      welcome_screen::show_project_kind_badge(row, project);
     });
   });
 }

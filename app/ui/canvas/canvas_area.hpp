@@ -27,9 +27,9 @@ void show_canvas_area(MyApp& app, const FrameEnvironment& env, const widgets::Re
 // the project's machine, over `area`.
 void show_simulate_tab(MyApp& app, sim::SimLoadServices& loads, const widgets::Rect& area);
 
-// "Snap to Grid", "Reset View" and the pointer's position on the material,
-// in a framed row; `available_width` is the width the bar had before its
-// frame (the readout needs 820 points of it).
+// "Snap to Grid", "Reset View", the pointer's position on the material and
+// the project kind badge, in a framed row; `available_width` is the width
+// the bar had before its frame (the readout needs 820 points of it).
 void show_bottom_canvas_bar(widgets::Region& region, ui_memory::UiMemory& memory,
                             core::project_store::Project& project, float available_width);
 

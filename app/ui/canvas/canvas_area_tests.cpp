@@ -228,6 +228,17 @@ TEST(BottomCanvasBar, TheReadoutNeeds820PointsAndFollowsTheUnitFromTheNextFrame)
   EXPECT_TRUE(has_text(bar.ui, "X: 0.5000 in  Y: 0.1250 in"));
 }
 
+TEST(BottomCanvasBar, EndsWithTheProjectsKindWithOrWithoutTheReadout) {
+  Bar bar;
+  for (const float width : {600.0f, 900.0f}) {
+    bar.frame(width);
+    EXPECT_TRUE(has_text(bar.ui, "CNC")) << width;
+  }
+  bar.project.machine_type = core_types::machine::MachineType::LaserCutter;
+  bar.frame(900);
+  EXPECT_TRUE(has_text(bar.ui, "Laser"));
+}
+
 TEST(BottomCanvasBar, ResetViewRequestsTheFitAndExplainsItself) {
   Bar bar;
   bar.frame(900);

@@ -26,6 +26,7 @@
 #include "app/model/slots/sim_slots.hpp"
 #include "app/model/toolpath_panel/start_point_selection.hpp"
 #include "app/ui/canvas/canvas_frame_paint.hpp"
+#include "app/ui/canvas/start_point_overlay.hpp"
 #include "app/ui/sim/simulator_ui.hpp"
 #include "app/ui/sim3d/axis_gizmo.hpp"
 #include "app/ui/sim3d/paint_callbacks.hpp"
@@ -445,11 +446,8 @@ void show_toolpath_simulator(Region& ui, SimulatorFrame& frame, sim::ToolpathSim
       return core::geometry::PointF32{p.x, p.y};
     };
     const start_point_selection::ViewRect vr{{r.min.x, r.min.y}, {r.max.x, r.max.y}};
-    for (const auto& dot : start_point_selection::start_point_overlay_dots(view, frame.memory, project, vr, frame.store)) {
-      painter.circle_filled({dot.center.x, dot.center.y}, dot.radius,
-                            {start_point_selection::kDotRed, start_point_selection::kDotGreen,
-                             start_point_selection::kDotBlue, dot.alpha});
-    }
+    start_point_overlay::paint_start_point_selection_overlay(
+        painter, start_point_selection::start_point_overlay_dots(view, frame.memory, project, vr, frame.store));
     start_point_selection::PointerFacts facts;
     facts.view_hovered = canvas.hovered;
     if (pointer) facts.position = core::geometry::PointF32{(*pointer)[0], (*pointer)[1]};
