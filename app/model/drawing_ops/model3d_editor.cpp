@@ -81,21 +81,6 @@ ModelHeightLines model_height_lines(const m::Model3d& model, float thickness, st
   return lines;
 }
 
-void set_model_size(m::Model3d& model, std::size_t axis, float value) {
-  if (axis > 2 || !std::isfinite(value) || !(value > 0.0f)) return;
-  if (model.sizing == m::ModelSizing::KeepProportions && model.size[axis] > 0.0f) {
-    const float factor = value / model.size[axis];
-    for (float& s : model.size) s *= factor;
-  }
-  model.size[axis] = value;
-}
-
-void fit_model_depth(m::Model3d& model, float thickness) {
-  const float room =
-      model.zero == m::ModelZero::StockBottom ? thickness - model.base_height : thickness;
-  if (std::isfinite(room) && room > 0.0f) model.size[2] = room;
-}
-
 // ---- Raster image editor ------------------------------------------------------
 
 float shown_raster_rotation(const d::Shape& image) {

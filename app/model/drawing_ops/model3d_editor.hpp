@@ -75,16 +75,6 @@ ModelHeightLines model_height_lines(const core::mesh::model::Model3d& model, flo
 // A Z value as the editor writes it, with the unit's decimals.
 std::string z_text(float z, int decimals);
 
-// A typed length for the Width (axis 0), Length (1) or Depth (2) row:
-// kept proportions scale all three sizes by one factor, other sizings set
-// only that size. Nothing for a value that is not above 0.
-void set_model_size(core::mesh::model::Model3d& model, std::size_t axis, float value);
-
-// "Fit depth": the depth becomes the room the material gives (the
-// thickness, less the base when standing on the bottom) when that is above
-// 0.
-void fit_model_depth(core::mesh::model::Model3d& model, float thickness);
-
 // ---- Raster image editor ------------------------------------------------------
 
 // The rotation shown: the rotation plus 90° per quarter turn, taken into

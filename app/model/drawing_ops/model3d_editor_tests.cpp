@@ -72,27 +72,6 @@ TEST(ModelEditor, HeightLinesPlaceTheModelInTheMaterial) {
   EXPECT_FALSE(model_height_lines(model_of(18.0f, m::ModelZero::StockBottom, 0.5f), 18.0f, "mm", 3).same);
 }
 
-TEST(ModelEditor, SizeRowsKeepProportionsOnlyWhenAsked) {
-  m::Model3d model = model_of(10.0f, m::ModelZero::StockTop, 0.0f);
-  set_model_size(model, 0, 80.0f);
-  EXPECT_EQ(model.size, (std::array<float, 3>{80.0f, 60.0f, 20.0f}));
-  for (const float bad : {0.0f, -1.0f, NAN, INFINITY}) {
-    set_model_size(model, 1, bad);
-    EXPECT_EQ(model.size, (std::array<float, 3>{80.0f, 60.0f, 20.0f})) << bad;
-  }
-  model.sizing = m::ModelSizing::Free;
-  set_model_size(model, 2, 5.0f);
-  EXPECT_EQ(model.size, (std::array<float, 3>{80.0f, 60.0f, 5.0f}));
-
-  model.zero = m::ModelZero::StockBottom;
-  model.base_height = 3.0f;
-  fit_model_depth(model, 18.0f);
-  EXPECT_EQ(model.size[2], 15.0f);
-  model.base_height = 20.0f;
-  fit_model_depth(model, 18.0f);
-  EXPECT_EQ(model.size[2], 15.0f) << "no room leaves the depth alone";
-}
-
 struct ProjectWithModel {
   core::project_store::Project project;
   ui_memory::UiMemory memory;

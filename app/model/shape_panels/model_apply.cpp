@@ -22,9 +22,10 @@ struct Overloaded : F... {
 template <class... F>
 Overloaded(F...) -> Overloaded<F...>;
 
-// Sets one side of the footprint; the other follows it unless free.
+// Sets one side of the footprint; the other follows it unless free. A
+// side that is not a finite length above 0 changes nothing.
 void set_side(m::Model3d& model, std::size_t axis, float value) {
-  if (std::isnan(value)) return;
+  if (!std::isfinite(value) || !(value > 0.0f)) return;
   const std::size_t other = axis == 0 ? 1 : 0;
   const float old = model.size[axis];
   if (model.sizing != m::ModelSizing::Free && old > 0.0f) model.size[other] *= value / old;
@@ -76,7 +77,9 @@ bool apply(ui_memory::UiMemory& memory, core::project_store::Project& project, s
                    },
                    [&](const RealSize&) { model.reset_size(unit); },
                    [&](const FitToSheet&) { model.fit_to_sheet(sheet_w, sheet_l); },
-                   [&](const Depth& e) { model.size[2] = e.value; },
+                   [&](const Depth& e) {
+                     if (std::isfinite(e.value) && e.value >= 0.0f) model.size[2] = e.value;
+                   },
                    [&](const Rotation& e) { model.rotation = e.degrees; },
                    [&](const Base& e) { model.base_height = e.height; },
                    [&](const Centre& e) { model.center = {e.x, e.y}; },

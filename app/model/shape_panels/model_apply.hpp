@@ -26,7 +26,8 @@ namespace m = core::mesh::model;
 struct Zero { m::ModelZero zero; };
 struct Mirror { bool x; bool y; };
 // A new width: unless the sizing is Free, a positive old width scales the
-// length along with it. NaN changes nothing.
+// length along with it. A width that is not a finite length above 0
+// changes nothing.
 struct Width { float value; };
 // As Width with length and width exchanged.
 struct Length { float value; };
@@ -34,6 +35,7 @@ struct Length { float value; };
 struct Sizing { m::ModelSizing sizing; };
 struct RealSize {};
 struct FitToSheet {};
+// A new depth; one that is not finite or is below 0 changes nothing.
 struct Depth { float value; };
 struct Rotation { float degrees; };
 struct Base { float height; };

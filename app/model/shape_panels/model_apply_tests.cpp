@@ -57,7 +57,14 @@ TEST(ModelApply, WidthAndLengthFollowTheSizing) {
       {"an old width of 0 changes the width only", m::ModelSizing::KeepProportions, {0, 60, 10}, Width{50},
        {50, 60, 10}},
       {"not a number changes nothing", m::ModelSizing::KeepProportions, {100, 60, 10}, Width{NAN}, {100, 60, 10}},
+      {"an infinite width changes nothing", m::ModelSizing::KeepProportions, {100, 60, 10}, Width{INFINITY},
+       {100, 60, 10}},
+      {"a width of 0 changes nothing", m::ModelSizing::KeepProportions, {100, 60, 10}, Width{0}, {100, 60, 10}},
+      {"a negative length changes nothing", m::ModelSizing::Free, {100, 60, 10}, Length{-1}, {100, 60, 10}},
       {"the depth alone", m::ModelSizing::KeepProportions, {100, 60, 10}, Depth{4}, {100, 60, 4}},
+      {"a depth of 0", m::ModelSizing::KeepProportions, {100, 60, 10}, Depth{0}, {100, 60, 0}},
+      {"an infinite depth changes nothing", m::ModelSizing::Free, {100, 60, 10}, Depth{INFINITY}, {100, 60, 10}},
+      {"a negative depth changes nothing", m::ModelSizing::Free, {100, 60, 10}, Depth{-2}, {100, 60, 10}},
   };
   for (const Case& c : cases) {
     PlacedModel p(c.sizing, c.size);
