@@ -136,26 +136,26 @@ void BM_PreviewWarmPass(benchmark::State& state) {
   in.zoom_bucket = 600;
   cd::GfxCanvas warm;
   cd::PreviewMeshes first;
-  cd::collect_toolpath_previews(warm, job.toolpaths, in, first);
+  cd::collect_toolpath_previews_sorted(warm, cd::toolpaths_sorted_by_name(job.toolpaths), in, first);
   bench::PairedRounds rounds;
   for (auto _ : state) {
     rounds.baseline([&] {
       cd::GfxCanvas cold;
       cd::PreviewMeshes meshes;
-      cd::collect_toolpath_previews(cold, job.toolpaths, in, meshes);
+      cd::collect_toolpath_previews_sorted(cold, cd::toolpaths_sorted_by_name(job.toolpaths), in, meshes);
       benchmark::DoNotOptimize(meshes);
     });
     state.SetIterationTime(rounds.measured([&] {
       cd::PreviewMeshes meshes;
       cd::PreviewPassStats stats;
-      cd::collect_toolpath_previews(warm, job.toolpaths, in, meshes, &stats);
+      cd::collect_toolpath_previews_sorted(warm, cd::toolpaths_sorted_by_name(job.toolpaths), in, meshes, &stats);
       if (stats.generated != 0) state.SkipWithError("a warm pass generated a body");
       benchmark::DoNotOptimize(meshes);
     }));
     rounds.measured("copied", [&] {
       cd::TessellatedMesh out;
       cd::PreviewPassStats stats;
-      cd::tessellate_toolpaths_append(warm, job.toolpaths, in, out, &stats);
+      cd::tessellate_toolpaths_inner_sorted(warm, cd::toolpaths_sorted_by_name(job.toolpaths), in, out, &stats);
       if (stats.generated != 0) state.SkipWithError("a warm pass generated a body");
       benchmark::DoNotOptimize(out);
     });

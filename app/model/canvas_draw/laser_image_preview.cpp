@@ -167,15 +167,6 @@ void rotate_mesh_vertices(TessellatedMesh& mesh, float degrees, float cx, float 
   }
 }
 
-bool try_append_laser_image_preview_mesh(GfxCanvas& canvas, const toolpath_model::Toolpath& t,
-                                         const std::vector<d::Shape>& shapes,
-                                         const std::map<std::string, bool>& visibility, TessellatedMesh& out) {
-  std::optional<TessellatedMesh> mesh = laser_image_preview_mesh(canvas, t, shapes, visibility);
-  if (!mesh) return false;
-  out.append(*mesh);
-  return true;
-}
-
 std::optional<TessellatedMesh> laser_image_preview_mesh(GfxCanvas& canvas, const toolpath_model::Toolpath& t,
                                                         const std::vector<d::Shape>& shapes,
                                                         const std::map<std::string, bool>& visibility) {

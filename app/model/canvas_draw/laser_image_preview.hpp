@@ -54,16 +54,9 @@ struct LaserImagePreviewKeys {
 LaserImagePreviewKeys laser_image_preview_keys(const toolpath_model::Toolpath& toolpath,
                                                const core::drawing::RasterImage& image);
 
-// Appends the grey preview of a laser image toolpath and drops its line
-// preview entry. False, appending nothing, for any other toolpath, a hidden
-// one, one without a stored image or without an image shape among its
-// shapes, and for an empty mesh.
-bool try_append_laser_image_preview_mesh(GfxCanvas& canvas, const toolpath_model::Toolpath& toolpath,
-                                         const std::vector<core::drawing::Shape>& shapes,
-                                         const std::map<std::string, bool>& toolpath_visibility,
-                                         TessellatedMesh& out);
-// The same picture as a mesh of its own, for a pass that hands meshes on
-// without copying them; none where the above appends nothing.
+// The grey preview of a laser image toolpath, with its line preview entry
+// dropped. None for any other toolpath, a hidden one, one without a stored
+// image or without an image shape among its shapes, and for an empty mesh.
 std::optional<TessellatedMesh> laser_image_preview_mesh(GfxCanvas& canvas, const toolpath_model::Toolpath& toolpath,
                                                         const std::vector<core::drawing::Shape>& shapes,
                                                         const std::map<std::string, bool>& visibility);

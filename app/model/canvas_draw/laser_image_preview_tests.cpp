@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -101,8 +102,12 @@ struct ImageScene {
     toolpath.shape_indices = {0, 1};
     toolpath.laser_raster_image = PersistedLaserLuma(2, 1, {0, 255});
   }
+  // The picture added behind `out` as the preview pass adds it; false when
+  // there is none.
   bool append(TessellatedMesh& out) {
-    return try_append_laser_image_preview_mesh(canvas, toolpath, shapes, visibility, out);
+    std::optional<TessellatedMesh> picture = laser_image_preview_mesh(canvas, toolpath, shapes, visibility);
+    if (picture) out.append(*picture);
+    return picture.has_value();
   }
 };
 

@@ -162,7 +162,7 @@ TEST_F(ToolpathPreviewBake, WhileABakeRunsOnlyCachedMeshesAreDrawn) {
   in.service = &service;
   in.zoom_bucket = 600;
   TessellatedMesh before;
-  ASSERT_EQ(tessellate_toolpaths_append(canvas, store, in, before), 1u);
+  ASSERT_EQ(tessellate_toolpaths_inner_sorted(canvas, toolpaths_sorted_by_name(store), in, before), 1u);
   add("Fresh");
   service.key = 2;
   const int calls = service.calls.load();

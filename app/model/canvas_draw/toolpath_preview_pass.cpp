@@ -575,16 +575,4 @@ std::size_t tessellate_toolpaths_inner_sorted(GfxCanvas& canvas, std::span<const
   return drawn;
 }
 
-std::size_t collect_toolpath_previews(GfxCanvas& canvas, const toolpath_model::ToolpathMap& store,
-                                      const PreviewPassInputs& in, PreviewMeshes& out, PreviewPassStats* stats) {
-  const std::vector<Toolpath> sorted = toolpaths_sorted_by_name(store);
-  return collect_toolpath_previews_sorted(canvas, sorted, in, out, stats);
-}
-
-std::size_t tessellate_toolpaths_append(GfxCanvas& canvas, const toolpath_model::ToolpathMap& store,
-                                        const PreviewPassInputs& in, TessellatedMesh& out, PreviewPassStats* stats) {
-  const std::vector<Toolpath> sorted = toolpaths_sorted_by_name(store);
-  return tessellate_toolpaths_inner_sorted(canvas, sorted, in, out, stats);
-}
-
 }  // namespace app::canvas_draw

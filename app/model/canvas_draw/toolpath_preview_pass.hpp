@@ -145,19 +145,11 @@ using PreviewMeshes = std::vector<std::shared_ptr<const TessellatedMesh>>;
 std::size_t collect_toolpath_previews_sorted(GfxCanvas& canvas, std::span<const toolpath_model::Toolpath> toolpaths,
                                              const PreviewPassInputs& inputs, PreviewMeshes& out,
                                              PreviewPassStats* stats = nullptr);
-// The same over the store's toolpaths, copied and sorted first.
-std::size_t collect_toolpath_previews(GfxCanvas& canvas, const toolpath_model::ToolpathMap& store,
-                                      const PreviewPassInputs& inputs, PreviewMeshes& out,
-                                      PreviewPassStats* stats = nullptr);
 
 // One pass over toolpaths already in name order; returns how many were
 // drawn into `out`.
 std::size_t tessellate_toolpaths_inner_sorted(GfxCanvas& canvas, std::span<const toolpath_model::Toolpath> toolpaths,
                                               const PreviewPassInputs& inputs, TessellatedMesh& out,
                                               PreviewPassStats* stats = nullptr);
-// A pass over the store's toolpaths, copied and sorted first.
-std::size_t tessellate_toolpaths_append(GfxCanvas& canvas, const toolpath_model::ToolpathMap& store,
-                                        const PreviewPassInputs& inputs, TessellatedMesh& out,
-                                        PreviewPassStats* stats = nullptr);
 
 }  // namespace app::canvas_draw

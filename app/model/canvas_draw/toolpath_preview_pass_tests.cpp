@@ -85,7 +85,7 @@ struct Pass {
   }
   std::size_t run(TessellatedMesh* mesh = nullptr, PreviewPassStats* stats = nullptr) {
     TessellatedMesh scratch;
-    return tessellate_toolpaths_append(canvas, store, in, mesh ? *mesh : scratch, stats);
+    return tessellate_toolpaths_inner_sorted(canvas, toolpaths_sorted_by_name(store), in, mesh ? *mesh : scratch, stats);
   }
 };
 
@@ -115,7 +115,7 @@ TEST(ToolpathPreviewPass, AWarmPassHandsOnTheCachedMeshesThemselves) {
 
   PreviewMeshes meshes;
   PreviewPassStats stats;
-  EXPECT_EQ(collect_toolpath_previews(p.canvas, p.store, p.in, meshes, &stats), 3u);
+  EXPECT_EQ(collect_toolpath_previews_sorted(p.canvas, toolpaths_sorted_by_name(p.store), p.in, meshes, &stats), 3u);
   EXPECT_EQ(stats.generated, 0u);
   const auto& cache = p.canvas.toolpath_mesh_cache;
   ASSERT_EQ(meshes.size(), 3u);
@@ -441,7 +441,7 @@ struct RealPass {
   }
   std::vector<std::string> shown() {
     TessellatedMesh scratch;
-    tessellate_toolpaths_append(canvas, store, in, scratch);
+    tessellate_toolpaths_inner_sorted(canvas, toolpaths_sorted_by_name(store), in, scratch);
     return shown_toolpath_warnings(canvas, store, {});
   }
   // What saving the toolpath reports of its body.

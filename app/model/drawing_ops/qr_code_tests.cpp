@@ -309,7 +309,9 @@ TEST(QrCodeForm, NewDraftFromTheMaterial) {
   const Case cases[] = {
       {200, 30, ReferencePoint::BottomLeft, Unit::Millimeter, 10, 100, 15},
       {600, 400, ReferencePoint::BottomLeft, Unit::Millimeter, 100, 300, 200},
+      {40, 40, ReferencePoint::BottomLeft, Unit::Millimeter, 10, 20, 20},  // exactly 10 stays 10
       {300, 200, ReferencePoint::TopLeft, Unit::Millimeter, 50, 150, -100},
+      {300, 200, ReferencePoint::TopRight, Unit::Millimeter, 50, -150, -100},
       {300, 200, ReferencePoint::Center, Unit::Millimeter, 50, 0, 0},
       {300, 200, ReferencePoint::BottomRight, Unit::Millimeter, 50, -150, 100},
       // 10 mm, not 10 inches, in an inch project.

@@ -466,26 +466,4 @@ bool remove_edit_text_from_shape(UiMemory& memory, Project& project, std::size_t
   return true;
 }
 
-bool apply_pending_text_edits(UiMemory& memory, Project& project, std::size_t index) {
-  const Text* stored = text_at(project, index);
-  if (stored == nullptr) return false;
-  Shape shape = project.drawing().shapes()[index];
-  shape.geometry = edit_text_live::geometry_with_live_edits(memory, index, shape.geometry);
-  // A font the picker only previews is not applied.
-  if (Text* live = std::get_if<Text>(&shape.geometry)) live->font_type = stored->font_type;
-  if (const std::optional<std::string> name = memory.get<std::string>(slots::text_name.at(index))) {
-    shape.name = *name;
-  }
-  const std::optional<edit_text_live::LiveTextEdit> pending = edit_text_live::pending(memory);
-  if (pending && pending->shape_index == index) edit_text_live::clear(memory);
-  if (shape == project.drawing().shapes()[index]) return false;
-  if (!project.drawing().modify_shape(index, std::move(shape), project.undo_manager())) return false;
-  if (const Text* now = text_at(project, index)) {
-    memory.set(slots::text_curve_bulge_tracking.at(index), now->curve_bulge);
-  }
-  project.has_unsaved_changes = true;
-  after_shape_change(memory, index);
-  return true;
-}
-
 }  // namespace app::drawing_ops

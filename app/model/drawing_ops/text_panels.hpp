@@ -196,10 +196,4 @@ bool resync_edit_bulge(ui_memory::UiMemory& memory, std::size_t index, float sha
 bool remove_edit_text_from_shape(ui_memory::UiMemory& memory, core::project_store::Project& project,
                                  std::size_t index);
 
-// Applies the pending live edits of shape `index` (content, curve, bulge,
-// start, flip) and the name buffer to the shape, one undo step, and clears
-// them. False when nothing differs.
-bool apply_pending_text_edits(ui_memory::UiMemory& memory, core::project_store::Project& project,
-                              std::size_t index);
-
 }  // namespace app::drawing_ops

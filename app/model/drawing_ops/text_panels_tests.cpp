@@ -420,30 +420,6 @@ TEST_F(TextPanels, RemoveFromShapeLeavesACurvedManualText) {
   EXPECT_FALSE(project.has_unsaved_changes);
 }
 
-TEST_F(TextPanels, CurvingAnEditedTextJoinsItsLinesAndAppliesOnce) {
-  Project project;
-  project.drawing().add_shape(Shape("t", 0, sample_text("A\nB")), project.undo_manager());
-  UiMemory memory;
-  fill_text_edit_buffers(memory, 0, "t", sample_text("A\nB"), 3);
-  set_edit_text_curved(memory, 0, true);
-  EXPECT_EQ(memory.get<std::string>(slots::text_content.at(0)), "AB");
-  const std::size_t steps = project.undo_manager().undo_stack.size();
-  ASSERT_TRUE(apply_pending_text_edits(memory, project, 0));
-  const Text& text = std::get<Text>(project.drawing().shapes()[0].geometry);
-  EXPECT_EQ(text.text, "AB");
-  EXPECT_TRUE(text.curved);
-  EXPECT_EQ(project.undo_manager().undo_stack.size(), steps + 1);
-  EXPECT_FALSE(apply_pending_text_edits(memory, project, 0)) << "nothing pending";
-
-  // A font the picker previews on the canvas is not applied with them.
-  memory.set<canvas_draw::EditTextFontHover>(slots::edit_text_font_hover_preview, {0, core::fonts::OpenSansBold{}});
-  EXPECT_FALSE(apply_pending_text_edits(memory, project, 0));
-  edit_text_live::set_text(memory, 0, "ABC");
-  ASSERT_TRUE(apply_pending_text_edits(memory, project, 0));
-  EXPECT_EQ(std::get<Text>(project.drawing().shapes()[0].geometry).font_type,
-            core::fonts::FontType(core::fonts::OpenSansRegular{}));
-}
-
 TEST_F(TextPanels, FontSizeIsKeptToThousandthsAndOneRunIsOneUndoStep) {
   Project project;
   project.drawing().add_shape(Shape("t", 0, sample_text()), project.undo_manager());

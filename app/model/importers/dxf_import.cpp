@@ -376,20 +376,4 @@ core_types::Result<ImportBatch> read_dxf_file_import_batch(Project& project, con
   return read_dxf_import_batch(project, *bytes, import_name_for(path.string(), "Imported DXF"), progress);
 }
 
-namespace {
-
-core_types::Result<std::size_t> append_dxf_batch(Project& project, core_types::Result<ImportBatch> batch) {
-  if (!batch.ok()) return batch.error();
-  const std::size_t count = batch->size();
-  batch->append_to(project);
-  return count;
-}
-
-}  // namespace
-
-core_types::Result<std::size_t> import_dxf_text_into_project(Project& project, std::string_view text,
-                                                             const std::string& import_name) {
-  return append_dxf_batch(project, read_dxf_import_batch(project, text, import_name));
-}
-
 }  // namespace app::importers

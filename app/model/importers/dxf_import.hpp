@@ -59,9 +59,4 @@ core_types::Result<ImportBatch> read_dxf_file_import_batch(core::project_store::
                                                            std::uint64_t max_bytes = kMaxDxfFileBytes,
                                                            const std::function<void(float)>& progress = {});
 
-// The batch of DXF text already in memory, named `import_name`, appended as
-// it is: the number of shapes added, or a message.
-core_types::Result<std::size_t> import_dxf_text_into_project(core::project_store::Project& project,
-                                                             std::string_view text, const std::string& import_name);
-
 }  // namespace app::importers

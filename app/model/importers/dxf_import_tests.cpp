@@ -47,8 +47,13 @@ std::string line(double x0, double y0, double x1, double y1, const std::string& 
          groups({{10, std::to_string(x0)}, {20, std::to_string(y0)}, {11, std::to_string(x1)}, {21, std::to_string(y1)}});
 }
 
+// The text read as a file's bytes are, its shapes added: the number added.
 core_types::Result<std::size_t> run(Project& project, const std::string& text) {
-  return import_dxf_text_into_project(project, text, "part");
+  core_types::Result<ImportBatch> batch = read_dxf_import_batch(project, text, "part");
+  if (!batch.ok()) return batch.error();
+  const std::size_t count = batch->size();
+  batch->append_to(project);
+  return count;
 }
 
 const Polyline& polyline(const Project& project, std::size_t index = 0) {

@@ -68,6 +68,21 @@ TEST_F(ArtworkCommandsTest, ImportPlacesTheFileAsOneUndoStepAndRefreshesTheCanva
   EXPECT_GT(box.center_x, 0.0f);  // placed: the batch is centred on the material centre (0, 0)
 }
 
+TEST_F(ArtworkCommandsTest, ADroppedFileGoesToTheImportersOfAChosenOne) {
+  EXPECT_EQ(commands.import_dropped(context, folder.write("Parts.svg", kSquareAndCircle)), std::nullopt);
+  ASSERT_EQ(project().drawing().shapes().size(), 2u);
+  EXPECT_EQ(project().undo_manager().undo_stack.size(), 1u);
+  EXPECT_TRUE(dialogs.asked.empty()) << "a drop opens no dialog";
+
+  // A file no importer takes, or one that does not read, gives its message
+  // and adds nothing.
+  for (const auto& [file, text] : {std::pair{"photo.bmp", "BM"}, std::pair{"notes.svg", "plain words"}}) {
+    const std::optional<std::string> message = commands.import_dropped(context, folder.write(file, text));
+    EXPECT_TRUE(message.has_value()) << file;
+    EXPECT_EQ(project().drawing().shapes().size(), 2u) << file;
+  }
+}
+
 TEST_F(ArtworkCommandsTest, AnImportLongerThanTheHistoryIsStillOneStepAndKeepsOlderSteps) {
   project().drawing().add_shape(core::drawing::Shape("mine", 0, core::drawing::Circle{0, 0, 5}),
                                 project().undo_manager());

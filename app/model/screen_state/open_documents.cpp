@@ -74,13 +74,6 @@ void defer_open_report(ui_memory::UiMemory& memory, const std::optional<std::str
   deferred_dialogs::defer_message(memory, native_dialogs::Level::warning, "Some items were left out", *report);
 }
 
-void show_pending_error(ShellState& shell, native_dialogs::NativeDialogs& dialogs) {
-  if (!shell.pending_error) return;
-  const std::string text = "Failed to load project: " + *shell.pending_error;
-  shell.pending_error.reset();
-  dialogs.message(native_dialogs::Level::info, "Error", text);
-}
-
 std::string window_title(const ShellState& shell, const ProjectStore& store) {
   if (shell.screen != Screen::project) return kAppName;
   return std::string(kAppName) + " \u2014 " + display_stem(store.path);

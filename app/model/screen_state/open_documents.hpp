@@ -52,10 +52,6 @@ void open_paths(ShellState& shell, state::StateManager& state, ui_memory::UiMemo
 // message holds the window.
 void defer_open_report(ui_memory::UiMemory& memory, const std::optional<std::string>& report);
 
-// Shows the pending error, if any, as "Failed to load project: …" and
-// clears it.
-void show_pending_error(ShellState& shell, native_dialogs::NativeDialogs& dialogs);
-
 // "Quarn CNC — My Part" on the project screen ("— Untitled" without a file
 // or with a name that is not valid text), else "Quarn CNC".
 std::string window_title(const ShellState& shell, const core::project_store::ProjectStore& store);

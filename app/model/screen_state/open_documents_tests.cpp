@@ -124,7 +124,7 @@ TEST_F(OpenDocumentsTest, AFailedSaveIsShownAndKeepsTheProjectOpen) {
   EXPECT_EQ(dialogs.asked[1].text.rfind("Failed to save project: ", 0), 0u) << dialogs.asked[1].text;
 }
 
-TEST_F(OpenDocumentsTest, AFileThatDoesNotOpenBecomesTheErrorShownOnce) {
+TEST_F(OpenDocumentsTest, AFileThatDoesNotOpenBecomesThePendingError) {
   const fs::path good = project_file("Good.quarn-cnc", "Good");
   const fs::path broken = dir_ / "Broken.quarn-cnc";
   std::ofstream(broken) << "{ not a project";
@@ -138,13 +138,6 @@ TEST_F(OpenDocumentsTest, AFileThatDoesNotOpenBecomesTheErrorShownOnce) {
   EXPECT_EQ(shell.screen, Screen::welcome);
   EXPECT_FALSE(store.path.has_value());
   ASSERT_TRUE(shell.pending_error.has_value());
-  const std::string last_error = *shell.pending_error;
-
-  show_pending_error(shell, dialogs);
-  show_pending_error(shell, dialogs);
-  ASSERT_EQ(dialogs.asked.size(), 1u);
-  EXPECT_EQ(dialogs.asked[0].title, "Error");
-  EXPECT_EQ(dialogs.asked[0].text, "Failed to load project: " + last_error);
 
   // A failure after a success leaves the opened project in place.
   open_paths(shell, state, memory, dialogs, {good, broken});

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/model/drawing_ops/edit_text_live.hpp"
+#include "app/model/drawing_ops/font_picker.hpp"
 #include "app/model/drawing_ops/text_panels.hpp"
 #include "app/model/drawing_ops/wrap_text.hpp"
 #include "app/model/screen_state/testing/frame_fixture.hpp"
@@ -102,6 +103,24 @@ TEST(UpdateText, CurvedTextIsOneLineAndKeepsItsPathWithThePanelsSide) {
   EXPECT_EQ(straight.updated().text, "Up\nand");
   EXPECT_FALSE(straight.updated().curve_path);
   EXPECT_EQ(straight.updated().curve_path_start, 0.0f);
+}
+
+TEST(UpdateText, ACurvedTextIsWrittenAsOneLineWithoutTheFontOnlyPreviewed) {
+  Editing e(hello());
+  e.type(slots::text_content, "A\nB");
+  drawing_ops::set_edit_text_curved(e.f.memory, 0, true);
+  drawing_ops::set_published_hover(e.f.memory, drawing_ops::FontPickerTarget::edit_shape(0),
+                                   core::fonts::FontType(core::fonts::OpenSansBold{}));
+  const ui_memory::TypedId<bool> edit_mode(Id("edit_mode_flag"));
+  const std::size_t before = e.f.project().undo_manager().undo_stack.size();
+  project_screen::FrameState frame = e.f.state();
+  ASSERT_TRUE(update_text(frame, 0, edit_mode));
+  const Text& text = std::get<Text>(e.f.project().drawing().shapes()[0].geometry);
+  EXPECT_EQ(text.text, "AB");
+  EXPECT_TRUE(text.curved);
+  EXPECT_EQ(text.font_type, core::fonts::FontType(core::fonts::OpenSansRegular{}));
+  EXPECT_EQ(e.f.project().undo_manager().undo_stack.size(), before + 1);
+  EXPECT_FALSE(e.f.memory.contains(slots::edit_text_font_hover_preview)) << "the preview ends with the editing";
 }
 
 TEST(UpdateText, WritesOnceAndClosesTheEditor) {

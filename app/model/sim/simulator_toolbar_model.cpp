@@ -7,7 +7,6 @@
 #include <limits>
 
 #include "app/model/base/input_snapshot.hpp"
-#include "app/model/base/playback_progress_label.hpp"
 #include "app/model/save_toolpaths/save_dialog_model.hpp"
 #include "app/model/sim/start_positions.hpp"
 #include "app/model/sim_state/toolpath_simulator.hpp"
@@ -77,10 +76,6 @@ bool take_key(const input::InputSnapshot& input, input::Key key, bool keyboard_t
     if (e.key == key && e.pressed && !e.repeat && e.modifiers == input::Modifiers{}) return true;
   }
   return false;
-}
-
-std::string progress_text(const sim::ToolpathSimulator& s) {
-  return progress_label(s.job_estimate, s.playback_progress());
 }
 
 float clamp_speed(float speed) {

@@ -39,9 +39,6 @@ bool start_button_enabled(const sim::ToolpathSimulator& simulator);
 // rewinds when at the end and starts. Nothing without moves.
 void press_start(sim::ToolpathSimulator& simulator);
 
-// The progress bar's text: the load's estimate at the playhead.
-std::string progress_text(const sim::ToolpathSimulator& simulator);
-
 // A first press of `key` without modifiers this frame, unless a text field
 // has the keyboard.
 bool take_key(const input::InputSnapshot& input, input::Key key, bool keyboard_taken);

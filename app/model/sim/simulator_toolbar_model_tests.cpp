@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "app/model/base/input_snapshot.hpp"
-#include "app/model/base/playback_progress_label.hpp"
 #include "app/model/save_toolpaths/save_dialog_model.hpp"
 #include "app/model/sim_state/sim_records.hpp"
 #include "app/model/sim_state/toolpath_simulator.hpp"
@@ -69,14 +68,6 @@ TEST(SimulatorToolbar, StopWhilePlayingRestartAtTheEnd) {
   ToolpathSimulator fresh = with_moves(4);
   fresh.playhead_index = 4;
   EXPECT_EQ(start_button_label(fresh), "Start");
-}
-
-TEST(SimulatorToolbar, ProgressTextIsTheLoadsEstimateAtThePlayhead) {
-  ToolpathSimulator sim = with_moves(4);
-  sim.job_estimate = 4000.0f;
-  sim.playhead_index = 2;
-  sim.played = true;
-  EXPECT_EQ(progress_text(sim), progress_label(4000.0f, 0.5f));
 }
 
 TEST(SimulatorToolbar, SpeedStaysInRange) {

@@ -21,7 +21,6 @@ namespace app::toolbar {
 
 namespace ps = project_screen;
 using core_types::machine::MachineType;
-using core_types::units::ReferencePoint;
 using core_types::units::Unit;
 using ui_memory::UiMemory;
 
@@ -618,41 +617,6 @@ IndexList join_targets(const FrameState& frame) {
 }
 
 float join_tolerance(std::string_view text, Unit unit) { return drawing_ops::tolerance_from_text(text, unit); }
-
-QrPlacement new_qr_placement(float width, float height, ReferencePoint reference) {
-  const double w = width;
-  const double h = height;
-  double min_x = 0.0, min_y = 0.0;
-  switch (reference) {
-    case ReferencePoint::TopLeft:
-      min_x = 0.0;
-      min_y = -h;
-      break;
-    case ReferencePoint::TopRight:
-      min_x = -w;
-      min_y = -h;
-      break;
-    case ReferencePoint::Center:
-      min_x = -w / 2.0;
-      min_y = -h / 2.0;
-      break;
-    case ReferencePoint::BottomLeft:
-      min_x = 0.0;
-      min_y = 0.0;
-      break;
-    case ReferencePoint::BottomRight:
-      min_x = -w;
-      min_y = 0.0;
-      break;
-  }
-  const auto thousandths = [](double v) { return static_cast<float>(std::trunc(v * 1000.0) / 1000.0); };
-  QrPlacement at;
-  at.center_x = thousandths(min_x + w / 2.0);
-  at.center_y = thousandths(min_y + h / 2.0);
-  const float size = 0.25f * std::min(width, height);
-  at.size = size <= 10.0f ? 10.0f : size;
-  return at;
-}
 
 std::string right_column_view(const state::UiState& ui, const UiMemory& memory, bool toolpath_panel_open) {
   if (toolpath_panel_open) return "toolpath_settings";

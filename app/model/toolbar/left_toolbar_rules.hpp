@@ -163,14 +163,6 @@ IndexList join_targets(const FrameState& frame);
 // and 0.1 in millimetre ones.
 float join_tolerance(std::string_view text, core_types::units::Unit unit);
 
-// The QR draft's size and centre for a material and reference point.
-struct QrPlacement {
-  float size = 0.0f;
-  float center_x = 0.0f;
-  float center_y = 0.0f;
-};
-QrPlacement new_qr_placement(float width, float height, core_types::units::ReferencePoint reference);
-
 // What the right column shows, for the test state: "toolpath_settings",
 // one of the full-column panels ("polyline", "fillet", "join", "trim",
 // "guidelines"), "edit" while a draft, selection set or selected shape is

@@ -466,31 +466,6 @@ TEST(DrawTools, TextDraftSizeFollowsTheUnit) {
   }
 }
 
-TEST(DrawTools, QrCodeSizeAndCentreComeFromTheMaterial) {
-  struct Case {
-    float w, h;
-    ReferencePoint ref;
-    QrPlacement expected;
-  };
-  const Case cases[] = {
-      {300, 200, ReferencePoint::BottomLeft, {50, 150, 100}},
-      {30, 20, ReferencePoint::BottomLeft, {10, 15, 10}},
-      {40, 40, ReferencePoint::BottomLeft, {10, 20, 20}},  // exactly 10 stays 10
-      {300, 200, ReferencePoint::TopLeft, {50, 150, -100}},
-      {300, 200, ReferencePoint::TopRight, {50, -150, -100}},
-      {300, 200, ReferencePoint::Center, {50, 0, 0}},
-      {300, 200, ReferencePoint::BottomRight, {50, -150, 100}},
-      {100.0019f, 50, ReferencePoint::BottomLeft, {12.5f, 50.0f, 25}},  // truncated to thousandths
-      {-100.0019f, 50, ReferencePoint::BottomLeft, {10, -50.0f, 25}},   // towards zero
-  };
-  for (const Case& c : cases) {
-    const QrPlacement at = new_qr_placement(c.w, c.h, c.ref);
-    EXPECT_FLOAT_EQ(at.size, c.expected.size) << c.w << "x" << c.h;
-    EXPECT_FLOAT_EQ(at.center_x, c.expected.center_x) << c.w << "x" << c.h;
-    EXPECT_FLOAT_EQ(at.center_y, c.expected.center_y) << c.w << "x" << c.h;
-  }
-}
-
 TEST(DrawTools, QrCodeStartsADraftOnlyInLaserProjects) {
   Bench b;
   b.f.project().width() = 300;

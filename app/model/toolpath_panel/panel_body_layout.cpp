@@ -26,12 +26,4 @@ float scroll_body_height(float bottom, float top, float footer) {
   return std::max(std::max(bottom - top, 1.0f) - footer - kFooterGap, kMinBodyHeight);
 }
 
-std::vector<std::string_view> settings_group_order(const KindFlags& kind, bool laser_toolpath) {
-  std::vector<std::string_view> order;
-  for (const PanelGroup group : panel_group_order(kind, laser_toolpath, false)) {
-    if (const std::string_view heading = group_heading(group); !heading.empty()) order.push_back(heading);
-  }
-  return order;
-}
-
 }  // namespace app::toolpath_panel

@@ -30,9 +30,4 @@ float column_bottom(const UiMemory& memory, float panel_bottom, float screen_bot
 // its gap, at least 160.
 float scroll_body_height(float bottom, float top, float footer);
 
-// The headings of the settings groups the scroll body shows, in order: a
-// laser operation's, or a CNC toolpath's for its kind. The V-carve's row
-// angle group, which depends on the selection, is left to the caller.
-std::vector<std::string_view> settings_group_order(const KindFlags& kind, bool laser_toolpath);
-
 }  // namespace app::toolpath_panel

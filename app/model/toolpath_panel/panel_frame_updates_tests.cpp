@@ -387,32 +387,4 @@ TEST(PanelBodyLayout, FooterHeightAndBodyHeight) {
   EXPECT_FLOAT_EQ(column_bottom(memory, 800.0f, 700.0f), 700.0f);
 }
 
-TEST(SettingsGroupOrder, EachKindShowsItsGroupsInOrder) {
-  using Order = std::vector<std::string_view>;
-  struct Case {
-    KindFlags kind;
-    Order expected;
-  };
-  const Case cases[] = {
-      {{.drill = true},
-       {"Selection", "Tool Settings", "Depth Settings", "Peck Drilling", "Home & Safe Position (Project Settings)",
-        "Vector Selection"}},
-      {{.pocket = true, .inlay = true},
-       {"Selection", "Pocket Strategy", "Milling Direction", "Tool Settings", "Inlay", "Entry",
-        "Home & Safe Position (Project Settings)", "Vector Selection"}},
-      {{},
-       {"Selection", "Profile Type", "Milling Direction", "Tool Settings", "Depth Settings", "Entry",
-        "Bridges / Tabs", "Home & Safe Position (Project Settings)", "Vector Selection"}},
-      {{.pocket = true},
-       {"Selection", "Pocket Strategy", "Milling Direction", "Tool Settings", "Depth Settings", "Entry",
-        "Home & Safe Position (Project Settings)", "Manual selection", "Vector Selection"}},
-      {{.vcarve = true, .inlay = true},
-       {"Selection", "Milling Direction", "Tool Settings", "Raster Angle", "Inlay", "Entry",
-        "Home & Safe Position (Project Settings)", "Vector Selection"}},
-      {{.laser = true}, {"Selection", "Laser", "Vector Selection"}},
-  };
-  for (const Case& c : cases) EXPECT_EQ(settings_group_order(c.kind, false), c.expected);
-  EXPECT_EQ(settings_group_order({}, true), (Order{"Selection", "Laser", "Vector Selection"}));
-}
-
 }  // namespace panel_frame_updates_tests

@@ -193,8 +193,9 @@ TEST(BuildDxf, ReadsBackWithinATenThousandthOfAMillimetre) {
                    true};
   const std::string dxf = build_dxf(source, {{{CircleItem{{-4.5f, 3.75f}, 2.125f}, outline}, 0}});
   Project target;
-  const auto imported = importers::import_dxf_text_into_project(target, dxf, "round trip");
+  auto imported = importers::read_dxf_import_batch(target, dxf, "round trip");
   ASSERT_TRUE(imported.ok()) << imported.message();
+  imported->append_to(target);
   const auto& shapes = target.drawing().shapes();
   ASSERT_EQ(shapes.size(), 2u);
   const auto& circle = std::get<core::drawing::Circle>(shapes[0].geometry);
