@@ -235,7 +235,9 @@ TEST(ArcEditor, UpdateKeepsTheCentresSideAndRaisesTooSmallARadius) {
   EXPECT_NEAR(start.y, 1.0f, 1e-4f);
 
   texts.radius = "2";
-  const auto& raised = std::get<core::drawing::Arc>(arc_from_editor_texts(texts, below)->geometry);
+  const std::optional<core::drawing::Shape> raised_shape = arc_from_editor_texts(texts, below);
+  ASSERT_TRUE(raised_shape);
+  const auto& raised = std::get<core::drawing::Arc>(raised_shape->geometry);
   EXPECT_NEAR(raised.radius, 5.0f, 1e-5f);
   EXPECT_NEAR(raised.center_y, 1.0f, 1e-4f);
 
