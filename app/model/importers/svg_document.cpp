@@ -1135,15 +1135,18 @@ class TreeSink final : public SvgSink {
   TreeSink() { levels_.emplace_back(); }
 
   void group_begin() override { levels_.emplace_back(); }
+  // Groups and images are made in place in their node: moving them in from a
+  // braced temporary node leads g++ 12 to see the variant's other
+  // alternatives read uninitialised (a false -Wmaybe-uninitialized).
   void group_end() override {
     SvgGroup group{std::move(levels_.back())};
     levels_.pop_back();
-    levels_.back().push_back({std::move(group)});
+    levels_.back().emplace_back().value.emplace<SvgGroup>(std::move(group));
   }
   void path(std::span<const PathStep> steps, bool visible) override {
     levels_.back().push_back({SvgPath{std::vector<PathStep>(steps.begin(), steps.end()), visible}});
   }
-  void image(SvgImage image) override { levels_.back().push_back({std::move(image)}); }
+  void image(SvgImage image) override { levels_.back().emplace_back().value.emplace<SvgImage>(std::move(image)); }
   void text() override { levels_.back().push_back({SvgText{}}); }
 
   std::vector<SvgNode> take() && { return std::move(levels_.front()); }
