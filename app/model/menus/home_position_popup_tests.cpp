@@ -90,7 +90,7 @@ TEST(HomePositionPopup, SaveChecksInOrderAndTheFirstFailureIsTheMessage) {
     EXPECT_EQ(outcome.saved, saves) << c.what;
     EXPECT_EQ(popup.message.value_or(""), c.message) << c.what;
     EXPECT_EQ(project.has_unsaved_changes, saves) << c.what;
-    if (!saves) EXPECT_EQ(motion, CncMotionSettings{}) << c.what;
+    if (!saves) { EXPECT_EQ(motion, CncMotionSettings{}) << c.what; }
   }
 }
 

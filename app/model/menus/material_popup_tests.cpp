@@ -75,7 +75,7 @@ TEST(MaterialPopup, SizesOverTheLimitOrNotAbove0DisableSave) {
     const bool applies = !refused && std::string(c.width) != "abc";
     EXPECT_EQ(save_material(popup, store), applies) << c.width;
     EXPECT_EQ(store.project.has_unsaved_changes, applies) << c.width;
-    if (!applies) EXPECT_EQ(store.project.width(), 100.0f) << c.width;
+    if (!applies) { EXPECT_EQ(store.project.width(), 100.0f) << c.width; }
   }
 }
 

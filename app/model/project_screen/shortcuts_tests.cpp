@@ -315,7 +315,7 @@ TEST(EscapeKey, AShapeEditorWithUnsavedChangesAsksFirst) {
     EXPECT_EQ(f.names(), (std::vector<std::string>{c.name_after})) << c.what;
     EXPECT_EQ(f.ui.selected_shape.has_value(), c.form_open_after) << c.what;
     EXPECT_FALSE(f.memory.contains(slots::shape_form_leave_question)) << c.what << ": settled";
-    if (c.form_open_after) EXPECT_EQ(f.ui.shape_form.name_text, "Renamed") << "the typed name is kept";
+    if (c.form_open_after) { EXPECT_EQ(f.ui.shape_form.name_text, "Renamed") << "the typed name is kept"; }
   }
 }
 

@@ -86,7 +86,7 @@ TEST(PostProcessorSelector, EntriesAreInByteOrderAndBuiltInsHaveNoSuffix) {
     if (entries[i].name == "GRBL 1.1") grbl = i;
     if (entries[i].name == "grblHAL") hal = i;
     EXPECT_EQ(entries[i].label, entries[i].name);
-    if (i > 0) EXPECT_LT(entries[i - 1].name, entries[i].name);
+    if (i > 0) { EXPECT_LT(entries[i - 1].name, entries[i].name); }
   }
   ASSERT_LT(grbl, entries.size());
   ASSERT_LT(hal, entries.size());

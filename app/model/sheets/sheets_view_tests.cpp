@@ -204,7 +204,7 @@ TEST(SheetsViewCamera, TheNewSheetIsBroughtIntoViewOnlyWhenItIsOutside) {
     // 100 x 50 at 2 px a unit: 200 x 100 px at zoom 1.
     EXPECT_EQ(bring_active_sheet_into_view(zoom, canvas_rect, 2.0f, 100.0f, 50.0f), c.changed);
     EXPECT_FLOAT_EQ(zoom.zoom, c.zoom_after);
-    if (c.changed) EXPECT_EQ(zoom.pan_offset, (canvas::Point{0.0f, 0.0f}));
+    if (c.changed) { EXPECT_EQ(zoom.pan_offset, (canvas::Point{0.0f, 0.0f})); }
   }
 }
 

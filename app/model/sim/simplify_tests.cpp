@@ -466,7 +466,7 @@ TEST(SimMerge, PassesOverStretchesGiveTheResultOfWholePasses) {
     ASSERT_EQ(fine_result_size(s), static_cast<std::size_t>(want));
     const std::size_t passes = coarse_passes_run(s);
     ASSERT_GE(passes, c.least_coarse_passes);
-    if (c.least_coarse_passes == 0) ASSERT_EQ(passes, 0u);
+    if (c.least_coarse_passes == 0) { ASSERT_EQ(passes, 0u); }
     const SegmentStore expected = simplified_pass_by_pass(s);
     SegmentStore merged = s;
     simplify_for_display(merged);

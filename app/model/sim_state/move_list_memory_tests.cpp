@@ -88,7 +88,7 @@ TEST(KeptMoveMemory, WhichBlocksAreKeptAndLent) {
     void* const got = move_list_memory::take(c.asked);
     // A fresh block may come back at the address of one given back to the
     // system; the bytes kept tell a fresh block from a kept one.
-    if (c.lent >= 0) EXPECT_EQ(got, blocks[static_cast<std::size_t>(c.lent)]);
+    if (c.lent >= 0) { EXPECT_EQ(got, blocks[static_cast<std::size_t>(c.lent)]); }
     std::memset(got, 0x5a, c.asked);  // the room asked for is there to write
     EXPECT_EQ(kept_move_memory(), c.kept_after);
     move_list_memory::give_back(got, c.asked);

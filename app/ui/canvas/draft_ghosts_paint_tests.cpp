@@ -156,7 +156,7 @@ TEST(DraftGhostsPaint, MinorGridLinesNeedMoreThanThreePixels) {
         std::count_if(grid.begin(), grid.end(), [](const auto& m) { return m.width == 0.5f; }));
     EXPECT_EQ(majors, 22u);  // −50 … 50 both ways
     EXPECT_EQ(grid.size() > majors, c.minor);
-    if (c.minor) EXPECT_EQ(grid.size() - majors, 2u * 10u * 9u);
+    if (c.minor) { EXPECT_EQ(grid.size() - majors, 2u * 10u * 9u); }
   }
 }
 

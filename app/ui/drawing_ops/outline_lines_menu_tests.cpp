@@ -194,7 +194,7 @@ TEST(VcarveOutlineOffer, WarnsInOrangeBelowTheWidthTheVReaches) {
     EXPECT_EQ(o.memory.get<std::string>(slots::outline_lines_width), std::string(width));
     const std::optional<widgets::Shape> shown = o.text(warning);
     EXPECT_EQ(shown.has_value(), warns) << width;
-    if (shown) EXPECT_EQ(shown->color, (widgets::Color32{230, 149, 0, 255}));
+    if (shown) { EXPECT_EQ(shown->color, (widgets::Color32{230, 149, 0, 255})); }
   }
 }
 

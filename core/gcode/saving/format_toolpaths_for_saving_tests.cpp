@@ -566,7 +566,7 @@ TEST(SavedProgram, EveryShapeTheToolDoesNotFitIsListed) {
       ASSERT_EQ(result.warnings.size(), 1u) << result.gcode;
       const std::string lead = "Toolpath \"Three\": Shape \"hole a\" skipped: ";
       EXPECT_TRUE(result.warnings[0].starts_with(lead)) << result.warnings[0];
-      if (c.reason) EXPECT_EQ(result.warnings[0], lead + c.reason + ".");
+      if (c.reason) { EXPECT_EQ(result.warnings[0], lead + c.reason + "."); }
       EXPECT_EQ(result.gcode.find("Warning"), std::string::npos) << result.gcode;
       EXPECT_EQ(result.gcode.find("skipped"), std::string::npos) << result.gcode;
     }

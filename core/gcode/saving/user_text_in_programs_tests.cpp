@@ -381,7 +381,7 @@ TEST(UserTextInPrograms, TheJobNameNeverBecomesProgramWordsWhereverAPlaceholderS
           EXPECT_FALSE(line.text.starts_with("%")) << line.text;
         });
         // The name is still there to read, in a comment.
-        if (style != types::CommentStyle::None) EXPECT_NE(header.find("Z-50"), std::string::npos);
+        if (style != types::CommentStyle::None) { EXPECT_NE(header.find("Z-50"), std::string::npos); }
       }
     }
   }

@@ -78,7 +78,7 @@ TEST(ToolStamps, EffectiveRadiusAndMissingStamps) {
     SCOPED_TRACE(c.name);
     const auto st = stamp_for(sim, c.segment, 0.0f, 1.0f);
     ASSERT_EQ(st.has_value(), c.radius.has_value());
-    if (st) EXPECT_NEAR(st->radius, *c.radius, 1e-4f);
+    if (st) { EXPECT_NEAR(st->radius, *c.radius, 1e-4f); }
   }
 }
 
@@ -132,7 +132,7 @@ TEST(ToolStamps, CutLevelDecidesTheEdge) {
     ASSERT_EQ(st->edge.has_value(), c.edge);
     EXPECT_EQ(st->feeds_step, c.feeds_step);
     EXPECT_EQ(st->feeds_ball, c.feeds_ball);
-    if (st->edge) EXPECT_NEAR(std::sqrt(st->edge->len2), c.edge_length, 1e-4f);
+    if (st->edge) { EXPECT_NEAR(std::sqrt(st->edge->len2), c.edge_length, 1e-4f); }
   }
 }
 
