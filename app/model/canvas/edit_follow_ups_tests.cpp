@@ -376,7 +376,7 @@ TEST(DraftGhostDrag, TheGhostKeepsItsGrabOffsetAndSnapsFromGridPointToGridPoint)
   };
   // At one pixel a unit the grid is 10 units; the press is 2 units right of
   // the centre.
-  for (const Case c : {Case{"free", false, {83.5f, 61}, {81.5f, 61}, "81.500"},
+  for (const Case& c : {Case{"free", false, {83.5f, 61}, {81.5f, 61}, "81.500"},
                        Case{"grid", true, {83.5f, 61}, {80, 60}, "80.000"},
                        Case{"grid, next point", true, {88, 61}, {90, 60}, "90.000"}}) {
     SCOPED_TRACE(c.name);

@@ -129,7 +129,7 @@ void true_shape_picture(Painter& painter, const Rect& area, const CardColours& c
 
 void bounding_box_picture(Painter& painter, const Rect& area, const CardColours& colours) {
   const Rect r = method_region(area);
-  for (const auto [left, right] : {std::pair{0.02f, 0.46f}, std::pair{0.52f, 0.96f}}) {
+  for (const auto& [left, right] : {std::pair{0.02f, 0.46f}, std::pair{0.52f, 0.96f}}) {
     triangle(painter, at(r, left, 0.05f), at(r, right, 0.05f), at(r, left, 0.95f), colours);
     dashed_rect(painter, Rect{at(r, left, 0.95f), at(r, right, 0.05f)}, Stroke{1.0f, colours.part_outline});
   }
@@ -167,7 +167,7 @@ void rounded_part(Painter& painter, Vec2 min, Vec2 max, Color32 fill, Color32 ou
 
 void arrow(Painter& painter, Vec2 from, Vec2 to, Color32 color) {
   painter.line(from, to, color, 1.0f);
-  for (const auto [tip, sign] : {std::pair{from, 1.0f}, std::pair{to, -1.0f}}) {
+  for (const auto& [tip, sign] : {std::pair{from, 1.0f}, std::pair{to, -1.0f}}) {
     painter.line(tip, {tip.x + sign * 3.0f, tip.y - 2.5f}, color, 1.0f);
     painter.line(tip, {tip.x + sign * 3.0f, tip.y + 2.5f}, color, 1.0f);
   }

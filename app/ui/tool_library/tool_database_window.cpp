@@ -34,8 +34,6 @@ tl::Role read_role(const ui_memory::UiMemory& memory) {
           memory.get_or(slots::tool_dialog_for_roughing, false)};
 }
 
-std::string number_text(double v, bool imperial) { return tl::fixed_text(v, tl::length_decimals(imperial)); }
-
 std::optional<double> read_number(const std::string& text) { return tl::read_number_text(text); }
 
 constexpr const char* kKindLabels[] = {"End Mill", "Ball Nose", "V-Bit", "Tapered Ball Nose", "Drill"};

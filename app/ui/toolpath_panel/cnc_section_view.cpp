@@ -380,10 +380,6 @@ void text_tool_warning(Region& ui, const tp::PanelFrameState& s, float diameter)
   }
 }
 
-bool is_inch(const tp::PanelFrameState& s) {
-  return s.project != nullptr && s.project->unit == core_types::units::Unit::Inch;
-}
-
 void main_tool_page(Region& ui, CncSectionContext& cx) {
   tp::PanelFrameState& s = cx.state;
   const float top = ui.cursor().y;
