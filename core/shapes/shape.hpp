@@ -90,10 +90,10 @@ struct Polygon {
   std::uint64_t sides = 0;
   bool use_diameter = false;
   float rotation = 0.0f;
-  CornerMap<float> corner_fillets;
+  CornerMap<float> corner_fillets{};
   std::uint64_t start_point_index = 0;
   bool start_point_mid_edge = false;
-  CornerMap<FilletType> fillet_type;
+  CornerMap<FilletType> fillet_type{};
   bool operator==(const Polygon&) const = default;
 };
 
@@ -101,11 +101,11 @@ struct Polygon {
 // points on the sheet (`polyline_world_points`).
 struct Polyline {
   Ring points;
-  CornerMap<float> corner_fillets;
-  CornerMap<FilletType> fillet_type;
+  CornerMap<float> corner_fillets{};
+  CornerMap<FilletType> fillet_type{};
   bool clockwise = false;  // signed area (y up) is negative
   float rotation = 0.0f;
-  std::optional<std::uint64_t> start_point_index;
+  std::optional<std::uint64_t> start_point_index{};
   bool start_point_mid_edge = false;
   bool operator==(const Polyline&) const = default;
 };
@@ -165,7 +165,7 @@ struct TextCurvePath {
 
 struct Text {
   std::string text;
-  fonts::FontType font_type;
+  fonts::FontType font_type{};
   float font_size = 0.0f;
   float center_x = 0.0f;
   float center_y = 0.0f;
@@ -181,7 +181,7 @@ struct Text {
   // How far the arc of curved text without a path bows out; the sign gives
   // the side, 0 is straight.
   float curve_bulge = 0.0f;
-  std::optional<TextCurvePath> curve_path;
+  std::optional<TextCurvePath> curve_path{};
   float curve_path_start = 0.0f;  // distance along `curve_path`
   bool operator==(const Text&) const = default;
 };
@@ -208,7 +208,7 @@ struct Model3d {
 
 struct RegionComponent {
   Ring exterior;
-  std::vector<Ring> holes;
+  std::vector<Ring> holes{};
 
   // The component as a polygon value: the exterior closed (none when it does
   // not form a ring), each hole closed, holes that do not form a ring left out.

@@ -39,7 +39,7 @@ struct KeyEvent {
   Key key = Key::unknown;
   bool pressed = true;  // false for a release
   bool repeat = false;  // a press the key's auto-repeat made
-  Modifiers modifiers;
+  Modifiers modifiers{};
 };
 
 enum class Button : std::uint8_t { primary, secondary, middle, other };
@@ -70,7 +70,7 @@ enum class WheelUnit : std::uint8_t { lines, points, pages };
 struct WheelEvent {
   double dx = 0.0;
   double dy = 0.0;  // positive: away from the user
-  Modifiers modifiers;  // held when the step came
+  Modifiers modifiers{};  // held when the step came
   WheelUnit unit = WheelUnit::lines;
 };
 

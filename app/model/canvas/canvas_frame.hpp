@@ -29,7 +29,7 @@ enum class CanvasCursor : std::uint8_t {
 // The pointer as the toolkit saw it this frame.
 struct PointerState {
   std::optional<Point> hover;
-  Point delta;  // the pointer's movement this frame, window pixels
+  Point delta{};  // the pointer's movement this frame, window pixels
   bool primary_down = false;
   bool primary_clicked = false;
   bool secondary_clicked = false;

@@ -40,8 +40,8 @@ Guideline vertical(float x, bool locked = false) { return {"v", x, 0, x, 400, lo
 Guideline horizontal(float y) { return {"h", 0, y, 400, y, false}; }
 
 struct Pointer {
-  Point at;  // window pixels
-  Point delta;
+  Point at{};  // window pixels
+  Point delta{};
   bool pressed = false;
   bool down = false;
   bool released = false;

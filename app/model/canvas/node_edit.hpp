@@ -100,8 +100,8 @@ PointF32 project_world_on_segment(const CoordinateTransformer& transform, Point 
 // --- the tool, once a frame ------------------------------------------------------
 
 struct NodeEditInput {
-  std::optional<Point> pointer;  // window pixels
-  bool pointer_inside = false;   // over the canvas
+  std::optional<Point> pointer{};  // window pixels
+  bool pointer_inside = false;     // over the canvas
   bool pressed = false;
   bool held = false;
   bool released = false;

@@ -42,7 +42,9 @@ drawing::Shape line(std::string name, drawing::Ring points) {
 core::project_store::Toolpath profile_on(std::string name, std::vector<std::uint64_t> shapes) {
   core::project_store::Toolpath t;
   t.name = name;
-  t.params = core::project_store::CncParams{.profile_type = "Outside"};
+  core::project_store::CncParams params;
+  params.profile_type = "Outside";
+  t.params = std::move(params);
   t.shape_indices = std::move(shapes);
   t.gcode = "G1 X1 Y1";
   return t;

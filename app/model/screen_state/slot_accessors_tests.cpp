@@ -19,7 +19,10 @@ TEST(ProjectOpeningReset, EmptiesTheSimulatorAndOpensOnTheFirstTab) {
   ToolpathSimulator simulator;
   sim::SimulatorLoadSuccess loaded;
   loaded.loaded_label = "Pocket 1";
-  loaded.segments.push_back(sim::ToolpathSegment{.end = {10.0f, 0.0f, 0.0f}, .kind = sim::SimMoveKind::Linear});
+  sim::ToolpathSegment cut;
+  cut.end = {10.0f, 0.0f, 0.0f};
+  cut.kind = sim::SimMoveKind::Linear;
+  loaded.segments.push_back(cut);
   simulator.apply_simulator_load_success(loaded);
   simulator.show_rapids = false;
   simulator.playing = true;

@@ -53,9 +53,9 @@ struct ToolpathUndoCommit {
     std::optional<std::string> previous_name;
     std::optional<ToolpathSnapshot> previous_snapshot;
     // The second toolpath of a paired save.
-    std::optional<PanelToolpath> pair;
-    std::optional<std::string> pair_previous_name;
-    std::optional<ToolpathSnapshot> pair_previous_snapshot;
+    std::optional<PanelToolpath> pair{};
+    std::optional<std::string> pair_previous_name{};
+    std::optional<ToolpathSnapshot> pair_previous_snapshot{};
     // The edit is carried to equal toolpaths on the other sheets too.
     bool update_linked_sheets = false;
   };

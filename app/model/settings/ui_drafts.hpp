@@ -106,9 +106,9 @@ struct QrCodeDraftState : core::qr_code::StoredQrCode {
 struct ArcDraftState {
   enum class Mode : std::uint8_t { StartEndBulge, CenterStartEnd };
   Mode mode = Mode::StartEndBulge;
-  std::optional<PointF32> start;
-  std::optional<PointF32> end;
-  std::optional<PointF32> center;
+  std::optional<PointF32> start{};
+  std::optional<PointF32> end{};
+  std::optional<PointF32> center{};
   bool awaiting_bulge = false;
   std::size_t layer = 0;
 };

@@ -88,7 +88,7 @@ struct ProjectFacts {
   std::uint64_t central_tab = 0;
   bool left_panel_open = false;
   bool right_panel_open = false;
-  std::string right_column;
+  std::string right_column{};
 };
 
 // The project's sheets in order and the active one's position.
@@ -128,8 +128,8 @@ struct SimulatorFacts {
   std::uint64_t playhead_index = 0;
   // The material-removal pane, when it was drawn this frame: its removed
   // pieces and where one piece cut free lies.
-  std::optional<std::uint64_t> removed_pieces;
-  std::optional<Point> loose_piece;
+  std::optional<std::uint64_t> removed_pieces{};
+  std::optional<Point> loose_piece{};
 };
 
 struct Snapshot {

@@ -49,7 +49,7 @@ std::vector<Step> cutter_glyph(float cx, float cy, Rgba color);
 double drawn_angle(double included_angle_deg);
 
 struct VbitPicture {
-  Rgba outline, fill, accent;
+  Rgba outline{}, fill{}, accent{};
   bool depth = false;          // a depth diagram rather than a plain icon
   float depth_fraction = 0.5f;
   double included_angle_deg = 90.0;

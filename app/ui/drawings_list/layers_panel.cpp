@@ -57,7 +57,7 @@ struct PanelPass {
   FrameState& frame;
   dl::WorkingLayers working;
   bool changed = false;
-  std::optional<std::pair<std::size_t, std::size_t>> move;
+  std::optional<std::pair<std::size_t, std::size_t>> move{};
   bool deleted = false;
 };
 

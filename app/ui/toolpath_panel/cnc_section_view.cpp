@@ -98,7 +98,7 @@ bool number_field(Region& ui, UiMemory& memory, Id id, float& value, int decimal
 struct Choice {
   std::string_view text;
   bool enabled = true;
-  std::string_view disabled_hover;
+  std::string_view disabled_hover{};
 };
 std::optional<std::size_t> pill_choice(Region& ui, std::string_view id, std::string_view shown, float width,
                                        std::span<const Choice> choices) {

@@ -152,7 +152,7 @@ struct Response {
   bool changed = false;
   bool focused = false;   // keyboard focus
   bool truncated = false;  // its text was shortened to fit
-  std::string hover_text;  // the tooltip attached this frame, if any
+  std::string hover_text{};  // the tooltip attached this frame, if any
   CursorShape cursor = CursorShape::none;
 
   // Either part counts for the whole: the rectangle of both, any flag of either.

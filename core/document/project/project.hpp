@@ -294,7 +294,7 @@ struct ProjectLoadReport {
   // One sentence for each value that was out of range and was put right, or
   // for each shape or toolpath left out because a number of it is not
   // finite: what it was, its name, and what became of it.
-  std::vector<std::string> repairs;
+  std::vector<std::string> repairs{};
   bool operator==(const ProjectLoadReport&) const = default;
 };
 

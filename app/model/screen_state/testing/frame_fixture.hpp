@@ -84,7 +84,9 @@ inline core::drawing::Shape polyline(std::string name, float x) {
 inline toolpath_model::Toolpath ui_toolpath(std::string name, std::vector<std::uint64_t> shapes = {}) {
   core::project_store::Toolpath bare;
   bare.name = name;
-  bare.params = core::project_store::CncParams{.profile_type = "Outside"};
+  core::project_store::CncParams params;
+  params.profile_type = "Outside";
+  bare.params = std::move(params);
   bare.shape_indices = std::move(shapes);
   return toolpath_model::sidebar_toolpath_from_project(name, bare, core::project_store::Project{});
 }
