@@ -2,15 +2,15 @@
 # Quick key taps while every frame of the real program takes 200 ms
 # (QUARN_TEST_SLOW_FRAMES_MS), on a private virtual display (Xvfb), read
 # through the test state file. The project holds two rectangles, moved once
-# by the Right arrow so that the history holds steps before the ones under
-# test (one for each rectangle), and the Trim tool is on. Then Ctrl+A,
+# by the Right arrow so that the history holds a step before the ones under
+# test (one for the move of both), and the Trim tool is on. Then Ctrl+A,
 # Delete, Escape and Ctrl+Z are sent at once, each a press and release with
 # no delay, all inside one slow frame. Each must take effect exactly once:
 #  - Ctrl+A selects both rectangles and Delete deletes them: without either
-#    the last Ctrl+Z would undo a step of the move instead;
+#    the last Ctrl+Z would undo the move instead;
 #  - Escape ends the Trim tool;
-#  - Ctrl+Z brings both rectangles back and leaves the move's two steps in
-#    the history: a second undo would take one of them.
+#  - Ctrl+Z brings both rectangles back and leaves the move's step in the
+#    history: a second undo would take it.
 # The window as it ends is left in OUT_DIR (after.png).
 #
 # usage: quick_keys_test.sh PROGRAM X11_WINDOW_TOOL OUT_DIR FIXTURE_DIR
@@ -33,12 +33,12 @@ shapes=$(shapes)
 [[ $(state_shape_count) == 2 ]] || fail "the project opened with shapes '$shapes', not two"
 [[ $(undo_steps) == 0 ]] || fail "the project opened with $(undo_steps) undo steps"
 
-# The steps before: both rectangles moved by the Right arrow (a step for
-# each), then nothing selected.
+# The step before: both rectangles moved by the Right arrow (one step),
+# then nothing selected.
 select_all_shapes
 wait_for_value "0,1" canvas_selected_indices || fail "Ctrl+A selected '$(state_value canvas_selected_indices)'"
 tap_keys Right
-wait_for_value 2 undo_steps || fail "the Right arrow left $(undo_steps) undo steps, not 2"
+wait_for_value 1 undo_steps || fail "the Right arrow left $(undo_steps) undo steps, not 1"
 tap_keys Escape
 wait_for_value "" canvas_selected_indices || fail "Escape left '$(state_value canvas_selected_indices)' selected"
 
@@ -52,19 +52,19 @@ wait_frames 2
 xdotool key --delay 0 ctrl+a Delete Escape ctrl+z
 
 # Escape ends the Trim tool; the rest settles with both rectangles back and
-# the move's two steps in the history. A tap taken twice would show in the
+# the move's step in the history. A tap taken twice would show in the
 # frames that follow (input still queued keeps frames coming), so the state
 # is read again after them.
 wait_for_state_without '"right_column":"trim"' || { snapshot failure; fail "Escape left the Trim tool on"; }
-settled() { shapes_are "$shapes" && [[ $(undo_steps) == 2 ]]; }
+settled() { shapes_are "$shapes" && [[ $(undo_steps) == 1 ]]; }
 retry_for 60 settled || {
   snapshot failure
-  fail "after the taps the shapes are '$(shapes)' with $(undo_steps) undo steps, not '$shapes' with the move's two"
+  fail "after the taps the shapes are '$(shapes)' with $(undo_steps) undo steps, not '$shapes' with the move's one"
 }
 wait_frames 3
 snapshot after
 [[ $(shapes) == "$shapes" ]] || fail "frames after the taps left the shapes '$(shapes)', not '$shapes'"
-[[ $(undo_steps) == 2 ]] ||
-  fail "frames after the taps left $(undo_steps) undo steps, not the two of the move"
+[[ $(undo_steps) == 1 ]] ||
+  fail "frames after the taps left $(undo_steps) undo steps, not the one of the move"
 
 echo "quick keys: Ctrl+A, Delete, Escape and Ctrl+Z each took effect once with 200 ms frames"

@@ -72,9 +72,9 @@ shot repeat_grid_panel
 steps_before=$(undo_steps)
 apply_until repeat_apply "Tag,Tag_r0_c1,Tag_r1_c0,Tag_r1_c1"
 wait_for_state_without '"repeat_apply":{' || fail "the Repeat Vectors panel stayed open"
-# The source's own number is one step, the three copies one more.
-[[ $(undo_steps) == $((steps_before + 2)) ]] ||
-  fail "the grid repeat took $(( $(undo_steps) - steps_before )) undo steps, not two"
+# The source's own number and the three copies are one step.
+[[ $(undo_steps) == $((steps_before + 1)) ]] ||
+  fail "the grid repeat took $(( $(undo_steps) - steps_before )) undo steps, not one"
 shot repeat_grid_applied
 
 # 2. Circular repeat, 4 items, on the project as it was.
