@@ -172,10 +172,7 @@ core_types::Result<std::string> GCodeFormatter::process_template(std::string_vie
 
   const auto refused = [&] { return core_types::Result<std::string>::fail(block_too_large_message(p)); };
   if (text.size() > limit) return refused();
-  std::optional<std::string> named =
-      with_job_name(text, clean_job_name(context.job_name, p.format.comment_style), p.format.comment_style, limit);
-  if (!named) return refused();
-  std::string out = std::move(*named);
+  std::string out(text);
   // Each step sees what the steps before it put in, so each is bounded.
   bool within = true;
   const auto fill = [&](std::string_view placeholder, std::string_view value) {
@@ -229,7 +226,12 @@ core_types::Result<std::string> GCodeFormatter::process_template(std::string_vie
   fill("{spindle_dwell}", spindle_dwell_command(p).value_or(std::string{}));
   if (context.tool_diameter) fill("{tool_diameter}", fixed(*context.tool_diameter, decimals));
   if (!within) return refused();
-  return out;
+  // The name goes in last: only the whole text says whether a comment is
+  // open where it stands, since a command may close one or start a line.
+  std::optional<std::string> named =
+      with_job_name(out, clean_job_name(context.job_name, p.format.comment_style), p.format.comment_style, limit);
+  if (!named) return refused();
+  return std::move(*named);
 }
 
 std::string GCodeFormatter::format_line(std::string_view line) {

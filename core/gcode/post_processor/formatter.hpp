@@ -60,11 +60,12 @@ class GCodeFormatter {
 
   // The template with its placeholders replaced, in a fixed order in which
   // each step also sees what the steps before it inserted. The job name is
-  // inserted cleaned for a comment of the definition's style (see
+  // inserted last, into every "{name}" of the template and of what the
+  // steps inserted, cleaned for a comment of the definition's style (see
   // comment_text.hpp) and with its braces as square brackets, so that it
   // stays inside a comment and never brings in placeholders of its own.
-  // Where the template puts it outside a comment it is written as a comment
-  // of that style: "(name)" in place, "; name" at the end of its line, or
+  // Where the expanded text puts it outside a comment (a command may close
+  // one, or start a new line) it is written as a comment of that style: "(name)" in place, "; name" at the end of its line, or
   // not at all for a definition without comments. May hold several lines,
   // or be empty. Refused (block_too_large_message) when the template or
   // any step of its expansion is longer than `limit` bytes, before that

@@ -181,6 +181,36 @@ TEST(PostProcessorFormatter, JobNameOutsideACommentIsWrittenAsOne) {
   }
 }
 
+// A command of the definition may close the comment the template opened
+// before the name, or start a new line there: the name is placed by the
+// text it ends up in, not by the template alone.
+TEST(PostProcessorFormatter, JobNameStaysCommentedWhereACommandEndsTheComment) {
+  using types::CommentStyle;
+  const struct {
+    CommentStyle style;
+    const char* units_mm;
+    const char* text;
+    const char* expected;
+  } cases[] = {
+      {CommentStyle::Parentheses, ")", "({units}{name}", "()(Sign)"},
+      {CommentStyle::Parentheses, "G21", "(retract {tool_change_retract} by {name})",
+       "(retract G91 G28 Z0\nG90 by (Sign))"},
+      {CommentStyle::Semicolon, "G21", "; {spindle_off}{name}", "; M5\n; Sign"},
+      // A name a command holds is placed the same way.
+      {CommentStyle::Parentheses, "G21 {name}", "{units}", "G21 (Sign)"},
+  };
+  for (const auto& c : cases) {
+    PostProcessor post = PostProcessor::grbl_default();
+    post.format.comment_style = c.style;
+    post.commands.units_mm = c.units_mm;
+    post.commands.tool_change_retract = {"G91 G28 Z0", "G90"};
+    post.commands.spindle_off = "M5\n";
+    FormatContext context = job();
+    context.job_name = "Sign";
+    EXPECT_EQ(expand(post, c.text, context), c.expected) << c.text;
+  }
+}
+
 TEST(PostProcessorFormatter, SpindleDwellHasOneDecimalAndNeedsASpinUpTime) {
   PostProcessor post = PostProcessor::grbl_default();
   const struct {
