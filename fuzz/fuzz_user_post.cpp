@@ -4,7 +4,8 @@
 // drilling with another tool) and a laser program (one cut), under a fixed
 // job name and fixed toolpath names that hold comment and placeholder
 // characters. Inputs of odd size save in inches. Nothing may crash, hang
-// or write out of bounds; refusals and issues are fine.
+// or write out of bounds, and the names, user text, may stand only inside
+// a comment; refusals and issues are fine.
 
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <unistd.h>
@@ -30,7 +32,9 @@ namespace manager = core::gcode::post_processor::manager;
 using core::drawing::Shape;
 using core::project_store::Toolpath;
 
-constexpr const char* kJobName = "Job (1) {name}; 50% {tool_number}";
+// Every user text below holds this word, which the oracle looks for.
+constexpr std::string_view kMark = "Qzmark";
+constexpr const char* kJobName = "Qzmark job (1) {name}; 50% {tool_number}";
 
 // The user's folder of this process, holding the one definition file.
 const std::filesystem::path& user_folder() {
@@ -48,7 +52,7 @@ Shape rectangle(float cx, float cy, float w, float h) {
   s.center_y = cy;
   s.width = w;
   s.height = h;
-  return Shape("plate (outer)", 0, s);
+  return Shape("Qzmark plate (outer)", 0, s);
 }
 
 Shape circle(float cx, float cy, float r) {
@@ -56,7 +60,7 @@ Shape circle(float cx, float cy, float r) {
   c.center_x = cx;
   c.center_y = cy;
   c.radius = r;
-  return Shape("hole {x}", 0, c);
+  return Shape("Qzmark hole {x}", 0, c);
 }
 
 const std::vector<Shape>& shapes() {
@@ -80,20 +84,20 @@ core::project_store::ToolInfo cutter(const char* name, float diameter, std::uint
 const std::vector<Toolpath>& milling() {
   static const std::vector<Toolpath> made = [] {
     Toolpath outside;
-    outside.name = "Outside (a)";
+    outside.name = "Qzmark outside (a)";
     core::project_store::CncParams cnc;
     cnc.profile_type = "Outside";
     cnc.finish_depth = -4.0f;
-    cnc.tool = cutter("3mm end mill", 3.0f, 3);
+    cnc.tool = cutter("3mm end mill Qzmark)", 3.0f, 3);
     outside.params = cnc;
     outside.shape_indices = {0};
 
     Toolpath holes;
-    holes.name = "Holes; %";
+    holes.name = "Qzmark holes; %";
     core::project_store::DrillParams drill;
     drill.finish_depth = -5.0f;
     drill.peck_enabled = true;
-    drill.tool = cutter("2mm drill", 2.0f, 7);
+    drill.tool = cutter("2mm drill Qzmark;", 2.0f, 7);
     holes.params = drill;
     holes.shape_indices = {1, 2};
     return std::vector<Toolpath>{outside, holes};
@@ -108,7 +112,7 @@ const std::vector<Toolpath>& laser() {
     settings.cut_feed = 1000.0f;
     settings.travel_feed = 3000.0f;
     Toolpath cut;
-    cut.name = "Cut (b)";
+    cut.name = "Qzmark cut (b)";
     core::project_store::LaserParams params;
     params.power = 80.0f;
     params.max_power_value = 1000;
@@ -122,6 +126,39 @@ const std::vector<Toolpath>& laser() {
     return std::vector<Toolpath>{cut};
   }();
   return made;
+}
+
+// Whether a comment is open at `at` of the line: a "(" not yet closed, or a
+// ";" outside parentheses, as the formatter reads a template.
+bool commented_at(std::string_view line, std::size_t at) {
+  bool in_parentheses = false;
+  for (std::size_t i = 0; i < at; ++i) {
+    if (in_parentheses) {
+      in_parentheses = line[i] != ')';
+    } else if (line[i] == ';') {
+      return true;
+    } else {
+      in_parentheses = line[i] == '(';
+    }
+  }
+  return in_parentheses;
+}
+
+// Stops at the first line where a name stands outside a comment.
+void check_names_commented(const std::string& program) {
+  std::size_t start = 0;
+  while (start < program.size()) {
+    std::size_t end = program.find('\n', start);
+    if (end == std::string::npos) end = program.size();
+    const std::string_view line = std::string_view(program).substr(start, end - start);
+    for (std::size_t at = line.find(kMark); at != std::string_view::npos; at = line.find(kMark, at + 1)) {
+      if (!commented_at(line, at)) {
+        std::fprintf(stderr, "a name outside a comment: %.*s\n", static_cast<int>(line.size()), line.data());
+        std::abort();
+      }
+    }
+    start = end + 1;
+  }
 }
 
 }  // namespace
@@ -152,7 +189,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   job.job_name = kJobName;
   job.unit = size % 2 == 0 ? saving::Unit::Millimeter : saving::Unit::Inch;
   job.safe_z = 5.0f;
-  (void)saving::format_multiple_toolpaths_with_post_processor_export(milling(), job);
-  (void)saving::format_multiple_toolpaths_with_post_processor_export(laser(), job);
+  const auto milled = saving::format_multiple_toolpaths_with_post_processor_export(milling(), job);
+  const auto lasered = saving::format_multiple_toolpaths_with_post_processor_export(laser(), job);
+  // A definition may write the word itself, also through an escape.
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  if (text.find(kMark) == std::string_view::npos && text.find("\\u") == std::string_view::npos &&
+      text.find("\\U") == std::string_view::npos) {
+    check_names_commented(milled.gcode);
+    check_names_commented(lasered.gcode);
+  }
   return 0;
 }
