@@ -12,8 +12,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   core::project_store::Project project;
   if (size % 2 == 0) project.unit = core_types::units::Unit::Inch;
-  const auto result = app::importers::import_dxf_text_into_project(
+  auto batch = app::importers::read_dxf_import_batch(
       project, std::string_view(reinterpret_cast<const char*>(data), size), "fuzz");
-  if (result.ok()) app::importers::place_imported_vectors_at_real_size(project, 0);
+  if (!batch.ok()) return 0;
+  batch->append_to(project);
+  app::importers::place_imported_vectors_at_real_size(project, 0);
   return 0;
 }
