@@ -328,6 +328,27 @@ TEST(ImportSvgFile, DeepNestingIsCutOffWithoutHarm) {
   EXPECT_FALSE(import_text(very_deep, nested(100000), rasters).ok());
 }
 
+// A case of what an import leaves out: the SVG body, how many shapes it
+// keeps and the sentences it tells.
+struct LeftOutCase {
+  const char* name;
+  std::string body;
+  std::size_t shapes;
+  std::vector<std::string> left_out;
+};
+
+void expect_left_out_told(const LeftOutCase& c) {
+  const TempFolder folder("svg-left-out");
+  Project project;
+  RecordingRasterFillInstaller rasters;
+  std::vector<std::string> left_out;
+  const auto result = import_svg_into_project(project, rasters, folder.write("left-out.svg", svg96(c.body)),
+                                              kMaxSvgFileBytes, nullptr, &left_out);
+  EXPECT_EQ(result.ok(), c.shapes > 0) << c.name;
+  EXPECT_EQ(project.drawing().shapes().size(), c.shapes) << c.name;
+  EXPECT_EQ(left_out, c.left_out) << c.name;
+}
+
 TEST(ImportSvgFile, ElementsNestedTooDeepAreLeftOutAndCounted) {
   const auto nested = [](int depth, const std::string& inner) {
     std::string open, close;
@@ -339,13 +360,7 @@ TEST(ImportSvgFile, ElementsNestedTooDeepAreLeftOutAndCounted) {
   };
   const std::string line = "<path d=\"M0 0 H10\"/>";
   const std::string one = "An element nested more than 256 levels deep was left out, with all it holds.";
-  struct Case {
-    const char* name;
-    std::string body;
-    std::size_t shapes;
-    std::vector<std::string> left_out;
-  };
-  const Case cases[] = {
+  const LeftOutCase cases[] = {
       {"a path 256 deep", nested(255, line), 1, {}},
       {"a path 257 deep", nested(256, line) + line, 1, {one}},
       {"a group 257 deep, not what it holds", nested(300, line) + line, 1, {one}},
@@ -354,17 +369,7 @@ TEST(ImportSvgFile, ElementsNestedTooDeepAreLeftOutAndCounted) {
       {"what draws nothing is not counted", nested(256, "<title>t</title><defs/>") + line, 1, {}},
       {"nothing else to import", nested(300, line), 0, {one}},
   };
-  for (const Case& c : cases) {
-    const TempFolder folder("svg-deep");
-    Project project;
-    RecordingRasterFillInstaller rasters;
-    std::vector<std::string> left_out;
-    const auto result = import_svg_into_project(project, rasters, folder.write("deep.svg", svg96(c.body)),
-                                                kMaxSvgFileBytes, nullptr, &left_out);
-    EXPECT_EQ(result.ok(), c.shapes > 0) << c.name;
-    EXPECT_EQ(project.drawing().shapes().size(), c.shapes) << c.name;
-    EXPECT_EQ(left_out, c.left_out) << c.name;
-  }
+  for (const LeftOutCase& c : cases) expect_left_out_told(c);
 }
 
 TEST(ImportSvgFile, PathsCutShortAtAnOverflowingArcAreCounted) {
@@ -372,13 +377,7 @@ TEST(ImportSvgFile, PathsCutShortAtAnOverflowingArcAreCounted) {
   const std::string overflow = "A5 8 30 1 0 4e88 5e229";
   const std::string one =
       "A path was cut short at an arc too large to work out; the arc and the rest of the path were left out.";
-  struct Case {
-    const char* name;
-    std::string body;
-    std::size_t shapes;
-    std::vector<std::string> left_out;
-  };
-  const Case cases[] = {
+  const LeftOutCase cases[] = {
       {"an ordinary arc", "<path d=\"M0 0 L10 0 A5 5 0 0 1 20 0\"/>", 1, {}},
       {"the part before the arc is kept", "<path d=\"M0 0 L10 0 " + overflow + " L30 30\"/>", 1, {one}},
       {"two such paths", "<path d=\"M0 0 H10 " + overflow + "\"/><path d=\"M0 5 H10 " + overflow + "\"/>", 2,
@@ -388,17 +387,7 @@ TEST(ImportSvgFile, PathsCutShortAtAnOverflowingArcAreCounted) {
        "<path visibility=\"hidden\" d=\"M0 0 H10 " + overflow + "\"/><path d=\"M0 0 H1\"/>", 1, {}},
       {"bad text after a good arc is no overflow", "<path d=\"M0 0 A5 5 0 0 1 10 0 A5 5 0 0 1 x\"/>", 1, {}},
   };
-  for (const Case& c : cases) {
-    const TempFolder folder("svg-arc");
-    Project project;
-    RecordingRasterFillInstaller rasters;
-    std::vector<std::string> left_out;
-    const auto result = import_svg_into_project(project, rasters, folder.write("arc.svg", svg96(c.body)),
-                                                kMaxSvgFileBytes, nullptr, &left_out);
-    EXPECT_EQ(result.ok(), c.shapes > 0) << c.name;
-    EXPECT_EQ(project.drawing().shapes().size(), c.shapes) << c.name;
-    EXPECT_EQ(left_out, c.left_out) << c.name;
-  }
+  for (const LeftOutCase& c : cases) expect_left_out_told(c);
 }
 
 TEST(ImportSvgFile, ReadFailuresNameTheReaderReason) {
