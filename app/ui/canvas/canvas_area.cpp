@@ -67,7 +67,7 @@ namespace {
 
 // The context menu's duplicate and delete are the clipboard's, acting on
 // the canvas selection and the primary shape.
-class SelectionMenuServices final : public canvas_menu_view::CanvasMenuServices {
+class SelectionMenuServices final : public canvas_menu::CanvasMenuServices {
  public:
   ui_memory::UiMemory* memory = nullptr;
   state::UiState* ui = nullptr;
