@@ -20,25 +20,25 @@
 #include "app/model/toolpath_panel/testing/recording_tools_book.hpp"
 #include "app/model/toolpath_panel/tool_choice.hpp"
 #include "app/ui/right_column/right_column_host.hpp"
+#include "app/ui/right_column/testing/column_fixture.hpp"
 #include "app/ui/toolpath_panel/operation_sections_view.hpp"
-#include "app/ui/toolpath_panel/testing/column_fixture.hpp"
 #include "app/ui/widgets/headless_ui.hpp"
 #include "core/shapes/testing/shape_makers.hpp"
 
-namespace cnc_section_view_tests {
+namespace cnc_section_in_column_tests {
 
 using app::toolpath_panel::Setting;
 using app::toolpath_panel::Temp;
 using app::toolpath_panel::TempName;
 using app::toolpath_panel::ToolSetting;
-using app::toolpath_panel_view::testing::six_mm_end_mill;
+using app::right_column_view::testing::six_mm_end_mill;
 using app::ui_memory::Id;
 using app::widgets::HeadlessUi;
 using app::widgets::Region;
 using core_types::units::Unit;
 
 // The right column with the toolpath panel open on a new toolpath.
-struct Panel : app::toolpath_panel_view::testing::ColumnFixture {
+struct Panel : app::right_column_view::testing::ColumnFixture {
   app::toolpath_panel::testing::RecordingToolsBook book;
 
   explicit Panel(std::string_view mode) {
@@ -626,4 +626,4 @@ TEST(OperationGroupsPictures, FluteProfileLineAndDashedLevels) {
   EXPECT_TRUE(hidden.of_kind(app::widgets::Shape::Kind::polyline).empty());
 }
 
-}  // namespace cnc_section_view_tests
+}  // namespace cnc_section_in_column_tests
