@@ -300,7 +300,7 @@ struct Affine {
     return {a * inner.a + c * inner.b,     b * inner.a + d * inner.b,     a * inner.c + c * inner.d,
             b * inner.c + d * inner.d,     a * inner.e + c * inner.f + e, b * inner.e + d * inner.f + f};
   }
-  Point apply(double x, double y) const {
+  [[gnu::always_inline]] Point apply(double x, double y) const {
     return {static_cast<float>(a * x + c * y + e), static_cast<float>(b * x + d * y + f)};
   }
 };
@@ -569,7 +569,7 @@ bool read_path_data(std::string_view data, PathBuilder& path) {
     }
     const bool relative = is_lower_path_letter(command);
     const RawPoint cur = path.current();
-    const auto pt = [&](double x, double y) {
+    const auto pt = [&](double x, double y) __attribute__((always_inline)) {
       return relative ? RawPoint{cur.x + x, cur.y + y} : RawPoint{x, y};
     };
     const char upper = upper_path_letter(command);
