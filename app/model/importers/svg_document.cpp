@@ -1045,7 +1045,6 @@ class Walker {
     }
     const double vw = here.viewport.width;
     const double vh = here.viewport.height;
-    const double vd = std::sqrt((vw * vw + vh * vh) / 2.0);
 
     if (tag == Tag::group) {
       group(node, here, depth);
@@ -1088,6 +1087,8 @@ class Walker {
       if (has_ry && !has_rx) rx = ry;
       rect_path(path, length_attr(attributes, Attr::x, vw), length_attr(attributes, Attr::y, vh), w, h, rx, ry);
     } else if (tag == Tag::circle) {
+      // A percentage radius is of the viewport's normalised diagonal.
+      const double vd = std::sqrt((vw * vw + vh * vh) / 2.0);
       const double r = length_attr(attributes, Attr::r, vd);
       if (!(r > 0.0)) return;
       ellipse_path(path, length_attr(attributes, Attr::cx, vw), length_attr(attributes, Attr::cy, vh), r, r);
