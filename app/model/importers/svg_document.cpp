@@ -747,20 +747,31 @@ class Attributes {
       return by_length;
     }();
     for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
-      const std::string_view name = a.name();
-      if (name.size() >= kByLength.size()) continue;
-      for (const std::uint8_t entry : kByLength[name.size()]) {
+      // Names are short: measured here, no further than the longest looked for.
+      const char* const full = a.name();
+      std::size_t length = 0;
+      while (length < kByLength.size() && full[length] != '\0') ++length;
+      if (length >= kByLength.size()) continue;
+      const std::string_view name(full, length);
+      for (const std::uint8_t entry : kByLength[length]) {
         if (entry == 0) break;
         const std::size_t i = entry - 1u;
         if (same_name(name, kNames[i])) {
-          if (values_[i] == nullptr) values_[i] = a.value();
+          const std::uint32_t bit = std::uint32_t{1} << i;
+          if ((found_ & bit) == 0) {
+            values_[i] = a.value();
+            found_ |= bit;
+          }
           break;
         }
       }
     }
   }
   // The value, or nullptr when the element has no such attribute.
-  const char* find(Attr which) const { return values_[static_cast<std::size_t>(which)]; }
+  const char* find(Attr which) const {
+    const auto i = static_cast<std::size_t>(which);
+    return (found_ >> i & 1u) != 0 ? values_[i] : nullptr;
+  }
   bool has(Attr which) const { return find(which) != nullptr; }
   // The value, empty when missing.
   std::string_view value(Attr which) const {
@@ -769,7 +780,11 @@ class Attributes {
   }
 
  private:
-  std::array<const char*, static_cast<std::size_t>(Attr::count)> values_{};
+  // Only the values of the names found are set, each marked in `found_`;
+  // the rest are never read, so the list is not cleared for every element.
+  std::array<const char*, static_cast<std::size_t>(Attr::count)> values_;
+  std::uint32_t found_ = 0;
+  static_assert(static_cast<std::size_t>(Attr::count) <= 32);
 };
 
 double length_attr(const Attributes& attributes, Attr which, double reference, double fallback = 0.0) {
