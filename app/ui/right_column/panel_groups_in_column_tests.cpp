@@ -196,7 +196,7 @@ TEST(PanelGroupsView, ResetAdjustmentsIsOfferedUntilTheAdjustmentsAreBackAtZero)
   EXPECT_TRUE(p.controls.contains("laser_image_white_threshold"));
   ASSERT_TRUE(p.controls.contains("laser_image_reset_adjustments"));
   p.click("laser_image_reset_adjustments");
-  EXPECT_EQ(p.read<core::image_adjust::ImageAdjust>(Temp::laser_image_adjust, {1.0f, 1.0f, 1.0f}),
+  EXPECT_EQ(p.read<core::image_adjust::ImageAdjust>(Setting::laser_image_adjust, {1.0f, 1.0f, 1.0f}),
             core::image_adjust::ImageAdjust{});
   EXPECT_FALSE(p.controls.contains("laser_image_reset_adjustments"));
 }
