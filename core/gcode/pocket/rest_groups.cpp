@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "core/gcode/text/indexed_workers.hpp"
+#include "core/gcode/pocket/offset_geometry.hpp"
 #include "core/gcode/pocket/tool_centre_inset.hpp"
 #include "core/geometry/boolean.hpp"
 #include "core/geometry/precision.hpp"
@@ -21,6 +22,10 @@ namespace {
 constexpr std::size_t kBigPrior = 3000;  // points
 constexpr int kMaxLevels = 200;
 constexpr int kDetectionPasses = 3;
+// How far, in millimetres, the rings of a big prior may be straightened
+// before their bands are swept: half the arc tolerance the bands are drawn
+// with.
+constexpr double kBandRingTolerance = 0.005;
 
 struct Estimates {
   Polygons disc;
@@ -32,15 +37,30 @@ Polygons concat(Polygons a, const Polygons& b) {
   return a;
 }
 
+// The rings straightened within `tolerance`: planned rings carry the fine
+// arcs of their offsets, many more points than their bands can show.
+Polygons straightened(const Polygons& rings, double tolerance) {
+  Polygons out;
+  out.reserve(rings.size());
+  for (const PolygonF64& p : rings) {
+    RingF64 simple = simplify_ring(p.exterior, tolerance);
+    out.push_back(PolygonF64{simple.size() >= 4 ? std::move(simple) : p.exterior, {}});
+  }
+  return out;
+}
+
 // The round band on the calling thread and, in ring mode, the bevel band on
-// one worker that carries the caller's precision multiplier.
-Result<Estimates> swept_estimates(const Polygons& rings, bool region_mode, double r, const SweptBand& band) {
+// one worker that carries the caller's precision multiplier; the rings are
+// straightened within `tolerance` first when it is above 0.
+Result<Estimates> swept_estimates(const Polygons& planned, bool region_mode, double r, double tolerance,
+                                  const SweptBand& band) {
   Estimates out;
-  if (rings.empty()) return out;
+  if (planned.empty()) return out;
   if (region_mode) {
-    out.disc = offset_round(rings, r);
+    out.disc = offset_round(planned, r);
     return out;
   }
+  const Polygons rings = tolerance > 0.0 ? straightened(planned, tolerance) : planned;
   std::optional<Result<Polygons>> bevel;
   std::exception_ptr bevel_fault;
   auto bevel_work = core::geometry::carry_clipper_multiplier([&] {
@@ -128,7 +148,8 @@ class RestPlanner {
 
   Result<std::vector<OffsetRingGroup>> run() {
     const bool big = point_count(prior_) >= kBigPrior;
-    auto est = swept_estimates(prior_, region_mode_, r_, band_);
+    thin_ = big ? kBandRingTolerance * e_ : 0.0;
+    auto est = swept_estimates(prior_, region_mode_, r_, thin_, band_);
     if (!est.ok()) return est.error();
     estimates_ = std::move(est.value());
 
@@ -139,12 +160,12 @@ class RestPlanner {
       if (!added.ok()) return added.error();
       if (added->empty()) break;
       if (big) {
-        auto fresh = swept_estimates(*added, region_mode_, r_, band_);
+        auto fresh = swept_estimates(*added, region_mode_, r_, thin_, band_);
         if (!fresh.ok()) return fresh.error();
         estimates_.disc = unite_into(std::move(estimates_.disc), fresh->disc);
         estimates_.bevel = unite_into(std::move(estimates_.bevel), fresh->bevel);
       } else {
-        auto all = swept_estimates(prior_, region_mode_, r_, band_);
+        auto all = swept_estimates(prior_, region_mode_, r_, thin_, band_);
         if (!all.ok()) return all.error();
         estimates_ = std::move(all.value());
       }
@@ -275,6 +296,7 @@ class RestPlanner {
   Polygons base_;
   Polygons centres_;
   const SweptBand& band_;
+  double thin_ = 0.0;  // how far rings are straightened for their bands
   Estimates estimates_;
   std::vector<OffsetRingGroup> groups_;
 };
