@@ -228,12 +228,15 @@ struct Comparison {
   double highest_above = 0.0;  // the most it lies above, on cells checked for cover
   PointF64 highest_at;
   std::size_t cells = 0;
+  std::size_t covered_cells = 0;  // cells checked for cover
+  std::size_t above_ridge = 0;    // of those, how many lie more than `ridge` above
 };
 
 // `cover_from`: cells at least this far from every wall are checked for
 // cover (the whole reachable inside for the V-bit, the end mill's radius
-// for a pocket).
-Comparison compare(const Carved& c, const Walls& walls, const Cutter& cutter, double floor, double cover_from) {
+// for a pocket), and counted where they lie more than `ridge` above.
+Comparison compare(const Carved& c, const Walls& walls, const Cutter& cutter, double floor, double cover_from,
+                   double ridge) {
   Comparison out;
   for (std::size_t row = 0; row < c.rows; ++row) {
     const double y = c.y0 + (static_cast<double>(row) + 0.5) * c.cell;
@@ -246,7 +249,10 @@ Comparison compare(const Carved& c, const Walls& walls, const Cutter& cutter, do
       const double shape = cutter.tan_half > 0.0 ? std::max(floor, -d / cutter.tan_half) : floor;
       const double h = c.height[row * c.columns + col];
       if (shape - h > out.deepest_below) out.deepest_below = shape - h, out.deepest_at = {x, y};
-      if (d >= cover_from && h - shape > out.highest_above) out.highest_above = h - shape, out.highest_at = {x, y};
+      if (d < cover_from) continue;
+      ++out.covered_cells;
+      out.above_ridge += h - shape > ridge;
+      if (h - shape > out.highest_above) out.highest_above = h - shape, out.highest_at = {x, y};
     }
   }
   return out;
@@ -325,22 +331,27 @@ struct CarveCase {
   float finish_depth;
   double cell;
   double past_wall;  // how far the cone may reach past a wall
-  double ridge;      // how far above the carved shape a point may stand, in steps of the floor's rings
+  double ridge;      // how far above the carved shape a point may stand
+  double highest;    // ... and a few points round sharp corners
 };
 
 TEST(CarvedSurface, VCarvesKeepToTheConeAndCoverTheFloor) {
   // The floor's rings are a fifth of the V-bit's diameter apart: two of
-  // them leave a ridge half a step from each, and where they turn round a
-  // point as sharp as the star's (53°) the ridge stands up to 0.68 of a step
-  // from both. The letters carved to their full depth have no floor.
+  // them leave a ridge half a step from each. Where they turn round a point
+  // as sharp as the star's (53°) the ridge stands up to 0.68 of a step from
+  // both, over a few square millimetres at each point; a ring left out
+  // would raise a long strip. The letters carved to their full depth have
+  // no floor.
   //
   // Their centreline carving reaches past a wall by up to 0.09 mm today, on
   // chords of the axis round the corners of a few letters; held there until
   // that is mended.
+  const double step = 0.2 * 6.35;  // the 90° V-bit's rings; its ridges stand as high as they are wide
   const CarveCase cases[] = {
-      {"wide star, Restrict depth", wide_star(), true, -3.0f, 0.4, 0.01, 0.75},
-      {"forty letters", forty_letters(), false, -3.0f, 0.1, 0.09, 0.1},
-      {"forty letters, Restrict depth at -1", forty_letters(), true, -1.0f, 0.1, 0.09, 0.75},
+      {"wide star, Restrict depth", wide_star(), true, -3.0f, 0.4, 0.01, 0.5 * step + 0.02, 0.75 * step},
+      {"forty letters", forty_letters(), false, -3.0f, 0.1, 0.09, 0.1, 0.1},
+      {"forty letters, Restrict depth at -1", forty_letters(), true, -1.0f, 0.1, 0.09, 0.5 * step + 0.02,
+       0.75 * step},
   };
   for (const CarveCase& k : cases) {
     SCOPED_TRACE(k.name);
@@ -361,12 +372,12 @@ TEST(CarvedSurface, VCarvesKeepToTheConeAndCoverTheFloor) {
       EXPECT_LE(carved.lowest_z, floor + 0.001) << "the floor is never reached";
     }
 
-    const double step = 0.2 * 2.0 * vbit.radius;
-    const Comparison cmp = compare(carved, walls, vbit, floor, 0.0);
+    const Comparison cmp = compare(carved, walls, vbit, floor, 0.0, k.ridge);
     ASSERT_GT(cmp.cells, 1000u);
     EXPECT_LE(cmp.deepest_below, k.past_wall) << "cut below the carved shape at " << at(cmp.deepest_at);
-    const double ridge = k.restrict_depth ? k.ridge * step / vbit.tan_half : k.ridge;
-    EXPECT_LE(cmp.highest_above, ridge) << "left standing at " << at(cmp.highest_at);
+    EXPECT_LE(cmp.highest_above, k.highest) << "left standing at " << at(cmp.highest_at);
+    EXPECT_LE(cmp.above_ridge, cmp.covered_cells / 500) << "cells left above the ridge; the highest at "
+                                                        << at(cmp.highest_at);
   }
 }
 
@@ -410,7 +421,7 @@ TEST(CarvedSurface, StarPocketsKeepTheRadiusAndClearTheFloor) {
     ASSERT_GT(carved.samples, 1000u);
     EXPECT_LE(carved.worst_reach_past_wall, 0.01) << "the mill passes a wall at " << at(carved.worst_reach_at);
     EXPECT_NEAR(carved.lowest_z, -3.0, 0.01);
-    const Comparison cmp = compare(carved, walls, mill, -3.0, mill.radius);
+    const Comparison cmp = compare(carved, walls, mill, -3.0, mill.radius, 0.01);
     EXPECT_LE(cmp.deepest_below, 0.01) << "cut below the floor at " << at(cmp.deepest_at);
     EXPECT_LE(cmp.highest_above, 0.01) << "floor left standing at " << at(cmp.highest_at);
   }
