@@ -283,9 +283,11 @@ std::vector<OutlinePath> ShapeTessellator::text_glyph_paths(const core::fonts::t
 TessellatedMesh ShapeTessellator::stroke(const OutlinePath& path, Rgba color, const StrokeOptions& options) const {
   TessellatedMesh mesh;
   if (path.empty()) return mesh;
-  mesh.vertices.reserve(512);
-  mesh.indices.reserve(1024);
   if (!stroke_path(path, options, color, mesh)) return TessellatedMesh{};
+  // Meshes are kept (the canvas keeps one a shape), so they hold no room
+  // beyond what they use.
+  mesh.vertices.shrink_to_fit();
+  mesh.indices.shrink_to_fit();
   return mesh;
 }
 

@@ -230,6 +230,21 @@ TEST(ShapeTessellator, MeshesCarryTheColourAndValidIndices) {
   }
 }
 
+// The canvas keeps a mesh for every shape: one of 10^5 short lines held
+// 16 kB of spare room each before, gigabytes in all.
+TEST(ShapeTessellator, MeshesHoldNoRoomBeyondWhatTheyUse) {
+  const ShapeTessellator t = at_ten_pixels(false);
+  const std::vector<PointF32> line{{0, 0}, {3, 2}};
+  const std::vector<PointF32> ring{{0, 0}, {4, 0}, {4, 3}, {0, 3}};
+  for (const TessellatedMesh& m : {t.tessellate_polyline(line, kRed, false), t.tessellate_circle(0, 0, 5, kRed, true),
+                                   t.tessellate_closed_polyline(ring, kRed, false),
+                                   t.tessellate_stroke_path_toolpath_preview(t.polyline_path(line, false), kRed)}) {
+    ASSERT_FALSE(m.empty());
+    EXPECT_EQ(m.vertices.capacity(), m.vertices.size());
+    EXPECT_EQ(m.indices.capacity(), m.indices.size());
+  }
+}
+
 TEST(ShapeTessellator, RegionDrawsEveryRingWithEnoughPoints) {
   const ShapeTessellator t = at_ten_pixels(false);
   core::drawing::RegionComponent component;
