@@ -540,14 +540,29 @@ bool GfxCanvas::tessellate_shapes(const SceneInputs& in, SceneStats* stats_out) 
   };
   toolpath_layer(0, under_shapes);
 
-  // Shapes.
+  // Shapes. Meshes to make beyond the frame's budget wait for the next
+  // frames; the shapes they stand for are left out until then.
   const Clock::time_point shapes_started = Clock::now();
+  std::size_t meshes_made = 0;
+  const auto budget_spent = [&] {
+    if (meshes_made >= shape_mesh_budget.meshes) return true;
+    return meshes_made % 64 == 0 && meshes_made > 0 && ms_since(shapes_started) >= shape_mesh_budget.milliseconds;
+  };
+  // The colour and style key of each layer, found once a rebuild.
+  std::unordered_map<std::uint64_t, std::pair<LayerColor, std::uint64_t>> layer_styles;
+  const auto layer_style = [&](std::uint64_t layer) -> const std::pair<LayerColor, std::uint64_t>& {
+    auto found = layer_styles.find(layer);
+    if (found == layer_styles.end()) {
+      const LayerColor colour = display_color(in, layer);
+      found = layer_styles.emplace(layer, std::pair{colour, style_key(layer, colour)}).first;
+    }
+    return found->second;
+  };
   for (std::size_t i = 0; i < shapes.size(); ++i) {
     const d::Shape& shape = shapes[i];
     if (layer_hidden(in, shape.layer_index)) continue;
     if (std::find(in.hidden_shapes.begin(), in.hidden_shapes.end(), i) != in.hidden_shapes.end()) continue;
-    const LayerColor colour = display_color(in, shape.layer_index);
-    const std::uint64_t key = style_key(shape.layer_index, colour);
+    const auto& [colour, key] = layer_style(shape.layer_index);
     const LiveText* live = live_text_of(in, i);
     if (live != nullptr && live->hover_font) {
       const std::uint64_t preview_key =
@@ -573,6 +588,11 @@ bool GfxCanvas::tessellate_shapes(const SceneInputs& in, SceneStats* stats_out) 
       out.append(*cached->second.mesh);
       continue;
     }
+    if (budget_spent()) {
+      ++stats.shapes_deferred;
+      continue;
+    }
+    ++meshes_made;
     ++stats.cache_misses;
     std::shared_ptr<const TessellatedMesh> mesh;
     const std::optional<core_types::bounds::BoundingBox2D> cut = made_in_drawn_box([&] {
@@ -654,14 +674,15 @@ bool GfxCanvas::tessellate_shapes(const SceneInputs& in, SceneStats* stats_out) 
   for (auto& mesh : over_shapes) scene->add(std::move(mesh));
   scene->add(own_meshes[1]);
   cpu_mesh = std::move(scene);
-  this->scene_signature = signature;
+  // A scene still missing shapes is made again by the next frame.
+  this->scene_signature = stats.shapes_deferred > 0 ? kNoSignature : signature;
   ++cpu_mesh_serial;
   if (canvas_profile_enabled()) {
     print_profile_line(ms_since(started), shapes_ms, drafts_ms, toolpaths_ms, stats, shape_mesh_cache.size(),
                        in.shape_drag_active, *cpu_mesh);
   }
   if (stats_out) *stats_out = stats;
-  return was_forced || toolpath_preview_bake_running().load(std::memory_order_acquire);
+  return was_forced || stats.shapes_deferred > 0 || toolpath_preview_bake_running().load(std::memory_order_acquire);
 }
 
 bool profile_switch_from(const char* value) {

@@ -194,6 +194,16 @@ struct SceneStats {
   bool previews_deferred = false;  // drawn from the caches as they were
   bool bake_started = false;
   bool bake_taken = false;  // a finished bake was installed
+  // Shapes whose meshes were left for later frames (drawn once made).
+  std::size_t shapes_deferred = 0;
+};
+
+// How many shape meshes one frame makes at most, and for how long it goes
+// on making them: a sheet of many new shapes is drawn over several frames,
+// the made ones first, so that the window keeps drawing.
+struct ShapeMeshBudget {
+  std::size_t meshes = 50000;
+  double milliseconds = 40.0;
 };
 
 inline constexpr std::uint64_t kNoSignature = ~std::uint64_t{0};
@@ -255,9 +265,13 @@ struct GfxCanvas {
   // The toolpaths' preview keys the frame's inputs carry, kept with it
   // between frames.
   KeptPreviewKeys kept_preview_keys;
+  // What one frame may spend on shape meshes; the scene is published with
+  // the shapes made so far and made again next frame until none is left.
+  ShapeMeshBudget shape_mesh_budget;
 
   // One frame of the scene. Returns whether another frame should follow
-  // soon (forced rebuilds were pending or a bake runs). Without a view
+  // soon (forced rebuilds were pending, shapes wait for their meshes or a
+  // bake runs). Without a view
   // (transformer.has_view() false) the frame has no scene: the mesh is
   // dropped and nothing else changes.
   bool tessellate_shapes(const SceneInputs& inputs, SceneStats* stats = nullptr);

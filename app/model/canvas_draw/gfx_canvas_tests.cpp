@@ -162,6 +162,37 @@ TEST(SceneRebuild, ACanvasResizeRebuildsThreeTimesThenStops) {
   EXPECT_EQ(toolpath_preview_bake_cancel().load(), cancel + 1);
 }
 
+// Many new shapes are drawn over several frames, a budget of meshes each,
+// and the last of them shows what one frame without a budget shows.
+TEST(SceneRebuild, NewShapesBeyondTheBudgetWaitForTheNextFrames) {
+  Scene scene;
+  GfxCanvas canvas = settled(scene.inputs());
+  canvas.shape_mesh_budget.meshes = 2;
+  for (int i = 0; i < 5; ++i) scene.shapes.push_back(square_shape(-60.0f + 12.0f * i, 30, 8, 0, 10 + i));
+  struct Expect {
+    bool rebuilt;
+    std::uint32_t made;
+    std::size_t deferred;
+    bool again;
+  };
+  const Expect expected[] = {{true, 2, 3, true}, {true, 2, 1, true}, {true, 1, 0, false}, {false, 0, 0, false}};
+  std::size_t vertices = canvas.cpu_mesh->vertex_count();
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    bool again = false;
+    const SceneStats stats = frame(canvas, scene.inputs(), &again);
+    EXPECT_EQ(stats.rebuilt, expected[i].rebuilt) << "frame " << i + 1;
+    EXPECT_EQ(stats.cache_misses, expected[i].made) << "frame " << i + 1;
+    EXPECT_EQ(stats.shapes_deferred, expected[i].deferred) << "frame " << i + 1;
+    EXPECT_EQ(again, expected[i].again) << "frame " << i + 1;
+    if (expected[i].made > 0) {
+      EXPECT_GT(canvas.cpu_mesh->vertex_count(), vertices) << "frame " << i + 1;
+    }
+    vertices = canvas.cpu_mesh->vertex_count();
+  }
+  const GfxCanvas whole = settled(scene.inputs());
+  EXPECT_EQ(canvas.cpu_mesh->joined(), whole.cpu_mesh->joined());
+}
+
 void fill_toolpath_caches(GfxCanvas& canvas) {
   canvas.toolpath_mesh_cache["Profile 1"] = {};
   canvas.laser_fill_region_cache["Laser 1"] = {};
