@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -119,7 +120,7 @@ std::string to_json(const Snapshot& snapshot) {
     json::Value shapes = json::Value::array();
     for (const std::string& name : *snapshot.shapes) shapes.push(json::Value::string(name));
     root.push_member("shapes", std::move(shapes));
-    root.push_member("shape_count", json::Value::unsigned_int(snapshot.shapes->size()));
+    root.push_member("shape_count", json::Value::unsigned_int(snapshot.shape_count.value_or(snapshot.shapes->size())));
   }
   if (snapshot.shape_kinds) {
     json::Value kinds = json::Value::array();
@@ -178,8 +179,39 @@ std::string to_json(const Snapshot& snapshot) {
     json::Value indices = json::Value::array();
     for (const std::uint64_t index : *snapshot.canvas_selected_indices) indices.push(json::Value::unsigned_int(index));
     root.push_member("canvas_selected_indices", std::move(indices));
+    if (snapshot.canvas_selected_count) {
+      root.push_member("canvas_selected_count", json::Value::unsigned_int(*snapshot.canvas_selected_count));
+    }
   }
   return json::to_compact_string(root);
+}
+
+void list_shapes(Snapshot& snapshot, const std::vector<core::drawing::Shape>& shapes) {
+  const std::size_t listed = std::min(shapes.size(), kListedShapes);
+  std::vector<std::string> names, kinds, texts;
+  std::vector<ShapeFacts> details;
+  names.reserve(listed);
+  kinds.reserve(listed);
+  texts.reserve(listed);
+  details.reserve(listed);
+  for (std::size_t i = 0; i < listed; ++i) {
+    names.push_back(shapes[i].name);
+    kinds.push_back(shape_kind_name(shapes[i]));
+    texts.push_back(shape_text(shapes[i]));
+    details.push_back(shape_facts(shapes[i]));
+  }
+  snapshot.shapes = std::move(names);
+  snapshot.shape_kinds = std::move(kinds);
+  snapshot.shape_texts = std::move(texts);
+  snapshot.shape_details = std::move(details);
+  snapshot.shape_count = shapes.size();
+}
+
+void list_canvas_selection(Snapshot& snapshot, const std::vector<std::size_t>& selected) {
+  const std::size_t listed = std::min(selected.size(), kListedShapes);
+  snapshot.canvas_selected_indices = std::vector<std::uint64_t>(selected.begin(), selected.begin() + listed);
+  snapshot.canvas_selected_count.reset();
+  if (listed < selected.size()) snapshot.canvas_selected_count = selected.size();
 }
 
 std::vector<ToolpathFacts> toolpath_facts(const toolpath_model::ToolpathMap& toolpaths) {

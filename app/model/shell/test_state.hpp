@@ -14,7 +14,8 @@
 //                "right_column": "tabs"}
 // and the sheets: "sheets": {"names": ["Sheet 1", "Lid"], "active": 0},
 // the active sheet's shape names in drawing order and their number:
-// "shapes": ["Circle 1"], "shape_count": 1,
+// "shapes": ["Circle 1"], "shape_count": 1 (the lists of shapes hold the
+// first kListedShapes of them; "shape_count" counts them all),
 // their kinds: "shape_kinds": ["Circle"],
 // the content of each text, "" for the other kinds: "shape_texts": [""],
 // and per shape its kind, name, number of stored points (polylines; 0 for
@@ -35,6 +36,8 @@
 // (the last two when the material-removal pane was drawn; "loose_piece" only
 // while a piece can be lifted out)
 // and the shapes selected on the canvas: "canvas_selected_indices": [0, 2]
+// (the first kListedShapes of them, with "canvas_selected_count": 2 when
+// more are selected)
 // The file is replaced whole (written beside it, then renamed), so a reader
 // never sees half a frame.
 
@@ -49,6 +52,11 @@
 #include "core_types/result.hpp"
 
 namespace app::test_state {
+
+// The most shapes each list of the file names: the file is written every
+// frame, and a drawing of a million imported lines must not cost the frame
+// a million entries.
+inline constexpr std::size_t kListedShapes = 1000;
 
 struct Rect {
   float x = 0.0f;
@@ -157,6 +165,9 @@ struct Snapshot {
   std::optional<SelectionFacts> selection;  // only on the project screen
   std::optional<SelectionFacts> picked;     // the shape last picked on the canvas, the same way
   std::optional<std::vector<std::string>> shapes;  // only on the project screen
+  // All the shapes when `shapes` lists only the first of them; none: as
+  // many as it lists.
+  std::optional<std::uint64_t> shape_count;
   std::optional<std::vector<std::string>> shape_kinds;  // "Square", "Polyline", ...; with `shapes`
   std::optional<std::vector<std::string>> shape_texts;  // a text's content, else ""; with `shapes`
   std::optional<std::vector<ShapeFacts>> shape_details;  // only on the project screen
@@ -164,9 +175,19 @@ struct Snapshot {
   std::optional<std::uint64_t> undo_steps;
   std::optional<std::vector<ToolpathFacts>> toolpaths;  // only on the project screen
   std::optional<SimulatorFacts> simulator;          // only on the project screen
-  // The canvas selection; only on the project screen.
+  // The canvas selection; only on the project screen. The count when the
+  // list holds only the first of them.
   std::optional<std::vector<std::uint64_t>> canvas_selected_indices;
+  std::optional<std::uint64_t> canvas_selected_count;
 };
+
+// Fills the lists of shapes (names, kinds, texts, details) with the first
+// kListedShapes of `shapes`, and the count of all of them.
+void list_shapes(Snapshot& snapshot, const std::vector<core::drawing::Shape>& shapes);
+
+// Fills the canvas selection with the first kListedShapes of `selected`,
+// and the count of all of them when there are more.
+void list_canvas_selection(Snapshot& snapshot, const std::vector<std::size_t>& selected);
 
 // The geometry kind's name: "Square", "Circle", "Ellipse", "Polygon",
 // "Polyline", "Arc", "JoinedPath", "Text", "RasterImage", "Model3d", "Region".

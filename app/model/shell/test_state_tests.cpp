@@ -185,7 +185,7 @@ TEST(TestState, TheCanvasSelectionIsWrittenWhenTold) {
 
 TEST(TestState, TheProjectScreenAddsItsShapesEvenWhenThereAreNone) {
   Snapshot s;
-  s.shapes = std::vector<std::string>{};
+  s.shapes.emplace();
   EXPECT_EQ(to_json(s), "{\"frame\":0,\"screen\":\"\",\"title\":\"\",\"theme\":\"\",\"controls\":{},\"shapes\":[],"
                         "\"shape_count\":0}");
   s.shapes = std::vector<std::string>{"Merged vectors 1", "Offset \"2\""};
@@ -313,6 +313,37 @@ TEST(TestState, ControlsAreGatheredOnlyWhileRecording) {
   EXPECT_EQ(taken[0].name, "dialog_button_OK");
   EXPECT_TRUE(take_controls().empty());
   set_recording(false);
+}
+
+// The file is written every frame: a drawing of many shapes lists the
+// first of them and counts them all; the selection likewise.
+TEST(TestState, ListsOfShapesAreBoundedAndCountThemAll) {
+  namespace d = core::drawing;
+  for (const std::size_t count : {std::size_t{0}, std::size_t{2}, kListedShapes, kListedShapes + 3}) {
+    std::vector<d::Shape> shapes;
+    for (std::size_t i = 0; i < count; ++i) shapes.emplace_back("Line " + std::to_string(i), 0, d::Polyline{});
+    std::vector<std::size_t> selected(count);
+    for (std::size_t i = 0; i < count; ++i) selected[i] = count - 1 - i;
+    Snapshot s;
+    list_shapes(s, shapes);
+    list_canvas_selection(s, selected);
+    const std::size_t listed = std::min(count, kListedShapes);
+    ASSERT_EQ(s.shapes->size(), listed) << count;
+    EXPECT_EQ(s.shape_kinds->size(), listed) << count;
+    EXPECT_EQ(s.shape_texts->size(), listed) << count;
+    EXPECT_EQ(s.shape_details->size(), listed) << count;
+    ASSERT_EQ(s.canvas_selected_indices->size(), listed) << count;
+    if (listed > 0) {
+      EXPECT_EQ(s.shapes->back(), "Line " + std::to_string(listed - 1));
+      EXPECT_EQ(s.shape_details->back().name, s.shapes->back());
+      EXPECT_EQ(s.canvas_selected_indices->front(), count - 1);
+    }
+    const std::string json = to_json(s);
+    EXPECT_NE(json.find("\"shape_count\":" + std::to_string(count) + ","), std::string::npos) << count;
+    EXPECT_EQ(json.find("\"canvas_selected_count\":" + std::to_string(count)) != std::string::npos,
+              count > kListedShapes)
+        << count;
+  }
 }
 
 }  // namespace test_state_tests

@@ -34,7 +34,8 @@ def value(state, args):
 
 
 def shape_count(state, args):
-    return str(len(state.get("shapes", [])))
+    # The list names the first shapes only; the count is of them all.
+    return str(state.get("shape_count", len(state.get("shapes", []))))
 
 
 def box_width(state, args):

@@ -559,20 +559,7 @@ core_types::Status run_main_window() {
           test_state::selection_facts(open.drawing().shapes(), my_app_for_snapshot->state.ui.selected_shape);
       snapshot.picked =
           test_state::selection_facts(open.drawing().shapes(), my_app_for_snapshot->state.ui.primary_shape);
-      std::vector<std::string> shapes;
-      std::vector<std::string> kinds;
-      std::vector<std::string> texts;
-      std::vector<test_state::ShapeFacts> details;
-      for (const core::drawing::Shape& shape : open.drawing().shapes()) {
-        shapes.push_back(shape.name);
-        kinds.push_back(test_state::shape_kind_name(shape));
-        texts.push_back(test_state::shape_text(shape));
-        details.push_back(test_state::shape_facts(shape));
-      }
-      snapshot.shapes = std::move(shapes);
-      snapshot.shape_kinds = std::move(kinds);
-      snapshot.shape_texts = std::move(texts);
-      snapshot.shape_details = std::move(details);
+      test_state::list_shapes(snapshot, open.drawing().shapes());
       snapshot.undo_steps = open.undo_manager().undo_stack.size();
       snapshot.toolpaths = test_state::toolpath_facts(my_app_for_snapshot->state.toolpaths.toolpaths);
       const ToolpathSimulator shown =
@@ -584,9 +571,8 @@ core_types::Status run_main_window() {
         snapshot.simulator->removed_pieces = material->removed_pieces;
         snapshot.simulator->loose_piece = material->loose_piece;
       }
-      const std::vector<std::size_t> canvas_selection =
-          memory.get_or<std::vector<std::size_t>>(slots::canvas_selected_indices, {});
-      snapshot.canvas_selected_indices = std::vector<std::uint64_t>(canvas_selection.begin(), canvas_selection.end());
+      test_state::list_canvas_selection(
+          snapshot, memory.get_or<std::vector<std::size_t>>(slots::canvas_selected_indices, {}));
     }
     if (core_types::Status written = test_state::write_snapshot(*test_state_file, snapshot); !written) {
       std::fprintf(stderr, "Quarn CNC: %s\n", written.message().c_str());
