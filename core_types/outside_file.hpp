@@ -36,6 +36,31 @@ struct ReadOptions {
 // {max_bytes as byte_size_text})", or "stream did not contain valid UTF-8".
 Result<std::string> read(const std::filesystem::path& path, const ReadOptions& options);
 
+// A file from outside read a piece at a time, for a reader that needs no
+// more of it at once than it is working on. Opening makes the checks
+// `read` makes (no UTF-8 check: a piece may end inside a character); the
+// limit holds for the bytes read in all.
+class PieceReader {
+ public:
+  static Result<PieceReader> open(const std::filesystem::path& path, const ReadOptions& options);
+  PieceReader(PieceReader&& other) noexcept;
+  PieceReader& operator=(PieceReader&& other) noexcept;
+  PieceReader(const PieceReader&) = delete;
+  PieceReader& operator=(const PieceReader&) = delete;
+  ~PieceReader();
+
+  // Appends up to `most` further bytes to `out`; how many, 0 at the end.
+  // Fails as `read` does when reading fails or the file has grown past the
+  // limit.
+  Result<std::size_t> read_more(std::string& out, std::size_t most);
+
+ private:
+  PieceReader() = default;
+  int fd_ = -1;
+  std::uint64_t read_ = 0;
+  ReadOptions options_;
+};
+
 // A byte count the way a person reads it: "1 MiB", "2 GiB", "64 KiB" for
 // whole multiples, else "1500 bytes".
 std::string byte_size_text(std::uint64_t bytes);

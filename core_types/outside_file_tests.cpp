@@ -101,6 +101,38 @@ TEST_F(OutsideFileTest, ChecksUtf8OnRequestAndWordsFailuresAsTheCallerAsks) {
   EXPECT_EQ(worded.message(), "IO error: stream did not contain valid UTF-8");
 }
 
+// Everything a reader in pieces gives, or its failure's message.
+std::string read_in_pieces(const fs::path& path, const ReadOptions& options, std::size_t piece) {
+  Result<PieceReader> reader = PieceReader::open(path, options);
+  if (!reader.ok()) return "failed: " + reader.message();
+  std::string out;
+  for (;;) {
+    Result<std::size_t> got = reader->read_more(out, piece);
+    if (!got.ok()) return "failed: " + got.message();
+    if (*got == 0) return out;
+  }
+}
+
+// A reader in pieces refuses what `read` refuses, for the same reasons, and
+// otherwise gives the same bytes however small its pieces.
+TEST_F(OutsideFileTest, ReadingInPiecesRefusesAndGivesWhatAWholeReadDoes) {
+  const fs::path pipe = dir_ / "pipe";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const std::string sixteen = "sixteen bytes \xc3\xa9";
+  const fs::path paths[] = {write("exact", sixteen), write("empty", ""), write("over", std::string(17, 'x')),
+                            pipe, "/dev/zero", dir_ / "missing", "/proc/self/status"};
+  for (const fs::path& path : paths) {
+    const Result<std::string> whole = read(path, kSmall);
+    const std::string expected = whole.ok() ? *whole : "failed: " + whole.message();
+    for (const std::size_t piece : {1, 5, 16, 4096}) {
+      EXPECT_EQ(read_in_pieces(path, kSmall, piece), expected) << path << " in pieces of " << piece;
+    }
+  }
+  // Bytes that are not UTF-8 are the caller's to judge: a piece may end
+  // inside a character.
+  EXPECT_EQ(read_in_pieces(write("split", sixteen), kSmall, 15), sixteen);
+}
+
 TEST(ByteSizeText, NamesWholeUnits) {
   const std::pair<std::uint64_t, std::string_view> cases[] = {
       {0, "0 bytes"},          {1, "1 byte"},       {1500, "1500 bytes"},       {1024, "1 KiB"},

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstddef>
+#include <functional>
 #include <cmath>
 #include <numbers>
 #include <optional>
@@ -330,12 +332,20 @@ std::optional<std::vector<Point>> dxf_spline_to_polyline(const Entity& spline, f
   return points;
 }
 
-core_types::Result<ImportBatch> read_dxf_import_batch(Project& project, std::string_view text,
-                                                      const std::string& import_name,
-                                                      const std::function<void(float)>& progress) {
+namespace {
+
+using TakeEntity = std::function<void(const Entity&)>;
+
+// The batch of a text that is outlined and then read entity by entity by
+// the two calls given; `text_bytes` tells its length once outlined.
+core_types::Result<ImportBatch> read_dxf_batch(
+    Project& project, const std::function<std::size_t()>& text_bytes, const std::string& import_name,
+    const std::function<void(float)>& progress,
+    const std::function<core_types::Result<dxf_reader::DxfOutline>()>& outline_text,
+    const std::function<core_types::Status(const TakeEntity&)>& each_entity) {
   // The header's units first, wherever the header lies, and then the
   // entities one at a time, so that none is kept beyond its shape.
-  const core_types::Result<dxf_reader::DxfOutline> outline = dxf_reader::outline_dxf_text(text);
+  const core_types::Result<dxf_reader::DxfOutline> outline = outline_text();
   if (!outline.ok()) return core_types::Error("DXF load error: " + outline.message());
   const long code = outline->insunits.value_or(0);
   float s = 1.0f;
@@ -345,10 +355,10 @@ core_types::Result<ImportBatch> read_dxf_import_batch(Project& project, std::str
                                                              : static_cast<float>(mm / 25.4);
   }
   ImportBatch batch(project, import_name, project.drawing().take_vector_group_id());
-  batch.reserve_counted(outline->entities, text.size());
+  batch.reserve_counted(outline->entities, text_bytes());
   constexpr std::size_t kEntitiesBetweenReports = 16384;
   std::size_t seen = 0;
-  const core_types::Status read = dxf_reader::for_each_dxf_entity(text, [&](const Entity& entity) {
+  const core_types::Status read = each_entity([&](const Entity& entity) {
     import_entity(batch, entity, s);
     if (progress && ++seen % kEntitiesBetweenReports == 0 && outline->entities > 0) {
       progress(std::min(1.0f, static_cast<float>(seen) / static_cast<float>(outline->entities)));
@@ -363,6 +373,19 @@ core_types::Result<ImportBatch> read_dxf_import_batch(Project& project, std::str
   return batch;
 }
 
+// The pieces a file is read in: small beside the shapes read from it.
+constexpr std::size_t kFilePieceBytes = std::size_t{1} << 20;
+
+}  // namespace
+
+core_types::Result<ImportBatch> read_dxf_import_batch(Project& project, std::string_view text,
+                                                      const std::string& import_name,
+                                                      const std::function<void(float)>& progress) {
+  return read_dxf_batch(
+      project, [&] { return text.size(); }, import_name, progress, [&] { return dxf_reader::outline_dxf_text(text); },
+      [&](const TakeEntity& take) { return dxf_reader::for_each_dxf_entity(text, take); });
+}
+
 core_types::Result<ImportBatch> read_dxf_file_import_batch(Project& project, const std::filesystem::path& path,
                                                            std::uint64_t max_bytes,
                                                            const std::function<void(float)>& progress) {
@@ -371,9 +394,42 @@ core_types::Result<ImportBatch> read_dxf_file_import_batch(Project& project, con
   options.kind = "a DXF drawing";
   options.utf8 = false;
   options.failure_prefix = "DXF load error: ";
-  const core_types::Result<std::string> bytes = core_types::outside_file::read(path, options);
-  if (!bytes.ok()) return bytes.error();
-  return read_dxf_import_batch(project, *bytes, import_name_for(path.string(), "Imported DXF"), progress);
+  // The file is read twice a piece at a time, for its outline and then for
+  // its entities, rather than held whole beside the shapes made from it.
+  // The reader's own failures are told as it words them (with the prefix).
+  std::optional<std::string> failed;
+  std::optional<core_types::outside_file::PieceReader> reader;
+  std::size_t bytes = 0;
+  const auto open = [&]() -> core_types::Status {
+    core_types::Result<core_types::outside_file::PieceReader> opened =
+        core_types::outside_file::PieceReader::open(path, options);
+    if (!opened.ok()) {
+      failed = opened.message();
+      return core_types::Status::fail(opened.message());
+    }
+    reader.emplace(std::move(*opened));
+    bytes = 0;
+    return {};
+  };
+  const dxf_reader::TextPieces pieces = [&](std::string& buffer) -> core_types::Result<bool> {
+    core_types::Result<std::size_t> got = reader->read_more(buffer, kFilePieceBytes);
+    if (!got.ok()) {
+      failed = got.message();
+      return got.error();
+    }
+    bytes += *got;
+    return *got > 0;
+  };
+  if (core_types::Status opened = open(); !opened.ok()) return core_types::Error(opened.message());
+  core_types::Result<ImportBatch> batch = read_dxf_batch(
+      project, [&] { return bytes; }, import_name_for(path.string(), "Imported DXF"), progress,
+      [&] { return dxf_reader::outline_dxf_text(pieces); },
+      [&](const TakeEntity& take) -> core_types::Status {
+        if (core_types::Status opened = open(); !opened.ok()) return opened;
+        return dxf_reader::for_each_dxf_entity(pieces, take);
+      });
+  if (!batch.ok() && failed) return core_types::Error(*failed);
+  return batch;
 }
 
 }  // namespace app::importers

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/model/importers/dxf_reader.hpp"
 #include "app/model/importers/testing/import_fixtures.hpp"
 #include "core/document/project/project.hpp"
 #include "core/shape_geometry/outline.hpp"
@@ -267,6 +268,54 @@ TEST(ImportDxf, TheWholeTextIsReadWhereverItsPartsLie) {
   }
 }
 
+// The entities of a text as kind and groups, one a line, read whole or a
+// piece of `piece` bytes at a time; the reason when the reading failed.
+std::string entities_of(const std::string& text, std::size_t piece, std::size_t fail_after = 0) {
+  std::size_t at = 0;
+  const dxf_reader::TextPieces pieces = [&](std::string& buffer) -> core_types::Result<bool> {
+    if (fail_after > 0 && at >= fail_after) return core_types::make_error("the disk went away");
+    const std::size_t n = std::min(piece, text.size() - at);
+    buffer.append(text, at, n);
+    at += n;
+    return n > 0;
+  };
+  std::string out;
+  const auto take = [&](const dxf_reader::Entity& entity) {
+    out += entity.kind;
+    for (const dxf_reader::Group& g : entity.groups) out += " " + std::to_string(g.code) + "=" + g.value + "@" + std::to_string(g.line);
+    out += " vertices " + std::to_string(entity.vertices.size()) + "\n";
+  };
+  const core_types::Status read =
+      piece == 0 ? dxf_reader::for_each_dxf_entity(text, take) : dxf_reader::for_each_dxf_entity(pieces, take);
+  if (!read.ok()) return out + "failed: " + read.message();
+  at = 0;
+  const auto outline = piece == 0 ? dxf_reader::outline_dxf_text(text) : dxf_reader::outline_dxf_text(pieces);
+  if (!outline.ok()) return out + "outline failed: " + outline.message();
+  return out + "units " + std::to_string(outline->insunits.value_or(-1)) + " entities " + std::to_string(outline->entities);
+}
+
+// A file is read a piece at a time rather than whole: the pieces may end
+// anywhere, in a line, a pair of lines, the byte order mark or the binary
+// marker, and the entities come out as from the whole text.
+TEST(DxfReader, TextInPiecesReadsAsTheWholeText) {
+  const std::string plain = dxf(4, line(0, 0, 10, 0) + groups({{0, "POLYLINE"}, {70, "1"}, {0, "VERTEX"}, {10, "1"},
+                                                                {20, "2"}, {0, "SEQEND"}}) + line(1, 2, 3, 4));
+  const std::string crlf = "\xEF\xBB\xBF  0\r\nSECTION\r\n  2\r\nENTITIES\r\n  0\r\nLINE\r\n 10\r\n1\r\n 11\r\n2";
+  const std::string binary = std::string("AutoCAD Binary DXF\r\n\x1a") + std::string(8, '\0');
+  const std::string bad_code = dxf(std::nullopt, line(0, 0, 1, 1) + "x\n5\n");
+  for (const std::string& text : {plain, crlf, binary, bad_code}) {
+    const std::string whole = entities_of(text, 0);
+    for (const std::size_t piece : {1, 2, 3, 7, 64, 1 << 20}) {
+      EXPECT_EQ(entities_of(text, piece), whole) << "pieces of " << piece << " in:\n" << text;
+    }
+  }
+  EXPECT_NE(entities_of(plain, 0).find("LINE 8=0@"), std::string::npos);
+  EXPECT_NE(entities_of(binary, 0).find("failed: binary DXF"), std::string::npos);
+  // Pieces that stop coming end the reading with their reason.
+  const std::string cut = entities_of(plain, 16, 64);
+  EXPECT_NE(cut.find("failed: the disk went away"), std::string::npos) << cut;
+}
+
 TEST(ImportDxf, ShapesAreGatheredInRoomTheFileIsWorth) {
   // Room for every entity counted, made once: growing it on the way would
   // hold the shapes twice over for a moment.
@@ -468,6 +517,24 @@ TEST(DxfSplineToPolyline, SamplesFollowTheCurveFromEndToEnd) {
   float top = 0.0f;
   for (const Point& p : *points) top = std::max(top, p.y);
   EXPECT_NEAR(top, 10.0f, 0.01f);
+}
+
+// A file larger than the pieces it is read in gives the shapes its text
+// gives.
+TEST(ImportDxfFile, AFileReadInPiecesGivesTheShapesOfItsText) {
+  std::string many;
+  for (int i = 0; i < 40000; ++i) many += line(i % 97, i % 89, 10 + i % 7, i);
+  const std::string text = dxf(1, many);
+  ASSERT_GT(text.size(), std::size_t{2} << 20);
+  const testing::TempFolder folder("dxf");
+  Project from_file;
+  auto read = read_dxf_file_import_batch(from_file, folder.write("lines.dxf", text));
+  ASSERT_TRUE(read.ok()) << read.message();
+  Project from_text;
+  auto whole = read_dxf_import_batch(from_text, text, "lines");
+  ASSERT_TRUE(whole.ok()) << whole.message();
+  EXPECT_EQ(read->shapes(), whole->shapes());
+  EXPECT_EQ(read->shapes().capacity(), 40000u);
 }
 
 TEST(ImportDxfFile, ReadFailuresAndBadTextChangeNothing) {

@@ -46,12 +46,22 @@ ReadNumber read_number(std::string_view text) {
 
 std::optional<double> parse_number(std::string_view text) { return read_number(text).value; }
 
+// The lines of a text, whole or coming a piece at a time. A line handed
+// out stays valid until the next call; a piece is asked for only when no
+// whole line is left, so that no more than about one piece is held.
 class Lines {
  public:
   explicit Lines(std::string_view text) : text_(text) {}
+  explicit Lines(const TextPieces& pieces) : pieces_(&pieces) { more(); }
+
   bool next(std::string_view& line) {
-    if (pos_ >= text_.size()) return false;
     std::size_t end = text_.find('\n', pos_);
+    while (end == std::string_view::npos && pieces_ != nullptr && !ended_) {
+      const std::size_t searched = text_.size() - pos_;
+      more();
+      end = text_.find('\n', searched);
+    }
+    if (!fault_.empty() || pos_ >= text_.size()) return false;
     if (end == std::string_view::npos) end = text_.size();
     line = text_.substr(pos_, end - pos_);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
@@ -60,9 +70,36 @@ class Lines {
     return true;
   }
   std::size_t number() const { return number_; }
+  // The start of the text as far as it has come (at least `n` bytes when
+  // the text holds them), before any line is taken.
+  std::string_view head(std::size_t n) {
+    bool coming = pieces_ != nullptr && !ended_;
+    while (text_.size() < n && coming) coming = more();
+    return text_.substr(0, n);
+  }
+  // Passes over the first `n` bytes before any line is taken.
+  void skip(std::size_t n) { pos_ = std::min(n, text_.size()); }
+  // Why the pieces stopped coming; empty when they did not fail.
+  const std::string& fault() const { return fault_; }
 
  private:
+  // Drops the lines taken and appends the next piece; false at the end or
+  // on a failure.
+  bool more() {
+    buffer_.erase(0, pos_);
+    pos_ = 0;
+    core_types::Result<bool> got = (*pieces_)(buffer_);
+    text_ = buffer_;
+    if (!got.ok()) fault_ = got.message();
+    if (!got.ok() || !*got) ended_ = true;
+    return got.ok() && *got;
+  }
+
   std::string_view text_;
+  const TextPieces* pieces_ = nullptr;
+  std::string buffer_;
+  bool ended_ = false;
+  std::string fault_;
   std::size_t pos_ = 0;
   std::size_t number_ = 0;
 };
@@ -107,7 +144,7 @@ namespace {
 // ends them.
 class GroupReader {
  public:
-  explicit GroupReader(std::string_view text) : lines_(text) {}
+  explicit GroupReader(Lines& lines) : lines_(lines) {}
 
   // The next group's code, trimmed value and value line; false at the end
   // or on a fault, which `fault` then holds.
@@ -136,18 +173,20 @@ class GroupReader {
     return false;
   }
   // Why the groups ended early; empty when they did not.
-  const std::string& fault() const { return fault_; }
+  const std::string& fault() const { return lines_.fault().empty() ? fault_ : lines_.fault(); }
   std::size_t count() const { return count_; }
 
  private:
-  Lines lines_;
+  Lines& lines_;
   std::size_t count_ = 0;
   std::string fault_;
 };
 
-std::string_view without_byte_order_mark(std::string_view text) {
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-  return text;
+// Whether the text is a binary DXF; passes over a byte order mark.
+bool begin_text(Lines& lines) {
+  if (lines.head(18) == "AutoCAD Binary DXF") return false;
+  if (lines.head(3) == "\xEF\xBB\xBF") lines.skip(3);
+  return true;
 }
 
 constexpr std::string_view kBinary = "binary DXF files are not supported; save the drawing as ASCII DXF";
@@ -200,9 +239,11 @@ class SectionTracker {
 
 }  // namespace
 
-core_types::Result<DxfOutline> outline_dxf_text(std::string_view text) {
-  if (text.substr(0, 18) == "AutoCAD Binary DXF") return core_types::Error(std::string(kBinary));
-  GroupReader groups(without_byte_order_mark(text));
+namespace {
+
+core_types::Result<DxfOutline> outline_of(Lines& lines) {
+  if (!begin_text(lines)) return core_types::Error(std::string(kBinary));
+  GroupReader groups(lines);
   SectionTracker sections;
   DxfOutline outline;
   int code = 0;
@@ -217,9 +258,9 @@ core_types::Result<DxfOutline> outline_dxf_text(std::string_view text) {
   return outline;
 }
 
-core_types::Status for_each_dxf_entity(std::string_view text, const std::function<void(const Entity&)>& take) {
-  if (text.substr(0, 18) == "AutoCAD Binary DXF") return core_types::Status::fail(std::string(kBinary));
-  GroupReader groups(without_byte_order_mark(text));
+core_types::Status each_entity(Lines& lines, const std::function<void(const Entity&)>& take) {
+  if (!begin_text(lines)) return core_types::Status::fail(std::string(kBinary));
+  GroupReader groups(lines);
   SectionTracker sections;
   // The entity being read, and the one before it, held back while
   // vertices may still join it.
@@ -256,6 +297,28 @@ core_types::Status for_each_dxf_entity(std::string_view text, const std::functio
   finish();
   if (is_held) take(held);
   return {};
+}
+
+}  // namespace
+
+core_types::Result<DxfOutline> outline_dxf_text(std::string_view text) {
+  Lines lines(text);
+  return outline_of(lines);
+}
+
+core_types::Result<DxfOutline> outline_dxf_text(const TextPieces& pieces) {
+  Lines lines(pieces);
+  return outline_of(lines);
+}
+
+core_types::Status for_each_dxf_entity(std::string_view text, const std::function<void(const Entity&)>& take) {
+  Lines lines(text);
+  return each_entity(lines, take);
+}
+
+core_types::Status for_each_dxf_entity(const TextPieces& pieces, const std::function<void(const Entity&)>& take) {
+  Lines lines(pieces);
+  return each_entity(lines, take);
 }
 
 double de_boor(int degree, const std::vector<double>& knots, const std::vector<double>& control, double t) {

@@ -17,6 +17,11 @@
 
 namespace app::importers::dxf_reader {
 
+// A text that comes a piece at a time: each call appends the next piece
+// to the buffer and says whether there was one; a failure ends the text
+// with its message as the reason.
+using TextPieces = std::function<core_types::Result<bool>(std::string& buffer)>;
+
 struct Group {
   int code = 0;
   std::string value;
@@ -55,6 +60,7 @@ struct DxfOutline {
 // prefix) why the text is no DXF this reader understands. Nothing is kept
 // of the groups read.
 core_types::Result<DxfOutline> outline_dxf_text(std::string_view text);
+core_types::Result<DxfOutline> outline_dxf_text(const TextPieces& pieces);
 
 // Hands each entity of the ENTITIES section to `take` in order, vertices
 // gathered into the old-style POLYLINE before them, one at a time: the
@@ -63,6 +69,9 @@ core_types::Result<DxfOutline> outline_dxf_text(std::string_view text);
 // and objects are passed over. The same reason as outline_dxf_text's when
 // the text does not read; entities before the fault have been handed on.
 core_types::Status for_each_dxf_entity(std::string_view text, const std::function<void(const Entity&)>& take);
+// The same over a text that comes a piece at a time: no more of it is held
+// than the piece being read.
+core_types::Status for_each_dxf_entity(const TextPieces& pieces, const std::function<void(const Entity&)>& take);
 
 // The value of a non-rational B-spline of `degree` over `knots` at `t`
 // (de Boor), for one coordinate of its control points.
