@@ -32,7 +32,6 @@ using Clock = std::chrono::steady_clock;
 constexpr float kViewTolerance = 0.1f;
 constexpr double kZoomHysteresis = 1.06;
 constexpr std::int64_t kZoomBucketOffset = 600;
-constexpr float kFilletThreshold = 0.001f;
 
 // Numbers in native byte order, strings followed by 0xFF. The bytes are
 // gathered first and hashed in one pass.

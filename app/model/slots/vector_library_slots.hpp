@@ -9,7 +9,7 @@
 #include "app/model/base/ui_memory.hpp"
 
 namespace app::vector_library::catalog {
-struct VectorLibraryCatalog;
+class VectorLibraryCatalog;
 }  // namespace app::vector_library::catalog
 
 namespace app::slots {

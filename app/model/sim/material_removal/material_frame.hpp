@@ -24,7 +24,7 @@
 #include "core_types/units.hpp"
 
 namespace core::project_store {
-struct Project;
+class Project;
 }
 namespace app::toolpath_sync {
 struct ToolpathStore;

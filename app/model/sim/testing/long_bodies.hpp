@@ -25,7 +25,9 @@ inline std::string long_body(std::size_t lines) {
     body += '\n';
     ++written;
   };
-  for (std::size_t row = 0; written < lines * 3 / 4; ++row) {
+  // `line_end` counts the lines written; a row writes several.
+  std::size_t row = 0;
+  while (written < lines * 3 / 4) {
     if (row % 50 == 0) {
       body += "(Offset pass " + std::to_string(row / 50 + 1) + " - interior)";
       line_end();
@@ -45,10 +47,12 @@ inline std::string long_body(std::size_t lines) {
     number('Y', y + 0.5f);
     body += " I0 J0.25";
     line_end();
+    ++row;
   }
   body += "(SIM_LASER_FILL_POWER=80)";
   line_end();
-  for (std::size_t row = 0; written < lines; ++row) {
+  row = 0;
+  while (written < lines) {
     body += "G0 X0 ";
     number('Y', 100.0f + 0.1f * static_cast<float>(row));
     line_end();
@@ -58,6 +62,7 @@ inline std::string long_body(std::size_t lines) {
       body += " S" + std::to_string((i * 37) % 1000);
       line_end();
     }
+    ++row;
   }
   return body;
 }
