@@ -364,9 +364,11 @@ core_types::Status import_pdf_routes(ImportServices& s, const std::filesystem::p
   {
     const ImportHistory history(s.project);
     Placement placement;
-    core_types::Result<std::size_t> vectors = s.pdf.import_vectors(s.project, path, placement);
+    std::vector<std::string> left_out;
+    core_types::Result<std::size_t> vectors = s.pdf.import_vectors(s.project, path, placement, left_out);
     if (vectors.ok()) {
       report_placement(s, placement);
+      s.notices.insert(s.notices.end(), left_out.begin(), left_out.end());
       return {};
     }
     vector_error = s.pdf.vector_error_hint(path, vectors.message());

@@ -57,10 +57,12 @@ class PdfImporter {
   virtual ~PdfImporter() = default;
   // The first page's vector paths, placed on the material as
   // place_imported_vectors_at_real_size places them (`placed` tells how);
-  // how many shapes were appended. A failure leaves no shape and no undo
-  // step of its own behind.
+  // how many shapes were appended, and in `left_out` what of the page was
+  // left out, a sentence each. A failure leaves no shape and no undo step
+  // of its own behind.
   virtual core_types::Result<std::size_t> import_vectors(core::project_store::Project& project,
-                                                         const std::filesystem::path& path, Placement& placed) = 0;
+                                                         const std::filesystem::path& path, Placement& placed,
+                                                         std::vector<std::string>& left_out) = 0;
   // The vector route's error as the user reads it.
   virtual std::string vector_error_hint(const std::filesystem::path& path, std::string error) = 0;
   // The largest embedded picture as a laser image toolpath; its name.
@@ -77,8 +79,9 @@ class PdfImporter {
 class RecordingPdfImporter final : public PdfImporter {
  public:
   core_types::Result<std::size_t> import_vectors(core::project_store::Project&, const std::filesystem::path& path,
-                                                 Placement& placed) override {
+                                                 Placement& placed, std::vector<std::string>& left_out) override {
     placed = placement;
+    left_out = vectors_left_out;
     calls.push_back("vectors " + path.string());
     return vectors;
   }
@@ -98,6 +101,7 @@ class RecordingPdfImporter final : public PdfImporter {
   std::vector<std::string> calls;
   core_types::Result<std::size_t> vectors = core_types::make_error("No vectors.");
   Placement placement;
+  std::vector<std::string> vectors_left_out;
   std::string hint;
   core_types::Result<std::string> image = core_types::make_error("No image.");
   core_types::Result<std::size_t> trace = core_types::make_error("No trace.");

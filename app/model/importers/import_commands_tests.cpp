@@ -257,21 +257,32 @@ TEST(ImportCommands, DialogListsAndMessages) {
   }
 }
 
-TEST(ImportCommands, ThePdfVectorRoutesPlacementIsReported) {
+TEST(ImportCommands, ThePdfVectorRoutesPlacementAndWhatItLeftOutAreReported) {
+  const std::string left_out = "A form nested more than 8 levels deep was left out, with all it holds.";
   struct Case {
     Placement placement;
+    std::vector<std::string> left_out;
+    bool vectors;  // whether the route succeeds (else the trace does)
     std::vector<std::string> notices;
   };
   const std::vector<Case> cases = {
-      {Placement{}, {}},
-      {Placement{true, 0.5f}, {scale_report_message(0.5f)}},
+      {Placement{}, {}, true, {}},
+      {Placement{true, 0.5f}, {}, true, {scale_report_message(0.5f)}},
+      {Placement{true, 0.5f}, {left_out}, true, {scale_report_message(0.5f), left_out}},
+      // A route that failed tells nothing of its own.
+      {Placement{}, {left_out}, false, {}},
   };
   for (const Case& c : cases) {
     Dispatch d(true);
-    d.pdf.vectors = std::size_t{1};
+    if (c.vectors) d.pdf.vectors = std::size_t{1};
+    else d.pdf.trace = std::size_t{1};
+    d.pdf.trace_adds = [](ps::Project& project) {
+      project.drawing().add_circle("traced", 0, 0, 1, false, 0, 0, project.undo_manager());
+    };
     d.pdf.placement = c.placement;
+    d.pdf.vectors_left_out = c.left_out;
     ASSERT_TRUE(dispatch_file_import(d.services, "a.pdf").ok());
-    EXPECT_EQ(d.services.notices, c.notices) << c.placement.factor;
+    EXPECT_EQ(d.services.notices, c.notices) << c.placement.factor << " " << c.left_out.size() << " " << c.vectors;
   }
 }
 

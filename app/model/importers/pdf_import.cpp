@@ -305,11 +305,20 @@ struct PathScratch {
   std::size_t current = 0;        // where the current subpath begins
   bool has_current = false;
   float cx = 0.0f, cy = 0.0f;  // the current point in user space
+  // Points and subpaths made since the page began, whether painted,
+  // dropped or cleared since.
+  std::uint64_t points_made = 0;
+  std::uint64_t paths_made = 0;
 
   std::size_t current_size() const { return points.size() - current; }
+  void push(Point p) {
+    points.push_back(p);
+    ++points_made;
+  }
   void finish_current() {
     ends.push_back(points.size());
     current = points.size();
+    ++paths_made;
   }
   void drop_current() { points.resize(current); }
   void clear() {
@@ -348,7 +357,9 @@ class Interpreter {
     int text = 0;
   };
 
-  Interpreter(quarn_pdf* pdf, float scale) : pdf_(pdf), scale_(scale) {}
+  // `file_bytes`: the size of the file, which bounds what the page may draw.
+  Interpreter(quarn_pdf* pdf, float scale, std::uint64_t file_bytes)
+      : pdf_(pdf), scale_(scale), file_bytes_(file_bytes), bound_(pdf_drawing_bound(file_bytes)) {}
 
   Step step(const OperatorView& op, Stream& stream);
   // Paints the path being built.
@@ -357,6 +368,8 @@ class Interpreter {
   // many were added.
   std::size_t add_painted_to(ImportBatch& batch);
   const std::string& error() const { return error_; }
+  // What of the page was left out, a sentence each.
+  std::vector<std::string> left_out() const;
 
  private:
   Point map(const Matrix& m, float x, float y) const {
@@ -371,9 +384,13 @@ class Interpreter {
     return Step::fail;
   }
   Step draw_form(const OperatorView& op, const Stream& stream);
+  // Fails once the page has drawn more than the file may.
+  Step within_bound();
 
   quarn_pdf* pdf_;
   float scale_;
+  std::uint64_t file_bytes_;
+  DrawingBound bound_;
   PathScratch path_;
   // The subpaths painted so far, in order.
   std::vector<std::vector<Point>> painted_;
@@ -383,19 +400,23 @@ class Interpreter {
   // Forms already read, by their stream: a form drawn again is not read
   // again; none for a form whose bytes are not operations.
   std::map<const void*, std::shared_ptr<const Operations>> forms_;
+  // The forms being drawn, outermost first.
+  std::vector<const void*> drawing_;
+  std::size_t too_deep_ = 0;
+  std::size_t inside_themselves_ = 0;
 };
 
 void Interpreter::move_to(const Matrix& m, float x, float y) {
   if (path_.current_size() >= 2) path_.finish_current();
   else path_.drop_current();
-  path_.points.push_back(map(m, x, y));
+  path_.push(map(m, x, y));
   path_.has_current = true;
   path_.cx = x;
   path_.cy = y;
 }
 
 void Interpreter::line_to(const Matrix& m, float x, float y) {
-  path_.points.push_back(map(m, x, y));
+  path_.push(map(m, x, y));
   path_.has_current = true;
   path_.cx = x;
   path_.cy = y;
@@ -407,10 +428,10 @@ void Interpreter::cubic_to(const Matrix& m, float x1, float y1, float x2, float 
     return;
   }
   const Point p0 = map(m, path_.cx, path_.cy), p1 = map(m, x1, y1), p2 = map(m, x2, y2), p3 = map(m, x3, y3);
-  if (path_.current_size() == 0) path_.points.push_back(p0);
+  if (path_.current_size() == 0) path_.push(p0);
   for (const CubicWeights& w : kCubicWeights) {
-    path_.points.push_back(Point{w.w0 * p0.x + w.w1 * p1.x + w.w2 * p2.x + w.w3 * p3.x,
-                                 w.w0 * p0.y + w.w1 * p1.y + w.w2 * p2.y + w.w3 * p3.y});
+    path_.push(Point{w.w0 * p0.x + w.w1 * p1.x + w.w2 * p2.x + w.w3 * p3.x,
+                     w.w0 * p0.y + w.w1 * p1.y + w.w2 * p2.y + w.w3 * p3.y});
   }
   path_.cx = x3;
   path_.cy = y3;
@@ -419,7 +440,7 @@ void Interpreter::cubic_to(const Matrix& m, float x1, float y1, float x2, float 
 void Interpreter::close() {
   if (path_.current_size() >= 2) {
     const Point first = path_.points[path_.current], last = path_.points.back();
-    if (std::fabs(first.x - last.x) > 1e-6f || std::fabs(first.y - last.y) > 1e-6f) path_.points.push_back(first);
+    if (std::fabs(first.x - last.x) > 1e-6f || std::fabs(first.y - last.y) > 1e-6f) path_.push(first);
     path_.finish_current();
   } else {
     path_.drop_current();
@@ -522,7 +543,36 @@ Interpreter::Step Interpreter::step(const OperatorView& op, Stream& stream) {
     case Opcode::BT: stream.text = 1; break;
     case Opcode::ET: break;
   }
+  return within_bound();
+}
+
+Interpreter::Step Interpreter::within_bound() {
+  const auto refuse = [&](std::uint64_t limit, const char* what) {
+    return fail("This PDF's first page draws more than " + std::to_string(limit) + " " + what +
+                ", far more than a file of " + std::to_string(file_bytes_) +
+                " bytes can hold, so it was not imported. Flatten the artwork in your design software, or export "
+                "SVG or DXF.");
+  };
+  if (path_.paths_made > bound_.paths) return refuse(bound_.paths, "paths");
+  if (path_.points_made > bound_.points) return refuse(bound_.points, "path points");
   return Step::go_on;
+}
+
+std::vector<std::string> Interpreter::left_out() const {
+  std::vector<std::string> out;
+  if (inside_themselves_ > 0) {
+    out.push_back(inside_themselves_ == 1
+                      ? "A form drawn inside itself was left out there, with all it holds."
+                      : std::to_string(inside_themselves_) +
+                            " forms drawn inside themselves were left out there, with all they hold.");
+  }
+  if (too_deep_ > 0) {
+    const std::string depth = std::to_string(kMaxFormDepth);
+    out.push_back(too_deep_ == 1 ? "A form nested more than " + depth + " levels deep was left out, with all it holds."
+                                 : std::to_string(too_deep_) + " forms nested more than " + depth +
+                                       " levels deep were left out, with all they hold.");
+  }
+  return out;
 }
 
 Interpreter::Step Interpreter::draw_form(const OperatorView& op, const Stream& stream) {
@@ -531,11 +581,18 @@ Interpreter::Step Interpreter::draw_form(const OperatorView& op, const Stream& s
   if (xobjects == nullptr) return Step::go_on;
   const void* form = resolve_stream(pdf_, quarn_pdf_dict_get(pdf_, xobjects, op.name));
   if (form == nullptr || !name_is(pdf_, quarn_pdf_dict_get(pdf_, form, "Subtype"), "Form")) return Step::go_on;
-  if (stream.depth + 1 > kMaxFormDepth) return Step::go_on;
+  const void* key = quarn_pdf_resolve(pdf_, form);
+  if (std::find(drawing_.begin(), drawing_.end(), key) != drawing_.end()) {
+    ++inside_themselves_;
+    return Step::go_on;
+  }
+  if (stream.depth + 1 > kMaxFormDepth) {
+    ++too_deep_;
+    return Step::go_on;
+  }
   const void* own = resolve_dict(pdf_, quarn_pdf_dict_get(pdf_, form, "Resources"));
   const Matrix matrix = matrix_from_object(pdf_, quarn_pdf_dict_get(pdf_, form, "Matrix")).value_or(Matrix{});
 
-  const void* key = quarn_pdf_resolve(pdf_, form);
   auto found = forms_.find(key);
   if (found == forms_.end()) {
     std::shared_ptr<const Operations> parsed;
@@ -552,11 +609,11 @@ Interpreter::Step Interpreter::draw_form(const OperatorView& op, const Stream& s
   if (!found->second) return Step::go_on;
   const std::shared_ptr<const Operations> body = found->second;
   Stream inner{concat_pdf_cm(matrix, stream.m), stream.depth + 1, own != nullptr ? own : stream.resources};
-  for (const FormOperator& form_op : body->ops) {
-    const Step next = step(body->view(form_op), inner);
-    if (next != Step::go_on) return next;
-  }
-  return Step::go_on;
+  drawing_.push_back(key);
+  Step next = Step::go_on;
+  for (std::size_t i = 0; i < body->ops.size() && next == Step::go_on; ++i) next = step(body->view(body->ops[i]), inner);
+  drawing_.pop_back();
+  return next;
 }
 
 // The page's resources: its own, else the nearest of at most 31 ancestors'.
@@ -582,7 +639,8 @@ core_types::Status read_page_content(quarn_pdf* pdf, const void* page, AdapterBu
 // undo steps; a page that cannot be read as operators fails whatever was
 // drawn before the unreadable part, and takes no group number.
 core_types::Result<std::size_t> import_vectors_of_document(Project& project, std::string_view bytes,
-                                                           const std::string& name, Placement* placed) {
+                                                           const std::string& name, Placement* placed,
+                                                           std::vector<std::string>* left_out) {
   core_types::Result<PdfDocument> document = PdfDocument::open(bytes);
   if (!document.ok()) return document.error();
   quarn_pdf* pdf = document->handle();
@@ -592,7 +650,7 @@ core_types::Result<std::size_t> import_vectors_of_document(Project& project, std
   AdapterBuffer content;
   core_types::Status read = read_page_content(pdf, page, content);
   if (!read.ok()) return read.error();
-  Interpreter interpreter(pdf, scale);
+  Interpreter interpreter(pdf, scale, bytes.size());
   Interpreter::Stream stream{Matrix{}, 0, page_resources(pdf, page)};
   OperatorReader reader(pdf, content.view());
   // After the interpreter stops or fails, the rest is still read: a page
@@ -615,21 +673,31 @@ core_types::Result<std::size_t> import_vectors_of_document(Project& project, std
   if (added == 0) return make_error(std::string(kNoVectorPaths));
   if (placed != nullptr) *placed = place_import_batch_at_real_size(project, batch);
   batch.append_to(project);
+  if (left_out != nullptr) {
+    const std::vector<std::string> sentences = interpreter.left_out();
+    left_out->insert(left_out->end(), sentences.begin(), sentences.end());
+  }
   return added;
 }
 
 }  // namespace pdf_import_detail
 
+DrawingBound pdf_drawing_bound(std::uint64_t file_bytes) {
+  return DrawingBound{std::max(kPdfPathsForAnyFile, file_bytes / kPdfFileBytesPerPath),
+                      std::max(kPdfPointsForAnyFile, file_bytes * kPdfPointsPerFileByte)};
+}
+
 core_types::Result<std::size_t> import_pdf_vector_bytes(Project& project, std::string_view bytes,
-                                                        const std::string& name, Placement* placed) {
-  return import_vectors_of_document(project, bytes, name, placed);
+                                                        const std::string& name, Placement* placed,
+                                                        std::vector<std::string>* left_out) {
+  return import_vectors_of_document(project, bytes, name, placed, left_out);
 }
 
 core_types::Result<std::size_t> import_pdf_vectors_into_project(Project& project, const std::filesystem::path& path,
-                                                                Placement* placed) {
+                                                                Placement* placed, std::vector<std::string>* left_out) {
   core_types::Result<std::string> bytes = load_pdf_compatible_bytes(path);
   if (!bytes.ok()) return bytes.error();
-  return import_pdf_vector_bytes(project, *bytes, import_name_for(path.string(), "Imported PDF"), placed);
+  return import_pdf_vector_bytes(project, *bytes, import_name_for(path.string(), "Imported PDF"), placed, left_out);
 }
 
 core_types::Result<long long> count_pdf_page1_tokens(std::string_view bytes) {
@@ -851,8 +919,8 @@ core_types::Result<std::size_t> append_traced_vectors_from_pdf_page1(Project& pr
 // --- the routes for the dispatch ---------------------------------------------------
 
 core_types::Result<std::size_t> MupdfPdfImporter::import_vectors(Project& project, const std::filesystem::path& path,
-                                                                 Placement& placed) {
-  return import_pdf_vectors_into_project(project, path, &placed);
+                                                                 Placement& placed, std::vector<std::string>& left_out) {
+  return import_pdf_vectors_into_project(project, path, &placed, &left_out);
 }
 
 std::string MupdfPdfImporter::vector_error_hint(const std::filesystem::path& path, std::string error) {

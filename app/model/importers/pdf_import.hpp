@@ -41,8 +41,24 @@ inline constexpr std::string_view kPieceInfoHint =
 inline constexpr std::uint64_t kMaxPdfFileBytes = std::uint64_t{512} << 20;
 // Decoded content streams (a page's or a form's) larger than this are refused.
 inline constexpr std::size_t kMaxContentBytes = std::size_t{256} << 20;
-// Forms drawn inside more forms than this are left out.
+// Forms drawn inside more forms than this are left out, and so is a form
+// drawn inside itself; the import says so.
 inline constexpr int kMaxFormDepth = 8;
+// What the first page may draw, by the size of the file: its paths (each
+// subpath once finished) and their points, counted as they are made, forms
+// drawn again included. Drawing takes bytes, a few for each point and a
+// dozen for each path, and compression gives a file of ordinary drawing
+// a few times more; only forms that draw one another over and over ask for
+// more than this, and a page that does is refused whole.
+inline constexpr std::uint64_t kPdfPathsForAnyFile = 65'536;
+inline constexpr std::uint64_t kPdfFileBytesPerPath = 8;
+inline constexpr std::uint64_t kPdfPointsForAnyFile = 1'048'576;
+inline constexpr std::uint64_t kPdfPointsPerFileByte = 16;
+struct DrawingBound {
+  std::uint64_t paths = 0;
+  std::uint64_t points = 0;
+};
+DrawingBound pdf_drawing_bound(std::uint64_t file_bytes);
 // Operations interpreted for one page, forms drawn again included; the
 // rest of a page that asks for more is left out.
 inline constexpr std::uint64_t kMaxInterpretedOperations = std::uint64_t{50'000'000};
@@ -94,13 +110,16 @@ std::string append_ai_pdf_hint_if_applicable(const std::filesystem::path& path, 
 // added (at least 1). On failure nothing of the import stays: neither
 // shapes nor their undo steps. With `placed`, the shapes are placed on the
 // material before they are stored, as place_imported_vectors_at_real_size
-// places them, and `placed` tells how.
+// places them, and `placed` tells how. With `left_out`, an import that
+// succeeds adds what of the page it left out and why, a sentence each.
 core_types::Result<std::size_t> import_pdf_vectors_into_project(core::project_store::Project& project,
                                                                 const std::filesystem::path& path,
-                                                                Placement* placed = nullptr);
+                                                                Placement* placed = nullptr,
+                                                                std::vector<std::string>* left_out = nullptr);
 // The same for bytes already read and a given shape name.
 core_types::Result<std::size_t> import_pdf_vector_bytes(core::project_store::Project& project, std::string_view bytes,
-                                                        const std::string& name, Placement* placed = nullptr);
+                                                        const std::string& name, Placement* placed = nullptr,
+                                                        std::vector<std::string>* left_out = nullptr);
 
 // The decoded largest image embedded anywhere in the document (by declared
 // Width × Height; the first of equal ones); none when no image decodes.
@@ -135,7 +154,8 @@ core_types::Result<long long> count_pdf_page1_tokens(std::string_view bytes);
 class MupdfPdfImporter final : public PdfImporter {
  public:
   core_types::Result<std::size_t> import_vectors(core::project_store::Project& project,
-                                                 const std::filesystem::path& path, Placement& placed) override;
+                                                 const std::filesystem::path& path, Placement& placed,
+                                                 std::vector<std::string>& left_out) override;
   std::string vector_error_hint(const std::filesystem::path& path, std::string error) override;
   core_types::Result<std::string> import_embedded_image(core::project_store::Project& project,
                                                         toolpath_sync::ToolpathStore& store,

@@ -83,6 +83,13 @@ std::string grey_jpeg(int width, int height) {
   return out;
 }
 
+// A file of the PDF fuzzer's seeds.
+std::string pdf_seed(const std::string& name) {
+  const char* source = std::getenv("QUARN_SOURCE_DIR");
+  std::ifstream in(std::filesystem::path(source != nullptr ? source : ".") / "fuzz/pdf_seeds" / name, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 std::string image_object(int width, int height, std::string_view entries, std::string_view data) {
   return pdf_stream("/Type /XObject /Subtype /Image /Width " + std::to_string(width) + " /Height " +
                         std::to_string(height) + " /BitsPerComponent 8 " + std::string(entries),
@@ -389,15 +396,30 @@ std::vector<std::string> nested_forms(int count) {
   return forms;
 }
 
-TEST(PdfVectors, FormsAreDrawnEightDeep) {
-  Project project;
-  const auto imported =
-      import_content(project, "/Fx Do", "/Resources << /XObject << /Fx 5 0 R >> >>", nested_forms(9));
-  ASSERT_TRUE(imported.ok()) << imported.message();
-  // Levels 1 to 8 are drawn; the ninth (x = 13) is not.
-  ASSERT_EQ(*imported, 8u);
-  const auto lines = polylines(project);
-  EXPECT_FLOAT_EQ(lines.back()[0].x, 12.0f * kPt);
+TEST(PdfVectors, FormsAreDrawnEightDeepAndTheImportSaysWhatWasLeftOut) {
+  struct Case {
+    int forms;
+    const char* content;
+    std::size_t drawn;
+    std::vector<std::string> left_out;
+  };
+  const Case cases[] = {
+      {8, "/Fx Do", 8, {}},
+      // Levels 1 to 8 are drawn; the ninth (x = 13) is not.
+      {9, "/Fx Do", 8, {"A form nested more than 8 levels deep was left out, with all it holds."}},
+      {9, "/Fx Do /Fx Do", 16, {"2 forms nested more than 8 levels deep were left out, with all they hold."}},
+  };
+  for (const Case& c : cases) {
+    Project project;
+    std::vector<std::string> left_out;
+    const auto imported = pdf::import_pdf_vector_bytes(
+        project, one_page_pdf(c.content, "/Resources << /XObject << /Fx 5 0 R >> >>", nested_forms(c.forms)),
+        "drawing", nullptr, &left_out);
+    ASSERT_TRUE(imported.ok()) << imported.message();
+    ASSERT_EQ(*imported, c.drawn) << c.forms << " " << c.content;
+    EXPECT_FLOAT_EQ(polylines(project).back()[0].x, 12.0f * kPt) << c.forms << " " << c.content;
+    EXPECT_EQ(left_out, c.left_out) << c.forms << " " << c.content;
+  }
 }
 
 TEST(PdfVectors, FormsTakeTheirMatrixAndResourcesFromTheParentPage) {
@@ -417,13 +439,101 @@ TEST(PdfVectors, FormsTakeTheirMatrixAndResourcesFromTheParentPage) {
   EXPECT_FLOAT_EQ(lines[2][1].x, 2.0f * kPt);  // the page's matrix is its own again
 }
 
-TEST(PdfVectors, AFormThatDrawsItselfEnds) {
-  const std::string self = pdf_stream("/Subtype /Form /Resources << /XObject << /S 5 0 R >> >>",
-                                      "0 0 m 1 0 l S /S Do /S Do");
+// A form may not draw itself, directly or through others; one that does
+// is drawn where the page draws it and left out inside itself, however
+// often it asks.
+TEST(PdfVectors, AFormDrawnInsideItselfIsLeftOutThere) {
+  const std::string resources = "/Resources << /XObject << /S 5 0 R /T 6 0 R >> >>";
+  std::string nine_smaller_selves;
+  for (int i = 0; i < 9; ++i) nine_smaller_selves += " q 0.5 0 0 0.5 0 0 cm /S Do Q";
+  struct Case {
+    const char* name;
+    std::vector<std::string> forms;
+    std::vector<std::string> left_out;
+  };
+  const Case cases[] = {
+      {"drawing itself twice",
+       {pdf_stream("/Subtype /Form " + resources, "0 0 m 1 0 l S /S Do /S Do")},
+       {"2 forms drawn inside themselves were left out there, with all they hold."}},
+      {"drawing itself nine times, scaled down each time",
+       {pdf_stream("/Subtype /Form " + resources, "0 0 m 1 0 l S" + nine_smaller_selves)},
+       {"9 forms drawn inside themselves were left out there, with all they hold."}},
+      {"through another form",
+       {pdf_stream("/Subtype /Form " + resources, "0 0 m 1 0 l S /T Do"),
+        pdf_stream("/Subtype /Form " + resources, "0 0 m 2 0 l S /S Do")},
+       {"A form drawn inside itself was left out there, with all it holds."}},
+  };
+  for (const Case& c : cases) {
+    Project project;
+    std::vector<std::string> left_out;
+    const auto imported =
+        pdf::import_pdf_vector_bytes(project, one_page_pdf("/S Do", resources, c.forms), "drawing", nullptr, &left_out);
+    ASSERT_TRUE(imported.ok()) << c.name << ": " << imported.message();
+    EXPECT_EQ(*imported, c.forms.size()) << c.name;
+    EXPECT_EQ(left_out, c.left_out) << c.name;
+  }
+}
+
+std::string repeated(std::string_view text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+// Forms that draw forms draw more than the file holds: in 1,565 bytes,
+// seven forms each drawing the next nine times draw 9^6 = 531,441
+// rectangles, which took 3.8 s and 370 MB to import as as many shapes.
+TEST(PdfVectors, APageThatDrawsFarMoreThanItsFileHoldsIsRefused) {
+  const std::string forms = pdf_seed("forms-drawing-forms.pdf");
+  ASSERT_EQ(forms.size(), 1565u);
   Project project;
-  const auto imported = import_content(project, "/S Do", "/Resources << /XObject << /S 5 0 R >> >>", {self});
-  ASSERT_TRUE(imported.ok()) << imported.message();
-  EXPECT_EQ(*imported, 255u);  // 1 + 2 + … + 128 at depths 1 to 8
+  project.drawing().add_circle("kept", 0, 0, 1, false, 0, 0, project.undo_manager());
+  const std::size_t steps = project.undo_manager().undo_stack.size();
+  const auto imported = pdf::import_pdf_vector_bytes(project, forms, "forms");
+  ASSERT_FALSE(imported.ok()) << *imported << " shapes";
+  EXPECT_EQ(imported.message(),
+            "This PDF's first page draws more than 65536 paths, far more than a file of 1565 bytes can hold, so it "
+            "was not imported. Flatten the artwork in your design software, or export SVG or DXF.");
+  ASSERT_EQ(project.drawing().shapes().size(), 1u);
+  EXPECT_EQ(project.undo_manager().undo_stack.size(), steps);
+}
+
+// A small file may draw 65,536 paths of 1,048,576 points in all, a larger
+// one 1 path for each 8 bytes and 16 points for each byte; forms drawn
+// again count each time.
+TEST(PdfVectors, WhatAPageMayDrawGrowsWithItsFile) {
+  const std::string resources = "/Resources << /XObject << /X 5 0 R >> >>";
+  const std::string squares = pdf_stream("/Subtype /Form", repeated("0 0 1 1 re ", 256) + "f");
+  const std::string long_line = pdf_stream("/Subtype /Form", "0 0 m" + repeated(" 1 1 l", 4095) + " S");
+  const std::string one_more = " 0 0 m 1 0 l S";
+  const std::string draws = repeated("/X Do ", 256);
+  // An object nothing refers to, making the file 8 × 65,537 bytes or more.
+  const std::string padding = "(" + std::string(8 * 65537, 'x') + ")";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* refusal;  // how the message begins; none when accepted
+  };
+  const Case cases[] = {
+      {"65,536 paths", one_page_pdf(draws, resources, {squares}), nullptr},
+      {"65,537 paths", one_page_pdf(draws + one_more, resources, {squares}),
+       "This PDF's first page draws more than 65536 paths, far more than a file of "},
+      {"65,537 paths in a larger file", one_page_pdf(draws + one_more, resources, {squares, padding}), nullptr},
+      {"1,048,576 points", one_page_pdf(draws, resources, {long_line}), nullptr},
+      {"1,048,578 points", one_page_pdf(draws + one_more, resources, {long_line}),
+       "This PDF's first page draws more than 1048576 path points, far more than a file of "},
+  };
+  for (const Case& c : cases) {
+    Project project;
+    const auto imported = pdf::import_pdf_vector_bytes(project, c.bytes, "drawing");
+    if (c.refusal == nullptr) {
+      EXPECT_TRUE(imported.ok()) << c.name << ": " << imported.message();
+    } else {
+      ASSERT_FALSE(imported.ok()) << c.name;
+      EXPECT_EQ(imported.message().rfind(c.refusal, 0), 0u) << c.name << ": " << imported.message();
+      EXPECT_TRUE(project.drawing().shapes().empty()) << c.name;
+    }
+  }
 }
 
 TEST(PdfVectors, DocumentErrors) {
@@ -549,10 +659,7 @@ TEST(PdfImages, APngPredictedImageDecodesToItsTruePixels) {
 // bytes, or 65,536 in a smaller file.
 TEST(PdfImages, AFileNumberingObjectsBeyondItsSizeIsRefusedUnopened) {
   using namespace std::string_literals;
-  const char* source = std::getenv("QUARN_SOURCE_DIR");
-  std::ifstream in(std::filesystem::path(source != nullptr ? source : ".") / "fuzz/pdf_seeds/pdf-521-bytes.pdf",
-                   std::ios::binary);
-  const std::string fuzzed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string fuzzed = pdf_seed("pdf-521-bytes.pdf");
   ASSERT_EQ(fuzzed.size(), 521u);
   const std::string image = image_object(4, 2, "/ColorSpace /DeviceGray", std::string(8, '\x10'));
   const std::string valid = one_page_pdf("", "", {image});
