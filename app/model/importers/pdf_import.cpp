@@ -343,6 +343,22 @@ constexpr std::array<CubicWeights, 16> kCubicWeights = [] {
   return weights;
 }();
 
+// What an entry of a resources' XObject dictionary leads to: the form's
+// stream and the object it is (which tells forms apart), or none when it
+// is not a readable form.
+struct NamedForm {
+  const void* stream = nullptr;
+  const void* object = nullptr;
+};
+
+// A form as it is drawn: its operators (none when its bytes are not
+// operations), its own resources and its matrix.
+struct Form {
+  std::shared_ptr<const Operations> body;
+  const void* resources = nullptr;
+  Matrix matrix;
+};
+
 class Interpreter {
  public:
   // What interpreting an operator leaves: go on, stop reading (the
@@ -395,12 +411,18 @@ class Interpreter {
   // The subpaths painted so far, in order.
   std::vector<std::vector<Point>> painted_;
   std::vector<Matrix> stack_;
-  std::uint64_t budget_ = kMaxInterpretedOperations;
+  std::uint64_t operations_ = 0;
+  bool stopped_ = false;
   std::string error_;
-  // Forms already read, by their stream: a form drawn again is not read
-  // again; none for a form whose bytes are not operations.
-  std::map<const void*, std::shared_ptr<const Operations>> forms_;
-  // The forms being drawn, outermost first.
+  // The XObject dictionary of each resources dictionary met, and what each
+  // entry of those names: looked up once, since a reference to a damaged
+  // object is read again, and fails again, each time it is followed.
+  std::map<const void*, const void*> xobjects_;
+  std::map<const void*, NamedForm> named_;
+  // Forms already read, by their object: a form drawn again is not read
+  // again.
+  std::map<const void*, Form> forms_;
+  // The forms being drawn, outermost first (by their form's object).
   std::vector<const void*> drawing_;
   std::size_t too_deep_ = 0;
   std::size_t inside_themselves_ = 0;
@@ -470,8 +492,11 @@ std::size_t Interpreter::add_painted_to(ImportBatch& batch) {
 }
 
 Interpreter::Step Interpreter::step(const OperatorView& op, Stream& stream) {
-  if (budget_ == 0) return Step::stop;
-  --budget_;
+  if (operations_ == bound_.operations) {
+    stopped_ = true;
+    return Step::stop;
+  }
+  ++operations_;
   if (stream.text > 0) {
     if (op.code == Opcode::BT) ++stream.text;
     else if (op.code == Opcode::ET) --stream.text;
@@ -566,6 +591,11 @@ std::vector<std::string> Interpreter::left_out() const {
                       : std::to_string(inside_themselves_) +
                             " forms drawn inside themselves were left out there, with all they hold.");
   }
+  if (stopped_) {
+    out.push_back("The first page asks for more than " + std::to_string(bound_.operations) +
+                  " operations, too many for a file of " + std::to_string(file_bytes_) +
+                  " bytes; the rest of it was left out.");
+  }
   if (too_deep_ > 0) {
     const std::string depth = std::to_string(kMaxFormDepth);
     out.push_back(too_deep_ == 1 ? "A form nested more than " + depth + " levels deep was left out, with all it holds."
@@ -577,11 +607,26 @@ std::vector<std::string> Interpreter::left_out() const {
 
 Interpreter::Step Interpreter::draw_form(const OperatorView& op, const Stream& stream) {
   if (stream.resources == nullptr || op.name == nullptr) return Step::go_on;
-  const void* xobjects = resolve_dict(pdf_, quarn_pdf_dict_get(pdf_, stream.resources, "XObject"));
-  if (xobjects == nullptr) return Step::go_on;
-  const void* form = resolve_stream(pdf_, quarn_pdf_dict_get(pdf_, xobjects, op.name));
-  if (form == nullptr || !name_is(pdf_, quarn_pdf_dict_get(pdf_, form, "Subtype"), "Form")) return Step::go_on;
-  const void* key = quarn_pdf_resolve(pdf_, form);
+  auto xobjects = xobjects_.find(stream.resources);
+  if (xobjects == xobjects_.end()) {
+    xobjects = xobjects_
+                   .emplace(stream.resources, resolve_dict(pdf_, quarn_pdf_dict_get(pdf_, stream.resources, "XObject")))
+                   .first;
+  }
+  if (xobjects->second == nullptr) return Step::go_on;
+  const void* entry = quarn_pdf_dict_get(pdf_, xobjects->second, op.name);
+  if (entry == nullptr) return Step::go_on;
+  auto named = named_.find(entry);
+  if (named == named_.end()) {
+    NamedForm found;
+    const void* form = resolve_stream(pdf_, entry);
+    if (form != nullptr && name_is(pdf_, quarn_pdf_dict_get(pdf_, form, "Subtype"), "Form")) {
+      found = NamedForm{form, quarn_pdf_resolve(pdf_, form)};
+    }
+    named = named_.emplace(entry, found).first;
+  }
+  const void* key = named->second.object;
+  if (key == nullptr) return Step::go_on;
   if (std::find(drawing_.begin(), drawing_.end(), key) != drawing_.end()) {
     ++inside_themselves_;
     return Step::go_on;
@@ -590,25 +635,28 @@ Interpreter::Step Interpreter::draw_form(const OperatorView& op, const Stream& s
     ++too_deep_;
     return Step::go_on;
   }
-  const void* own = resolve_dict(pdf_, quarn_pdf_dict_get(pdf_, form, "Resources"));
-  const Matrix matrix = matrix_from_object(pdf_, quarn_pdf_dict_get(pdf_, form, "Matrix")).value_or(Matrix{});
 
   auto found = forms_.find(key);
   if (found == forms_.end()) {
-    std::shared_ptr<const Operations> parsed;
+    const void* form_stream = named->second.stream;
+    Form form;
+    form.resources = resolve_dict(pdf_, quarn_pdf_dict_get(pdf_, form_stream, "Resources"));
+    form.matrix = matrix_from_object(pdf_, quarn_pdf_dict_get(pdf_, form_stream, "Matrix")).value_or(Matrix{});
     AdapterBuffer bytes;
-    int read = quarn_pdf_stream_bytes(pdf_, form, 1, kMaxContentBytes, &bytes.data, &bytes.size);
+    int read = quarn_pdf_stream_bytes(pdf_, form_stream, 1, kMaxContentBytes, &bytes.data, &bytes.size);
     if (read == 1) return fail("Failed to read page content: a form's content is larger than 256 MiB");
-    if (read != 0) read = quarn_pdf_stream_bytes(pdf_, form, 0, kMaxContentBytes, &bytes.data, &bytes.size);
+    if (read != 0) read = quarn_pdf_stream_bytes(pdf_, form_stream, 0, kMaxContentBytes, &bytes.data, &bytes.size);
     if (read == 0) {
       core_types::Result<Operations> operations = read_operations(pdf_, bytes.view());
-      if (operations.ok()) parsed = std::make_shared<const Operations>(std::move(*operations));
+      if (operations.ok()) form.body = std::make_shared<const Operations>(std::move(*operations));
     }
-    found = forms_.emplace(key, std::move(parsed)).first;
+    found = forms_.emplace(key, std::move(form)).first;
   }
-  if (!found->second) return Step::go_on;
-  const std::shared_ptr<const Operations> body = found->second;
-  Stream inner{concat_pdf_cm(matrix, stream.m), stream.depth + 1, own != nullptr ? own : stream.resources};
+  const Form& form = found->second;
+  if (!form.body) return Step::go_on;
+  const std::shared_ptr<const Operations> body = form.body;
+  Stream inner{concat_pdf_cm(form.matrix, stream.m), stream.depth + 1,
+               form.resources != nullptr ? form.resources : stream.resources};
   drawing_.push_back(key);
   Step next = Step::go_on;
   for (std::size_t i = 0; i < body->ops.size() && next == Step::go_on; ++i) next = step(body->view(body->ops[i]), inner);
@@ -670,21 +718,27 @@ core_types::Result<std::size_t> import_vectors_of_document(Project& project, std
   interpreter.paint();
   ImportBatch batch(project, name, group);
   const std::size_t added = interpreter.add_painted_to(batch);
-  if (added == 0) return make_error(std::string(kNoVectorPaths));
+  const std::vector<std::string> sentences = interpreter.left_out();
+  if (added == 0) {
+    // What was left out may be why nothing was found.
+    std::string message(kNoVectorPaths);
+    for (const std::string& sentence : sentences) message += "\n" + sentence;
+    return make_error(std::move(message));
+  }
   if (placed != nullptr) *placed = place_import_batch_at_real_size(project, batch);
   batch.append_to(project);
-  if (left_out != nullptr) {
-    const std::vector<std::string> sentences = interpreter.left_out();
-    left_out->insert(left_out->end(), sentences.begin(), sentences.end());
-  }
+  if (left_out != nullptr) left_out->insert(left_out->end(), sentences.begin(), sentences.end());
   return added;
 }
 
 }  // namespace pdf_import_detail
 
 DrawingBound pdf_drawing_bound(std::uint64_t file_bytes) {
-  return DrawingBound{std::max(kPdfPathsForAnyFile, file_bytes / kPdfFileBytesPerPath),
-                      std::max(kPdfPointsForAnyFile, file_bytes * kPdfPointsPerFileByte)};
+  // No file held in memory is large enough for the products to wrap.
+  return DrawingBound{
+      std::max(kPdfPathsForAnyFile, file_bytes / kPdfFileBytesPerPath),
+      std::max(kPdfPointsForAnyFile, file_bytes * kPdfPointsPerFileByte),
+      std::min(kMaxInterpretedOperations, std::max(kPdfOperationsForAnyFile, file_bytes * kPdfOperationsPerFileByte))};
 }
 
 core_types::Result<std::size_t> import_pdf_vector_bytes(Project& project, std::string_view bytes,

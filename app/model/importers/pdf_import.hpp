@@ -54,14 +54,18 @@ inline constexpr std::uint64_t kPdfPathsForAnyFile = 65'536;
 inline constexpr std::uint64_t kPdfFileBytesPerPath = 8;
 inline constexpr std::uint64_t kPdfPointsForAnyFile = 1'048'576;
 inline constexpr std::uint64_t kPdfPointsPerFileByte = 16;
+// Operations interpreted for the first page, forms drawn again included,
+// bounded in the same way and never more than 50 million; the rest of a
+// page that asks for more is left out, and the import says so.
+inline constexpr std::uint64_t kPdfOperationsForAnyFile = 262'144;
+inline constexpr std::uint64_t kPdfOperationsPerFileByte = 16;
+inline constexpr std::uint64_t kMaxInterpretedOperations = std::uint64_t{50'000'000};
 struct DrawingBound {
   std::uint64_t paths = 0;
   std::uint64_t points = 0;
+  std::uint64_t operations = 0;
 };
 DrawingBound pdf_drawing_bound(std::uint64_t file_bytes);
-// Operations interpreted for one page, forms drawn again included; the
-// rest of a page that asks for more is left out.
-inline constexpr std::uint64_t kMaxInterpretedOperations = std::uint64_t{50'000'000};
 // The rendered page's longer side, in pixels, for the page trace.
 inline constexpr int kTracedPageSide = 4096;
 
@@ -111,7 +115,8 @@ std::string append_ai_pdf_hint_if_applicable(const std::filesystem::path& path, 
 // shapes nor their undo steps. With `placed`, the shapes are placed on the
 // material before they are stored, as place_imported_vectors_at_real_size
 // places them, and `placed` tells how. With `left_out`, an import that
-// succeeds adds what of the page it left out and why, a sentence each.
+// succeeds adds what of the page it left out and why, a sentence each; an
+// import that finds nothing tells it in its error, after the first line.
 core_types::Result<std::size_t> import_pdf_vectors_into_project(core::project_store::Project& project,
                                                                 const std::filesystem::path& path,
                                                                 Placement* placed = nullptr,

@@ -504,7 +504,9 @@ TEST(PdfVectors, APageThatDrawsFarMoreThanItsFileHoldsIsRefused) {
 TEST(PdfVectors, WhatAPageMayDrawGrowsWithItsFile) {
   const std::string resources = "/Resources << /XObject << /X 5 0 R >> >>";
   const std::string squares = pdf_stream("/Subtype /Form", repeated("0 0 1 1 re ", 256) + "f");
-  const std::string long_line = pdf_stream("/Subtype /Form", "0 0 m" + repeated(" 1 1 l", 4095) + " S");
+  // 1 + 255 × 16 + 15 = 4,096 points.
+  const std::string long_line =
+      pdf_stream("/Subtype /Form", "0 0 m" + repeated(" 1 1 2 2 3 3 c", 255) + repeated(" 1 1 l", 15) + " S");
   const std::string one_more = " 0 0 m 1 0 l S";
   const std::string draws = repeated("/X Do ", 256);
   // An object nothing refers to, making the file 8 × 65,537 bytes or more.
@@ -533,6 +535,49 @@ TEST(PdfVectors, WhatAPageMayDrawGrowsWithItsFile) {
       EXPECT_EQ(imported.message().rfind(c.refusal, 0), 0u) << c.name << ": " << imported.message();
       EXPECT_TRUE(project.drawing().shapes().empty()) << c.name;
     }
+  }
+}
+
+// A small file may ask for 262,144 operations, a larger one 16 for each
+// byte; a page that asks for more keeps what it drew before and says that
+// the rest was left out. In the fuzzer's file, the seed above with the
+// last form's object damaged, forms that draw forms ask for 597,871
+// operations that draw nothing; each asked the library for objects, each
+// time again, which took over 10 s in a sanitizer build.
+TEST(PdfVectors, TheOperationsAPageMayAskForGrowWithItsFile) {
+  const std::string resources = "/Resources << /XObject << /X 5 0 R >> >>";
+  // 1,023 operations, the page's 256 `Do` included: 262,144.
+  const std::string form = pdf_stream("/Subtype /Form", "0 0 1 1 re f" + repeated(" n", 1021));
+  const std::string draws = repeated("/X Do ", 256);
+  const std::string padding = "(" + std::string(16385, 'x') + ")";
+  const std::string fuzzed = pdf_seed("forms-drawing-a-damaged-form.pdf");
+  ASSERT_EQ(fuzzed.size(), 1565u);
+  const std::string too_many = "The first page asks for more than 262144 operations, too many for a file of ";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::size_t drawn;
+    bool left_out;
+  };
+  const Case cases[] = {
+      {"262,144 operations", one_page_pdf(draws, resources, {form}), 256, false},
+      {"one more", one_page_pdf(draws + " 5 5 1 1 re f", resources, {form}), 256, true},
+      {"one more in a larger file", one_page_pdf(draws + " 5 5 1 1 re f", resources, {form, padding}), 257, false},
+      {"the fuzzer's file", fuzzed, 0, true},
+  };
+  for (const Case& c : cases) {
+    Project project;
+    std::vector<std::string> left_out;
+    const auto imported = pdf::import_pdf_vector_bytes(project, c.bytes, "drawing", nullptr, &left_out);
+    const std::string sentence = too_many + std::to_string(c.bytes.size()) + " bytes; the rest of it was left out.";
+    if (c.drawn == 0) {
+      ASSERT_FALSE(imported.ok()) << c.name;
+      EXPECT_EQ(imported.message(), std::string(pdf::kNoVectorPaths) + "\n" + sentence) << c.name;
+      continue;
+    }
+    ASSERT_TRUE(imported.ok()) << c.name << ": " << imported.message();
+    EXPECT_EQ(*imported, c.drawn) << c.name;
+    EXPECT_EQ(left_out, c.left_out ? std::vector<std::string>{sentence} : std::vector<std::string>{}) << c.name;
   }
 }
 
