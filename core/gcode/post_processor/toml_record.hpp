@@ -69,6 +69,7 @@ static_assert(toml::impl::is_horizontal_whitespace(U'\u00A0') && toml::impl::is_
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -200,13 +201,25 @@ struct ValueReader<std::uint32_t> {
   static std::uint32_t read(const toml::node& node) { return read_unsigned<std::uint32_t>(node, "u32"); }
 };
 
-// Floats take TOML floats and integers alike (5000 reads as 5000.0).
+// Floats take TOML floats and integers alike (5000 reads as 5000.0). A
+// value no float holds as a number (nan, inf, or beyond the float's range)
+// is refused: it would reach programs as inf or nan.
 template <>
 struct ValueReader<float> {
   static float read(const toml::node& node) {
-    if (const auto* f = node.as_floating_point()) return static_cast<float>(f->get());
-    if (const auto* i = node.as_integer()) return static_cast<float>(i->get());
-    invalid_type(node, "f32");
+    double value = 0.0;
+    if (const auto* f = node.as_floating_point()) value = f->get();
+    else if (const auto* i = node.as_integer()) value = static_cast<double>(i->get());
+    else invalid_type(node, "f32");
+    if (!(std::fabs(value) <= static_cast<double>(std::numeric_limits<float>::max()))) {
+      // Beyond the range, shortest in exponent form ("1e+39"), not in all
+      // its forty digits.
+      std::array<char, 32> buffer{};
+      const auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value).ptr;
+      const std::string text = std::isfinite(value) ? std::string(buffer.data(), end) : float_text(value);
+      fail_at(node, "invalid value: floating point `" + text + "`, expected a finite f32");
+    }
+    return static_cast<float>(value);
   }
 };
 
