@@ -650,18 +650,170 @@ long long quarn_pdf_count_tokens(quarn_pdf* pdf, const unsigned char* bytes, siz
   return count;
 }
 
-int quarn_pdf_render_page_gray(quarn_pdf* pdf, int index, int longest_side, unsigned char** out, int* width,
-                               int* height) {
+/* A device that passes each call on to the device it wraps and counts
+   them. Past its limit it passes nothing more and stops the page: the
+   interpreter is told through the cookie, and the call throws. */
+typedef struct {
+  fz_device base;
+  fz_device* target;
+  fz_cookie* cookie;
+  size_t calls, limit;
+  int stopped;
+} quarn_pdf_counting_device;
+
+/* Whether the call may be passed on; throws once the limit is passed. */
+static int quarn_pdf_count(fz_context* ctx, fz_device* device) {
+  quarn_pdf_counting_device* counting = (quarn_pdf_counting_device*)device;
+  if (counting->stopped) return 0;
+  if (++counting->calls <= counting->limit) return 1;
+  counting->stopped = 1;
+  counting->cookie->abort = 1;
+  fz_throw(ctx, FZ_ERROR_ABORT, "the page asks for more than %zu drawing operations", counting->limit);
+}
+
+#define QUARN_PDF_TARGET(device) (((quarn_pdf_counting_device*)(device))->target)
+
+static void quarn_pdf_fill_path(fz_context* ctx, fz_device* d, const fz_path* path, int even_odd, fz_matrix ctm,
+                                fz_colorspace* cs, const float* color, float alpha, fz_color_params params) {
+  if (quarn_pdf_count(ctx, d)) fz_fill_path(ctx, QUARN_PDF_TARGET(d), path, even_odd, ctm, cs, color, alpha, params);
+}
+static void quarn_pdf_stroke_path(fz_context* ctx, fz_device* d, const fz_path* path, const fz_stroke_state* stroke,
+                                  fz_matrix ctm, fz_colorspace* cs, const float* color, float alpha,
+                                  fz_color_params params) {
+  if (quarn_pdf_count(ctx, d)) fz_stroke_path(ctx, QUARN_PDF_TARGET(d), path, stroke, ctm, cs, color, alpha, params);
+}
+static void quarn_pdf_clip_path(fz_context* ctx, fz_device* d, const fz_path* path, int even_odd, fz_matrix ctm,
+                                fz_rect scissor) {
+  if (quarn_pdf_count(ctx, d)) fz_clip_path(ctx, QUARN_PDF_TARGET(d), path, even_odd, ctm, scissor);
+}
+static void quarn_pdf_clip_stroke_path(fz_context* ctx, fz_device* d, const fz_path* path,
+                                       const fz_stroke_state* stroke, fz_matrix ctm, fz_rect scissor) {
+  if (quarn_pdf_count(ctx, d)) fz_clip_stroke_path(ctx, QUARN_PDF_TARGET(d), path, stroke, ctm, scissor);
+}
+static void quarn_pdf_fill_text(fz_context* ctx, fz_device* d, const fz_text* text, fz_matrix ctm, fz_colorspace* cs,
+                                const float* color, float alpha, fz_color_params params) {
+  if (quarn_pdf_count(ctx, d)) fz_fill_text(ctx, QUARN_PDF_TARGET(d), text, ctm, cs, color, alpha, params);
+}
+static void quarn_pdf_stroke_text(fz_context* ctx, fz_device* d, const fz_text* text, const fz_stroke_state* stroke,
+                                  fz_matrix ctm, fz_colorspace* cs, const float* color, float alpha,
+                                  fz_color_params params) {
+  if (quarn_pdf_count(ctx, d)) fz_stroke_text(ctx, QUARN_PDF_TARGET(d), text, stroke, ctm, cs, color, alpha, params);
+}
+static void quarn_pdf_clip_text(fz_context* ctx, fz_device* d, const fz_text* text, fz_matrix ctm, fz_rect scissor) {
+  if (quarn_pdf_count(ctx, d)) fz_clip_text(ctx, QUARN_PDF_TARGET(d), text, ctm, scissor);
+}
+static void quarn_pdf_clip_stroke_text(fz_context* ctx, fz_device* d, const fz_text* text,
+                                       const fz_stroke_state* stroke, fz_matrix ctm, fz_rect scissor) {
+  if (quarn_pdf_count(ctx, d)) fz_clip_stroke_text(ctx, QUARN_PDF_TARGET(d), text, stroke, ctm, scissor);
+}
+static void quarn_pdf_ignore_text(fz_context* ctx, fz_device* d, const fz_text* text, fz_matrix ctm) {
+  if (quarn_pdf_count(ctx, d)) fz_ignore_text(ctx, QUARN_PDF_TARGET(d), text, ctm);
+}
+static void quarn_pdf_fill_shade(fz_context* ctx, fz_device* d, fz_shade* shade, fz_matrix ctm, float alpha,
+                                 fz_color_params params) {
+  if (quarn_pdf_count(ctx, d)) fz_fill_shade(ctx, QUARN_PDF_TARGET(d), shade, ctm, alpha, params);
+}
+static void quarn_pdf_fill_image(fz_context* ctx, fz_device* d, fz_image* image, fz_matrix ctm, float alpha,
+                                 fz_color_params params) {
+  if (quarn_pdf_count(ctx, d)) fz_fill_image(ctx, QUARN_PDF_TARGET(d), image, ctm, alpha, params);
+}
+static void quarn_pdf_fill_image_mask(fz_context* ctx, fz_device* d, fz_image* image, fz_matrix ctm,
+                                      fz_colorspace* cs, const float* color, float alpha, fz_color_params params) {
+  if (quarn_pdf_count(ctx, d)) fz_fill_image_mask(ctx, QUARN_PDF_TARGET(d), image, ctm, cs, color, alpha, params);
+}
+static void quarn_pdf_clip_image_mask(fz_context* ctx, fz_device* d, fz_image* image, fz_matrix ctm,
+                                      fz_rect scissor) {
+  if (quarn_pdf_count(ctx, d)) fz_clip_image_mask(ctx, QUARN_PDF_TARGET(d), image, ctm, scissor);
+}
+static void quarn_pdf_pop_clip(fz_context* ctx, fz_device* d) {
+  if (quarn_pdf_count(ctx, d)) fz_pop_clip(ctx, QUARN_PDF_TARGET(d));
+}
+static void quarn_pdf_begin_mask(fz_context* ctx, fz_device* d, fz_rect area, int luminosity, fz_colorspace* cs,
+                                 const float* backdrop, fz_color_params params) {
+  if (quarn_pdf_count(ctx, d)) fz_begin_mask(ctx, QUARN_PDF_TARGET(d), area, luminosity, cs, backdrop, params);
+}
+static void quarn_pdf_end_mask(fz_context* ctx, fz_device* d) {
+  if (quarn_pdf_count(ctx, d)) fz_end_mask(ctx, QUARN_PDF_TARGET(d));
+}
+static void quarn_pdf_begin_group(fz_context* ctx, fz_device* d, fz_rect area, fz_colorspace* cs, int isolated,
+                                  int knockout, int blendmode, float alpha) {
+  if (quarn_pdf_count(ctx, d)) fz_begin_group(ctx, QUARN_PDF_TARGET(d), area, cs, isolated, knockout, blendmode, alpha);
+}
+static void quarn_pdf_end_group(fz_context* ctx, fz_device* d) {
+  if (quarn_pdf_count(ctx, d)) fz_end_group(ctx, QUARN_PDF_TARGET(d));
+}
+static int quarn_pdf_begin_tile(fz_context* ctx, fz_device* d, fz_rect area, fz_rect view, float xstep, float ystep,
+                                fz_matrix ctm, int id) {
+  if (quarn_pdf_count(ctx, d)) return fz_begin_tile_id(ctx, QUARN_PDF_TARGET(d), area, view, xstep, ystep, ctm, id);
+  return 0;
+}
+static void quarn_pdf_end_tile(fz_context* ctx, fz_device* d) {
+  if (quarn_pdf_count(ctx, d)) fz_end_tile(ctx, QUARN_PDF_TARGET(d));
+}
+static void quarn_pdf_render_flags(fz_context* ctx, fz_device* d, int set, int clear) {
+  fz_render_flags(ctx, QUARN_PDF_TARGET(d), set, clear);
+}
+static void quarn_pdf_set_default_colorspaces(fz_context* ctx, fz_device* d, fz_default_colorspaces* spaces) {
+  fz_set_default_colorspaces(ctx, QUARN_PDF_TARGET(d), spaces);
+}
+static void quarn_pdf_begin_layer(fz_context* ctx, fz_device* d, const char* name) {
+  if (quarn_pdf_count(ctx, d)) fz_begin_layer(ctx, QUARN_PDF_TARGET(d), name);
+}
+static void quarn_pdf_end_layer(fz_context* ctx, fz_device* d) {
+  if (quarn_pdf_count(ctx, d)) fz_end_layer(ctx, QUARN_PDF_TARGET(d));
+}
+
+static fz_device* quarn_pdf_new_counting_device(fz_context* ctx, fz_device* target, fz_cookie* cookie,
+                                                size_t limit) {
+  quarn_pdf_counting_device* counting = fz_new_derived_device(ctx, quarn_pdf_counting_device);
+  counting->target = target;
+  counting->cookie = cookie;
+  counting->limit = limit;
+  counting->base.fill_path = quarn_pdf_fill_path;
+  counting->base.stroke_path = quarn_pdf_stroke_path;
+  counting->base.clip_path = quarn_pdf_clip_path;
+  counting->base.clip_stroke_path = quarn_pdf_clip_stroke_path;
+  counting->base.fill_text = quarn_pdf_fill_text;
+  counting->base.stroke_text = quarn_pdf_stroke_text;
+  counting->base.clip_text = quarn_pdf_clip_text;
+  counting->base.clip_stroke_text = quarn_pdf_clip_stroke_text;
+  counting->base.ignore_text = quarn_pdf_ignore_text;
+  counting->base.fill_shade = quarn_pdf_fill_shade;
+  counting->base.fill_image = quarn_pdf_fill_image;
+  counting->base.fill_image_mask = quarn_pdf_fill_image_mask;
+  counting->base.clip_image_mask = quarn_pdf_clip_image_mask;
+  counting->base.pop_clip = quarn_pdf_pop_clip;
+  counting->base.begin_mask = quarn_pdf_begin_mask;
+  counting->base.end_mask = quarn_pdf_end_mask;
+  counting->base.begin_group = quarn_pdf_begin_group;
+  counting->base.end_group = quarn_pdf_end_group;
+  counting->base.begin_tile = quarn_pdf_begin_tile;
+  counting->base.end_tile = quarn_pdf_end_tile;
+  counting->base.render_flags = quarn_pdf_render_flags;
+  counting->base.set_default_colorspaces = quarn_pdf_set_default_colorspaces;
+  counting->base.begin_layer = quarn_pdf_begin_layer;
+  counting->base.end_layer = quarn_pdf_end_layer;
+  return &counting->base;
+}
+
+int quarn_pdf_render_page_gray(quarn_pdf* pdf, int index, int longest_side, size_t max_drawing, unsigned char** out,
+                               int* width, int* height) {
   fz_context* ctx = pdf->ctx;
   fz_page* volatile page = NULL;
   fz_pixmap* volatile pixmap = NULL;
+  fz_device* volatile draw = NULL;
+  fz_device* volatile counting = NULL;
   unsigned char* volatile pixels = NULL;
   volatile int result = -1;
+  fz_cookie cookie;
+  memset(&cookie, 0, sizeof cookie);
   *out = NULL;
   *width = 0;
   *height = 0;
   fz_var(page);
   fz_var(pixmap);
+  fz_var(draw);
+  fz_var(counting);
   fz_var(pixels);
   fz_try(ctx) {
     page = fz_load_page(ctx, (fz_document*)pdf->doc, index);
@@ -669,7 +821,19 @@ int quarn_pdf_render_page_gray(quarn_pdf* pdf, int index, int longest_side, unsi
     const float w = box.x1 - box.x0, h = box.y1 - box.y0;
     if (!(w > 0.0f) || !(h > 0.0f)) fz_throw(ctx, FZ_ERROR_GENERIC, "the page has no size");
     const float scale = (float)longest_side / (w > h ? w : h);
-    pixmap = fz_new_pixmap_from_page(ctx, page, fz_scale(scale, scale), fz_device_gray(ctx), 0);
+    const fz_matrix ctm = fz_scale(scale, scale);
+    pixmap = fz_new_pixmap_with_bbox(ctx, fz_device_gray(ctx), fz_round_rect(fz_transform_rect(box, ctm)), NULL, 0);
+    fz_clear_pixmap_with_value(ctx, pixmap, 0xFF);
+    draw = fz_new_draw_device(ctx, fz_identity, pixmap);
+    counting = quarn_pdf_new_counting_device(ctx, draw, &cookie, max_drawing);
+    fz_run_page(ctx, page, counting, ctm, &cookie);
+    if (cookie.abort) {
+      fz_throw(ctx, FZ_ERROR_GENERIC,
+               "the page asks for more than %zu drawing operations, too many for a file of %zu bytes", max_drawing,
+               pdf->size);
+    }
+    fz_close_device(ctx, counting);
+    fz_close_device(ctx, draw);
     const int pw = fz_pixmap_width(ctx, pixmap), ph = fz_pixmap_height(ctx, pixmap);
     const ptrdiff_t stride = fz_pixmap_stride(ctx, pixmap);
     if (pw <= 0 || ph <= 0 || fz_pixmap_components(ctx, pixmap) != 1) {
@@ -684,6 +848,8 @@ int quarn_pdf_render_page_gray(quarn_pdf* pdf, int index, int longest_side, unsi
     result = 0;
   }
   fz_always(ctx) {
+    fz_drop_device(ctx, counting);
+    fz_drop_device(ctx, draw);
     fz_drop_pixmap(ctx, pixmap);
     fz_drop_page(ctx, page);
   }

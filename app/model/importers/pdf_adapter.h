@@ -103,9 +103,11 @@ long long quarn_pdf_count_tokens(quarn_pdf* pdf, const unsigned char* bytes, siz
 
 /* Page `index` rendered in grey on white, its longer side `longest_side`
    pixels (or less, keeping the page's proportions). 0 on success with a
-   malloc'd buffer of width × height bytes, rows from the top; -1 on failure. */
-int quarn_pdf_render_page_gray(quarn_pdf* pdf, int index, int longest_side, unsigned char** out, int* width,
-                               int* height);
+   malloc'd buffer of width × height bytes, rows from the top; -1 on failure,
+   also when the page draws more than `max_drawing` times (each path, text,
+   picture, clip or group the library draws counts). */
+int quarn_pdf_render_page_gray(quarn_pdf* pdf, int index, int longest_side, size_t max_drawing, unsigned char** out,
+                               int* width, int* height);
 
 #ifdef __cplusplus
 }

@@ -659,7 +659,9 @@ Interpreter::Step Interpreter::draw_form(const OperatorView& op, const Stream& s
                form.resources != nullptr ? form.resources : stream.resources};
   drawing_.push_back(key);
   Step next = Step::go_on;
-  for (std::size_t i = 0; i < body->ops.size() && next == Step::go_on; ++i) next = step(body->view(body->ops[i]), inner);
+  for (std::size_t i = 0; i < body->ops.size() && next == Step::go_on; ++i) {
+    next = step(body->view(body->ops[i]), inner);
+  }
   drawing_.pop_back();
   return next;
 }
@@ -942,7 +944,9 @@ core_types::Result<std::size_t> append_traced_vectors_from_pdf_bytes(Project& pr
 
   AdapterBuffer rendered;
   int width = 0, height = 0;
-  if (quarn_pdf_render_page_gray(pdf, 0, kTracedPageSide, &rendered.data, &width, &height) != 0) {
+  // The page may draw no more than the vector route may interpret.
+  const std::uint64_t max_drawing = pdf_drawing_bound(bytes.size()).operations;
+  if (quarn_pdf_render_page_gray(pdf, 0, kTracedPageSide, max_drawing, &rendered.data, &width, &height) != 0) {
     return make_error(std::string("Failed to render the PDF page: ") + quarn_pdf_error(pdf));
   }
   rendered.size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
@@ -973,7 +977,8 @@ core_types::Result<std::size_t> append_traced_vectors_from_pdf_page1(Project& pr
 // --- the routes for the dispatch ---------------------------------------------------
 
 core_types::Result<std::size_t> MupdfPdfImporter::import_vectors(Project& project, const std::filesystem::path& path,
-                                                                 Placement& placed, std::vector<std::string>& left_out) {
+                                                                 Placement& placed,
+                                                                 std::vector<std::string>& left_out) {
   return import_pdf_vectors_into_project(project, path, &placed, &left_out);
 }
 

@@ -841,4 +841,39 @@ TEST(PdfTrace, TheRenderedPageIsTracedAtRealSize) {
   EXPECT_TRUE(blank.drawing().shapes().empty());
 }
 
+// The library renders forms nested at any depth, so the page that the
+// vector route refuses took 3.5 s to render here, and forms thirty deep,
+// each drawing the next twice, did not end in minutes. The page may ask
+// the library for as many drawing operations as the vector route may
+// interpret.
+TEST(PdfTrace, APageThatDrawsFarMoreThanItsFileHoldsIsNotRendered) {
+  const std::string forms = pdf_seed("forms-drawing-forms.pdf");
+  ASSERT_EQ(forms.size(), 1565u);
+  const std::string resources = "/Resources << /XObject << /X 5 0 R >> >>";
+  const std::string square = pdf_stream("/Subtype /Form /BBox [0 0 10 10]", "0 g 0 0 10 10 re f");
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* error;  // none: traced
+  };
+  const Case cases[] = {
+      {"a form drawn 1,000 times", one_page_pdf(repeated("/X Do ", 1000), resources, {square}), nullptr},
+      {"forms drawing forms", forms,
+       "Failed to render the PDF page: the page asks for more than 262144 drawing operations, too many for a file "
+       "of 1565 bytes"},
+  };
+  for (const Case& c : cases) {
+    Project project;
+    const auto traced = pdf::append_traced_vectors_from_pdf_bytes(project, c.bytes, "drawing");
+    if (c.error == nullptr) {
+      ASSERT_TRUE(traced.ok()) << c.name << ": " << traced.message();
+      EXPECT_GE(*traced, 1u) << c.name;
+    } else {
+      ASSERT_FALSE(traced.ok()) << c.name;
+      EXPECT_EQ(traced.message(), c.error) << c.name;
+      EXPECT_TRUE(project.drawing().shapes().empty()) << c.name;
+    }
+  }
+}
+
 }  // namespace pdf_import_tests
