@@ -17,6 +17,7 @@
 #include "app/model/drawings_list/layers_rules.hpp"
 #include "app/model/menus/menu_entries.hpp"
 #include "app/model/screen_state/frame_state.hpp"
+#include "app/model/screen_state/project_edit.hpp"
 #include "app/model/shell/test_state.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
@@ -77,8 +78,7 @@ std::size_t steps_since(const ProjectStore& store, std::uint64_t first) {
 void moved(ProjectStore& store, ui_memory::UiMemory& memory, CanvasMenuServices& services,
            const std::vector<std::size_t>& selection, std::uint64_t first) {
   services.after_selection_moved(store, selection, steps_since(store, first));
-  store.project.has_unsaved_changes = true;
-  memory.set(slots::toolpaths_updated, true);
+  project_screen::finish_edit(store.project, memory, project_screen::Changed::toolpaths);
 }
 
 // The Drawings list's move, which rebuilds the toolpath store when shapes
@@ -88,7 +88,7 @@ void move_selection_to_layer(ProjectStore& store, ui_memory::UiMemory& memory, C
   if (services.toolpaths) {
     (void)drawings_list::move_shapes_to_layer(store, *services.toolpaths, memory, selection, layer);
   } else if (store.set_shapes_layer(selection, layer) > 0) {
-    drawing_ops::selection_records::mark_toolpaths_updated(memory);
+    project_screen::finish_edit(store.project, memory, project_screen::Changed::toolpaths);
   }
 }
 
@@ -268,8 +268,7 @@ bool show_canvas_menu_body(ProjectStore& store, ui_memory::UiMemory& memory, sta
         if (item(label, kLettersHint)) {
           std::vector<std::size_t> letters = services.split_text_into_letters(store, sel.front());
           if (!letters.empty()) {
-            project.has_unsaved_changes = true;
-            memory.set(slots::toolpaths_updated, true);
+            project_screen::finish_edit(project, memory, project_screen::Changed::toolpaths);
             memory.set(slots::canvas_selected_indices, std::move(letters));
           }
           acted = true;
