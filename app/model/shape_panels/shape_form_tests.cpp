@@ -314,6 +314,7 @@ TEST(FormFooter, ADiameterToggleTakesEffectOneFooterFrameLate) {
   EXPECT_EQ(form.f.ui.circle_draft->radius, 5.0f);
 }
 
+// The corners change the rectangle's cut: the simulator loads it again.
 TEST(FormFooter, InternalCornersOfTheOpenRectangleAreOneUndoStepEach) {
   Form form;
   form.add(box(20, 10));
@@ -330,6 +331,7 @@ TEST(FormFooter, InternalCornersOfTheOpenRectangleAreOneUndoStepEach) {
   EXPECT_EQ(square.internal_corners, (std::array<bool, 4>{true, true, true, true}));
   EXPECT_EQ(square.width, 20.0f);
   EXPECT_TRUE(form.f.project().has_unsaved_changes);
+  EXPECT_TRUE(form.f.memory.get_or(slots::toolpaths_updated, false));
   EXPECT_FALSE(form.footer());
 
   form.texts().internal_corners = {};
