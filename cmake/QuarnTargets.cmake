@@ -137,7 +137,7 @@ set(QUARN_UNITY_ALONE
   app/ui/widgets/dialog_widgets.cpp
   app/ui/widgets/fields.cpp
   app/ui/widgets/list_rows.cpp
-  app/ui/x11_drop.cpp
+  app/ui/shell/x11_drop.cpp
   core/document/project/sheets.cpp
   core/gcode/cnc_tabs/tab_rewrite.cpp
   core/gcode/motion/ramp_entry.cpp

@@ -1,3 +1,3 @@
-#include "app/ui/program_window.hpp"
+#include "app/ui/shell/program_window.hpp"
 
 int main(int argc, char** argv) { return app::run(argc, argv); }

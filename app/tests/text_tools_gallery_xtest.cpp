@@ -35,7 +35,7 @@
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/ui/drawing_ops/font_picker_combo.hpp"
 #include "app/ui/drawing_ops/text_draft_caret.hpp"
-#include "app/ui/glfw_input.hpp"
+#include "app/ui/shell/glfw_input.hpp"
 #include "app/ui/theme/theme.hpp"
 #include "app/ui/widgets/layout.hpp"
 #include "core/geometry/path_flatten.hpp"

@@ -286,10 +286,22 @@ std::vector<Violation> check_sub_layers(const fs::path& root, const std::vector<
 
     std::map<std::pair<std::string, std::string>, FirstInclude> first_includes;
     std::map<std::string, std::set<std::string>> edges;
+    std::set<std::string> unplaced;
     for (const std::string& file : files) {
       if (layer_of(file, layers) != index) continue;  // a layer nested inside this one
       const std::string from = order.unit_of(file);
       const std::optional<std::size_t> from_rank = order.rank_of(from);
+      // A folder outside the order could pass an include from a lower
+      // folder on to a higher one unseen: in a fully ordered layer every
+      // file lies in a folder with a row. Reported once, at its first file.
+      if (!partly && !from_rank && unplaced.insert(from).second) {
+        violations.push_back({file, 0,
+                              from == layers[index].folder
+                                  ? "lies directly in the folder of layer " + layers[index].name +
+                                        ", which has no place in its order; it belongs in a folder with a row"
+                                  : "lies in " + from + ", which has no row in the sub-layer table of layer " +
+                                        layers[index].name});
+      }
       for (const Include& include : includes_of(root / file)) {
         if (layer_of(include.target, layers) != index) continue;
         const std::string to = order.unit_of(include.target);

@@ -6,8 +6,9 @@
 // the headers of a sealed library (`set(QUARN_SEALED_INCLUDES prefix file
 // ...)`) are included by their one owning file only. A layer may be ordered
 // inside too: the sub-layer table (`set(QUARN_SUB_LAYERS layer folder ...)`)
-// names folders of one layer, lowest first, and within that layer no folder
-// may include a later one, nor any two folders include each other.
+// names folders of one layer, lowest first, and within that layer every
+// folder has a row, no folder may include a later one, nor any two folders
+// include each other.
 
 #include <filesystem>
 #include <optional>
@@ -76,8 +77,11 @@ std::vector<std::string> read_partly_ordered_layers(std::string_view cmake_text)
 // closes a cycle between two or more folders of the layer, registered or
 // not, at the first include from one folder to the next, with the way back
 // (in a layer of `partly_ordered` only a cycle through a registered folder);
-// and a row that names no layer of `layers`, a folder outside its layer, or
-// a folder twice.
+// outside `partly_ordered`, a folder of the layer that holds sources but has
+// no row, and a file directly in the layer's own folder, once each at its
+// first file (line 0), since an include could otherwise pass up the order
+// through them; and a row that names no layer of `layers`, a folder outside
+// its layer, or a folder twice.
 std::vector<Violation> check_sub_layers(const std::filesystem::path& root, const std::vector<Layer>& layers,
                                         const std::vector<SubLayer>& sub_layers,
                                         const std::vector<std::string>& partly_ordered = {});

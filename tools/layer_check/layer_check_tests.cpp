@@ -127,10 +127,14 @@ TEST_F(OrderedFixtureTree, AnIncludeOfALaterSubLayerIsRefusedAndEarlierOnesPass)
   write("core/src/project_store/records/guide.cpp",
         "#include \"core/src/project_store/records/guide.hpp\"\n\n"
         "#include <core/src/project_store/undo/history.hpp>\n");
-  EXPECT_EQ(check_order(), std::vector<std::string>{
-                               "core/src/project_store/records/guide.cpp:3: sub-layer core/src/project_store/records "
-                               "includes <core/src/project_store/undo/history.hpp> of the later sub-layer "
-                               "core/src/project_store/undo"});
+  // The layer's own file has no place in the order, and is reported as such.
+  EXPECT_EQ(check_order(),
+            (std::vector<std::string>{
+                "core/src/project_store/project.hpp: lies directly in the folder of layer document, which has no "
+                "place in its order; it belongs in a folder with a row",
+                "core/src/project_store/records/guide.cpp:3: sub-layer core/src/project_store/records "
+                "includes <core/src/project_store/undo/history.hpp> of the later sub-layer "
+                "core/src/project_store/undo"}));
 }
 
 TEST_F(OrderedFixtureTree, EveryIncludeThatClosesACycleOfFoldersIsReportedWithTheWayBack) {
@@ -143,12 +147,18 @@ TEST_F(OrderedFixtureTree, EveryIncludeThatClosesACycleOfFoldersIsReportedWithTh
   write("core/src/geometry/offset/offset.hpp", "#pragma once\n#include \"core/src/geometry/clip/clip.hpp\"\n");
   EXPECT_EQ(check_order(),
             (std::vector<std::string>{
+                "core/src/project_store/edits/trim.cpp: lies in core/src/project_store/edits, which has no row in "
+                "the sub-layer table of layer document",
                 "core/src/project_store/edits/trim.cpp:2: includes \"core/src/project_store/settings/options.hpp\" of "
                 "core/src/project_store/settings, closing the cycle core/src/project_store/edits -> "
                 "core/src/project_store/settings -> core/src/project_store/edits",
                 "core/src/project_store/edits/trim.hpp:3: includes \"core/src/project_store/undo/history.hpp\" of "
                 "core/src/project_store/undo, closing the cycle core/src/project_store/edits -> "
                 "core/src/project_store/undo -> core/src/project_store -> core/src/project_store/edits",
+                "core/src/project_store/project.hpp: lies directly in the folder of layer document, which has no "
+                "place in its order; it belongs in a folder with a row",
+                "core/src/project_store/settings/options.hpp: lies in core/src/project_store/settings, which has no "
+                "row in the sub-layer table of layer document",
                 "core/src/project_store/settings/options.hpp:2: includes \"core/src/project_store/edits/trim.hpp\" "
                 "of core/src/project_store/edits, closing the cycle core/src/project_store/settings -> "
                 "core/src/project_store/edits -> core/src/project_store/settings",
@@ -167,6 +177,8 @@ TEST_F(OrderedFixtureTree, ACycleBetweenTwoSubLayersIsRefusedAtTheUpwardIncludeA
         "#pragma once\n#include \"core/src/project_store/undo/history.hpp\"\n");
   EXPECT_EQ(check_order(),
             (std::vector<std::string>{
+                "core/src/project_store/project.hpp: lies directly in the folder of layer document, which has no "
+                "place in its order; it belongs in a folder with a row",
                 "core/src/project_store/project/sheet.hpp:2: includes \"core/src/project_store/undo/history.hpp\" of "
                 "core/src/project_store/undo, closing the cycle core/src/project_store/project -> "
                 "core/src/project_store/undo -> core/src/project_store/project",
@@ -175,6 +187,25 @@ TEST_F(OrderedFixtureTree, ACycleBetweenTwoSubLayersIsRefusedAtTheUpwardIncludeA
                 "core/src/project_store/undo/history.hpp:2: includes \"core/src/project_store/project/sheet.hpp\" of "
                 "core/src/project_store/project, closing the cycle core/src/project_store/undo -> "
                 "core/src/project_store/project -> core/src/project_store/undo"}));
+}
+
+TEST_F(OrderedFixtureTree, AFolderWithNoRowIsRefusedSoThatNoIncludeGoesUpThroughIt) {
+  // Records, the lowest folder, reach the project, the highest, through
+  // edits: with no row, edits neither include a later folder nor close a
+  // cycle, so only its missing row stops the way up. A file directly in the
+  // layer's folder has no place in the order either.
+  write("core/src/project_store/project/sheet.hpp", "#pragma once\n");
+  write("core/src/project_store/edits/trim.hpp",
+        "#pragma once\n#include \"core/src/project_store/project/sheet.hpp\"\n");
+  write("core/src/project_store/edits/trim.cpp", "#include \"core/src/project_store/edits/trim.hpp\"\n");
+  write("core/src/project_store/records/guide.hpp",
+        "#pragma once\n#include \"core/src/project_store/edits/trim.hpp\"\n");
+  EXPECT_EQ(check_order(),
+            (std::vector<std::string>{
+                "core/src/project_store/edits/trim.cpp: lies in core/src/project_store/edits, which has no row in "
+                "the sub-layer table of layer document",
+                "core/src/project_store/project.hpp: lies directly in the folder of layer document, which has no "
+                "place in its order; it belongs in a folder with a row"}));
 }
 
 // The same order, with the document layer marked as still being ordered.
@@ -233,7 +264,9 @@ TEST_F(BadSubLayerRows, RowsOutsideTheirLayerOrOfNoLayerOrGivenTwiceAreReported)
                 "(core/src/project_store)",
                 "CMakeLists.txt: sub-layer core/src/project_storehouse lies outside its layer document "
                 "(core/src/project_store)",
-                "CMakeLists.txt: sub-layer core/src/project_store/records is registered twice"}));
+                "CMakeLists.txt: sub-layer core/src/project_store/records is registered twice",
+                "core/src/project_store/project.hpp: lies directly in the folder of layer document, which has no "
+                "place in its order; it belongs in a folder with a row"}));
 }
 
 TEST_F(FixtureTree, KernelIncludingTheProjectIsNamedWithFileAndLine) {

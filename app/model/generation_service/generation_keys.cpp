@@ -81,9 +81,17 @@ void feed_value(const V& value, const Toolpath& t, KeyHasher& h) {
     h.u32(value);
   } else if constexpr (std::is_same_v<V, std::string>) {
     h.text(value);
+  } else if constexpr (std::is_same_v<V, std::uint64_t>) {
+    h.word(value);
   } else if constexpr (std::is_same_v<V, ps::FlutingSettings>) {
     hash_fluting(t, h);
+  } else if constexpr (std::is_same_v<V, core::image_adjust::ImageAdjust>) {
+    h.word(3);
+    h.f32(value.brightness);
+    h.f32(value.contrast);
+    h.f32(value.sharpen);
   } else {
+    static_assert(std::is_enum_v<V>, "a setting of a type the key does not know");
     h.enumeration(value);
   }
 }
@@ -103,78 +111,131 @@ void feed_tool_rows(std::uint32_t rows, const toolpath_model::ToolInfo& tool, co
   }
 }
 
-// The fields that read the project (the others read the toolpath alone):
-// the canvas keeps its preview keys while these and the toolpaths stay, so
-// a new field that reads the project belongs here. Field 95, the revisions
-// of the toolpath's shapes, reads the project too; the canvas's readings
-// keep it apart (GfxPreviewProjectReadings). Fields 22 and 23 read the
-// project only for a toolpath that reads a pocket partner.
-constexpr std::array<int, 2> kFieldsOfTheToolpathInTheProject{22, 23};
-constexpr std::array<int, 5> kFieldsOfTheProject{90, 91, 92, 93, 94};
+// The generation key fields no row of the setting tables feeds: the kind,
+// the hand-placed islands and tabs, the pocket's pair roles, values worked
+// out from the project and the project's own values, each declared once
+// with its number and what it reads. The canvas keeps its preview keys
+// while the fields that read the project and the toolpaths stay, so a new
+// field that reads the project says so here. The shapes' revisions are
+// read from the project too; the canvas's readings keep them apart
+// (GfxPreviewProjectReadings).
+enum class Reads : std::uint8_t {
+  toolpath,  // the toolpath alone
+  partner,   // the project too, for a toolpath that reads a pocket partner
+  project,   // the project alone
+  shapes     // the toolpath's shapes in the project
+};
+
+struct OtherKeyField {
+  std::uint8_t number;
+  Reads reads;
+  void (*feed)(const Toolpath& t, const ps::Project& project, KeyHasher& h);
+};
+
+namespace other_key_fields {
+
+using R = Reads;
+using P = ps::Project;
+
+constexpr std::array kFields{
+    OtherKeyField{13, R::toolpath,
+                  [](const Toolpath& t, const P&, KeyHasher& h) {
+                    core::geometry::fill_tune::hash_fill_manual_islands(t.pocket_manual_toggles, h);
+                  }},
+    OtherKeyField{19, R::toolpath, [](const Toolpath& t, const P&, KeyHasher& h) { h.flag(t.pocket_area_clear); }},
+    OtherKeyField{20, R::toolpath,
+                  [](const Toolpath& t, const P&, KeyHasher& h) { h.flag(t.pocket_emit_finishing_contour); }},
+    OtherKeyField{21, R::toolpath,
+                  [](const Toolpath& t, const P&, KeyHasher& h) { h.flag(t.pocket_emit_roughing_perimeter); }},
+    OtherKeyField{22, R::partner,
+                  [](const Toolpath& t, const P& project, KeyHasher& h) {
+                    h.f32(finishing_rest_from_tool_diameter(t, project));
+                  }},
+    OtherKeyField{23, R::partner,
+                  [](const Toolpath& t, const P& project, KeyHasher& h) {
+                    h.f32(generation_settings::pocket_rough_bevel_tan(t, project));
+                    if (const auto bevel = generation_settings::pocket_rest_bevel(t, project)) {
+                      h.f32(bevel->flank_tan);
+                      h.f32(bevel->level_step);
+                      h.f32(bevel->base_offset);
+                      h.f32(bevel->depth_limit);
+                    }
+                  }},
+    OtherKeyField{42, R::toolpath, [](const Toolpath& t, const P&, KeyHasher& h) { h.flag(t.is_laser); }},
+    OtherKeyField{43, R::toolpath, [](const Toolpath& t, const P&, KeyHasher& h) { h.flag(t.is_drill); }},
+    OtherKeyField{45, R::toolpath, [](const Toolpath& t, const P&, KeyHasher& h) { h.flag(t.is_vcarve); }},
+    OtherKeyField{49, R::toolpath, [](const Toolpath& t, const P&, KeyHasher& h) { h.text(t.laser_ui_operation); }},
+    OtherKeyField{76, R::toolpath, [](const Toolpath& t, const P&, KeyHasher& h) { h.points(t.laser_tabs_manual); }},
+    OtherKeyField{89, R::toolpath, [](const Toolpath& t, const P&, KeyHasher& h) { h.points(t.cnc_tabs_manual); }},
+    OtherKeyField{90, R::project, [](const Toolpath&, const P& project, KeyHasher& h) { h.enumeration(project.unit); }},
+    OtherKeyField{91, R::project, [](const Toolpath&, const P& project, KeyHasher& h) { h.f32(project.safe_z); }},
+    OtherKeyField{92, R::project, [](const Toolpath&, const P& project, KeyHasher& h) { h.f32(project.home_x); }},
+    OtherKeyField{93, R::project, [](const Toolpath&, const P& project, KeyHasher& h) { h.f32(project.home_y); }},
+    OtherKeyField{94, R::project, [](const Toolpath&, const P& project, KeyHasher& h) { h.f32(project.home_z); }},
+    OtherKeyField{95, R::shapes,
+                  [](const Toolpath& t, const P& project, KeyHasher& h) {
+                    const auto& shapes = project.drawing().shapes();
+                    h.word(t.shape_indices.size());
+                    for (const std::uint64_t i : t.shape_indices) {
+                      h.word(i);
+                      if (i < shapes.size()) h.word(shapes[i].geometry_revision);
+                    }
+                  }},
+};
+
+}  // namespace other_key_fields
+
+constexpr const auto& kOtherKeyFields = other_key_fields::kFields;
+
+// The key has fields 2 to 95.
+constexpr int kFirstKeyField = 2;
+constexpr int kLastKeyField = 95;
+
+constexpr bool other_key_fields_in_range() {
+  for (const OtherKeyField& field : kOtherKeyFields) {
+    if (field.number < kFirstKeyField || field.number > kLastKeyField) return false;
+  }
+  return true;
+}
+static_assert(other_key_fields_in_range(), "every key field has a number from 2 to 95");
+
+// What feeds one key field: a setting row, the record's tool by its rows
+// (bits by row) or one of the other fields.
+using KeyFeeder = std::variant<const toolpath_model::SettingRow*, std::uint32_t, const OtherKeyField*>;
+
+// The feeders of every key field, by number, found in the tables once.
+// Each field has one; should two tables name one number, both feed it, so
+// that neither is left out of the key (the tests refuse it all the same).
+const std::array<std::vector<KeyFeeder>, kLastKeyField + 1>& key_feeders() {
+  static const auto feeders = [] {
+    std::array<std::vector<KeyFeeder>, kLastKeyField + 1> made;
+    for (const toolpath_model::SettingRow& row : toolpath_model::setting_table()) {
+      if (row.key_field != 0 && row.key_field <= kLastKeyField) made[row.key_field].emplace_back(&row);
+    }
+    for (int n = kFirstKeyField; n <= kLastKeyField; ++n) {
+      if (const std::uint32_t rows = toolpath_model::tool_rows_of_key_field(n); rows != 0) made[n].emplace_back(rows);
+    }
+    for (const OtherKeyField& field : kOtherKeyFields) made[field.number].emplace_back(&field);
+    return made;
+  }();
+  return feeders;
+}
 
 // Feeds field `n` (2 to 95) of the generation key fields: a plain
 // setting's, the record's tool's by the tool rows (its name and shown
 // included angle follow its tip diameter: the settings read both, the V-bit
 // and ball-nose tests by name and the angle a V-bit falls back to, so a
-// renamed tool must not find the body of the old one), or one listed here.
+// renamed tool must not find the body of the old one), or another field's.
 void feed_field(int n, const Toolpath& t, const ps::Project& project, KeyHasher& h) {
-  if (const toolpath_model::SettingRow* row = toolpath_model::setting_of_key_field(n)) {
-    feed_setting(*row, t, h);
-    return;
-  }
-  if (const std::uint32_t rows = toolpath_model::tool_rows_of_key_field(n); rows != 0) {
-    feed_tool_rows(rows, t.tool, t, h);
-    return;
-  }
-  switch (n) {
-    case 2: h.enumeration(t.profile_type); break;
-    case 3: h.flag(t.sharp_corners); break;
-    case 4: h.f32(t.start_depth); break;
-    case 5: h.f32(t.finish_depth); break;
-    case 7: h.enumeration(t.milling_climb); break;
-    case 8: h.word(t.start_point_index); break;
-    case 9: h.flag(t.start_point_mid_edge); break;
-    case 13: core::geometry::fill_tune::hash_fill_manual_islands(t.pocket_manual_toggles, h); break;
-    case 19: h.flag(t.pocket_area_clear); break;
-    case 20: h.flag(t.pocket_emit_finishing_contour); break;
-    case 21: h.flag(t.pocket_emit_roughing_perimeter); break;
-    case 22: h.f32(finishing_rest_from_tool_diameter(t, project)); break;
-    case 23:
-      h.f32(generation_settings::pocket_rough_bevel_tan(t, project));
-      if (const auto bevel = generation_settings::pocket_rest_bevel(t, project)) {
-        h.f32(bevel->flank_tan);
-        h.f32(bevel->level_step);
-        h.f32(bevel->base_offset);
-        h.f32(bevel->depth_limit);
-      }
-      break;
-    case 42: h.flag(t.is_laser); break;
-    case 43: h.flag(t.is_drill); break;
-    case 45: h.flag(t.is_vcarve); break;
-    case 49: h.text(t.laser_ui_operation); break;
-    case 59:
-      h.word(3);
-      h.f32(t.laser_image_adjust.brightness);
-      h.f32(t.laser_image_adjust.contrast);
-      h.f32(t.laser_image_adjust.sharpen);
-      break;
-    case 76: h.points(t.laser_tabs_manual); break;
-    case 89: h.points(t.cnc_tabs_manual); break;
-    case 90: h.enumeration(project.unit); break;
-    case 91: h.f32(project.safe_z); break;
-    case 92: h.f32(project.home_x); break;
-    case 93: h.f32(project.home_y); break;
-    case 94: h.f32(project.home_z); break;
-    case 95: {
-      const auto& shapes = project.drawing().shapes();
-      h.word(t.shape_indices.size());
-      for (const std::uint64_t i : t.shape_indices) {
-        h.word(i);
-        if (i < shapes.size()) h.word(shapes[i].geometry_revision);
-      }
-      break;
+  if (n < 0 || n > kLastKeyField) return;
+  for (const KeyFeeder& feeder : key_feeders()[static_cast<std::size_t>(n)]) {
+    if (const auto* row = std::get_if<const toolpath_model::SettingRow*>(&feeder)) {
+      feed_setting(**row, t, h);
+    } else if (const auto* rows = std::get_if<std::uint32_t>(&feeder)) {
+      feed_tool_rows(*rows, t.tool, t, h);
+    } else {
+      (*std::get<const OtherKeyField*>(feeder)).feed(t, project, h);
     }
-    default: break;
   }
 }
 
@@ -198,6 +259,11 @@ void feed_clearance_tool(const toolpath_model::ToolInfo& tool, const Toolpath& t
 }
 
 }  // namespace
+
+std::size_t generation_key_field_feeders(int n) {
+  if (n < 0 || n > kLastKeyField) return 0;
+  return key_feeders()[static_cast<std::size_t>(n)].size();
+}
 
 void hash_inlay(const Toolpath& t, KeyHasher& h) {
   if (!t.inlay) return;
@@ -232,7 +298,7 @@ void hash_vcarve_clearance(const Toolpath& t, KeyHasher& h, bool include_step_do
 void hash_toolpath_generation_key_fields(const Toolpath& t, const ps::Project& project, KeyHasher& h,
                                          bool include_name) {
   if (include_name) h.text(t.name);
-  feed_fields(2, 95, t, project, h);
+  feed_fields(kFirstKeyField, kLastKeyField, t, project, h);
   hash_vcarve_clearance(t, h, true);
 }
 
@@ -308,11 +374,15 @@ std::uint64_t hash_other_project_fields(const toolpath_model::ToolpathMap& toolp
                                         std::span<const std::size_t> partner_readers, const ps::Project& project) {
   static const Toolpath kAny;
   KeyHasher h;
-  for (const int n : kFieldsOfTheProject) feed_field(n, kAny, project, h);
+  for (const OtherKeyField& field : kOtherKeyFields) {
+    if (field.reads == Reads::project) field.feed(kAny, project, h);
+  }
   h.word(partner_readers.size());
   for (const std::size_t i : partner_readers) {
     if (i >= toolpaths.size()) return 0;  // not the toolpaths the readings were taken for
-    for (const int n : kFieldsOfTheToolpathInTheProject) feed_field(n, toolpaths.nth(i)->second, project, h);
+    for (const OtherKeyField& field : kOtherKeyFields) {
+      if (field.reads == Reads::partner) field.feed(toolpaths.nth(i)->second, project, h);
+    }
   }
   return h.finish();
 }

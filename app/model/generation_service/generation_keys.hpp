@@ -51,6 +51,11 @@ class KeyHasher {
   core::geometry::SipHasher13 hasher_;
 };
 
+// How many entries of the tables feed generation key field `n`: each
+// setting row naming it, the record's tool once for all its rows naming it,
+// each other field with its number. Every field from 2 to 95 has one.
+std::size_t generation_key_field_feeders(int n);
+
 // The generation key fields of the toolpath and the project; the name only
 // with `include_name`.
 void hash_toolpath_generation_key_fields(const Toolpath& toolpath, const core::project_store::Project& project,

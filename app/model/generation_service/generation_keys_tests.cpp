@@ -72,6 +72,52 @@ TEST(GenerationKeys, WhichKeysAChangeReaches) {
   }
 }
 
+// Two tables naming one field number would put two values in one place of
+// every subset key made of field ranges; a number no table names is a gap
+// a new field may land in unseen.
+TEST(GenerationKeys, EachFieldHasExactlyOneFeeder) {
+  for (int n = -1; n <= 100; ++n) {
+    EXPECT_EQ(gs::generation_key_field_feeders(n), n >= 2 && n <= 95 ? 1u : 0u) << "field " << n;
+  }
+}
+
+// The fields no setting row feeds: the kind, the pair roles, the hand-placed
+// tabs and islands, the project's own values.
+TEST(GenerationKeys, EachFieldOutsideTheSettingTablesChangesTheRawKey) {
+  const ps::Project project = project_with_squares(2);
+  const Toolpath base = profile({0, 1});
+  const std::uint64_t before = gs::raw_generation_key(base, project);
+  const struct {
+    const char* name;
+    std::function<void(Toolpath&, ps::Project&)> change;
+  } cases[] = {
+      {"area clear", [](Toolpath& t, ps::Project&) { t.pocket_area_clear = !t.pocket_area_clear; }},
+      {"finishing contour",
+       [](Toolpath& t, ps::Project&) { t.pocket_emit_finishing_contour = !t.pocket_emit_finishing_contour; }},
+      {"roughing perimeter",
+       [](Toolpath& t, ps::Project&) { t.pocket_emit_roughing_perimeter = !t.pocket_emit_roughing_perimeter; }},
+      {"manual island", [](Toolpath& t, ps::Project&) { t.pocket_manual_toggles.resize(1); }},
+      {"drill", [](Toolpath& t, ps::Project&) { t.is_drill = true; }},
+      {"laser", [](Toolpath& t, ps::Project&) { t.is_laser = true; }},
+      {"V-carve", [](Toolpath& t, ps::Project&) { t.is_vcarve = true; }},
+      {"laser operation", [](Toolpath& t, ps::Project&) { t.laser_ui_operation = "Fill"; }},
+      {"laser bridge", [](Toolpath& t, ps::Project&) { t.laser_tabs_manual.emplace_back(1.0f, 2.0f); }},
+      {"holding tab", [](Toolpath& t, ps::Project&) { t.cnc_tabs_manual.emplace_back(1.0f, 2.0f); }},
+      {"unit", [](Toolpath&, ps::Project& p) { p.unit = Unit::Inch; }},
+      {"safe height", [](Toolpath&, ps::Project& p) { p.safe_z += 1.0f; }},
+      {"home x", [](Toolpath&, ps::Project& p) { p.home_x += 1.0f; }},
+      {"home y", [](Toolpath&, ps::Project& p) { p.home_y += 1.0f; }},
+      {"home z", [](Toolpath&, ps::Project& p) { p.home_z += 1.0f; }},
+      {"shapes", [](Toolpath& t, ps::Project&) { t.shape_indices.pop_back(); }},
+  };
+  for (const auto& c : cases) {
+    ps::Project changed_project = project_with_squares(2);
+    Toolpath changed = base;
+    c.change(changed, changed_project);
+    EXPECT_NE(gs::raw_generation_key(changed, changed_project), before) << c.name;
+  }
+}
+
 TEST(GenerationKeys, ShapesEnterByIndexAndRevision) {
   ps::Project project = project_with_squares(2);
   // An index past the drawing still tells selections apart.

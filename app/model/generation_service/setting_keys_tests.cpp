@@ -23,8 +23,10 @@ using app::toolpath_model::testing::router_kinds;
 
 // Settings that never change a generated body, so feed no generation key
 // field and no part of it. Any other setting without one would leave a
-// stale body in use.
-constexpr std::array<Setting, 0> kOutsideTheKey{};
+// stale body in use. An image's tones but its adjustment feed none: a
+// laser's raw body is the text the toolpath holds.
+constexpr std::array kOutsideTheKey{Setting::laser_image_gamma, Setting::laser_image_invert,
+                                    Setting::laser_image_dither, Setting::laser_image_white_threshold};
 
 TEST(SettingRows, EachRowChangesTheGenerationKeyWhereItFeedsOne) {
   const ps::Project project;

@@ -297,12 +297,10 @@ ImportBatch::ImportBatch(const Project& project, std::string import_name, std::u
 
 bool ImportBatch::add_geometry(core::drawing::ShapeGeometry geometry) {
   if (!geometry_is_finite(geometry)) return false;
-  // Made as Shape(name, layer, geometry) makes it, the geometry moved in
-  // once: its rotations wrapped as the drawing stores them, so that the
-  // batch is measured and moved as the stored shapes would be.
-  Shape& shape = emplace_shape();
-  shape.geometry = std::move(geometry);
-  shape.wrap_stored_rotations();
+  // Made as Shape(name, layer, geometry) makes it: its rotations wrapped as
+  // the drawing stores them, so that the batch is measured and moved as the
+  // stored shapes would be.
+  emplace_shape(std::move(geometry));
   return true;
 }
 
@@ -321,23 +319,20 @@ bool ImportBatch::add_polyline(std::vector<Point> points) {
   for (const Point& p : points) {
     if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
   }
-  // Made where it is kept, its direction left until the batch is moved,
-  // oriented or appended: found now, it would be found again after the move.
-  // Its rotation is 0 and it has no corners, so there is nothing to wrap.
-  auto& polyline = emplace_shape().geometry.emplace<core::drawing::Polyline>();
+  // Its direction is left until the batch is moved, oriented or appended:
+  // found now, it would be found again after the move.
+  core::drawing::Polyline polyline;
   polyline.points = std::move(points);
   polyline.start_point_index = 0;
+  emplace_shape(std::move(polyline));
   polylines_unoriented_ = true;
   return true;
 }
 
-Shape& ImportBatch::emplace_shape() {
-  Shape& shape = shapes_.emplace_back();
-  shape.name = import_name_;
-  shape.layer_index = layer_index_;
-  shape.vector_group_id = vector_group_id_;
-  shape.geometry_revision = 0;
-  return shape;
+void ImportBatch::emplace_shape(core::drawing::ShapeGeometry&& geometry) {
+  // Built in place: a shape made empty and filled in afterwards is cleared
+  // whole first, which costs more than all the rest of it.
+  shapes_.emplace_back(import_name_, layer_index_, std::move(geometry)).vector_group_id = vector_group_id_;
 }
 
 bool ImportBatch::add_unoriented_path(core::drawing::JoinedPath path) {

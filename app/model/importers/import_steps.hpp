@@ -141,8 +141,9 @@ class ImportBatch {
   bool paths_unoriented_ = false;
 
   void orient_polylines();
-  // A new shape at the end, named, layered and grouped as the batch's.
-  core::drawing::Shape& emplace_shape();
+  // A new shape at the end holding `geometry`, named, layered and grouped
+  // as the batch's, as Shape(name, layer, geometry) makes it.
+  void emplace_shape(core::drawing::ShapeGeometry&& geometry);
 };
 
 // The extremes of the shapes' boxes (Shape::bounding_box), leaving out a

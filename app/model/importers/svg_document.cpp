@@ -300,7 +300,7 @@ struct Affine {
     return {a * inner.a + c * inner.b,     b * inner.a + d * inner.b,     a * inner.c + c * inner.d,
             b * inner.c + d * inner.d,     a * inner.e + c * inner.f + e, b * inner.e + d * inner.f + f};
   }
-  Point apply(double x, double y) const {
+  [[gnu::always_inline]] Point apply(double x, double y) const {
     return {static_cast<float>(a * x + c * y + e), static_cast<float>(b * x + d * y + f)};
   }
 };
@@ -569,7 +569,7 @@ bool read_path_data(std::string_view data, PathBuilder& path) {
     }
     const bool relative = is_lower_path_letter(command);
     const RawPoint cur = path.current();
-    const auto pt = [&](double x, double y) {
+    const auto pt = [&](double x, double y) __attribute__((always_inline)) {
       return relative ? RawPoint{cur.x + x, cur.y + y} : RawPoint{x, y};
     };
     const char upper = upper_path_letter(command);
@@ -747,20 +747,31 @@ class Attributes {
       return by_length;
     }();
     for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
-      const std::string_view name = a.name();
-      if (name.size() >= kByLength.size()) continue;
-      for (const std::uint8_t entry : kByLength[name.size()]) {
+      // Names are short: measured here, no further than the longest looked for.
+      const char* const full = a.name();
+      std::size_t length = 0;
+      while (length < kByLength.size() && full[length] != '\0') ++length;
+      if (length >= kByLength.size()) continue;
+      const std::string_view name(full, length);
+      for (const std::uint8_t entry : kByLength[length]) {
         if (entry == 0) break;
         const std::size_t i = entry - 1u;
         if (same_name(name, kNames[i])) {
-          if (values_[i] == nullptr) values_[i] = a.value();
+          const std::uint32_t bit = std::uint32_t{1} << i;
+          if ((found_ & bit) == 0) {
+            values_[i] = a.value();
+            found_ |= bit;
+          }
           break;
         }
       }
     }
   }
   // The value, or nullptr when the element has no such attribute.
-  const char* find(Attr which) const { return values_[static_cast<std::size_t>(which)]; }
+  const char* find(Attr which) const {
+    const auto i = static_cast<std::size_t>(which);
+    return (found_ >> i & 1u) != 0 ? values_[i] : nullptr;
+  }
   bool has(Attr which) const { return find(which) != nullptr; }
   // The value, empty when missing.
   std::string_view value(Attr which) const {
@@ -769,7 +780,11 @@ class Attributes {
   }
 
  private:
-  std::array<const char*, static_cast<std::size_t>(Attr::count)> values_{};
+  // Only the values of the names found are set, each marked in `found_`;
+  // the rest are never read, so the list is not cleared for every element.
+  std::array<const char*, static_cast<std::size_t>(Attr::count)> values_;
+  std::uint32_t found_ = 0;
+  static_assert(static_cast<std::size_t>(Attr::count) <= 32);
 };
 
 double length_attr(const Attributes& attributes, Attr which, double reference, double fallback = 0.0) {
@@ -1045,7 +1060,6 @@ class Walker {
     }
     const double vw = here.viewport.width;
     const double vh = here.viewport.height;
-    const double vd = std::sqrt((vw * vw + vh * vh) / 2.0);
 
     if (tag == Tag::group) {
       group(node, here, depth);
@@ -1088,6 +1102,8 @@ class Walker {
       if (has_ry && !has_rx) rx = ry;
       rect_path(path, length_attr(attributes, Attr::x, vw), length_attr(attributes, Attr::y, vh), w, h, rx, ry);
     } else if (tag == Tag::circle) {
+      // A percentage radius is of the viewport's normalised diagonal.
+      const double vd = std::sqrt((vw * vw + vh * vh) / 2.0);
       const double r = length_attr(attributes, Attr::r, vd);
       if (!(r > 0.0)) return;
       ellipse_path(path, length_attr(attributes, Attr::cx, vw), length_attr(attributes, Attr::cy, vh), r, r);

@@ -58,16 +58,25 @@ class HeldSegments {
   const SvgContour& contour_;
 };
 
-class LentSegments {
+class StepSegments {
  public:
-  explicit LentSegments(const ContourSource& source) : source_(source) {}
-  std::size_t size() const { return source_.size(); }
-  ContourSegment segment(std::size_t i) const { return source_.segment(i); }
-  Point start() const { return source_.start; }
-  bool closed() const { return source_.closed; }
+  explicit StepSegments(const StepContour& contour) : contour_(contour) {}
+  std::size_t size() const { return contour_.steps.size(); }
+  [[gnu::always_inline]] ContourSegment segment(std::size_t i) const {
+    const svg_document::PathStep& step = contour_.steps[i];
+    switch (step.kind) {
+      case svg_document::StepKind::quad: return QuadTo{flipped(step.points[0]), flipped(step.points[1])};
+      case svg_document::StepKind::cubic:
+        return CubicTo{flipped(step.points[0]), flipped(step.points[1]), flipped(step.points[2])};
+      default: return LineTo{flipped(step.points[0])};
+    }
+  }
+  Point start() const { return contour_.start; }
+  bool closed() const { return contour_.closed; }
 
  private:
-  const ContourSource& source_;
+  Point flipped(Point p) const { return {p.x, static_cast<float>(contour_.height - p.y)}; }
+  const StepContour& contour_;
 };
 
 // How far an outline may stray from the circle that replaces it: 0.05 mm or
@@ -381,8 +390,8 @@ Classification classify_svg_contour(const SvgContour& contour, int samples_per_c
   return classify(HeldSegments(contour), samples_per_curve, find_orientation);
 }
 
-Classification classify_svg_contour(const ContourSource& contour, int samples_per_curve, bool find_orientation) {
-  return classify(LentSegments(contour), samples_per_curve, find_orientation);
+Classification classify_svg_contour(const StepContour& contour, int samples_per_curve, bool find_orientation) {
+  return classify(StepSegments(contour), samples_per_curve, find_orientation);
 }
 
 }  // namespace app::importers::svg_geometry

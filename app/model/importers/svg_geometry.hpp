@@ -11,9 +11,11 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <span>
 #include <variant>
 #include <vector>
 
+#include "app/model/importers/svg_document.hpp"
 #include "core/shapes/shape.hpp"
 
 namespace app::importers::svg_geometry {
@@ -63,19 +65,18 @@ using Classification = std::variant<CircleResult, JoinedPathResult, PolylineResu
 // and finds its orientation where it ends up (joined_path_is_clockwise).
 Classification classify_svg_contour(const SvgContour& contour, int samples_per_curve, bool find_orientation = true);
 
-// A subpath kept elsewhere (the steps a path was read into), each segment
-// made as it is asked for, so that a long subpath is not copied into a
-// contour before it is classified; read as an SvgContour holding them.
-class ContourSource {
- public:
-  virtual ~ContourSource() = default;
-  virtual std::size_t size() const = 0;
-  virtual ContourSegment segment(std::size_t index) const = 0;
-  Point start;
+// A subpath as the drawing steps a path was read into (after its move, up
+// to its close or the next move), each segment made from its step as it is
+// asked for, so that a long subpath is not copied into a contour before it
+// is classified; read as an SvgContour holding them. The steps are in user
+// units, y down: a point (x, y) is (x, height - y) here.
+struct StepContour {
+  std::span<const svg_document::PathStep> steps;
+  Point start;  // importer coordinates
   bool closed = false;
+  double height = 0.0;
 };
-Classification classify_svg_contour(const ContourSource& contour, int samples_per_curve,
-                                    bool find_orientation = true);
+Classification classify_svg_contour(const StepContour& contour, int samples_per_curve, bool find_orientation = true);
 
 // The circular arc the cubic curve P0, C1, C2, P3 traces, or none.
 std::optional<core::drawing::ArcSegment> try_cubic_as_arc(Point p0, Point c1, Point c2, Point p3);

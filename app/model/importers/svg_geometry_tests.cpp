@@ -317,6 +317,77 @@ TEST(ClassifySvgContour, PlainShapesAndShortCurves) {
   }
 }
 
+// The steps a path reader leaves for `contour` in a document `height`
+// high (y down), with the contour read back from them (y up).
+struct ReadSteps {
+  std::vector<svg_document::PathStep> steps;
+  SvgContour contour;
+};
+ReadSteps as_steps(const SvgContour& contour, double height) {
+  const auto down = [&](Point p) { return Point{p.x, static_cast<float>(height - p.y)}; };
+  const auto up = [&](Point p) { return Point{p.x, static_cast<float>(height - p.y)}; };
+  ReadSteps read;
+  read.contour.start = contour.start;
+  read.contour.closed = contour.closed;
+  for (const ContourSegment& segment : contour.segments) {
+    svg_document::PathStep step;
+    if (const auto* line = std::get_if<LineTo>(&segment)) {
+      step = {svg_document::StepKind::line, {down(line->end)}};
+      read.contour.segments.emplace_back(LineTo{up(step.points[0])});
+    } else if (const auto* quad = std::get_if<QuadTo>(&segment)) {
+      step = {svg_document::StepKind::quad, {down(quad->control), down(quad->end)}};
+      read.contour.segments.emplace_back(QuadTo{up(step.points[0]), up(step.points[1])});
+    } else {
+      const auto& cubic = std::get<CubicTo>(segment);
+      step = {svg_document::StepKind::cubic, {down(cubic.control1), down(cubic.control2), down(cubic.end)}};
+      read.contour.segments.emplace_back(CubicTo{up(step.points[0]), up(step.points[1]), up(step.points[2])});
+    }
+    read.steps.push_back(step);
+  }
+  return read;
+}
+
+bool same_classification(const Classification& a, const Classification& b) {
+  if (a.index() != b.index()) return false;
+  if (const auto* circle = std::get_if<CircleResult>(&a)) {
+    const auto& other = std::get<CircleResult>(b);
+    return circle->center == other.center && circle->radius == other.radius &&
+           circle->start_index == other.start_index;
+  }
+  if (const auto* joined = std::get_if<JoinedPathResult>(&a)) {
+    const auto& other = std::get<JoinedPathResult>(b);
+    return joined->segments == other.segments && joined->closed == other.closed &&
+           joined->clockwise == other.clockwise;
+  }
+  return std::get<PolylineResult>(a).points == std::get<PolylineResult>(b).points;
+}
+
+TEST(ClassifySvgContour, StepsOfAPathAreClassifiedAsTheContourTheyDraw) {
+  // Every kind of step, and each way a contour can end: a circle of cubics,
+  // lines and arcs, quadratic curves sampled, lines alone.
+  const SvgContour quadratic{{LineTo{{10, 0}}, QuadTo{{20, 10}, {10, 20}}, QuadTo{{0, 25}, {-5, 10}}}, {0, 0}, false};
+  const SvgContour lines{{LineTo{{10, 0}}, LineTo{{10, 5}}, LineTo{{0, 5}}}, {0, 0}, true};
+  const struct {
+    const char* name;
+    SvgContour contour;
+    std::size_t kind;
+  } cases[] = {
+      {"circle", elliptic_ring({3, 4}, 10, 10, 4, 0.3), 0},
+      {"rounded rectangle", rounded_rectangle(true), 1},
+      {"quadratic curves", quadratic, 2},
+      {"lines", lines, 2},
+  };
+  for (const auto& c : cases) {
+    for (const bool orient : {false, true}) {
+      const ReadSteps read = as_steps(c.contour, 100.5);
+      const StepContour steps{read.steps, read.contour.start, read.contour.closed, 100.5};
+      const Classification from_steps = classify_svg_contour(steps, 8, orient);
+      EXPECT_EQ(from_steps.index(), c.kind) << c.name;
+      EXPECT_TRUE(same_classification(from_steps, classify_svg_contour(read.contour, 8, orient))) << c.name;
+    }
+  }
+}
+
 TEST(TryCubicAsArc, GivesTheArcAndItsDirection) {
   const CubicTo ccw = elliptic_cubic({0, 0}, 10, 10, 0, kPi / 2);
   const auto arc = try_cubic_as_arc({10, 0}, ccw.control1, ccw.control2, ccw.end);

@@ -43,33 +43,6 @@ std::int32_t le32s(std::string_view b, std::size_t at) {
 
 Point to_importer(Point p, double height) { return {p.x, static_cast<float>(height - p.y)}; }
 
-// One subpath as the steps it was read into, each segment turned into
-// importer coordinates as it is asked for.
-class StepContour final : public sg::ContourSource {
- public:
-  StepContour(std::span<const PathStep> steps, Point start_point, bool is_closed, double height)
-      : steps_(steps), height_(height) {
-    start = start_point;
-    closed = is_closed;
-  }
-  std::size_t size() const override { return steps_.size(); }
-  sg::ContourSegment segment(std::size_t index) const override {
-    const PathStep& step = steps_[index];
-    switch (step.kind) {
-      case StepKind::quad:
-        return sg::QuadTo{to_importer(step.points[0], height_), to_importer(step.points[1], height_)};
-      case StepKind::cubic:
-        return sg::CubicTo{to_importer(step.points[0], height_), to_importer(step.points[1], height_),
-                           to_importer(step.points[2], height_)};
-      default: return sg::LineTo{to_importer(step.points[0], height_)};
-    }
-  }
-
- private:
-  std::span<const PathStep> steps_;
-  double height_;
-};
-
 // Hands each subpath of the path to `take` as a contour in importer
 // coordinates, lent from the steps themselves: a subpath is the run of
 // drawing steps after a move, up to the next move or close.
@@ -80,7 +53,7 @@ void for_each_contour(std::span<const PathStep> steps, double height, Take&& tak
   Point start;
   const auto finish = [&](std::size_t end, bool closed) {
     if (!building) return;
-    take(static_cast<const sg::ContourSource&>(StepContour(steps.subspan(first, end - first), start, closed, height)));
+    take(sg::StepContour{steps.subspan(first, end - first), start, closed, height});
     building = false;
   };
   for (std::size_t i = 0; i < steps.size(); ++i) {
@@ -99,8 +72,8 @@ void for_each_contour(std::span<const PathStep> steps, double height, Take&& tak
 
 // Joined paths are gathered without their orientation: whoever takes the
 // batch moves them (which finds it) or orients them where they are.
-void add_contour(ImportBatch& batch, const sg::ContourSource& contour) {
-  if (contour.size() == 0) return;  // a lone move: a point, not a shape
+void add_contour(ImportBatch& batch, const sg::StepContour& contour) {
+  if (contour.steps.empty()) return;  // a lone move: a point, not a shape
   sg::Classification result = sg::classify_svg_contour(contour, kSamplesPerCurve, false);
   if (auto* circle = std::get_if<sg::CircleResult>(&result)) {
     if (!(circle->radius > 0.0f)) return;
@@ -177,7 +150,7 @@ void walk_node_into_batch(ImportBatch& batch, const SvgNode& node, double height
   }
   const auto* path = std::get_if<svg_document::SvgPath>(&node.value);
   if (path == nullptr || !path->visible) return;
-  for_each_contour(path->steps, height, [&](const sg::ContourSource& c) { add_contour(batch, c); });
+  for_each_contour(path->steps, height, [&](const sg::StepContour& c) { add_contour(batch, c); });
 }
 
 std::size_t count_visible_paths(const std::vector<SvgNode>& nodes) {
@@ -209,7 +182,7 @@ class BatchSink final : public svg_document::SvgSink {
   bool wants_hidden_paths() const override { return false; }
   void path(std::span<const PathStep> steps, bool visible) override {
     if (!visible) return;
-    for_each_contour(steps, height_, [&](const sg::ContourSource& c) { add_contour(batch_, c); });
+    for_each_contour(steps, height_, [&](const sg::StepContour& c) { add_contour(batch_, c); });
   }
   void image(svg_document::SvgImage image) override { images.push_back({std::move(image)}); }
   void too_deep() override { ++too_deep_count; }

@@ -23,11 +23,6 @@ void copy_laser_image(To& to, const From& from) {
   to.laser_raster_world_bounds = from.laser_raster_world_bounds;
   to.laser_raster_preview = from.laser_raster_preview;
   to.laser_raster_image = from.laser_raster_image;
-  to.laser_image_gamma = from.laser_image_gamma;
-  to.laser_image_invert = from.laser_image_invert;
-  to.laser_image_dither = from.laser_image_dither;
-  to.laser_image_adjust = from.laser_image_adjust;
-  to.laser_image_white_threshold = from.laser_image_white_threshold;
 }
 
 // ---------------------------------------------------------------------------
@@ -55,8 +50,6 @@ void write_common(const Toolpath& t, ps::Toolpath& s) {
   s.vector_selected_layers = t.vector_selected_layers;
 }
 
-std::string milling_text(MillingDirection d) { return std::string(core::gcode::gcode::to_str(d)); }
-
 // A router kind's parameters with its tool and depths.
 template <class Params>
 Params router_params(const Toolpath& t) {
@@ -69,9 +62,8 @@ Params router_params(const Toolpath& t) {
 
 // The kind's parameters that are no rows of the settings table (those
 // `write_params_settings` writes): the tools in their stored form, the
-// depths, profile side, milling direction and start point, the V-carve's
-// clearance, and the laser's operation, which holds a fill's row spacing
-// and angle.
+// depths, the V-carve's clearance, and the laser's operation, which holds a
+// fill's row spacing and angle.
 ps::ToolpathParams params_of(const Toolpath& t) {
   if (t.is_laser) {
     ps::LaserParams p;
@@ -83,7 +75,6 @@ ps::ToolpathParams params_of(const Toolpath& t) {
   if (t.is_drill) return router_params<ps::DrillParams>(t);
   if (t.is_vcarve) {
     auto p = router_params<ps::VCarveParams>(t);
-    p.milling_direction = milling_text(t.milling_climb);
     p.clearance_prior_tools.reserve(t.clearance_prior_tools.size());
     for (const ToolInfo& tool : t.clearance_prior_tools) p.clearance_prior_tools.push_back(core_tool_from_sidebar(tool));
     if (t.clearance_enabled) p.clearance_tool = core_tool_from_sidebar(t.clearance_tool);
@@ -91,13 +82,7 @@ ps::ToolpathParams params_of(const Toolpath& t) {
     p.pocket_subtract_nested_shapes = false;
     return p;
   }
-  auto p = router_params<ps::CncParams>(t);
-  p.profile_type = std::string(core::gcode::tool_compensation::to_str(t.profile_type));
-  p.milling_direction = milling_text(t.milling_climb);
-  p.start_point_index = t.start_point_index;
-  p.sharp_corners = t.sharp_corners;
-  p.start_point_mid_edge = t.start_point_mid_edge;
-  return p;
+  return router_params<ps::CncParams>(t);
 }
 
 // ---------------------------------------------------------------------------
@@ -143,7 +128,7 @@ Toolpath laser_from_core(const ps::Toolpath& s, const ps::LaserParams& p) {
   t.shape_indices = s.shape_indices;
   t.gcode = s.gcode;
   copy_laser_image(t, s);
-  read_stored_settings(s, t, kLaserKind | kLaserLineKind | kFillTuneKind);
+  read_stored_settings(s, t, kLaserKind | kLaserLineKind | kFillTuneKind | kLaserImageKind);
   t.pocket_manual_toggles = s.pocket_manual_toggles;
   t.laser_tabs_manual = s.laser_tabs_manual;
   // "Image" is stored beside the operation, which only says "Fill".
@@ -261,11 +246,7 @@ Toolpath sidebar_toolpath_from_project(const std::string& store_name, const ps::
     t.tool = tool_from(p->tool, ToolType::end_mill);
     t.start_depth = p->start_depth;
     t.finish_depth = p->finish_depth;
-    t.profile_type = s.inlay ? ProfileType::Pocket : core::gcode::tool_compensation::profile_type_from_str(p->profile_type);
-    t.sharp_corners = p->sharp_corners;
-    t.milling_climb = core::gcode::gcode::milling_direction_from_str(p->milling_direction);
-    t.start_point_index = p->start_point_index;
-    t.start_point_mid_edge = p->start_point_mid_edge;
+    if (s.inlay) t.profile_type = ProfileType::Pocket;
     t.inlay = s.inlay;
     read_stored_settings(s, t, kPocketKind | kFillTuneKind);
     t.pocket_manual_toggles = s.pocket_manual_toggles;
@@ -285,7 +266,6 @@ Toolpath sidebar_toolpath_from_project(const std::string& store_name, const ps::
     }
     t.start_depth = p->start_depth;
     t.finish_depth = p->finish_depth;
-    t.milling_climb = core::gcode::gcode::milling_direction_from_str(p->milling_direction);
     t.inlay = s.inlay;
     read_stored_settings(s, t, kVCarveKind);
     t.profile_type = ProfileType::Outside;

@@ -104,8 +104,6 @@ Toolpath Toolpath::new_laser(std::string name, std::string label) {
 }
 
 void Toolpath::scale_project_units(bool now_imperial, float f) {
-  start_depth *= f;
-  finish_depth *= f;
   scale_tool_settings(tool, now_imperial, f);
   scale_tool_settings(clearance_tool, now_imperial, f);
   for (ToolInfo& t : clearance_prior_tools) scale_tool_settings(t, now_imperial, f);

@@ -54,8 +54,48 @@ constexpr TextForm<CncTabStyle> kTabStyleText{core::gcode::cnc_tabs::stored_text
 constexpr TextForm<PocketStrategy> kStrategyText{core::gcode::tool_compensation::stored_text,
                                                  core::gcode::tool_compensation::pocket_strategy_from_str};
 constexpr TextForm<RampMode> kRampText{core::gcode::ramp::stored_text, core::gcode::ramp::ramp_mode_from_str};
+constexpr TextForm<ProfileType> kSideText{core::gcode::tool_compensation::to_str,
+                                          core::gcode::tool_compensation::profile_type_from_str};
+constexpr TextForm<MillingDirection> kMillingText{core::gcode::gcode::to_str,
+                                                  core::gcode::gcode::milling_direction_from_str};
+// A depth is entered either way round; the unsaved-changes test compares
+// sizes.
+constexpr PanelColumns kDepthColumns{kEverySet, 0, 1e-6f, {}, SaveRule::as_shown, 0, Counted::always, Shown::kept,
+                                     true, true};
+// The start point the frame takes from the selection's picks: written to
+// its temp, which no set removes.
+constexpr PanelColumns kStartColumns{kNoSet, 0, 0, {}, SaveRule::as_shown, 0, Counted::always, Shown::found};
+constexpr float kTone = 1e-6f;  // an image's gamma and white threshold
 
 constexpr std::array<SettingRow, static_cast<std::size_t>(S::count_)> kRows{{
+    // Each router kind's parameters keep the depths beside its tool, which
+    // the conversion writes.
+    {S::start_depth, "start_depth", &T::start_depth, monostate{}, U::project_unit, 4, kDepthKind, kDepthColumns},
+    {S::finish_depth, "finish_depth", &T::finish_depth, monostate{}, U::project_unit, 5, kDepthKind, kDepthColumns},
+    // An inlay's stored side is read back as a pocket, whatever the text.
+    {S::profile_type, "profile_type", &T::profile_type, &C::profile_type, U::keep, 2, kProfileSideKind, {kEverySet},
+     monostate{}, kSideText},
+    {S::sharp_corners, "sharp_corners", &T::sharp_corners, &C::sharp_corners, U::keep, 3, kProfileSideKind,
+     {kEverySet}},
+    {S::milling_direction, "milling_direction", &T::milling_climb, &C::milling_direction, U::keep, 7, kMillingKind,
+     {kEverySet}, &V::milling_direction, kMillingText},
+    {S::start_point_index, "start_point_index", &T::start_point_index, &C::start_point_index, U::keep, 8,
+     kProfileSideKind, kStartColumns},
+    {S::start_point_mid_edge, "start_point_mid_edge", &T::start_point_mid_edge, &C::start_point_mid_edge, U::keep, 9,
+     kProfileSideKind, kStartColumns},
+
+    // The image's tones; only the adjustment feeds the generation key.
+    {S::laser_image_gamma, "laser_image_gamma", &T::laser_image_gamma, &P::laser_image_gamma, U::keep, 0,
+     kLaserImageKind, {kCloseSet, 0, kTone}},
+    {S::laser_image_invert, "laser_image_invert", &T::laser_image_invert, &P::laser_image_invert, U::keep, 0,
+     kLaserImageKind, {kCloseSet}},
+    {S::laser_image_dither, "laser_image_dither", &T::laser_image_dither, &P::laser_image_dither, U::keep, 0,
+     kLaserImageKind, {kCloseSet}},
+    {S::laser_image_adjust, "laser_image_adjust", &T::laser_image_adjust, &P::laser_image_adjust, U::keep, 59,
+     kLaserImageKind, {kCloseSet}},
+    {S::laser_image_white_threshold, "laser_image_white_threshold", &T::laser_image_white_threshold,
+     &P::laser_image_white_threshold, U::keep, 0, kLaserImageKind, {kCloseSet, 0, kTone}},
+
     {S::laser_power, "laser_power", &T::power, &L::power, U::keep, 50, kLaser, {kCloseSwitch}},
     {S::laser_cut_speed, "laser_cut_speed", &T::cut_speed, &L::cut_speed, U::project_unit, 52, kLaser, {kCloseSwitch}},
     {S::laser_passes, "laser_passes", &T::passes, &L::passes, U::keep, 54, kLaser, {kCloseSwitch}},
@@ -329,13 +369,21 @@ constexpr bool tool_key_fields_apart() {
 }
 static_assert(tool_key_fields_apart(), "the tool feeds generation key fields no setting feeds");
 
+// Whether choice `E` has a text form.
+template <class E, class Forms>
+struct HasTextForm;
+template <class E, class... Forms>
+struct HasTextForm<E, std::variant<Forms...>> : std::bool_constant<(std::is_same_v<TextForm<E>, Forms> || ...)> {};
+template <class E>
+constexpr bool has_text_form = HasTextForm<E, StoredText>::value;
+
 // Whether a value of the record's type can be kept as one of the stored
 // type: the same type, or a choice with its text form.
 template <class Record, class Stored>
 constexpr bool stored_form_fits(const StoredText& text) {
   if constexpr (std::is_same_v<Record, Stored>) {
     return true;
-  } else if constexpr (std::is_enum_v<Record> && std::is_same_v<Stored, std::string>) {
+  } else if constexpr (has_text_form<Record> && std::is_same_v<Stored, std::string>) {
     return std::holds_alternative<TextForm<Record>>(text);
   } else {
     return false;
@@ -366,9 +414,9 @@ template <class To, class From>
 void convert(To& to, const From& from, const StoredText& text) {
   if constexpr (std::is_same_v<To, From>) {
     to = from;
-  } else if constexpr (std::is_same_v<To, std::string> && std::is_enum_v<From>) {
+  } else if constexpr (std::is_same_v<To, std::string> && has_text_form<From>) {
     to = std::string(std::get<TextForm<From>>(text).text(from));
-  } else if constexpr (std::is_enum_v<To> && std::is_same_v<From, std::string>) {
+  } else if constexpr (has_text_form<To> && std::is_same_v<From, std::string>) {
     to = std::get<TextForm<To>>(text).read(from);
   }
 }

@@ -27,6 +27,10 @@
 namespace app::toolpath_model {
 
 enum class Setting : std::uint8_t {
+  // Depths, the side of the cut, its direction and where it starts.
+  start_depth, finish_depth, profile_type, sharp_corners, milling_direction, start_point_index, start_point_mid_edge,
+  // A laser image's tones.
+  laser_image_gamma, laser_image_invert, laser_image_dither, laser_image_adjust, laser_image_white_threshold,
   // Laser operation: power, speeds and the fill's rows.
   laser_power, laser_cut_speed, laser_passes, laser_kerf, laser_air_assist, laser_dynamic_power,
   laser_raster_line_spacing, laser_raster_angle, laser_raster_overscan_enabled, laser_raster_crosshatch,
@@ -63,7 +67,7 @@ enum class UnitRule : std::uint8_t {
 
 // The kinds a setting belongs to, as bits: each names the settings one
 // kind of toolpath (or one step of the panel) copies, reads back and checks.
-using SettingKinds = std::uint16_t;
+using SettingKinds = std::uint32_t;
 inline constexpr SettingKinds kProfileKind = 1;    // a CNC profile's holding tabs
 inline constexpr SettingKinds kLaserLineKind = 2;  // a laser line's bridges
 inline constexpr SettingKinds kLaserKind = 4;      // every laser operation
@@ -79,11 +83,17 @@ inline constexpr SettingKinds kTabSizeKind = 2048;   // the tab lengths every ro
 inline constexpr SettingKinds kVCarveCutKind = 4096;  // a V-carve's carve and clearance, kept in its working copy
 inline constexpr SettingKinds kLaserFillKind = 8192;  // the laser settings only a fill's rows use
 inline constexpr SettingKinds kLaserKerfKind = 16384;  // the laser setting only a line's outline uses
+inline constexpr SettingKinds kDepthKind = 32768;         // every router kind's depths
+inline constexpr SettingKinds kMillingKind = 65536;       // the direction a profile, pocket or V-carve cuts in
+inline constexpr SettingKinds kProfileSideKind = 131072;  // a profile's side, corners and start point
+inline constexpr SettingKinds kLaserImageKind = 262144;   // an image's tone values
 
 using RecordField =
-    std::variant<bool Toolpath::*, float Toolpath::*, std::uint32_t Toolpath::*, CncTabStyle Toolpath::*,
-                 PocketStrategy Toolpath::*, RampMode Toolpath::*, std::string Toolpath::*,
-                 core::project_store::FlutingSettings Toolpath::*>;
+    std::variant<bool Toolpath::*, float Toolpath::*, std::uint32_t Toolpath::*, std::uint64_t Toolpath::*,
+                 CncTabStyle Toolpath::*, PocketStrategy Toolpath::*, RampMode Toolpath::*,
+                 ProfileType Toolpath::*, MillingDirection Toolpath::*, std::string Toolpath::*,
+                 core::project_store::FlutingSettings Toolpath::*, core::image_dither::ImageDitherMode Toolpath::*,
+                 core::image_adjust::ImageAdjust Toolpath::*>;
 // Where the project file keeps a setting: a field of the stored toolpath or
 // of one kind's parameters; none where the stored form differs and the
 // conversion writes it by hand (the fill's row spacing and angle are part of
@@ -92,8 +102,10 @@ using StoredField = std::variant<
     std::monostate,
     bool core::project_store::Toolpath::*, float core::project_store::Toolpath::*,
     std::uint32_t core::project_store::Toolpath::*, std::string core::project_store::Toolpath::*,
+    core::image_dither::ImageDitherMode core::project_store::Toolpath::*,
+    core::image_adjust::ImageAdjust core::project_store::Toolpath::*,
     bool core::project_store::CncParams::*, float core::project_store::CncParams::*,
-    std::string core::project_store::CncParams::*,
+    std::uint64_t core::project_store::CncParams::*, std::string core::project_store::CncParams::*,
     bool core::project_store::VCarveParams::*, float core::project_store::VCarveParams::*,
     std::string core::project_store::VCarveParams::*,
     bool core::project_store::LaserParams::*, float core::project_store::LaserParams::*,
@@ -109,7 +121,8 @@ struct TextForm {
   std::string_view (*text)(E);
   E (*read)(std::string_view);
 };
-using StoredText = std::variant<std::monostate, TextForm<CncTabStyle>, TextForm<PocketStrategy>, TextForm<RampMode>>;
+using StoredText = std::variant<std::monostate, TextForm<CncTabStyle>, TextForm<PocketStrategy>, TextForm<RampMode>,
+                                TextForm<ProfileType>, TextForm<MillingDirection>>;
 
 // The value type of a field pointer.
 template <class M>
@@ -173,7 +186,8 @@ enum class Counted : std::uint8_t {
 enum class Shown : std::uint8_t {
   kept,         // the temp when the temps are in use, else the record's value
   unit_default, // the unit's default of `fallback` in every frame: neither read back nor taken from the record
-  working       // kept in the working toolpath, its temp read into that before the frame takes it
+  working,      // kept in the working toolpath, its temp read into that before the frame takes it
+  found         // the record's value, which the frame replaces by its own rule; its temp is written, never read
 };
 
 // The defaults a length of zero or less takes in the panel; both 0 where
@@ -198,6 +212,9 @@ struct PanelColumns {
   Counted counted = Counted::always;
   Shown shown = Shown::kept;
   bool live = true;  // false: only Save stores it, the live update leaves it
+  // Compared by size in the unsaved-changes test: a depth is entered either
+  // way round.
+  bool either_sign = false;
 };
 
 struct SettingRow {

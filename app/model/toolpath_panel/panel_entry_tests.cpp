@@ -200,38 +200,38 @@ TEST_F(PanelFixture, EditAfterACloseStartsFromTheOpenedToolpath) {
 
 TEST_F(PanelFixture, NewToolpathResetsOnlyWithoutANameTemp) {
   open_new("");
-  set_temp(memory, panel(), Temp::finish_depth, 4.0f);
+  set_temp(memory, panel(), Setting::finish_depth, 4.0f);
   frame([&](PanelFrame& f) {
-    EXPECT_FALSE(memory.contains(temp_id(f.panel, Temp::finish_depth)));
+    EXPECT_FALSE(memory.contains(temp_id(f.panel, Setting::finish_depth)));
     write_back(f, "Profile 1");
-    set_temp(memory, f.panel, Temp::finish_depth, 6.0f);
+    set_temp(memory, f.panel, Setting::finish_depth, 6.0f);
   });
   frame();
-  EXPECT_EQ(read_temp(memory, panel(), Temp::finish_depth, 0.0f), 6.0f);
+  EXPECT_EQ(read_temp(memory, panel(), Setting::finish_depth, 0.0f), 6.0f);
 }
 
 TEST_F(PanelFixture, UnitSwitchCarriesTheTempsOverOnce) {
   open_new("");
   frame([&](PanelFrame& f) {
     write_back(f, "Profile 1");
-    set_temp(memory, f.panel, Temp::start_depth, 10.0f);
+    set_temp(memory, f.panel, Setting::start_depth, 10.0f);
   });
   const Id mm = panel_id(kColumn, Unit::Millimeter);
   const Id in = panel_id(kColumn, Unit::Inch);
 
   project.unit = Unit::Inch;
   frame();
-  EXPECT_EQ(read_temp(memory, in, Temp::start_depth, 0.0f), 10.0f * 0.03937008f);
+  EXPECT_EQ(read_temp(memory, in, Setting::start_depth, 0.0f), 10.0f * 0.03937008f);
   EXPECT_EQ(seen.back().panel, in);
 
-  set_temp(memory, mm, Temp::start_depth, 20.0f);
+  set_temp(memory, mm, Setting::start_depth, 20.0f);
   frame();
-  EXPECT_EQ(read_temp(memory, in, Temp::start_depth, 0.0f), 10.0f * 0.03937008f) << "no second migration";
+  EXPECT_EQ(read_temp(memory, in, Setting::start_depth, 0.0f), 10.0f * 0.03937008f) << "no second migration";
 
-  set_temp(memory, in, Temp::start_depth, 0.5f);
+  set_temp(memory, in, Setting::start_depth, 0.5f);
   project.unit = Unit::Millimeter;
   frame();
-  EXPECT_EQ(read_temp(memory, mm, Temp::start_depth, 0.0f), 0.5f * 25.4f);
+  EXPECT_EQ(read_temp(memory, mm, Setting::start_depth, 0.0f), 0.5f * 25.4f);
 }
 
 TEST_F(PanelFixture, EqualUnitsNeverMigrate) {

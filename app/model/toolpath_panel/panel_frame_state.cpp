@@ -149,13 +149,11 @@ PanelFrameState build_frame_state(UiMemory& memory, const PanelFrame& frame, Too
         memory, temp_row(Temp::saved_pocket_manual_toggles).key, edited, [&] { return working.pocket_manual_toggles; });
     const KindFlags& k = frame.kind;
     if (laser_frame) {
-      s.laser_baseline = record_once<LaserToolpathSaveBaseline>(
-          memory, temp_row(Temp::saved_laser_toolpath_baseline).key, edited,
-          [&] { return LaserToolpathSaveBaseline::from_toolpath(working); });
+      s.laser_baseline =
+          record_once<Toolpath>(memory, temp_row(Temp::saved_laser_toolpath_baseline).key, edited, [&] { return working; });
     } else if (!k.drill && !k.fluting && !k.vcarve && !k.pocket) {
-      s.profile_baseline = record_once<CncProfileToolpathSaveBaseline>(
-          memory, temp_row(Temp::saved_cnc_profile_toolpath_baseline).key, edited,
-          [&] { return CncProfileToolpathSaveBaseline::from_toolpath(working); });
+      s.profile_baseline = record_once<Toolpath>(memory, temp_row(Temp::saved_cnc_profile_toolpath_baseline).key,
+                                                 edited, [&] { return working; });
     }
   } else {
     s.saved_pocket_subtract_nested_shapes = working.pocket_subtract_nested_shapes;
@@ -169,9 +167,11 @@ PanelFrameState build_frame_state(UiMemory& memory, const PanelFrame& frame, Too
   }
   s.values = working;
 
-  // 3. Name, profile, depths and direction, and the image values.
+  // 3. The name and the settings of the table (the profile, depths and
+  // direction, the image, pocket, entry, drill, fluting, laser and tab
+  // values; the laser's travel speed and maximum power are the unit's).
   s.name = read(Temp::name, working.name);
-  read_record_temps(memory, panel, frame.temps_in_use, working, s);
+  read_setting_temps(memory, panel, frame.temps_in_use, unit, working, s);
   if (const auto mode = memory.get(slots::toolpath_panel_mode)) {
     s.values.profile_type = *mode == "EndMillInlay" ? ProfileType::Pocket
                                                     : core::gcode::tool_compensation::profile_type_from_str(*mode);
@@ -234,11 +234,7 @@ PanelFrameState build_frame_state(UiMemory& memory, const PanelFrame& frame, Too
   }
   if (frame.qr_selection) s.laser_operation = "Fill";
 
-  // 11. The settings of the table (pocket, entry, drill, fluting, laser and
-  // tab values; the laser's travel speed and maximum power are the unit's).
-  read_setting_temps(memory, panel, frame.temps_in_use, unit, working, s);
-
-  // 12. The key the canvas flags name the toolpath by.
+  // 11. The key the canvas flags name the toolpath by.
   if (frame.edited_name) {
     s.toolpath_key = frame.edited_name;
   } else if (auto draft = memory.get(slots::live_draft_toolpath_name)) {
@@ -247,7 +243,7 @@ PanelFrameState build_frame_state(UiMemory& memory, const PanelFrame& frame, Too
     s.toolpath_key = s.name;
   }
 
-  // 13. What is handed on.
+  // 12. What is handed on.
   s.project = &project;
   s.panel = panel;
   s.panel_selection = frame.panel_selection;

@@ -103,14 +103,14 @@ struct PanelFrameState {
   bool saved_pocket_subtract_nested_shapes = false;
   bool saved_pocket_manual_tune = false;
   std::vector<core::geometry::fill_tune::FillManualIsland> saved_pocket_manual_toggles;
-  // An edited laser operation's or profile's settings as first shown.
-  std::optional<LaserToolpathSaveBaseline> laser_baseline;
-  std::optional<CncProfileToolpathSaveBaseline> profile_baseline;
+  // An edited laser operation or profile as first shown.
+  std::optional<toolpath_model::Toolpath> laser_baseline;
+  std::optional<toolpath_model::Toolpath> profile_baseline;
 
   // The values the panel shows and edits, read from the panel temps (when
-  // they are in use) over the working toolpath's: the profile, depths and
-  // start point, the image values and every row of the settings table that
-  // is not kept in the working toolpath itself (see panel_settings.hpp).
+  // they are in use) over the working toolpath's: every row of the settings
+  // table that is not kept in the working toolpath itself (see
+  // panel_settings.hpp), the start point found from the selection.
   // Its other fields are the working toolpath's and go nowhere.
   Toolpath values;
   bool pocket_roughing_enabled = false;

@@ -115,8 +115,8 @@ TEST_F(FrameFixture, UnitFallbacksReplaceEmptyAndMillimetreDefaults) {
       {Unit::Inch, Setting::cnc_tab_thickness, 1.0f, &Toolpath::cnc_tab_thickness, 0.04f},
       {Unit::Inch, Setting::cnc_tab_spacing, 50.0f, &Toolpath::cnc_tab_spacing, 2.0f},
       {Unit::Millimeter, Setting::cnc_tab_spacing, 50.0f, &Toolpath::cnc_tab_spacing, 50.0f},
-      {Unit::Millimeter, Temp::start_depth, -3.0f, &Toolpath::start_depth, 3.0f},
-      {Unit::Millimeter, Temp::finish_depth, -6.5f, &Toolpath::finish_depth, 6.5f},
+      {Unit::Millimeter, Setting::start_depth, -3.0f, &Toolpath::start_depth, 3.0f},
+      {Unit::Millimeter, Setting::finish_depth, -6.5f, &Toolpath::finish_depth, 6.5f},
   };
   for (const Case& c : cases) {
     use_unit(c.unit);

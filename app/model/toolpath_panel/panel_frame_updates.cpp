@@ -119,11 +119,8 @@ LiveUpdateResult live_updates(UiMemory& memory, PanelFrameState& s, ToolpathMap&
       if (result.store_changed) memory.set(slots::toolpaths_updated, true);
     } else if (may_draft && !s.toolpath.tool.name.empty()) {
       Toolpath draft = draft_of(s);
-      draft.profile_type = s.values.profile_type;
-      draft.sharp_corners = s.values.sharp_corners;
-      draft.start_depth = s.values.start_depth;
-      draft.finish_depth = s.values.finish_depth;
-      draft.milling_climb = s.values.milling_climb;
+      copy_settings(s, draft,
+                    toolpath_model::kDepthKind | toolpath_model::kMillingKind | toolpath_model::kProfileSideKind);
       apply_profile_settings(values, draft);
       result.draft_stored = true;
       result.store_changed = store_draft(memory, store, std::move(draft));

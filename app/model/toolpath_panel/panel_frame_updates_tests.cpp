@@ -86,8 +86,8 @@ struct UpdatesFixture : ::testing::Test {
 TEST_F(UpdatesFixture, FirstFrameWritesEveryPanelTemp) {
   run();
   const TempName written[] = {
-      Temp::name, Temp::profile_type, Temp::sharp_corners, Temp::start_depth, Temp::finish_depth,
-      Temp::milling_direction, Temp::start_point_index, Temp::start_point_mid_edge, Setting::pocket_strategy,
+      Temp::name, Setting::profile_type, Setting::sharp_corners, Setting::start_depth, Setting::finish_depth,
+      Setting::milling_direction, Setting::start_point_index, Setting::start_point_mid_edge, Setting::pocket_strategy,
       Setting::pocket_subtract_nested_shapes, Setting::pocket_manual_tune, Setting::pocket_finishing_pass,
       Setting::vcarve_clearance_enabled, Setting::vcarve_restrict_depth_enabled, Temp::vcarve_clearance_tool,
       Temp::vcarve_extra_clearance_tools, Setting::pocket_finishing_allowance, Temp::pocket_roughing_enabled,
@@ -99,8 +99,8 @@ TEST_F(UpdatesFixture, FirstFrameWritesEveryPanelTemp) {
       Setting::laser_cut_speed, Setting::laser_travel_speed, Setting::laser_passes, Setting::laser_kerf,
       Setting::laser_air_assist, Setting::laser_dynamic_power, Setting::laser_raster_line_spacing,
       Setting::laser_raster_angle, Setting::laser_raster_overscan_enabled, Setting::laser_raster_crosshatch,
-      Setting::laser_image_fast_travel, Setting::laser_raster_overscan_percent, Temp::laser_image_gamma,
-      Temp::laser_image_invert, Temp::laser_image_dither, Temp::laser_image_adjust, Temp::laser_image_white_threshold,
+      Setting::laser_image_fast_travel, Setting::laser_raster_overscan_percent, Setting::laser_image_gamma,
+      Setting::laser_image_invert, Setting::laser_image_dither, Setting::laser_image_adjust, Setting::laser_image_white_threshold,
       Setting::laser_tabs_enabled, Setting::laser_tab_auto, Setting::laser_tab_size, Setting::laser_tab_power_pct,
       Setting::laser_tab_count, Setting::laser_tab_max_count, Setting::laser_tab_max_count_enabled,
       Setting::laser_tab_auto_by_spacing, Setting::laser_tab_spacing, Setting::laser_tab_auto_offset,
@@ -128,7 +128,7 @@ TEST_F(UpdatesFixture, InlaySettingsOnlyFromAToolpathWithInlay) {
   run();
   EXPECT_FLOAT_EQ(read_temp(memory, frame.panel, Temp::inlay_settings, core::project_store::InlaySettings{}).glue_gap,
                   0.7f);  // read into the frame's copy, then written back
-  EXPECT_EQ(read_temp(memory, frame.panel, Temp::profile_type, app::toolpath_model::ProfileType::Outside),
+  EXPECT_EQ(read_temp(memory, frame.panel, Setting::profile_type, app::toolpath_model::ProfileType::Outside),
             app::toolpath_model::ProfileType::Pocket);
 }
 

@@ -67,12 +67,9 @@ void copy_laser(const PanelFrameState& s, const ToolpathMap& store, Toolpath& t)
   t.is_laser = true;
   t.is_drill = t.is_fluting = false;
   t.laser_ui_operation = s.laser_operation;
-  t.laser_image_gamma = s.values.laser_image_gamma;
-  t.laser_image_invert = s.values.laser_image_invert;
-  t.laser_image_dither = s.values.laser_image_dither;
-  t.laser_image_adjust = s.values.laser_image_adjust;
-  t.laser_image_white_threshold = s.values.laser_image_white_threshold;
-  copy_settings(s, t, toolpath_model::kLaserKind | toolpath_model::kLaserLineKind | toolpath_model::kFillTuneKind);
+  copy_settings(s, t,
+                toolpath_model::kLaserKind | toolpath_model::kLaserLineKind | toolpath_model::kFillTuneKind |
+                    toolpath_model::kLaserImageKind);
   if (const Toolpath* stored = stored_for_tabs(s, store)) {
     t.laser_tabs_manual = stored->laser_tabs_manual;
     t.pocket_manual_toggles = stored->pocket_manual_toggles;
@@ -86,21 +83,14 @@ void copy_vcarve(const PanelFrameState& s, Toolpath& t) {
   t.sharp_corners = false;
   t.start_point_index = 0;
   t.pocket_subtract_nested_shapes = false;
-  t.start_depth = s.values.start_depth;
-  t.finish_depth = s.values.finish_depth;
-  t.milling_climb = s.values.milling_climb;
+  copy_settings(s, t, toolpath_model::kDepthKind | toolpath_model::kMillingKind);
   save_settings(s, t, toolpath_model::kVCarveKind | toolpath_model::kRampKind);
 }
 
 void copy_profile_or_pocket(PanelFrameState& s, const ToolpathMap& store, Toolpath& t) {
   t.is_laser = t.is_drill = t.is_fluting = t.is_vcarve = false;
-  t.profile_type = s.values.profile_type;
-  t.sharp_corners = s.kind.pocket ? false : s.values.sharp_corners;
-  t.start_depth = s.values.start_depth;
-  t.finish_depth = s.values.finish_depth;
-  t.milling_climb = s.values.milling_climb;
-  t.start_point_index = s.values.start_point_index;
-  t.start_point_mid_edge = s.values.start_point_mid_edge;
+  copy_settings(s, t, toolpath_model::kDepthKind | toolpath_model::kMillingKind | toolpath_model::kProfileSideKind);
+  if (s.kind.pocket) t.sharp_corners = false;
   const Toolpath* stored = stored_for_tabs(s, store);
   if (stored != nullptr) t.pocket_manual_toggles = stored->pocket_manual_toggles;
 
@@ -129,9 +119,7 @@ void copy_by_kind(PanelFrameState& s, const ToolpathMap& store, Toolpath& t) {
     t.sharp_corners = false;
     t.milling_climb = toolpath_model::MillingDirection::Conventional;
     t.start_point_index = 0;
-    t.start_depth = s.values.start_depth;
-    t.finish_depth = s.values.finish_depth;
-    copy_settings(s, t, toolpath_model::kFlutingKind);
+    copy_settings(s, t, toolpath_model::kDepthKind | toolpath_model::kFlutingKind);
   } else if (s.kind.drill) {
     t.is_drill = true;
     t.is_laser = t.is_fluting = t.is_vcarve = false;
@@ -139,9 +127,7 @@ void copy_by_kind(PanelFrameState& s, const ToolpathMap& store, Toolpath& t) {
     t.sharp_corners = false;
     t.milling_climb = toolpath_model::MillingDirection::Conventional;
     t.start_point_index = 0;
-    t.start_depth = s.values.start_depth;
-    t.finish_depth = s.values.finish_depth;
-    copy_settings(s, t, toolpath_model::kDrillKind);
+    copy_settings(s, t, toolpath_model::kDepthKind | toolpath_model::kDrillKind);
   } else {
     copy_profile_or_pocket(s, store, t);
   }

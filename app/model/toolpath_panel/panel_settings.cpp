@@ -51,28 +51,9 @@ constexpr std::array<PanelToolRow, static_cast<std::size_t>(T::count_)> kToolRow
     {T::is_group, std::nullopt},
 }};
 
-using R = FrameRecordRow;
-using Tp = toolpath_model::Toolpath;
-
-constexpr std::array kRecordRows{
-    R{Temp::profile_type, &Tp::profile_type},
-    R{Temp::sharp_corners, &Tp::sharp_corners},
-    R{Temp::start_depth, &Tp::start_depth},
-    R{Temp::finish_depth, &Tp::finish_depth},
-    R{Temp::milling_direction, &Tp::milling_climb},
-    R{Temp::start_point_index, &Tp::start_point_index, false},
-    R{Temp::start_point_mid_edge, &Tp::start_point_mid_edge, false},
-    R{Temp::laser_image_gamma, &Tp::laser_image_gamma},
-    R{Temp::laser_image_invert, &Tp::laser_image_invert},
-    R{Temp::laser_image_dither, &Tp::laser_image_dither},
-    R{Temp::laser_image_adjust, &Tp::laser_image_adjust},
-    R{Temp::laser_image_white_threshold, &Tp::laser_image_white_threshold},
-};
-
 }  // namespace panel_setting_rows
 
 constexpr const auto& kPanelToolRows = panel_setting_rows::kToolRows;
-constexpr const auto& kFrameRecordRows = panel_setting_rows::kRecordRows;
 
 static_assert(toolpath_model::rows_in_setting_order(kPanelToolRows),
               "every ToolSetting has its panel row, in the enum's order");
@@ -157,9 +138,12 @@ bool replace_setting(R& target, const R& value, float tolerance) {
 }
 
 template <class F>
-bool same_setting(const F& shown, const F& saved, float tolerance) {
+bool same_setting(const F& shown, const F& saved, const toolpath_model::PanelColumns& columns) {
   if constexpr (std::is_same_v<F, float>) {
-    if (tolerance > 0.0f) return std::fabs(shown - saved) <= tolerance;
+    const float a = columns.either_sign ? std::fabs(shown) : shown;
+    const float b = columns.either_sign ? std::fabs(saved) : saved;
+    if (columns.saved_tolerance > 0.0f) return std::fabs(a - b) <= columns.saved_tolerance;
+    return a == b;
   }
   return shown == saved;
 }
@@ -168,24 +152,10 @@ bool same_setting(const F& shown, const F& saved, float tolerance) {
 
 std::span<const PanelToolRow> panel_tool_table() { return kPanelToolRows; }
 
-std::span<const FrameRecordRow> frame_record_table() { return kFrameRecordRows; }
-
-void read_record_temps(const UiMemory& memory, Id panel, bool temps_in_use, const Toolpath& working,
-                       PanelFrameState& s) {
-  for (const FrameRecordRow& row : kFrameRecordRows) {
-    if (!row.read_back) continue;
-    std::visit(
-        [&]<class V>(V Toolpath::*field) {
-          s.values.*field = temps_in_use ? read_temp<V>(memory, panel, row.temp, working.*field) : working.*field;
-        },
-        row.field);
-  }
-}
-
 void read_setting_temps(const UiMemory& memory, Id panel, bool temps_in_use, core_types::units::Unit unit,
                         const Toolpath& working, PanelFrameState& s) {
   for (const SettingRow& row : toolpath_model::setting_table()) {
-    if (row.panel.shown == Shown::working) continue;
+    if (row.panel.shown == Shown::working || row.panel.shown == Shown::found) continue;
     visit_row(row, [&](auto record) {
       using R = toolpath_model::member_value_t<decltype(record)>;
       R& shown = s.values.*record;
@@ -212,9 +182,6 @@ void read_setting_temps(const UiMemory& memory, Id panel, bool temps_in_use, cor
 }
 
 void write_setting_temps(UiMemory& memory, Id panel, const PanelFrameState& s) {
-  for (const FrameRecordRow& row : kFrameRecordRows) {
-    std::visit([&]<class V>(V Toolpath::*field) { set_temp<V>(memory, panel, row.temp, s.values.*field); }, row.field);
-  }
   for (const SettingRow& row : toolpath_model::setting_table()) {
     if (!row.panel.temp) continue;
     visit_row(row, [&](auto record) {
@@ -283,7 +250,7 @@ bool settings_match(const PanelFrameState& s, const Toolpath& baseline, toolpath
     if (!checked(row, s, kinds)) continue;
     visit_row(row, [&](auto record) {
       using R = toolpath_model::member_value_t<decltype(record)>;
-      match = match && same_setting<R>(frame_toolpath(row, s).*record, baseline.*record, row.panel.saved_tolerance);
+      match = match && same_setting<R>(frame_toolpath(row, s).*record, baseline.*record, row.panel);
     });
   }
   return match;

@@ -12,8 +12,6 @@
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <string>
-#include <variant>
 
 #include "app/model/toolpath_model/toolpath_settings.hpp"
 #include "app/model/toolpath_panel/panel_temps.hpp"
@@ -41,42 +39,14 @@ struct PanelToolRow {
 // Every tool row, in the order of `toolpath_model::ToolSetting`.
 std::span<const PanelToolRow> panel_tool_table();
 
-// The frame's values kept in record fields outside the settings table: the
-// profile, the depths, the direction and the start point, and an image's
-// tone values. Each is written to its temp every frame; the rows read back
-// take the temp (when the temps are in use) over the working toolpath's
-// value before the frame's own rules apply (a depth's sign, the panel
-// mode's profile, the start point of the selection; see
-// `build_frame_state`).
-using FrameRecordField =
-    std::variant<bool toolpath_model::Toolpath::*, float toolpath_model::Toolpath::*,
-                 std::uint64_t toolpath_model::Toolpath::*, toolpath_model::ProfileType toolpath_model::Toolpath::*,
-                 toolpath_model::MillingDirection toolpath_model::Toolpath::*,
-                 core::image_dither::ImageDitherMode toolpath_model::Toolpath::*,
-                 core::image_adjust::ImageAdjust toolpath_model::Toolpath::*>;
-
-struct FrameRecordRow {
-  Temp temp;
-  FrameRecordField field;
-  bool read_back = true;  // false: the frame finds the value by its own rule
-};
-
-std::span<const FrameRecordRow> frame_record_table();
-
-// The frame values of every row not kept in the working toolpath, into the
-// frame's values: the temp when `temps_in_use` (the record's value when it
-// is missing; a negative count is read as 0), else the record's value; then
-// a length's fallback for `unit`. A row shown at its unit's default takes
-// that.
+// The frame values of every row kept in the frame's values and read back,
+// into them: the temp when `temps_in_use` (the record's value when it is
+// missing; a negative count is read as 0), else the record's value; then a
+// length's fallback for `unit`. A row shown at its unit's default takes
+// that; a row the frame finds by its own rule keeps what the frame holds.
 void read_setting_temps(const UiMemory& memory, Id panel, bool temps_in_use, core_types::units::Unit unit,
                         const toolpath_model::Toolpath& working, PanelFrameState& state);
-// The rows of `frame_record_table()` read back, into the frame's values: the
-// temp when `temps_in_use` (the record's value when it is missing), else
-// the record's value.
-void read_record_temps(const UiMemory& memory, Id panel, bool temps_in_use, const toolpath_model::Toolpath& working,
-                       PanelFrameState& state);
-// Every row's frame value into its temp, where it has one, and every frame
-// record value into its temp.
+// Every row's frame value into its temp, where it has one.
 void write_setting_temps(UiMemory& memory, Id panel, const PanelFrameState& state);
 // The temps of the rows kept in the working toolpath into `working`, where
 // they are kept.
@@ -99,7 +69,8 @@ bool apply_settings(const PanelFrameState& state, toolpath_model::Toolpath& tool
 bool apply_settings(const toolpath_model::Toolpath& values, toolpath_model::Toolpath& toolpath,
                     toolpath_model::SettingKinds kinds);
 // Whether the frame values of the rows of `kinds` are those of `baseline`,
-// numbers within their saved tolerance; rows unchecked for all of `kinds`
+// numbers within their saved tolerance (by size where either sign is
+// taken); rows unchecked for all of `kinds`
 // or not counted in this frame are passed by.
 bool settings_match(const PanelFrameState& state, const toolpath_model::Toolpath& baseline,
                     toolpath_model::SettingKinds kinds);

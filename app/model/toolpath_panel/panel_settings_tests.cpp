@@ -81,15 +81,17 @@ struct SettingsTable : ::testing::Test {
     frame.temps_in_use = true;
     frame.panel_selection = {0};
   }
-  // The toolpath of the kind a row belongs to, as stored: the clearing and
-  // entry settings are a pocket's, which checks them all for unsaved
-  // changes; it ramps and has a lead-in, so that their lengths count. A
+  // The toolpath of the kind a row belongs to, as stored: the clearing,
+  // entry, depth and direction settings are a pocket's, which checks them
+  // all for unsaved changes; it ramps and has a lead-in, so that their lengths count. A
   // laser operation holds the travel feed its frame shows.
   Toolpath stored_for(const SettingRow& row) const {
     const app::toolpath_model::SettingKinds kinds = setting_row(row.setting).kinds;
-    Toolpath t = (kinds & app::toolpath_model::kLaserKind) != 0 ? Toolpath::new_laser("Fill 1", "Fill")
+    Toolpath t = (kinds & app::toolpath_model::kLaserImageKind) != 0 ? Toolpath::new_laser("Image 1", "Image")
+                 : (kinds & app::toolpath_model::kLaserKind) != 0  ? Toolpath::new_laser("Fill 1", "Fill")
                  : (kinds & kLaserLineKind) != 0 ? Toolpath::new_laser("Line 1", "Line")
-                 : (kinds & kProfileKind) != 0   ? Toolpath::new_for_unit("Profile 1", Unit::Millimeter)
+                 : (kinds & (kProfileKind | app::toolpath_model::kProfileSideKind)) != 0
+                     ? Toolpath::new_for_unit("Profile 1", Unit::Millimeter)
                  : (kinds & app::toolpath_model::kDrillKind) != 0
                      ? Toolpath::new_drill_for_unit("Drill 1", Unit::Millimeter)
                  : (kinds & app::toolpath_model::kFlutingKind) != 0
@@ -167,7 +169,8 @@ TEST_F(SettingsTable, EveryRowMarksTheEditedToolpathAsChanged) {
 }
 
 // A row kept in a temp comes back from it in the next frame; a row shown at
-// its unit's default starts there again.
+// its unit's default starts there again, and one the frame finds by its own
+// rule is found again (the start point of the selected square).
 TEST_F(SettingsTable, EveryRowIsKeptInItsPanelTempAndReadBack) {
   for (const SettingRow& row : app::toolpath_model::setting_table()) {
     const Toolpath stored = stored_for(row);
@@ -178,7 +181,8 @@ TEST_F(SettingsTable, EveryRowIsKeptInItsPanelTempAndReadBack) {
     const PanelFrameState next = build_frame_state(memory, frame, stored, project, services);
     Toolpath shown = stored;
     copy_settings(next, shown, row.kinds);
-    const bool kept = row.panel.temp.has_value() && row.panel.shown != Shown::unit_default;
+    const bool kept =
+        row.panel.temp.has_value() && row.panel.shown != Shown::unit_default && row.panel.shown != Shown::found;
     EXPECT_TRUE(frame_shows(row, kept ? s : first, shown)) << row.key;
   }
 }
@@ -514,49 +518,20 @@ TEST(SettingsSaveRules, EntryLengthsCountWhereUsed) {
 
 namespace panel_settings_tests {
 
-// Whether a temp of `type` holds a `V`, so the frame's reads and writes of it
-// meet the unit change's and the other readers'.
-template <class V>
-bool stored_as(TempType type) {
-  switch (type) {
-    case TempType::flag: return std::is_same_v<V, TempValue<TempType::flag>::type>;
-    case TempType::f32: return std::is_same_v<V, TempValue<TempType::f32>::type>;
-    case TempType::index: return std::is_same_v<V, TempValue<TempType::index>::type>;
-    case TempType::profile_type: return std::is_same_v<V, TempValue<TempType::profile_type>::type>;
-    case TempType::milling: return std::is_same_v<V, TempValue<TempType::milling>::type>;
-    case TempType::dither: return std::is_same_v<V, TempValue<TempType::dither>::type>;
-    case TempType::image_adjust: return std::is_same_v<V, TempValue<TempType::image_adjust>::type>;
-    default: return false;
-  }
-}
-
-TEST(FrameRecordRows, EachTempHoldsItsFieldsTypeAndNoSettingsTemp) {
-  const auto rows = frame_record_table();
-  for (std::size_t a = 0; a < rows.size(); ++a) {
-    const TempSpec& temp = temp_row(rows[a].temp);
-    std::visit([&]<class V>(V Toolpath::*) { EXPECT_TRUE(stored_as<V>(temp.type)) << temp.key; }, rows[a].field);
-    for (std::size_t b = a + 1; b < rows.size(); ++b) {
-      EXPECT_NE(rows[a].temp, rows[b].temp) << temp.key;
-      EXPECT_NE(rows[a].field, rows[b].field) << temp.key;
-    }
-    for (const SettingRow& row : app::toolpath_model::setting_table()) EXPECT_NE(row.key, temp.key);
-  }
-}
-
-// The frame's lengths and tone values reach their own temps, and a frame
+// The frame's depths and tone values reach their own temps, and a frame
 // with the temps in use reads them back; the depths lose their sign there.
-TEST(FrameRecordRows, ValuesGoToTheirOwnTempsAndBack) {
+TEST(SettingTemps, DepthsAndTonesGoToTheirTempsAndBack) {
   struct Case {
-    Temp temp;
+    TempName temp;
     float Toolpath::*field;
     float shown;
     float read_back;
   };
   const Case cases[] = {
-      {Temp::start_depth, &Toolpath::start_depth, -1.5f, 1.5f},
-      {Temp::finish_depth, &Toolpath::finish_depth, 4.5f, 4.5f},
-      {Temp::laser_image_gamma, &Toolpath::laser_image_gamma, 0.7f, 0.7f},
-      {Temp::laser_image_white_threshold, &Toolpath::laser_image_white_threshold, 0.3f, 0.3f},
+      {Setting::start_depth, &Toolpath::start_depth, -1.5f, 1.5f},
+      {Setting::finish_depth, &Toolpath::finish_depth, 4.5f, 4.5f},
+      {Setting::laser_image_gamma, &Toolpath::laser_image_gamma, 0.7f, 0.7f},
+      {Setting::laser_image_white_threshold, &Toolpath::laser_image_white_threshold, 0.3f, 0.3f},
   };
   app::ui_memory::UiMemory memory;
   ps::Project project;

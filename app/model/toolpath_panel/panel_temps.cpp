@@ -25,13 +25,6 @@ constexpr std::uint8_t CR = kClose | kReset;
 constexpr std::array<TempSpec, static_cast<std::size_t>(Temp::count_)> kTable{{
     {Temp::name, "name", S::panel, T::text, C::copy, CRS},
     {Temp::current_toolpath, "current_toolpath", S::panel, T::text, C::copy, CR},
-    {Temp::profile_type, "profile_type", S::panel, T::profile_type, C::copy, CRS},
-    {Temp::sharp_corners, "sharp_corners", S::panel, T::flag, C::copy, CRS},
-    {Temp::start_depth, "start_depth", S::panel, T::f32, C::scale, CRS},
-    {Temp::finish_depth, "finish_depth", S::panel, T::f32, C::scale, CRS},
-    {Temp::milling_direction, "milling_direction", S::panel, T::milling, C::copy, CRS},
-    {Temp::start_point_index, "start_point_index", S::panel, T::index, C::copy, 0},
-    {Temp::start_point_mid_edge, "start_point_mid_edge", S::panel, T::flag, C::copy, 0},
 
     {Temp::pocket_roughing_enabled, "pocket_roughing_enabled", S::panel, T::flag, C::copy, kClose},
     {Temp::pocket_roughing_tool, "pocket_roughing_tool", S::panel, T::tool, C::tool, kClose},
@@ -43,11 +36,6 @@ constexpr std::array<TempSpec, static_cast<std::size_t>(Temp::count_)> kTable{{
     {Temp::inlay_settings, "inlay_settings", S::panel, T::inlay, C::inlay, 0},
 
     {Temp::laser_operation, "laser_operation", S::panel, T::text, C::copy, CS},
-    {Temp::laser_image_gamma, "laser_image_gamma", S::panel, T::f32, C::copy, kClose},
-    {Temp::laser_image_invert, "laser_image_invert", S::panel, T::flag, C::copy, kClose},
-    {Temp::laser_image_dither, "laser_image_dither", S::panel, T::dither, C::copy, kClose},
-    {Temp::laser_image_adjust, "laser_image_adjust", S::panel, T::image_adjust, C::copy, kClose},
-    {Temp::laser_image_white_threshold, "laser_image_white_threshold", S::panel, T::f32, C::copy, kClose},
 
     {Temp::entry_tab, "entry_tab", S::panel, T::text, C::none, 0},
     {Temp::pocket_tool_tab, "pocket_tool_tab", S::panel, T::index, C::none, kClose},
@@ -298,7 +286,7 @@ StartPoint panel_start_point(const UiMemory& memory, std::span<const std::size_t
       if (std::optional<StartPoint> own = shape_start_point(shapes[first].geometry)) return *own;
     }
   }
-  return {read_temp<std::uint64_t>(memory, panel, Temp::start_point_index, fallback.index), fallback.mid_edge};
+  return {read_temp<std::uint64_t>(memory, panel, Setting::start_point_index, fallback.index), fallback.mid_edge};
 }
 
 bool any_shape_has_start_pick(const UiMemory& memory, std::span<const std::size_t> shape_indices) {

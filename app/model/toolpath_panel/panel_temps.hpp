@@ -83,16 +83,14 @@ inline constexpr std::uint8_t kSwitch = toolpath_model::kTempRemovedOnSwitch;
 // panel tool has no entry here: it is named by its row's enum (see
 // `TempName`) and its row of `temp_table()` is made from that row.
 enum class Temp : std::uint16_t {
-  // General and cut settings.
-  name, current_toolpath, profile_type, sharp_corners, start_depth, finish_depth, milling_direction,
-  start_point_index, start_point_mid_edge,
+  // General.
+  name, current_toolpath,
   // Pocket.
   pocket_roughing_enabled, pocket_roughing_tool,
   // V-carve and inlays.
   vcarve_clearance_tool, vcarve_extra_clearance_tools, inlay_settings,
   // Laser operation.
-  laser_operation, laser_image_gamma, laser_image_invert, laser_image_dither, laser_image_adjust,
-  laser_image_white_threshold,
+  laser_operation,
   // Panel state.
   entry_tab, pocket_tool_tab, vcarve_tool_tab, tool_changed, pocket_roughing_changed, footer_height,
   // Unscoped keys the close removes.

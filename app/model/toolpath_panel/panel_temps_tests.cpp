@@ -90,13 +90,13 @@ TEST(PanelTempAccess, RecordOnceKeepsTheFirstUntilTheClose) {
 TEST(PanelTempSets, CloseSetRemovesSettingsAndKeepsTheSurvivors) {
   UiMemory memory;
   const std::vector<TempName> survivors = {
-      Setting::lead_length,    Setting::ramp_mode,   Temp::start_point_index,     Setting::cnc_tab_length,
+      Setting::lead_length,    Setting::ramp_mode,   Setting::start_point_index,     Setting::cnc_tab_length,
       Setting::laser_tab_size, Temp::inlay_settings, ToolSetting::display_diameter, ToolSetting::is_imperial,
       Temp::entry_tab,         Temp::footer_height,  Temp::tool_changed};
   for (const TempName t : survivors) memory.set<int>(temp_id(kPanel, t), 1);
   const std::vector<TempName> removed = {
       Setting::laser_power,  ToolSetting::diameter,   Temp::name,              Temp::current_toolpath,
-      Temp::pocket_tool_tab, Temp::laser_image_gamma, Temp::vcarve_clearance_tool};
+      Temp::pocket_tool_tab, Setting::laser_image_gamma, Temp::vcarve_clearance_tool};
   for (const TempName t : removed) memory.set<int>(temp_id(kPanel, t), 1);
   memory.set<std::string>(Id("toolpath_panel_mode"), "Pocket");
   memory.set<bool>(per_toolpath_id("saved_pocket_manual_tune", "A"), true);
@@ -224,7 +224,7 @@ TEST(PanelStartPoint, FirstMatchingSourceDecides) {
   };
   for (const Case& c : cases) {
     UiMemory memory;
-    set_temp<std::uint64_t>(memory, kPanel, Temp::start_point_index, 4);
+    set_temp<std::uint64_t>(memory, kPanel, Setting::start_point_index, 4);
     if (c.pick) {
       memory.set(app::slots::start_point_index_of_shape.at(5), 7);
       memory.set(app::slots::start_point_mid_edge_of_shape.at(5), true);

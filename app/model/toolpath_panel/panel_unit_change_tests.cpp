@@ -128,25 +128,25 @@ TEST(UnitChangeOfTemps, EveryToolTempCrossesInItsOwnType) {
 
 TEST(UnitChangeOfTemps, InchToMillimetreUsesTheFloatFactor) {
   UiMemory memory;
-  set_temp(memory, kIn, Temp::start_depth, 0.5f);
+  set_temp(memory, kIn, Setting::start_depth, 0.5f);
   to_mm(memory);
-  EXPECT_EQ(read_temp(memory, kMm, Temp::start_depth, 0.0f), 0.5f * 25.4f);
-  EXPECT_NEAR(read_temp(memory, kMm, Temp::start_depth, 0.0f), 12.7f, 1e-6f);
+  EXPECT_EQ(read_temp(memory, kMm, Setting::start_depth, 0.0f), 0.5f * 25.4f);
+  EXPECT_NEAR(read_temp(memory, kMm, Setting::start_depth, 0.0f), 12.7f, 1e-6f);
 }
 
 TEST(UnitChangeOfTemps, OtherTypesCopied) {
   UiMemory memory;
   set_temp<std::int32_t>(memory, kMm, Setting::laser_passes, 3);
   set_temp<std::string>(memory, kMm, Temp::name, "Profile 2");
-  set_temp(memory, kMm, Temp::profile_type, app::toolpath_model::ProfileType::Inside);
-  set_temp<std::uint64_t>(memory, kMm, Temp::start_point_index, 6);
+  set_temp(memory, kMm, Setting::profile_type, app::toolpath_model::ProfileType::Inside);
+  set_temp<std::uint64_t>(memory, kMm, Setting::start_point_index, 6);
   set_temp(memory, kMm, ToolSetting::tool_type, app::toolpath_model::ToolType::v_bit);
   to_inch(memory);
   EXPECT_EQ(read_temp<std::int32_t>(memory, kIn, Setting::laser_passes, 0), 3);
   EXPECT_EQ(read_temp<std::string>(memory, kIn, Temp::name, ""), "Profile 2");
-  EXPECT_EQ(read_temp(memory, kIn, Temp::profile_type, app::toolpath_model::ProfileType::Outside),
+  EXPECT_EQ(read_temp(memory, kIn, Setting::profile_type, app::toolpath_model::ProfileType::Outside),
             app::toolpath_model::ProfileType::Inside);
-  EXPECT_EQ(read_temp<std::uint64_t>(memory, kIn, Temp::start_point_index, 0), 6u);
+  EXPECT_EQ(read_temp<std::uint64_t>(memory, kIn, Setting::start_point_index, 0), 6u);
   EXPECT_EQ(read_temp(memory, kIn, ToolSetting::tool_type, app::toolpath_model::ToolType::end_mill),
             app::toolpath_model::ToolType::v_bit);
 }
@@ -174,7 +174,7 @@ TEST(UnitChangeOfTemps, AbsentTempsAreNotCreated) {
 TEST(UnitChangeOfTemps, RoundTripGivesBackTheValues) {
   UiMemory memory;
   const float values[] = {1000.0f, 0.1f, 3.175f, 12.0f};
-  const TempName temps[] = {Setting::laser_cut_speed, Setting::laser_kerf, ToolSetting::diameter, Temp::finish_depth};
+  const TempName temps[] = {Setting::laser_cut_speed, Setting::laser_kerf, ToolSetting::diameter, Setting::finish_depth};
   for (int i = 0; i < 4; ++i) set_temp(memory, kMm, temps[i], values[i]);
   to_inch(memory);
   for (int i = 0; i < 4; ++i) set_temp(memory, kMm, temps[i], -1.0f);  // the way back overwrites these

@@ -1,6 +1,5 @@
 #include "app/model/toolpath_panel/save_baselines.hpp"
 
-#include <cmath>
 #include <cstddef>
 #include <optional>
 
@@ -17,10 +16,6 @@ using toolpath_model::Toolpath;
 
 namespace {
 
-bool near(float a, float b, float tolerance) { return std::fabs(a - b) <= tolerance; }
-// Depths are entered either way round.
-bool same_depth(float a, float b) { return std::fabs(std::fabs(a) - std::fabs(b)) <= 1e-6f; }
-
 bool selection_matches(const PanelFrameState& s, const std::vector<std::uint64_t>& stored) {
   if (s.panel_selection.size() != stored.size()) return false;
   for (std::size_t i = 0; i < stored.size(); ++i) {
@@ -34,20 +29,16 @@ bool tool_changed(const PanelFrameState& s, const UiMemory& memory) {
 }
 
 bool laser_differs(const PanelFrameState& s) {
-  const LaserToolpathSaveBaseline b =
-      s.laser_baseline ? *s.laser_baseline : LaserToolpathSaveBaseline::from_toolpath(s.toolpath);
+  const Toolpath& b = s.laser_baseline ? *s.laser_baseline : s.toolpath;
   const bool same =
-      s.name == b.name && toolpath_model::canonical_laser_operation_stored(s.laser_operation) == b.laser_operation &&
-      near(s.values.laser_image_gamma, b.image_gamma, 1e-6f) && s.values.laser_image_invert == b.image_invert &&
-      s.values.laser_image_dither == b.image_dither &&
-      s.values.laser_image_adjust.brightness == b.image_adjust.brightness &&
-      s.values.laser_image_adjust.contrast == b.image_adjust.contrast &&
-      s.values.laser_image_adjust.sharpen == b.image_adjust.sharpen &&
-      near(s.values.laser_image_white_threshold, b.image_white_threshold, 1e-6f) &&
-      settings_match(s, b.settings,
-                     toolpath_model::kLaserKind | toolpath_model::kLaserLineKind | toolpath_model::kFillTuneKind) &&
+      s.name == b.name &&
+      toolpath_model::canonical_laser_operation_stored(s.laser_operation) ==
+          toolpath_model::canonical_laser_operation_stored(b.laser_ui_operation) &&
+      settings_match(s, b,
+                     toolpath_model::kLaserKind | toolpath_model::kLaserLineKind | toolpath_model::kFillTuneKind |
+                         toolpath_model::kLaserImageKind) &&
       s.toolpath.laser_tabs_manual == b.laser_tabs_manual && selection_matches(s, b.shape_indices) &&
-      s.toolpath.pocket_manual_toggles == b.manual_islands;
+      s.toolpath.pocket_manual_toggles == b.pocket_manual_toggles;
   return !same;
 }
 
@@ -57,9 +48,8 @@ bool vcarve_differs(const PanelFrameState& s, const UiMemory& memory, const tool
   if (s.edited_name) {
     if (const auto it = store.find(*s.edited_name); it != store.end()) stored = &it->second;
   }
-  if (s.name != w.name || !same_depth(s.values.start_depth, w.start_depth) ||
-      !same_depth(s.values.finish_depth, w.finish_depth) || s.values.milling_climb != w.milling_climb ||
-      !settings_match(s, w, toolpath_model::kRampKind)) {
+  if (s.name != w.name ||
+      !settings_match(s, w, toolpath_model::kDepthKind | toolpath_model::kMillingKind | toolpath_model::kRampKind)) {
     return true;
   }
   if (stored != nullptr) {
@@ -76,26 +66,24 @@ bool vcarve_differs(const PanelFrameState& s, const UiMemory& memory, const tool
 
 bool fluting_differs(const PanelFrameState& s, const UiMemory& memory) {
   const Toolpath& w = s.toolpath;
-  return s.name != w.name || !same_depth(s.values.start_depth, w.start_depth) ||
-         !same_depth(s.values.finish_depth, w.finish_depth) || !settings_match(s, w, toolpath_model::kFlutingKind) ||
+  return s.name != w.name || !settings_match(s, w, toolpath_model::kDepthKind | toolpath_model::kFlutingKind) ||
          !selection_matches(s, w.shape_indices) || w.tool != s.tool || tool_changed(s, memory);
 }
 
 bool drill_differs(const PanelFrameState& s, const UiMemory& memory) {
   const Toolpath& w = s.toolpath;
-  return s.name != w.name || !same_depth(s.values.start_depth, w.start_depth) ||
-         !same_depth(s.values.finish_depth, w.finish_depth) || !settings_match(s, w, toolpath_model::kDrillKind) ||
-         !selection_matches(s, w.shape_indices) ||
-         w.tool != s.tool || tool_changed(s, memory);
+  return s.name != w.name || !settings_match(s, w, toolpath_model::kDepthKind | toolpath_model::kDrillKind) ||
+         !selection_matches(s, w.shape_indices) || w.tool != s.tool || tool_changed(s, memory);
 }
 
 bool pocket_differs(const PanelFrameState& s, const UiMemory& memory) {
   const Toolpath& w = s.toolpath;
   const bool differs =
       s.name != w.name || s.values.profile_type != w.profile_type || w.sharp_corners ||
-      !same_depth(s.values.start_depth, w.start_depth) || !same_depth(s.values.finish_depth, w.finish_depth) ||
-      s.values.milling_climb != w.milling_climb || !selection_matches(s, w.shape_indices) || w.tool != s.tool ||
-      tool_changed(s, memory) || !settings_match(s, w, toolpath_model::kPocketKind | toolpath_model::kEntryKind) ||
+      !selection_matches(s, w.shape_indices) || w.tool != s.tool || tool_changed(s, memory) ||
+      !settings_match(s, w,
+                      toolpath_model::kDepthKind | toolpath_model::kMillingKind | toolpath_model::kPocketKind |
+                          toolpath_model::kEntryKind) ||
       s.values.pocket_subtract_nested_shapes != s.saved_pocket_subtract_nested_shapes ||
       s.values.pocket_manual_tune != s.saved_pocket_manual_tune ||
       w.pocket_manual_toggles != s.saved_pocket_manual_toggles;
@@ -114,57 +102,22 @@ bool start_point_picked(const PanelFrameState& s, const UiMemory& memory) {
 }
 
 bool profile_differs(const PanelFrameState& s, const UiMemory& memory) {
-  const CncProfileToolpathSaveBaseline b =
-      s.profile_baseline ? *s.profile_baseline : CncProfileToolpathSaveBaseline::from_toolpath(s.toolpath);
+  const Toolpath& b = s.profile_baseline ? *s.profile_baseline : s.toolpath;
   const bool subtract_same = s.values.pocket_subtract_nested_shapes == (s.profile_baseline
-                                                                     ? b.settings.pocket_subtract_nested_shapes
+                                                                     ? b.pocket_subtract_nested_shapes
                                                                      : s.saved_pocket_subtract_nested_shapes);
   const bool same =
-      s.name == b.name && s.values.profile_type == b.profile_type && s.values.sharp_corners == b.sharp_corners &&
-      same_depth(s.values.start_depth, b.start_depth) && same_depth(s.values.finish_depth, b.finish_depth) &&
-      s.values.milling_climb == b.milling_direction && s.values.start_point_index == b.start_point_index &&
-      s.values.start_point_mid_edge == b.start_point_mid_edge && selection_matches(s, b.shape_indices) &&
+      s.name == b.name && selection_matches(s, b.shape_indices) &&
       (s.no_start_point || !start_point_picked(s, memory)) && s.toolpath.tool == s.tool &&
       !tool_changed(s, memory) && subtract_same &&
-      settings_match(s, b.settings,
-                     toolpath_model::kProfileKind | toolpath_model::kPocketKind | toolpath_model::kEntryKind) &&
+      settings_match(s, b,
+                     toolpath_model::kDepthKind | toolpath_model::kMillingKind | toolpath_model::kProfileSideKind |
+                         toolpath_model::kProfileKind | toolpath_model::kPocketKind | toolpath_model::kEntryKind) &&
       s.toolpath.cnc_tabs_manual == b.cnc_tabs_manual;
   return !same;
 }
 
 }  // namespace
-
-LaserToolpathSaveBaseline LaserToolpathSaveBaseline::from_toolpath(const Toolpath& t) {
-  LaserToolpathSaveBaseline b;
-  b.name = t.name;
-  b.laser_operation = std::string(toolpath_model::canonical_laser_operation_stored(t.laser_ui_operation));
-  b.laser_tabs_manual = t.laser_tabs_manual;
-  b.settings = t;
-  b.shape_indices = t.shape_indices;
-  b.manual_islands = t.pocket_manual_toggles;
-  b.image_gamma = t.laser_image_gamma;
-  b.image_adjust = t.laser_image_adjust;
-  b.image_white_threshold = t.laser_image_white_threshold;
-  b.image_invert = t.laser_image_invert;
-  b.image_dither = t.laser_image_dither;
-  return b;
-}
-
-CncProfileToolpathSaveBaseline CncProfileToolpathSaveBaseline::from_toolpath(const Toolpath& t) {
-  CncProfileToolpathSaveBaseline b;
-  b.name = t.name;
-  b.shape_indices = t.shape_indices;
-  b.cnc_tabs_manual = t.cnc_tabs_manual;
-  b.settings = t;
-  b.start_point_index = t.start_point_index;
-  b.start_depth = t.start_depth;
-  b.finish_depth = t.finish_depth;
-  b.sharp_corners = t.sharp_corners;
-  b.start_point_mid_edge = t.start_point_mid_edge;
-  b.milling_direction = t.milling_climb;
-  b.profile_type = t.profile_type;
-  return b;
-}
 
 bool settings_differ(const PanelFrameState& s, const UiMemory& memory, const toolpath_model::ToolpathMap& store) {
   const KindFlags& k = s.kind;

@@ -25,7 +25,6 @@
 #include "app/model/canvas/guidelines_measure.hpp"
 #include "app/model/canvas/selection_interactions.hpp"
 #include "app/model/canvas/shape_drag.hpp"
-#include "app/model/canvas/simulate_tab.hpp"
 #include "app/model/canvas/transform_tool.hpp"
 #include "app/model/canvas_draw/canvas_paint.hpp"
 #include "app/model/canvas_draw/canvas_state_keys.hpp"
@@ -35,16 +34,13 @@
 #include "app/model/drawing_ops/edit_text_live.hpp"
 #include "app/model/drawing_ops/font_picker.hpp"
 #include "app/model/drawing_ops/shape_editor_fields.hpp"
-#include "app/model/screen_state/dialog_flags.hpp"
 #include "app/model/screen_state/frame_state.hpp"
 #include "app/model/screen_state/project_edit.hpp"
 #include "app/model/screen_state/slot_accessors.hpp"
 #include "app/model/sheets/sheets_view.hpp"
 #include "app/model/shell/test_state.hpp"
-#include "app/model/sim/simulator_view_keys.hpp"
 #include "app/model/sim3d/canvas_model_cover.hpp"
 #include "app/model/sim3d/model_draws.hpp"
-#include "app/model/sim3d/model_pick.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/ui/canvas/canvas_frame_paint.hpp"
 #include "app/ui/canvas/direct_edit_paint.hpp"
@@ -53,7 +49,6 @@
 #include "app/ui/canvas_menu/canvas_menu_view.hpp"
 #include "app/ui/drawing_ops/text_draft_caret.hpp"
 #include "app/ui/sheets/sheets_canvas.hpp"
-#include "app/ui/sim/simulator_ui.hpp"
 #include "app/ui/sim3d/paint_callbacks.hpp"
 #include "app/ui/theme/theme.hpp"
 #include "app/ui/toolpaths_tab/new_toolpath_menu.hpp"
@@ -68,7 +63,7 @@ namespace {
 
 // The context menu's duplicate and delete are the clipboard's, acting on
 // the canvas selection and the primary shape.
-class SelectionMenuServices final : public canvas_menu_view::CanvasMenuServices {
+class SelectionMenuServices final : public canvas_menu::CanvasMenuServices {
  public:
   ui_memory::UiMemory* memory = nullptr;
   state::UiState* ui = nullptr;
@@ -564,64 +559,6 @@ void show_canvas_area(MyApp& app, const FrameEnvironment& env, const widgets::Re
     rulers.pan = ctx.zoom.pan_offset;
     draw_rulers(widgets::frame_context().painter(), rulers, dark);
   }
-}
-
-namespace {
-
-// The Simulate tab's views of a router project: the 3D view's click goes to
-// the canvas selection on the next frame.
-class ProjectSimulatorViews final : public canvas::SimulatorViews {
- public:
-  ProjectSimulatorViews(MyApp& app, sim::SimLoadServices& loads, const widgets::Rect& area)
-      : app_(app), loads_(loads), area_(area) {}
-  void show_toolpath_simulator(ToolpathSimulator& simulator) override {
-    sim_ui::SimulatorFrame frame = this->frame();
-    widgets::Region region(area_, widgets::Direction::top_down, theme::current_style());
-    sim_ui::show_toolpath_simulator(region, frame, simulator, sim::SimulatorPaneMode::Full);
-  }
-  void show_cnc_simulate() override {
-    sim_ui::SimulatorFrame frame = this->frame();
-    widgets::Region region(area_, widgets::Direction::top_down, theme::current_style());
-    test_state::note_control("simulate_tab", {area_.min.x, area_.min.y, area_.width(), area_.height()});
-    sim_ui::show_cnc_simulate(region, frame, app_.state.settings, [this] { app_.state.save_settings(); });
-  }
-  void apply_click(bool ignore_pick) override {
-    const bool blocked = ignore_pick || project_screen::any_modal_dialog_open(app_.memory());
-    sim3d::apply_click(app_.memory(), app_.state.store.project.drawing().shapes(), app_.state.ui.selected_model,
-                       blocked);
-  }
-
- private:
-  sim_ui::SimulatorFrame frame() {
-    const FrameEnvironment* env = app_.frame_environment();
-    const bool taken = (env != nullptr && env->text_field_focused) || ImGui::GetIO().WantTextInput;
-    return {app_.memory(),
-            app_.state.store,
-            app_.state.toolpaths,
-            loads_,
-            env != nullptr ? &env->input : nullptr,
-            taken,
-            static_cast<std::uint64_t>(ImGui::GetFrameCount()),
-            ImGui::GetIO().DeltaTime};
-  }
-  MyApp& app_;
-  sim::SimLoadServices& loads_;
-  widgets::Rect area_;
-};
-
-}  // namespace
-
-void show_simulate_tab(MyApp& app, sim::SimLoadServices& loads, const widgets::Rect& area) {
-  if (const FrameEnvironment* env = app.frame_environment()) {
-    const bool laser = app.state.store.project.machine_type == core_types::machine::MachineType::LaserCutter;
-    if (sim::handle_simulator_view_keys(app.memory(), laser, env->input,
-                                        env->text_field_focused || ImGui::GetIO().WantTextInput)) {
-      repaint_signal::request_repaint();
-    }
-  }
-  ProjectSimulatorViews views(app, loads, area);
-  canvas::run_simulate_tab(app.memory(), app.state.store.project.machine_type, app.toolpath_panel_open, app.state.ui,
-                           views);
 }
 
 void show_bottom_canvas_bar(widgets::Region& region, ui_memory::UiMemory& memory,

@@ -9,10 +9,6 @@
 #include "app/ui/widgets/layout.hpp"
 #include "core/document/project/project.hpp"
 
-namespace app::sim {
-class SimLoadServices;
-}
-
 namespace app::canvas_ui {
 
 // The strip the Draw tab keeps for the bottom canvas bar.
@@ -22,10 +18,6 @@ inline constexpr float kBottomBarHeight = 46.0f;
 // handlers and overlays. A material size that is not finite and above 0
 // shows the empty canvas and leaves the view as it was.
 void show_canvas_area(MyApp& app, const FrameEnvironment& env, const widgets::Rect& area);
-
-// The Simulate tab's body: the laser simulator or the CNC simulation, by
-// the project's machine, over `area`.
-void show_simulate_tab(MyApp& app, sim::SimLoadServices& loads, const widgets::Rect& area);
 
 // "Snap to Grid", "Reset View", the pointer's position on the material and
 // the project kind badge, in a framed row; `available_width` is the width

@@ -9,11 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/model/canvas/edit_follow_ups.hpp"
 #include "app/model/canvas_menu/canvas_menu.hpp"
-#include "app/model/drawing_ops/align_selection.hpp"
-#include "app/model/drawing_ops/shape_editor_fields.hpp"
-#include "app/model/drawing_ops/split_text_letters.hpp"
 #include "app/model/drawings_list/layers_rules.hpp"
 #include "app/model/menus/menu_entries.hpp"
 #include "app/model/screen_state/frame_state.hpp"
@@ -28,7 +24,11 @@
 
 namespace app::canvas_menu_view {
 
+using canvas_menu::CanvasMenuServices;
 using canvas_menu::Entry;
+using canvas_menu::finish_selection_move;
+using canvas_menu::move_selection_to_layer;
+using canvas_menu::steps_since;
 using core::project_store::ProjectStore;
 using ui_memory::Id;
 
@@ -70,74 +70,9 @@ void submenu(std::string_view label, Body&& body) {
   ImGui::EndMenu();
 }
 
-// The steps the undo history took since its next step id was `first`.
-std::size_t steps_since(const ProjectStore& store, std::uint64_t first) {
-  return static_cast<std::size_t>(store.project.undo_manager().next_action_id - first);
-}
-
-void moved(ProjectStore& store, ui_memory::UiMemory& memory, CanvasMenuServices& services,
-           const std::vector<std::size_t>& selection, std::uint64_t first) {
-  services.after_selection_moved(store, selection, steps_since(store, first));
-  project_screen::finish_edit(store.project, memory, project_screen::Changed::toolpaths);
-}
-
-// The Drawings list's move, which rebuilds the toolpath store when shapes
-// go onto the keep-out layer; without a store only the project follows.
-void move_selection_to_layer(ProjectStore& store, ui_memory::UiMemory& memory, CanvasMenuServices& services,
-                             const std::vector<std::size_t>& selection, std::size_t layer) {
-  if (services.toolpaths) {
-    (void)drawings_list::move_shapes_to_layer(store, *services.toolpaths, memory, selection, layer);
-  } else if (store.set_shapes_layer(selection, layer) > 0) {
-    project_screen::finish_edit(store.project, memory, project_screen::Changed::toolpaths);
-  }
-}
-
 void set_system_clipboard(std::string_view text) { ImGui::SetClipboardText(std::string(text).c_str()); }
 
 }  // namespace
-
-canvas::clipboard::ShapeRemover CanvasMenuServices::shape_remover(ProjectStore& store) {
-  if (toolpaths != nullptr) return canvas::clipboard::shape_remover(store, *toolpaths);
-  return [&project = store.project](std::size_t index) {
-    if (project.drawing().remove_shape(index, project.undo_manager())) {
-      project.update_toolpath_indices_after_shape_deletion(index);
-    }
-  };
-}
-
-void CanvasMenuServices::after_selection_moved(ProjectStore& store, const std::vector<std::size_t>& selection,
-                                               std::size_t move_steps) {
-  if (follow_ups == nullptr) return;
-  follow_ups->sync_raster_image_toolpaths_after_drag(store.project);
-  follow_ups->sync_qr_code_groups_after_shape_drag(store.project, selection, move_steps);
-}
-
-bool CanvasMenuServices::center_on_parent(ProjectStore& store, const std::vector<std::size_t>& selection) {
-  auto& project = store.project;
-  return drawing_ops::center_shape_on_parent_selection(project.drawing(), selection, project.undo_manager());
-}
-
-bool CanvasMenuServices::align(ProjectStore& store, const std::vector<std::size_t>& selection, int mode) {
-  auto& project = store.project;
-  return drawing_ops::align_selection(project.drawing(), selection, mode, project.undo_manager());
-}
-
-bool CanvasMenuServices::distribute(ProjectStore& store, const std::vector<std::size_t>& selection, int axis) {
-  auto& project = store.project;
-  return drawing_ops::distribute_selection(project.drawing(), selection, axis, project.undo_manager());
-}
-
-bool CanvasMenuServices::can_split_into_letters(const ProjectStore& store, std::size_t index) {
-  return drawing_ops::can_split_into_letters(store.project, index);
-}
-
-std::vector<std::size_t> CanvasMenuServices::split_text_into_letters(ProjectStore& store, std::size_t index) {
-  if (toolpaths != nullptr) toolpath_sync::save_toolpaths_to_project(store, *toolpaths);
-  std::optional<std::vector<std::size_t>> letters = drawing_ops::split_text_into_letters(store.project, index);
-  if (!letters) return {};
-  if (toolpaths != nullptr) toolpath_sync::sync_project_toolpaths(store, *toolpaths);
-  return std::move(*letters);
-}
 
 bool show_canvas_menu_body(ProjectStore& store, ui_memory::UiMemory& memory, state::UiState& ui,
                            CanvasMenuServices& services, bool toolpath_panel_open, bool escape_pressed) {
@@ -220,7 +155,7 @@ bool show_canvas_menu_body(ProjectStore& store, ui_memory::UiMemory& memory, sta
         break;
       case Entry::center_on_parent:
         if (item(label)) {
-          if (services.center_on_parent(store, sel)) moved(store, memory, services, sel, first_step);
+          if (services.center_on_parent(store, sel)) finish_selection_move(store, memory, services, sel, first_step);
           acted = true;
         }
         break;
@@ -231,7 +166,7 @@ bool show_canvas_menu_body(ProjectStore& store, ui_memory::UiMemory& memory, sta
           for (int k = 0; k < 6; ++k) {
             if (k == 3) ImGui::Separator();
             if (item(kModes[k])) {
-              if (services.align(store, sel, k)) moved(store, memory, services, sel, first_step);
+              if (services.align(store, sel, k)) finish_selection_move(store, memory, services, sel, first_step);
               acted = true;
             }
           }
@@ -241,7 +176,7 @@ bool show_canvas_menu_body(ProjectStore& store, ui_memory::UiMemory& memory, sta
         submenu(label, [&] {
           for (int d = 0; d < 2; ++d) {
             if (item(d == 0 ? "Horizontally" : "Vertically", kDistributeHint)) {
-              if (services.distribute(store, sel, d)) moved(store, memory, services, sel, first_step);
+              if (services.distribute(store, sel, d)) finish_selection_move(store, memory, services, sel, first_step);
               acted = true;
             }
           }

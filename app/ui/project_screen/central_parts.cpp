@@ -13,6 +13,7 @@
 #include "app/ui/drawing_ops/qr_code_menu.hpp"
 #include "app/ui/project_screen/simulator_load_window.hpp"
 #include "app/ui/save_toolpaths/save_toolpaths_dialog.hpp"
+#include "app/ui/sim/simulator_ui.hpp"
 #include "app/ui/theme/theme.hpp"
 #include "app/ui/toolpaths_tab/summary_dialog.hpp"
 #include "app/ui/vector_library/add_to_library_view.hpp"
@@ -138,7 +139,7 @@ void handle_simulator_load_ui(MyApp& app) {
 }
 
 void show_simulate_area(MyApp& app, const widgets::Rect& area) {
-  canvas_ui::show_simulate_tab(app, load_services(app), area);
+  sim_ui::show_simulate_tab(app, load_services(app), area);
 }
 
 void show_bottom_canvas_bar(MyApp& app, const widgets::Rect& strip) {

@@ -1,10 +1,17 @@
 #include <imgui.h>
 
+#include "app/model/base/repaint_signal.hpp"
+#include "app/model/canvas/simulate_tab.hpp"
+#include "app/model/screen_state/dialog_flags.hpp"
+#include "app/model/shell/my_app.hpp"
 #include "app/model/shell/test_state.hpp"
 #include "app/model/sim/simulate_layout.hpp"
+#include "app/model/sim/simulator_view_keys.hpp"
+#include "app/model/sim3d/model_pick.hpp"
 #include "app/model/sim_state/toolpath_simulator.hpp"
 #include "app/model/slots/sim_slots.hpp"
 #include "app/ui/sim/simulator_ui.hpp"
+#include "app/ui/theme/theme.hpp"
 #include "app/ui/widgets/label.hpp"
 #include "app/ui/widgets/layout.hpp"
 #include "app/ui/widgets/painter.hpp"
@@ -85,6 +92,64 @@ void show_cnc_simulate(Region& ui, SimulatorFrame& frame, core::settings::AppSet
 
   settings.simulate_layout = layout;
   if (save_now) save();
+}
+
+namespace {
+
+// The Simulate tab's views of a router project: the 3D view's click goes to
+// the canvas selection on the next frame.
+class ProjectSimulatorViews final : public canvas::SimulatorViews {
+ public:
+  ProjectSimulatorViews(MyApp& app, sim::SimLoadServices& loads, const widgets::Rect& area)
+      : app_(app), loads_(loads), area_(area) {}
+  void show_toolpath_simulator(ToolpathSimulator& simulator) override {
+    SimulatorFrame frame = this->frame();
+    widgets::Region region(area_, widgets::Direction::top_down, theme::current_style());
+    sim_ui::show_toolpath_simulator(region, frame, simulator, sim::SimulatorPaneMode::Full);
+  }
+  void show_cnc_simulate() override {
+    SimulatorFrame frame = this->frame();
+    widgets::Region region(area_, widgets::Direction::top_down, theme::current_style());
+    test_state::note_control("simulate_tab", {area_.min.x, area_.min.y, area_.width(), area_.height()});
+    sim_ui::show_cnc_simulate(region, frame, app_.state.settings, [this] { app_.state.save_settings(); });
+  }
+  void apply_click(bool ignore_pick) override {
+    const bool blocked = ignore_pick || project_screen::any_modal_dialog_open(app_.memory());
+    sim3d::apply_click(app_.memory(), app_.state.store.project.drawing().shapes(), app_.state.ui.selected_model,
+                       blocked);
+  }
+
+ private:
+  SimulatorFrame frame() {
+    const FrameEnvironment* env = app_.frame_environment();
+    const bool taken = (env != nullptr && env->text_field_focused) || ImGui::GetIO().WantTextInput;
+    return {app_.memory(),
+            app_.state.store,
+            app_.state.toolpaths,
+            loads_,
+            env != nullptr ? &env->input : nullptr,
+            taken,
+            static_cast<std::uint64_t>(ImGui::GetFrameCount()),
+            ImGui::GetIO().DeltaTime};
+  }
+  MyApp& app_;
+  sim::SimLoadServices& loads_;
+  widgets::Rect area_;
+};
+
+}  // namespace
+
+void show_simulate_tab(MyApp& app, sim::SimLoadServices& loads, const widgets::Rect& area) {
+  if (const FrameEnvironment* env = app.frame_environment()) {
+    const bool laser = app.state.store.project.machine_type == core_types::machine::MachineType::LaserCutter;
+    if (sim::handle_simulator_view_keys(app.memory(), laser, env->input,
+                                        env->text_field_focused || ImGui::GetIO().WantTextInput)) {
+      repaint_signal::request_repaint();
+    }
+  }
+  ProjectSimulatorViews views(app, loads, area);
+  canvas::run_simulate_tab(app.memory(), app.state.store.project.machine_type, app.toolpath_panel_open, app.state.ui,
+                           views);
 }
 
 }  // namespace app::sim_ui

@@ -8,6 +8,9 @@
 
 #include "app/model/sim/simulator_pane.hpp"
 
+namespace app {
+class MyApp;
+}
 namespace app::widgets {
 class Region;
 struct Rect;
@@ -64,5 +67,9 @@ void show_material_removal(widgets::Region& ui, SimulatorFrame& frame, const wid
 // `save`) when an arrangement was picked or a divider drag ended.
 void show_cnc_simulate(widgets::Region& ui, SimulatorFrame& frame, core::settings::AppSettings& settings,
                        const std::function<void()>& save);
+
+// The Simulate tab's body: the laser simulator or the CNC simulation, by
+// the project's machine, over `area`.
+void show_simulate_tab(MyApp& app, sim::SimLoadServices& loads, const widgets::Rect& area);
 
 }  // namespace app::sim_ui

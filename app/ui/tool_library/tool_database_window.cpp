@@ -17,9 +17,9 @@
 #include "app/model/tool_library/details_text.hpp"
 #include "app/model/widgets/keyboard_shortcuts.hpp"
 #include "app/platform/app_paths.hpp"
-#include "app/ui/app_screens.hpp"
 #include "app/ui/theme/theme.hpp"
 #include "app/ui/tool_library/tool_illustration.hpp"
+#include "app/ui/widgets/item_notes.hpp"
 #include "app/ui/widgets/painter.hpp"
 
 namespace app::tool_library_ui {
@@ -68,7 +68,7 @@ bool text_row(const char* label, std::string& text, int decimals, const char* un
   ImGui::SetNextItemWidth(170);
   ImGui::PushID(label);
   bool changed = ImGui::InputText("##v", &text);
-  if (control) app_screens::note_last_item(control);
+  if (control) widgets::note_last_item(control);
   ImGui::PopID();
   if (unit && *unit) {
     ImGui::SameLine();
@@ -92,13 +92,13 @@ bool manufacturer_select(const char* id, std::string& current, const std::vector
     ImGui::SetNextItemWidth(std::max(list_width - 24.0f - ImGui::GetStyle().ItemSpacing.x, 60.0f));
     const bool entered =
         ImGui::InputTextWithHint("##new", "New", &entry, ImGuiInputTextFlags_EnterReturnsTrue);
-    app_screens::note_last_item("tool_db_manufacturer_new");
+    widgets::note_last_item("tool_db_manufacturer_new");
     ImGui::SameLine();
     const std::optional<std::string> typed = tl::manufacturer_from_entry(entry, listed);
     ImGui::BeginDisabled(!typed);
     const bool plus = ImGui::Button("+", ImVec2(24, 0));
     ImGui::EndDisabled();
-    app_screens::note_last_item("tool_db_manufacturer_add");
+    widgets::note_last_item("tool_db_manufacturer_add");
     if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {
       widgets::frame_context().show_tooltip("Add this manufacturer");
     }
@@ -176,7 +176,7 @@ void show_details(tl::ToolDatabaseDialog& state, std::optional<tl::ToolKey>& dup
                             state.edit_manufacturer_entry, 170)) {
       manufacturer = picked;
     }
-    app_screens::note_last_item("tool_db_manufacturer");
+    widgets::note_last_item("tool_db_manufacturer");
     number = text_row("Tool number", state.edit_tool_number, -1, nullptr);
     ImGui::TableNextRow();
     ImGui::TableNextColumn();
@@ -308,7 +308,7 @@ void show_details(tl::ToolDatabaseDialog& state, std::optional<tl::ToolKey>& dup
   }
   ImGui::Dummy(ImVec2(0, 8));
   if (ImGui::Button("Duplicate")) duplicate_request = key;
-  app_screens::note_last_item("tool_db_duplicate");
+  widgets::note_last_item("tool_db_duplicate");
   if (ImGui::IsItemHovered()) widgets::frame_context().show_tooltip("Make a new tool from these settings");
   if (state.selected_tool && !state.selected_tool->user_added && state.selected_section) {
     if (auto builtin = tl::default_tool(key.category, key.section, state.selected_tool->name)) {
@@ -356,14 +356,14 @@ void show_list(tl::ToolDatabaseDialog& state, const tl::Role& role, float height
       if (ImGui::BeginTabItem(c.name.c_str(), nullptr, was_current ? flags : ImGuiTabItemFlags_None)) {
         ImGui::EndTabItem();
       }
-      app_screens::note_last_item(("tool_db_category_" + c.name).c_str());
+      widgets::note_last_item(("tool_db_category_" + c.name).c_str());
       if (ImGui::IsItemClicked()) state.current_category = c.name;
     }
     ImGui::EndTabBar();
   }
   ImGui::SetNextItemWidth(260);
   ImGui::InputTextWithHint("##tool_db_search", "Search tools", &state.search_text);
-  app_screens::note_last_item("tool_db_search");
+  widgets::note_last_item("tool_db_search");
 
   ImGui::BeginChild("tool_db_list", ImVec2(260, height - 70), false);
   const std::string query = tl::search_query(state.search_text);
@@ -393,7 +393,7 @@ void show_list(tl::ToolDatabaseDialog& state, const tl::Role& role, float height
           state.selected_section = tl::SectionKey{category->name, section.name};
         }
         ImGui::EndDisabled();
-        app_screens::note_last_item(("tool_db_row_" + std::to_string(row++)).c_str());
+        widgets::note_last_item(("tool_db_row_" + std::to_string(row++)).c_str());
         if (!usable && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {
           widgets::frame_context().show_tooltip(tl::role_message(role));
         }
@@ -437,7 +437,7 @@ bool form_text_row(const std::string& label, std::string& text, const char* cont
   ImGui::TableNextColumn();
   ImGui::SetNextItemWidth(160);
   const bool changed = ImGui::InputText(("##" + std::string(control)).c_str(), &text);
-  app_screens::note_last_item(control);
+  widgets::note_last_item(control);
   return changed;
 }
 
@@ -459,12 +459,12 @@ std::optional<std::size_t> form_combo(const char* control, float width, const st
     for (std::size_t i = 0; i < lines.size(); ++i) {
       ImGui::PushID(static_cast<int>(i));
       if (ImGui::Selectable(lines[i].c_str(), current == i)) chosen = i;
-      app_screens::note_last_item((std::string(control) + "_item_" + lines[i]).c_str());
+      widgets::note_last_item((std::string(control) + "_item_" + lines[i]).c_str());
       ImGui::PopID();
     }
     ImGui::EndCombo();
   }
-  app_screens::note_last_item(control);
+  widgets::note_last_item(control);
   return chosen;
 }
 
@@ -549,7 +549,7 @@ void show_add_tool_form(tl::ToolDatabaseDialog& state) {
     ImGui::Dummy(ImVec2(0, 4));
   }
   if (ImGui::Button("Cancel")) state.add_tool_open = false;
-  app_screens::note_last_item("add_tool_cancel");
+  widgets::note_last_item("add_tool_cancel");
   ImGui::SameLine();
   ImGui::BeginDisabled(problem.has_value());
   if (ImGui::Button("Add")) (void)tl::add_new_tool(state);
@@ -601,7 +601,7 @@ void show_add_section(tl::ToolDatabaseDialog& state) {
     state.add_section_open = false;
   }
   ImGui::EndDisabled();
-  app_screens::note_last_item("add_group_add");
+  widgets::note_last_item("add_group_add");
   ImGui::End();
 }
 
@@ -677,10 +677,10 @@ ToolLibraryDialog::Result show_tool_database(tl::ToolDatabaseDialog& state, MyAp
     ImGui::Separator();
 
     if (ImGui::Button("Add tool")) tl::open_add_tool_form(state);
-    app_screens::note_last_item("tool_db_add_tool");
+    widgets::note_last_item("tool_db_add_tool");
     ImGui::SameLine();
     if (ImGui::Button("Add group")) state.add_section_open = true;
-    app_screens::note_last_item("tool_db_add_group");
+    widgets::note_last_item("tool_db_add_group");
     ImGui::SameLine();
     const float right = ImGui::GetWindowContentRegionMax().x;
     if (role.from_toolpath) {
@@ -698,7 +698,7 @@ ToolLibraryDialog::Result show_tool_database(tl::ToolDatabaseDialog& state, MyAp
       ImGui::SetCursorPosX(right - 60);
       if (ImGui::Button("Done")) action = Action::close;
     }
-    app_screens::note_last_item(role.from_toolpath ? "tool_db_select" : "tool_db_done");
+    widgets::note_last_item(role.from_toolpath ? "tool_db_select" : "tool_db_done");
   }
   ImGui::End();
 

@@ -11,13 +11,13 @@
 #include "app/model/slots/welcome_slots.hpp"
 #include "app/model/welcome/new_project_form.hpp"
 #include "app/model/widgets/keyboard_shortcuts.hpp"
-#include "app/ui/app_screens.hpp"
-#include "app/ui/stock_drawings.hpp"
 #include "app/ui/theme/theme.hpp"
 #include "app/ui/welcome/illustrations.hpp"
+#include "app/ui/welcome/stock_drawings.hpp"
 #include "app/ui/welcome/welcome_widgets.hpp"
 #include "app/ui/widgets/buttons.hpp"
 #include "app/ui/widgets/fields.hpp"
+#include "app/ui/widgets/item_notes.hpp"
 #include "app/ui/widgets/painter.hpp"
 #include "app/ui/widgets/tabs.hpp"
 
@@ -285,7 +285,7 @@ std::uint8_t NewProjectScreenPanel::show_create_new_project(MyApp& app) {
                     u32(visuals().noninteractive.bg_stroke.color), 1.0f);
     }
     splitter.Merge(list);
-    app_screens::note_last_item("new_project_card");
+    widgets::note_last_item("new_project_card");
   }
   ImGui::End();
   return result;

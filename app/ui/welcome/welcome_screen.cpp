@@ -19,11 +19,11 @@
 #include "app/model/welcome/splash_layout.hpp"
 #include "app/platform/app_icon.hpp"
 #include "app/platform/system_opener.hpp"
-#include "app/ui/app_screens.hpp"
 #include "app/ui/theme/theme.hpp"
 #include "app/ui/welcome/project_card.hpp"
 #include "app/ui/welcome/welcome_widgets.hpp"
 #include "app/ui/widgets/buttons.hpp"
+#include "app/ui/widgets/item_notes.hpp"
 #include "app/ui/widgets/tabs.hpp"
 #include "app/ui/widgets/text_fit.hpp"
 #include "core/document/settings/version_note.hpp"
@@ -89,7 +89,7 @@ bool icon_button(const char* name, const std::string& text, Icon icon, float wid
   const ImVec2 min = ImGui::GetCursorScreenPos();
   const ImVec2 size(width, 24.0f);
   const bool clicked = ImGui::InvisibleButton(name, size);
-  app_screens::note_last_item(name);
+  widgets::note_last_item(name);
   const bool hovered = ImGui::IsItemHovered();
   if (hovered) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
   const ImVec2 max(min.x + size.x, min.y + size.y);
@@ -120,7 +120,7 @@ RowAction recent_row(std::size_t index, const fs::path& path, const std::string&
   const std::string id = "recent_row_" + std::to_string(index);
   ImGui::InvisibleButton(id.c_str(), size);
   const bool clicked = ImGui::IsItemClicked(ImGuiMouseButton_Left);
-  app_screens::note_last_item(("welcome_" + id).c_str());
+  widgets::note_last_item(("welcome_" + id).c_str());
   const bool hovered = ImGui::IsItemHovered();
   RowAction action = RowAction::nothing;
   if (ImGui::IsItemVisible()) {
@@ -252,7 +252,7 @@ std::uint8_t WelcomeScreenPanel::show_welcome_screen(MyApp& app) {
       if (chosen != kStayOnScreen) result = chosen;
     }
     ImGui::EndChild();
-    app_screens::note_last_item("welcome_sidebar");
+    widgets::note_last_item("welcome_sidebar");
 
     ImGui::SetCursorScreenPos(ImVec2(pos.x + kHeroLeftInset, pos.y));
     if (ImGui::BeginChild("welcome_main", ImVec2(size.x - kHeroLeftInset, size.y), false,
@@ -313,7 +313,7 @@ std::uint8_t WelcomeScreenPanel::show_sidebar(MyApp& app, float height) {
       const ImVec2 extent = text_size(11.0f, "Clear");
       ImGui::SetCursorScreenPos(ImVec2(row.x + w - extent.x, row.y));
       if (ImGui::InvisibleButton("welcome_clear_recent", extent)) pending_ = Pending{Pending::Kind::clear_recent, {}};
-      app_screens::note_last_item("welcome_clear_recent");
+      widgets::note_last_item("welcome_clear_recent");
       if (ImGui::IsItemHovered()) {
         ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
         ImGui::SetTooltip("Clear the recent projects list (the files are kept).");

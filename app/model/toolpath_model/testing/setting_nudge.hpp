@@ -2,7 +2,7 @@
 // Test help: a setting's value moved off what it holds, whatever its type:
 // a switch flipped, a number raised by 0.75 (a length stays positive, so no
 // fallback takes it back), a count raised by 3, another choice, a longer
-// text, a longer fluting ramp.
+// text, a longer fluting ramp, more contrast.
 
 #include <string>
 #include <type_traits>
@@ -23,6 +23,8 @@ void nudge(V& value) {
     value += " (changed)";
   } else if constexpr (std::is_same_v<V, core::project_store::FlutingSettings>) {
     value.ramp_length += 0.75f;
+  } else if constexpr (std::is_same_v<V, core::image_adjust::ImageAdjust>) {
+    value.contrast += 0.75f;
   } else {
     static_assert(std::is_enum_v<V>, "a setting of a type the nudge does not know");
     // Every choice of the settings has at least two values.

@@ -1,4 +1,4 @@
-#include "app/ui/program_window.hpp"
+#include "app/ui/shell/program_window.hpp"
 
 #include <GLFW/glfw3.h>
 #include <imgui.h>
@@ -57,17 +57,17 @@
 #include "app/platform/curl_transport.hpp"
 #include "app/platform/native_dialogs.hpp"
 #include "app/platform/system_opener.hpp"
-#include "app/ui/app_screens.hpp"
-#include "app/ui/glfw_input.hpp"
-#include "app/ui/in_app_dialogs.hpp"
 #include "app/ui/project_screen/project_screen_view.hpp"
+#include "app/ui/shell/app_screens.hpp"
+#include "app/ui/shell/glfw_input.hpp"
+#include "app/ui/shell/in_app_dialogs.hpp"
+#include "app/ui/shell/x11_drop.hpp"
 #include "app/ui/theme/theme.hpp"
 #include "app/ui/tool_library/tool_database_window.hpp"
 #include "app/ui/updates/update_dialogs.hpp"
 #include "app/ui/welcome/new_project_screen.hpp"
 #include "app/ui/welcome/welcome_screen.hpp"
 #include "app/ui/widgets/cursor.hpp"
-#include "app/ui/x11_drop.hpp"
 #include "core/document/settings/version_note.hpp"
 
 namespace app {

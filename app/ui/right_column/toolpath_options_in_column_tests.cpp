@@ -13,15 +13,15 @@
 #include "app/model/slots/project_screen_slots.hpp"
 #include "app/model/slots/right_column_slots.hpp"
 #include "app/model/toolpath_panel/panel_temps.hpp"
-#include "app/ui/toolpath_panel/testing/column_fixture.hpp"
+#include "app/ui/right_column/testing/column_fixture.hpp"
 #include "core/shapes/testing/shape_makers.hpp"
 
-namespace toolpath_options_tests {
+namespace toolpath_options_in_column_tests {
 
 using app::ui_memory::Id;
 
 // The right column with its own panels, the toolpath panel open.
-struct Column : app::toolpath_panel_view::testing::ColumnFixture {
+struct Column : app::right_column_view::testing::ColumnFixture {
   Column() {
     width = 280.0f;
     f.toolpath_panel_open = true;
@@ -182,4 +182,4 @@ TEST(ToolpathOptionsView, ALiveChangeReachesTheRecordInItsFrameUnderANewStamp) {
   EXPECT_EQ(e.stamp(), changed) << "the change is taken once";
 }
 
-}  // namespace toolpath_options_tests
+}  // namespace toolpath_options_in_column_tests

@@ -1,4 +1,4 @@
-#include "app/ui/in_app_dialogs.hpp"
+#include "app/ui/shell/in_app_dialogs.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/ui/glfw_input.hpp"
+#include "app/ui/shell/glfw_input.hpp"
 
 #include <GLFW/glfw3.h>
 

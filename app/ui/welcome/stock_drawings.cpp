@@ -1,4 +1,4 @@
-#include "app/ui/stock_drawings.hpp"
+#include "app/ui/welcome/stock_drawings.hpp"
 
 #include <imgui.h>
 

@@ -1,4 +1,4 @@
-#include "app/ui/app_screens.hpp"
+#include "app/ui/shell/app_screens.hpp"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -6,18 +6,10 @@
 #include <algorithm>
 #include <string>
 
-#include "app/model/shell/test_state.hpp"
 #include "app/model/widgets/keyboard_shortcuts.hpp"
 #include "app/ui/theme/theme.hpp"
 
 namespace app::app_screens {
-namespace {
-
-void note_rect(const char* name, ImVec2 min, ImVec2 max) {
-  test_state::note_control(name, {min.x, min.y, max.x - min.x, max.y - min.y});
-}
-
-}  // namespace
 
 void ImGuiStyleTarget::apply_theme(core::settings::Theme theme) {
   theme::apply_style_for_theme(theme == core::settings::Theme::Light);
@@ -34,10 +26,6 @@ void select_text_on_tab_focus(ui_memory::UiMemory& memory, const input::InputSna
     return;
   }
   if (ImGuiInputTextState* state = ImGui::GetInputTextState(active)) state->SelectAll();
-}
-
-void note_last_item(const char* name) {
-  if (test_state::recording()) note_rect(name, ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
 }
 
 }  // namespace app::app_screens

@@ -13,13 +13,13 @@
 #include "app/model/slots/toolpath_panel_slots.hpp"
 #include "app/model/toolpath_panel/panel_temps.hpp"
 #include "app/model/toolpath_panel/vector_selection.hpp"
+#include "app/ui/right_column/testing/column_fixture.hpp"
 #include "app/ui/toolpath_panel/laser_section_view.hpp"
 #include "app/ui/toolpath_panel/tabs_section_view.hpp"
-#include "app/ui/toolpath_panel/testing/column_fixture.hpp"
 #include "app/ui/toolpath_panel/vector_selection_view.hpp"
 #include "core/shapes/testing/shape_makers.hpp"
 
-namespace panel_groups_view_tests {
+namespace panel_groups_in_column_tests {
 
 using app::toolpath_panel::Setting;
 using app::toolpath_panel::Temp;
@@ -28,7 +28,7 @@ using app::ui_memory::Id;
 using core_types::units::Unit;
 
 // The right column with the panel open on a new toolpath of `mode`.
-struct Panel : app::toolpath_panel_view::testing::ColumnFixture {
+struct Panel : app::right_column_view::testing::ColumnFixture {
   Unit unit;
 
   Panel(std::string_view mode, Unit project_unit = Unit::Millimeter, bool laser_project = false)
@@ -196,7 +196,7 @@ TEST(PanelGroupsView, ResetAdjustmentsIsOfferedUntilTheAdjustmentsAreBackAtZero)
   EXPECT_TRUE(p.controls.contains("laser_image_white_threshold"));
   ASSERT_TRUE(p.controls.contains("laser_image_reset_adjustments"));
   p.click("laser_image_reset_adjustments");
-  EXPECT_EQ(p.read<core::image_adjust::ImageAdjust>(Temp::laser_image_adjust, {1.0f, 1.0f, 1.0f}),
+  EXPECT_EQ(p.read<core::image_adjust::ImageAdjust>(Setting::laser_image_adjust, {1.0f, 1.0f, 1.0f}),
             core::image_adjust::ImageAdjust{});
   EXPECT_FALSE(p.controls.contains("laser_image_reset_adjustments"));
 }
@@ -281,4 +281,4 @@ TEST(PanelGroupsView, ShapesImportedTogetherShowOneGroupHeader) {
   EXPECT_FALSE(p.painted_starting("1. ")) << "no numbered rows, and the header starts closed";
 }
 
-}  // namespace panel_groups_view_tests
+}  // namespace panel_groups_in_column_tests

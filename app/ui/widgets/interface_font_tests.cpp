@@ -8,8 +8,10 @@
 #include "app/ui/theme/interface_font_file.hpp"
 #include "app/ui/widgets/headless_ui.hpp"
 
+// The theme's interface font as it stands in the one atlas the headless
+// contexts of the widget tests share.
 namespace app::theme {
-namespace theme_tests {
+namespace interface_font_tests {
 
 // Every built size of the interface font draws the symbols the interface
 // writes with a glyph of their own, not the "?" that stands for a missing
@@ -94,5 +96,5 @@ TEST(InterfaceFont, TheSizesTheFirstScreensLackAreAddedLaterToTheSameAtlas) {
   EXPECT_TRUE(font_frame_may_be_shown());
 }
 
-}  // namespace theme_tests
+}  // namespace interface_font_tests
 }  // namespace app::theme

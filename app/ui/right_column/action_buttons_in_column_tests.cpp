@@ -13,21 +13,21 @@
 #include "app/model/toolpath_panel/panel_entry.hpp"
 #include "app/model/toolpath_panel/testing/recording_tools_book.hpp"
 #include "app/model/toolpath_panel/warmup_jobs.hpp"
-#include "app/ui/toolpath_panel/testing/column_fixture.hpp"
+#include "app/ui/right_column/testing/column_fixture.hpp"
 #include "app/ui/widgets/painter.hpp"
 #include "core/shapes/testing/shape_makers.hpp"
 
-namespace action_buttons_tests {
+namespace action_buttons_in_column_tests {
 
 using app::ui_memory::Id;
 
 // The right column with the toolpath panel open on a profile of one square.
-struct Column : app::toolpath_panel_view::testing::ColumnFixture {
+struct Column : app::right_column_view::testing::ColumnFixture {
   app::toolpath_panel::testing::RecordingToolsBook book;
 
   Column() {
     panels.recent_tools = &book;
-    book.settings.recent_tools.push_back(app::toolpath_panel_view::testing::six_mm_end_mill());
+    book.settings.recent_tools.push_back(app::right_column_view::testing::six_mm_end_mill());
     f.project().drawing().add_shape(core::drawing::testing::square(0, 0, 20), f.project().undo_manager());
   }
   void open(std::optional<std::string> edited = std::nullopt) {
@@ -117,4 +117,4 @@ TEST(ActionButtons, TheLinkedSheetsSwitchNamesTheOtherSheets) {
   EXPECT_TRUE(c.painted("Also update on Sheet 2"));
 }
 
-}  // namespace action_buttons_tests
+}  // namespace action_buttons_in_column_tests

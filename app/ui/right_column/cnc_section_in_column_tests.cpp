@@ -20,25 +20,25 @@
 #include "app/model/toolpath_panel/testing/recording_tools_book.hpp"
 #include "app/model/toolpath_panel/tool_choice.hpp"
 #include "app/ui/right_column/right_column_host.hpp"
+#include "app/ui/right_column/testing/column_fixture.hpp"
 #include "app/ui/toolpath_panel/operation_sections_view.hpp"
-#include "app/ui/toolpath_panel/testing/column_fixture.hpp"
 #include "app/ui/widgets/headless_ui.hpp"
 #include "core/shapes/testing/shape_makers.hpp"
 
-namespace cnc_section_view_tests {
+namespace cnc_section_in_column_tests {
 
 using app::toolpath_panel::Setting;
 using app::toolpath_panel::Temp;
 using app::toolpath_panel::TempName;
 using app::toolpath_panel::ToolSetting;
-using app::toolpath_panel_view::testing::six_mm_end_mill;
+using app::right_column_view::testing::six_mm_end_mill;
 using app::ui_memory::Id;
 using app::widgets::HeadlessUi;
 using app::widgets::Region;
 using core_types::units::Unit;
 
 // The right column with the toolpath panel open on a new toolpath.
-struct Panel : app::toolpath_panel_view::testing::ColumnFixture {
+struct Panel : app::right_column_view::testing::ColumnFixture {
   app::toolpath_panel::testing::RecordingToolsBook book;
 
   explicit Panel(std::string_view mode) {
@@ -122,8 +122,8 @@ TEST(CncSectionView, ThePassesNoteCountsThePartPass) {
     Panel p(c.mode);
     p.frame();
     p.tool("Cutter", 3.0f, c.step_down);
-    p.temp<float>(Temp::start_depth, 0.0f);
-    p.temp<float>(Temp::finish_depth, 10.0f);
+    p.temp<float>(Setting::start_depth, 0.0f);
+    p.temp<float>(Setting::finish_depth, 10.0f);
     p.frame();
     p.frame();
     EXPECT_EQ(p.painted("Material thickness requires 4 passes"), c.shown) << c.mode << " " << c.step_down;
@@ -142,7 +142,7 @@ TEST(CncSectionView, AFinishDepthOfZeroIsWarnedOfUnderTheDepths) {
     p.frame();
     p.frame();
     EXPECT_EQ(p.controls.contains("toolpath_zero_depth_warning"), c.shown) << c.mode;
-    p.temp<float>(Temp::finish_depth, 3.0f);
+    p.temp<float>(Setting::finish_depth, 3.0f);
     p.frame();
     p.frame();
     EXPECT_FALSE(p.controls.contains("toolpath_zero_depth_warning")) << c.mode;
@@ -212,7 +212,7 @@ TEST(CncSectionView, TheInsideCircleWarningCountsCirclesTheToolCannotCircle) {
   p.select({core::drawing::testing::circle(0, 0, 3), core::drawing::testing::circle(20, 0, 5)});
   p.frame();
   p.tool("6 mm end mill", 6.0f, 1.0f);
-  p.temp<app::toolpath_model::ProfileType>(Temp::profile_type, app::toolpath_model::ProfileType::Inside);
+  p.temp<app::toolpath_model::ProfileType>(Setting::profile_type, app::toolpath_model::ProfileType::Inside);
   p.frame();
   p.frame();
   const std::vector<std::string> texts = p.ui.painter().texts();
@@ -265,7 +265,7 @@ TEST(CncSectionView, TheDirectionPictureNeedsRoomAndOneOrientation) {
     b.points = c.mixed ? cw : ccw;
     p.select({core::drawing::Shape("a", 0, a), core::drawing::Shape("b", 0, b)});
     p.frame();
-    p.temp<app::toolpath_model::ProfileType>(Temp::profile_type, app::toolpath_model::ProfileType::OnLine);
+    p.temp<app::toolpath_model::ProfileType>(Setting::profile_type, app::toolpath_model::ProfileType::OnLine);
     p.frame();
     p.frame();
     EXPECT_EQ(p.controls.contains("toolpath_direction_diagram"), c.picture) << c.width << " " << c.mixed;
@@ -626,4 +626,4 @@ TEST(OperationGroupsPictures, FluteProfileLineAndDashedLevels) {
   EXPECT_TRUE(hidden.of_kind(app::widgets::Shape::Kind::polyline).empty());
 }
 
-}  // namespace cnc_section_view_tests
+}  // namespace cnc_section_in_column_tests

@@ -1,4 +1,4 @@
-#include "app/ui/x11_drop.hpp"
+#include "app/ui/shell/x11_drop.hpp"
 
 #include <GLFW/glfw3.h>
 #include <X11/Xatom.h>

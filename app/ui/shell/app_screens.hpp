@@ -20,7 +20,4 @@ class ImGuiStyleTarget final : public StyleTarget {
 // whole text selected.
 void select_text_on_tab_focus(ui_memory::UiMemory& memory, const input::InputSnapshot& input);
 
-// Notes the last item's rectangle under `name` for the test state hook.
-void note_last_item(const char* name);
-
 }  // namespace app::app_screens

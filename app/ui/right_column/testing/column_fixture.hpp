@@ -17,7 +17,7 @@
 #include "app/ui/widgets/headless_ui.hpp"
 #include "core/document/settings/app_settings.hpp"
 
-namespace app::toolpath_panel_view::testing {
+namespace app::right_column_view::testing {
 
 // A 6 mm end mill as the recent tools list holds it.
 inline core::settings::RecentTool six_mm_end_mill() {
@@ -77,4 +77,4 @@ struct ColumnFixture {
   }
 };
 
-}  // namespace app::toolpath_panel_view::testing
+}  // namespace app::right_column_view::testing

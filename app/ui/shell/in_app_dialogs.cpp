@@ -1,4 +1,4 @@
-#include "app/ui/in_app_dialogs.hpp"
+#include "app/ui/shell/in_app_dialogs.hpp"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/ui/app_screens.hpp"
+#include "app/ui/widgets/item_notes.hpp"
 
 namespace app::in_app_dialogs {
 namespace {
@@ -74,7 +74,7 @@ int InAppDialogs::show(std::string_view title, std::string_view text, const std:
       for (std::size_t i = 0; i < buttons.size(); ++i) {
         if (i > 0) ImGui::SameLine();
         if (ImGui::Button(buttons[i], ImVec2(96.0f, 0.0f))) answer = static_cast<int>(i);
-        app_screens::note_last_item((std::string("dialog_button_") + buttons[i]).c_str());
+        widgets::note_last_item((std::string("dialog_button_") + buttons[i]).c_str());
       }
       if (entered) answer = 0;
       if (answer < 0 && input.escape_pressed()) answer = dismissed;
