@@ -8,7 +8,7 @@
 #include <utility>
 #include <variant>
 
-#include "core/document/undo/one_step.hpp"
+#include "app/model/screen_state/project_edit.hpp"
 
 namespace app::canvas::clipboard {
 
@@ -162,7 +162,7 @@ void perform_paste(ui_memory::UiMemory& memory, core::project_store::ProjectStor
   std::vector<std::string> taken = names_of(project.drawing().shapes());
   const std::size_t first = project.drawing().shapes().size();
   // The pasted shapes are one undo step.
-  core::undo_manager::record_as_one_step(project.undo_manager(), [&] {
+  project_screen::edit_project(project, memory, project_screen::Changed::project, [&] {
     for (Shape& shape : to_paste) {
       const std::string source_name = shape.name;
       std::string name = shape.name;
@@ -175,8 +175,8 @@ void perform_paste(ui_memory::UiMemory& memory, core::project_store::ProjectStor
       groups.apply(pasted);
       toolpath_sync::add_shape_maybe_duplicating_raster_toolpath(store, source_name, std::move(pasted), toolpaths);
     }
+    return true;
   });
-  project.has_unsaved_changes = true;
   select_range(memory, primary, first, project.drawing().shapes().size());
   memory.set<std::vector<Shape>>(slots::copied_shapes, std::move(next_copy));
   memory.set<std::size_t>(slots::copied_shapes_sheet, sheet);
@@ -196,7 +196,7 @@ void perform_duplicate(ui_memory::UiMemory& memory, core::project_store::Project
   std::vector<std::string> taken = names_of(project.drawing().shapes());
   GroupRenumbering groups(project.drawing(), project.drawing().qr_code_groups);
   // The copies are one undo step.
-  core::undo_manager::record_as_one_step(project.undo_manager(), [&] {
+  project_screen::edit_project(project, memory, project_screen::Changed::project, [&] {
     for (const std::size_t i : indices) {
       Shape copy = project.drawing().shapes()[i];
       const std::string source_name = copy.name;
@@ -208,8 +208,8 @@ void perform_duplicate(ui_memory::UiMemory& memory, core::project_store::Project
       groups.apply(copy);
       toolpath_sync::add_shape_maybe_duplicating_raster_toolpath(store, source_name, std::move(copy), toolpaths);
     }
+    return true;
   });
-  project.has_unsaved_changes = true;
   select_range(memory, primary, count, project.drawing().shapes().size());
 }
 
@@ -234,11 +234,11 @@ bool delete_shapes(ui_memory::UiMemory& memory, core::project_store::Project& pr
   indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
   if (indices.empty()) return false;
 
-  core::undo_manager::record_as_one_step(project.undo_manager(), [&] {
+  project_screen::edit_project(project, memory, project_screen::Changed::toolpaths, [&] {
     for (auto it = indices.rbegin(); it != indices.rend(); ++it) remove(*it);
+    return true;
   });
 
-  project.has_unsaved_changes = true;
   ui.primary_shape.reset();
   ui.selected_shape.reset();
   memory.remove(slots::canvas_selected_indices);

@@ -75,8 +75,9 @@ using ShapeRemover = std::function<void(std::size_t)>;
 // Deletes the shapes of `indices` that exist, highest index first, each
 // through `remove`, and folds their undo steps into one, so that one undo
 // brings them all back. Then nothing is selected: the canvas selection, the
-// primary shape and the selected shape are cleared, and the project is
-// marked changed. False, and nothing changed, when no index names a shape.
+// primary shape and the selected shape are cleared, the project is marked
+// changed and the toolpaths follow. False, and nothing changed, when no
+// index names a shape.
 bool delete_shapes(ui_memory::UiMemory& memory, core::project_store::Project& project, state::UiState& ui,
                    std::vector<std::size_t> indices, const ShapeRemover& remove);
 

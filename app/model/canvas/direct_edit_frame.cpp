@@ -10,6 +10,7 @@
 #include "app/model/canvas/node_edit.hpp"
 #include "app/model/canvas/tab_placement.hpp"
 #include "app/model/canvas/trim_tool.hpp"
+#include "app/model/screen_state/project_edit.hpp"
 #include "app/model/settings/state_manager.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
@@ -26,8 +27,7 @@ float horizontal_scale(const CoordinateTransformer& t) {
 }
 
 void mark_changed(DirectEditDeps deps) {
-  deps.store.project.has_unsaved_changes = true;
-  deps.memory.set(slots::toolpaths_updated, true);
+  project_screen::finish_edit(deps.store.project, deps.memory, project_screen::Changed::toolpaths);
 }
 
 std::vector<std::size_t> effective_selection(const DirectEditDeps& deps) {
@@ -54,7 +54,7 @@ void run_fillet_mode(CanvasFrameContext& ctx, DirectEditDeps deps) {
   fillet_pick::GfxCornerDetection detection;
   if (fillet_pick::handle_fillet_mode(in, detection, deps.memory, project.drawing(), project.undo_manager(),
                                       ctx.transformer, deps.ui.primary_shape)) {
-    project.has_unsaved_changes = true;
+    project_screen::finish_edit(project, deps.memory, project_screen::Changed::toolpaths);
   }
   if (detection.hovered_corner) ctx.hovered_fillet_corner = detection.hovered_corner->position;
   if (detection.hovered_edge_side) {

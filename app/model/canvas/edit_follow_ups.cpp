@@ -8,6 +8,7 @@
 #include "app/model/drawing_ops/qr_code.hpp"
 #include "app/model/drawing_ops/shape_editor_fields.hpp"
 #include "app/model/screen_state/field_text.hpp"
+#include "app/model/screen_state/project_edit.hpp"
 #include "app/model/settings/state_manager.hpp"
 #include "app/model/shape_geometry/polygon_vertices.hpp"
 #include "app/model/slots/canvas_slots.hpp"
@@ -151,7 +152,7 @@ void after_transform_change(core::project_store::Project& project, state::UiStat
     const std::size_t only[] = {*ui.primary_shape};
     services.sync_qr_code_groups_after_shape_drag(project, only, kOneStep);
   }
-  drawing_ops::selection_records::mark_toolpaths_updated(memory);
+  project_screen::finish_edit(project, memory, project_screen::Changed::toolpaths);
 }
 
 float star_draft_rotation(float parsed, float shape_rotation) {
@@ -180,7 +181,7 @@ void after_shape_drag(core::project_store::Project& project, state::UiState& ui,
   if (!released) return;
   services.sync_raster_image_toolpaths_after_drag(project);
   services.sync_qr_code_groups_after_shape_drag(project, moved, kOneStep);
-  drawing_ops::selection_records::mark_toolpaths_updated(memory);
+  project_screen::finish_edit(project, memory, project_screen::Changed::toolpaths);
 }
 
 void handle_draft_ghost_drag(CanvasFrameContext& ctx, ui_memory::UiMemory& memory,

@@ -73,12 +73,14 @@ class ProjectFollowUpServices final : public EditFollowUpServices {
 void refresh_editor_fields(const core::project_store::Project& project, state::UiState& ui);
 
 // The follow-ups of a transform change; `handle_dragging` says the tool
-// still drags a handle, so the toolpaths wait for its end.
+// still drags a handle, so the project is marked changed and the toolpaths
+// follow at its end.
 void after_transform_change(core::project_store::Project& project, state::UiState& ui, ui_memory::UiMemory& memory,
                             bool handle_dragging, EditFollowUpServices& services);
 
 // The follow-ups of a shape drag frame that moved shapes to the reported
-// centre. The centre fields take 3 decimals whatever the unit.
+// centre; the release marks the project changed and the toolpaths follow.
+// The centre fields take 3 decimals whatever the unit.
 void after_shape_drag(core::project_store::Project& project, state::UiState& ui, ui_memory::UiMemory& memory,
                       std::optional<float> x, std::optional<float> y, std::span<const std::size_t> moved,
                       bool released, EditFollowUpServices& services);

@@ -143,7 +143,7 @@ TEST(EditFollowUps, AStarPolylineFillsTheStarFieldsWithTheUnitsDecimals) {
   EXPECT_EQ(plain.ui.shape_form.radius_text, "");
 }
 
-TEST(EditFollowUps, OnlyATransformThatEndedRefreshesTheToolpaths) {
+TEST(EditFollowUps, OnlyATransformThatEndedMarksTheProjectAndRefreshesTheToolpaths) {
   for (const bool dragging : {true, false}) {
     SCOPED_TRACE(dragging);
     Rig r;
@@ -155,6 +155,7 @@ TEST(EditFollowUps, OnlyATransformThatEndedRefreshesTheToolpaths) {
                  : std::vector<std::string>{"qr draft from installed 3", "raster", "qr groups 1"};
     EXPECT_EQ(r.services.calls, expected);
     EXPECT_EQ(r.toolpaths_updated(), !dragging);
+    EXPECT_EQ(r.project().has_unsaved_changes, !dragging);
   }
 }
 
@@ -168,10 +169,12 @@ TEST(EditFollowUps, AShapeDragWritesTheCentreWithThreeDecimalsEvenInInches) {
   EXPECT_EQ(r.ui.shape_form.y_text, "");
   EXPECT_EQ(r.services.calls, std::vector<std::string>{"qr draft after drag 2 4"});
   EXPECT_FALSE(r.toolpaths_updated());
+  EXPECT_FALSE(r.project().has_unsaved_changes);
   after_shape_drag(r.project(), r.ui, r.memory, 2.0f, 3.0f, moved, true, r.services);
   EXPECT_EQ(r.services.calls, (std::vector<std::string>{"qr draft after drag 2 4", "qr draft after drag 2 4",
                                                         "raster", "qr groups 2"}));
   EXPECT_TRUE(r.toolpaths_updated());
+  EXPECT_TRUE(r.project().has_unsaved_changes);
 }
 
 TEST(EditFollowUps, StarDraftRotationIsReducedBelowAWholeTurn) {

@@ -7,6 +7,7 @@
 #include "app/model/canvas/rulers.hpp"
 #include "app/model/canvas/selection_interactions.hpp"
 #include "app/model/canvas/snapping.hpp"
+#include "app/model/screen_state/project_edit.hpp"
 #include "app/model/settings/state_manager.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "core/document/project/project.hpp"
@@ -219,11 +220,14 @@ void handle_guideline_interactions(CanvasFrameContext& ctx, ui_memory::UiMemory&
     }
   }
   if (ctx.primary_released) {
-    if (const auto original = memory.get<Guideline>(slots::guideline_drag_original); original && !(*original == g))
-      project.undo_manager().add_guideline_moved_action(*ui.selected_guideline, *original, g);
+    const std::optional<Guideline> original = memory.get<Guideline>(slots::guideline_drag_original);
+    project_screen::edit_project(project, memory, project_screen::Changed::project, [&] {
+      if (original && !(*original == g))
+        project.undo_manager().add_guideline_moved_action(*ui.selected_guideline, *original, g);
+      return true;
+    });
     memory.set<bool>(slots::guideline_drag_active, false);
     memory.remove(slots::guideline_drag_original);
-    project.has_unsaved_changes = true;
   }
 }
 

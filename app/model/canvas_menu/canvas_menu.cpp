@@ -12,6 +12,7 @@
 #include "app/model/menus/menu_entries.hpp"
 #include "app/model/screen_state/dialog_flags.hpp"
 #include "app/model/screen_state/frame_state.hpp"
+#include "app/model/screen_state/project_edit.hpp"
 #include "app/model/sheets/sheet_requests.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/drawing_ops_slots.hpp"
@@ -176,15 +177,17 @@ bool center_on_canvas(Project& project, UiMemory& memory, const std::vector<std:
   core::undo_manager::UndoManager steps = core::undo_manager::UndoManager::collecting();
   if (!drawing_ops::center_shapes_on_point(project.drawing(), selection, cx, cy, steps)) return false;
   if (steps.undo_stack.empty()) return false;
-  project.undo_manager().add_batch_action(std::move(steps.undo_stack));
-  project.has_unsaved_changes = true;
-  memory.set(slots::toolpaths_updated, true);
-  return true;
+  return project_screen::edit_project(project, memory, project_screen::Changed::toolpaths, [&] {
+    project.undo_manager().add_batch_action(std::move(steps.undo_stack));
+    return true;
+  });
 }
 
 bool group_selection(Project& project, UiMemory& memory, const std::vector<std::size_t>& selection) {
-  if (!project.drawing().assign_vector_group_to_indices(selection, project.undo_manager())) return false;
-  project.has_unsaved_changes = true;
+  const bool grouped = project_screen::edit_project(project, memory, project_screen::Changed::project, [&] {
+    return project.drawing().assign_vector_group_to_indices(selection, project.undo_manager());
+  });
+  if (!grouped) return false;
   std::set<std::size_t> members;
   for (std::size_t index : selection) {
     for (std::size_t member : project.drawing().indices_sharing_vector_group(index)) members.insert(member);
@@ -197,8 +200,10 @@ bool group_selection(Project& project, UiMemory& memory, const std::vector<std::
 bool ungroup_selection(Project& project, UiMemory& memory, const std::vector<std::size_t>& selection) {
   const std::optional<std::uint32_t> group = common_group(project, selection);
   if (!group) return false;
-  project.drawing().clear_vector_group_by_gid(*group, project.undo_manager());
-  project.has_unsaved_changes = true;
+  project_screen::edit_project(project, memory, project_screen::Changed::project, [&] {
+    project.drawing().clear_vector_group_by_gid(*group, project.undo_manager());
+    return true;
+  });
   write_selection(memory, selection);
   return true;
 }

@@ -8,6 +8,7 @@
 #include "app/model/drawing_ops/shape_editor_fields.hpp"
 #include "app/model/drawing_ops/split_text_letters.hpp"
 #include "app/model/drawings_list/layers_rules.hpp"
+#include "app/model/screen_state/project_edit.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
 
 namespace app::canvas_menu {
@@ -64,8 +65,7 @@ std::size_t steps_since(const ProjectStore& store, std::uint64_t first) {
 void finish_selection_move(ProjectStore& store, ui_memory::UiMemory& memory, CanvasMenuServices& services,
                            const std::vector<std::size_t>& selection, std::uint64_t first_step) {
   services.after_selection_moved(store, selection, steps_since(store, first_step));
-  store.project.has_unsaved_changes = true;
-  memory.set(slots::toolpaths_updated, true);
+  project_screen::finish_edit(store.project, memory, project_screen::Changed::toolpaths);
 }
 
 void move_selection_to_layer(ProjectStore& store, ui_memory::UiMemory& memory, CanvasMenuServices& services,
@@ -73,7 +73,7 @@ void move_selection_to_layer(ProjectStore& store, ui_memory::UiMemory& memory, C
   if (services.toolpaths) {
     (void)drawings_list::move_shapes_to_layer(store, *services.toolpaths, memory, selection, layer);
   } else if (store.set_shapes_layer(selection, layer) > 0) {
-    drawing_ops::selection_records::mark_toolpaths_updated(memory);
+    project_screen::finish_edit(store.project, memory, project_screen::Changed::toolpaths);
   }
 }
 

@@ -7,6 +7,7 @@
 #include "app/model/base/number_text.hpp"
 #include "app/model/drawing_ops/arc_helpers.hpp"
 #include "app/model/drawing_ops/qr_code.hpp"
+#include "app/model/screen_state/project_edit.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/drawing_ops_slots.hpp"
 #include "core/document/project/project.hpp"
@@ -128,9 +129,11 @@ bool complete_arc_from_sidebar(UiMemory& memory, std::optional<ArcDraftState>& d
   }
   core::drawing::Drawing& drawing = project.drawing();
   const std::string name = "Arc " + std::to_string(drawing.shapes().size() + 1);
-  drawing.add_arc(name, arc.center_x, arc.center_y, arc.radius, arc.start_angle, arc.end_angle, arc.clockwise,
-                  draft->layer, project.undo_manager());
-  project.has_unsaved_changes = true;
+  project_screen::edit_project(project, memory, project_screen::Changed::project, [&] {
+    drawing.add_arc(name, arc.center_x, arc.center_y, arc.radius, arc.start_angle, arc.end_angle, arc.clockwise,
+                    draft->layer, project.undo_manager());
+    return true;
+  });
   draft.reset();
   remove_arc_input_texts(memory);
   return true;

@@ -7,6 +7,7 @@
 #include "app/model/drawing_ops/qr_code.hpp"
 #include "app/model/drawing_ops/shape_editor_fields.hpp"
 #include "app/model/screen_state/frame_state.hpp"
+#include "app/model/screen_state/project_edit.hpp"
 #include "core/document/project/project.hpp"
 #include "core/shapes/mesh/model.hpp"
 #include "core/shapes/shape.hpp"
@@ -23,9 +24,8 @@ bool apply_shape_change(core::project_store::Project& project, ui_memory::UiMemo
   if (drawing.shapes()[index] == changed) return false;
   if (!drawing.modify_shape(index, changed, project.undo_manager())) return false;
   if (merge) project.undo_manager().merge_last_shape_modifications(index);
-  project.has_unsaved_changes = true;
+  project_screen::finish_edit(project, memory, project_screen::Changed::toolpaths);
   selection_records::select_one(memory, index);
-  selection_records::mark_toolpaths_updated(memory);
   return true;
 }
 
@@ -41,11 +41,12 @@ bool apply_model_change(core::project_store::Project& project, ui_memory::UiMemo
 }
 
 void delete_edited_shape(project_screen::FrameState& frame, std::size_t index, ui_memory::TypedId<bool> flag) {
-  frame.services.delete_drawing_shape_at_index(frame, index);
-  frame.store.project.has_unsaved_changes = true;
+  project_screen::edit_project(frame, project_screen::Changed::toolpaths, [&] {
+    frame.services.delete_drawing_shape_at_index(frame, index);
+    return true;
+  });
   frame.ui.selected_shape.reset();
   frame.memory.set(flag, false);
-  selection_records::mark_toolpaths_updated(frame.memory);
 }
 
 // ---- Model editor ---------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "app/model/base/number_text.hpp"
+#include "app/model/screen_state/project_edit.hpp"
 #include "app/model/slots/drawing_ops_slots.hpp"
 #include "core_types/blank_text.hpp"
 #include "core_types/number_text.hpp"
@@ -271,7 +272,7 @@ bool nest_now(ui_memory::UiMemory& memory, core::project_store::ProjectStore& st
   toolpath_sync::save_toolpaths_to_project(store, toolpaths);
   apply_nest(store.project, *frame.plan, turner);
   toolpath_sync::sync_project_toolpaths(store, toolpaths);
-  store.project.has_unsaved_changes = true;
+  project_screen::finish_edit(store.project, memory, project_screen::Changed::toolpaths);
   close_nest_panel(memory);
   return true;
 }

@@ -14,6 +14,7 @@
 #include "app/model/drawing_ops/shape_editor_fields.hpp"
 #include "app/model/drawing_ops/text_draft.hpp"
 #include "app/model/drawing_ops/wrap_text.hpp"
+#include "app/model/screen_state/project_edit.hpp"
 #include "app/model/shape_geometry/shape_bounds.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/drawing_ops_slots.hpp"
@@ -248,7 +249,7 @@ bool create_text_from_draft(UiMemory& memory, Project& project, std::optional<Te
   edit_text_live::clear(memory);
   draft.reset();
   end_wrap_picking(memory);
-  project.has_unsaved_changes = true;
+  project_screen::finish_edit(project, memory, project_screen::Changed::project);
   return true;
 }
 
@@ -403,7 +404,7 @@ bool apply_edit_text_alignment(UiMemory& memory, Project& project, std::size_t i
   shape.vector_group_id = project.drawing().shapes()[index].vector_group_id;
   shape.geometry_revision = project.drawing().shapes()[index].geometry_revision;
   project.drawing().modify_shape(index, std::move(shape), project.undo_manager());
-  project.has_unsaved_changes = true;
+  project_screen::finish_edit(project, memory, project_screen::Changed::toolpaths);
   after_shape_change(memory, index);
   return true;
 }
@@ -416,7 +417,7 @@ bool apply_edit_text_font(UiMemory& memory, Project& project, std::size_t index,
   text.font_type = font;
   if (text == *stored) return false;
   if (!modify_text(project, index, std::move(text))) return false;
-  project.has_unsaved_changes = true;
+  project_screen::finish_edit(project, memory, project_screen::Changed::toolpaths);
   after_shape_change(memory, index);
   return true;
 }
@@ -430,7 +431,7 @@ bool apply_edit_text_font_size(UiMemory& memory, Project& project, std::size_t i
   memory.set<float>(slots::text_font_size_tracking.at(index), text.font_size);
   if (!modify_text(project, index, std::move(text))) return false;
   if (merge) project.undo_manager().merge_last_shape_modifications(index);
-  project.has_unsaved_changes = true;
+  project_screen::finish_edit(project, memory, project_screen::Changed::toolpaths);
   after_shape_change(memory, index);
   return true;
 }
@@ -458,7 +459,7 @@ bool resync_edit_bulge(UiMemory& memory, std::size_t index, float shape_bulge) {
 
 bool remove_edit_text_from_shape(UiMemory& memory, Project& project, std::size_t index) {
   if (!unwrap_text(project.drawing(), index, project.undo_manager())) return false;
-  project.has_unsaved_changes = true;
+  project_screen::finish_edit(project, memory, project_screen::Changed::toolpaths);
   edit_text_live::clear(memory);
   memory.set<std::vector<std::size_t>>(slots::canvas_selected_indices, {index});
   reset_after_unwrap(memory, index);

@@ -19,6 +19,7 @@
 #include "app/model/drawing_ops/wrap_text.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/drawing_ops_slots.hpp"
+#include "app/model/slots/project_screen_slots.hpp"
 #include "core/document/project/project.hpp"
 #include "core/shape_geometry/fonts/font_test_fixture.hpp"
 #include "core/shapes/testing/shape_makers.hpp"
@@ -409,6 +410,7 @@ TEST_F(TextPanels, RemoveFromShapeLeavesACurvedManualText) {
   EXPECT_FALSE(text.curve_path.has_value());
   EXPECT_EQ(text.curve_path_start, 0.0f);
   EXPECT_TRUE(project.has_unsaved_changes);
+  EXPECT_TRUE(memory.get_or(slots::toolpaths_updated, false)) << "the text's cut changed";
   EXPECT_EQ(memory.get<bool>(slots::text_curve_tab.at(0)), false);
   EXPECT_EQ(memory.get<bool>(slots::text_curved.at(0)), true);
   EXPECT_EQ(memory.get<float>(slots::text_curve_path_start.at(0)), 0.0f);
@@ -429,6 +431,8 @@ TEST_F(TextPanels, FontSizeIsKeptToThousandthsAndOneRunIsOneUndoStep) {
   const std::size_t before = steps();
   ASSERT_TRUE(apply_edit_text_font_size(memory, project, 0, false, 12.34567f));
   EXPECT_EQ(size(), 12.346f);
+  EXPECT_TRUE(project.has_unsaved_changes);
+  EXPECT_TRUE(memory.get_or(slots::toolpaths_updated, false)) << "the text's cut changed";
   // Three spinner steps of one run: the first records, the others fold in.
   ASSERT_TRUE(apply_edit_text_font_size(memory, project, 0, false, 12.5f));
   ASSERT_TRUE(apply_edit_text_font_size(memory, project, 0, true, 13.0f));

@@ -8,11 +8,11 @@
 #include "app/model/drawing_ops/qr_code.hpp"
 #include "app/model/drawing_ops/shape_editor_fields.hpp"
 #include "app/model/right_column/right_column.hpp"
+#include "app/model/screen_state/project_edit.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
 #include "app/model/toolpath_sync/toolpath_sync.hpp"
 #include "core/document/drawing/drawing.hpp"
-#include "core/document/undo/one_step.hpp"
 #include "core/document/undo/undo_manager.hpp"
 
 namespace app::drawings_list {
@@ -164,7 +164,7 @@ void duplicate_group_at(FrameState& frame, const Indices& indices) {
   const float offset = duplicate_offset(project.unit);
   const std::size_t first_copy = project.drawing().shapes().size();
   // The group's copies are one undo step.
-  core::undo_manager::record_as_one_step(project.undo_manager(), [&] {
+  project_screen::edit_project(frame, project_screen::Changed::project, [&] {
     for (std::size_t index : sources) {
       const std::string source_name = project.drawing().shapes()[index].name;
       core::drawing::Shape copy = project.drawing().shapes()[index].offset(offset, offset);
@@ -173,8 +173,8 @@ void duplicate_group_at(FrameState& frame, const Indices& indices) {
       toolpath_sync::add_shape_maybe_duplicating_raster_toolpath(frame.store, source_name, std::move(copy),
                                                                  frame.toolpaths);
     }
+    return true;
   });
-  project.has_unsaved_changes = true;
   std::optional<state::QrCodeDraftState> scratch;
   apply_vector_list_selection(frame, first_copy, {first_copy}, {group, false}, scratch);
 }
@@ -187,8 +187,11 @@ void duplicate_shape_at(FrameState& frame, std::size_t index) {
   core::drawing::Shape copy = project.drawing().shapes()[index].offset(offset, offset);
   copy.set_name(drawing_ops::unique_duplicate_shape_name(project.drawing().shapes(), source_name));
   copy.vector_group_id.reset();
-  toolpath_sync::add_shape_maybe_duplicating_raster_toolpath(frame.store, source_name, std::move(copy), frame.toolpaths);
-  project.has_unsaved_changes = true;
+  project_screen::edit_project(frame, project_screen::Changed::project, [&] {
+    toolpath_sync::add_shape_maybe_duplicating_raster_toolpath(frame.store, source_name, std::move(copy),
+                                                               frame.toolpaths);
+    return true;
+  });
   const std::size_t last = project.drawing().shapes().size() - 1;
   std::optional<state::QrCodeDraftState> scratch;
   apply_vector_list_selection(frame, last, {last}, {}, scratch);
@@ -216,23 +219,25 @@ void delete_group_at(FrameState& frame, const Indices& indices, std::optional<st
   qr_draft.reset();
   const Indices doomed = sorted_within(indices, shapes.size());
   // The group goes as one undo step.
-  core::undo_manager::record_as_one_step(project.undo_manager(), [&] {
+  project_screen::edit_project(frame, project_screen::Changed::toolpaths, [&] {
+    bool deleted = false;
     for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) {
       if (*it >= project.drawing().shapes().size()) continue;
       frame.services.delete_drawing_shape_at_index(frame, *it);
-      project.has_unsaved_changes = true;
+      deleted = true;
       follow_deleted_shape(frame, *it);
     }
+    return deleted;
   });
-  if (!doomed.empty()) drawing_ops::selection_records::mark_toolpaths_updated(frame.memory);
 }
 
 void delete_shape_row(FrameState& frame, std::size_t index) {
   if (index >= frame.project().drawing().shapes().size()) return;
-  frame.services.delete_drawing_shape_at_index(frame, index);
-  frame.project().has_unsaved_changes = true;
-  follow_deleted_shape(frame, index);
-  drawing_ops::selection_records::mark_toolpaths_updated(frame.memory);
+  project_screen::edit_project(frame, project_screen::Changed::toolpaths, [&] {
+    frame.services.delete_drawing_shape_at_index(frame, index);
+    follow_deleted_shape(frame, index);
+    return true;
+  });
 }
 
 // --- reordering ------------------------------------------------------------------------
@@ -250,8 +255,7 @@ void apply_vector_reorder(FrameState& frame, const VectorRowKey& dragged, const 
       frame.memory.get_or<Indices>(slots::canvas_selected_indices, {});
   if (!selection.empty()) drawing_ops::selection_records::select_list_in_both(frame.memory, remap_selection(selection, map));
 
-  project.has_unsaved_changes = true;
-  drawing_ops::selection_records::mark_toolpaths_updated(frame.memory);
+  project_screen::finish_edit(frame, project_screen::Changed::toolpaths);
 }
 
 void apply_pending_vector_reorder(FrameState& frame) {

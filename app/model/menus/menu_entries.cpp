@@ -1,5 +1,6 @@
 #include "app/model/menus/menu_entries.hpp"
 
+#include "app/model/screen_state/project_edit.hpp"
 #include "app/model/screen_state/slot_accessors.hpp"
 #include "app/model/screen_state/undo_dispatch.hpp"
 #include "app/model/slots/canvas_slots.hpp"
@@ -15,7 +16,7 @@ using core_types::machine::MachineType;
 namespace {
 
 void after_history_step(project_screen::FrameState& frame) {
-  frame.project().has_unsaved_changes = true;
+  project_screen::finish_edit(frame, project_screen::Changed::toolpaths);
   frame.ui.selected_shape.reset();
 }
 

@@ -80,6 +80,26 @@ TEST(EditMenu, EachEntryIsEnabledByWhatItActsOn) {
   EXPECT_TRUE(edit_menu_state(frame).can_copy);
 }
 
+// An undone or redone step may move or remove the shapes the toolpaths are
+// cut from, as the keys' undo and redo do.
+TEST(EditMenu, UndoAndRedoMarkTheProjectAndRefreshTheToolpaths) {
+  for (const bool redo : {false, true}) {
+    Frame f;
+    f.project().drawing().add_shape(project_screen::testing::circle("a", 0.0f), f.project().undo_manager());
+    FrameState frame = f.state();
+    if (redo) edit_undo(frame);
+    f.project().has_unsaved_changes = false;
+    f.memory.remove(slots::toolpaths_updated);
+    if (redo) {
+      edit_redo(frame);
+    } else {
+      edit_undo(frame);
+    }
+    EXPECT_TRUE(f.project().has_unsaved_changes) << redo;
+    EXPECT_TRUE(f.memory.get_or<bool>(slots::toolpaths_updated, false)) << redo;
+  }
+}
+
 TEST(EditMenu, CopyAndPasteAreRequestsTheScreenCarriesOut) {
   Frame f;
   request_copy(f.memory);

@@ -6,12 +6,12 @@
 
 #include "app/model/canvas/clipboard.hpp"
 #include "app/model/screen_state/dialog_flags.hpp"
+#include "app/model/screen_state/project_edit.hpp"
 #include "app/model/shape_panels/shape_form.hpp"
 #include "app/model/screen_state/undo_dispatch.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
 #include "app/model/slots/toolpath_panel_slots.hpp"
-#include "core/document/undo/one_step.hpp"
 
 namespace app::project_screen {
 
@@ -29,7 +29,7 @@ const input::KeyEvent* pressed(const input::InputSnapshot& input, Key key, bool 
 }
 
 void after_history_step(FrameState& frame) {
-  frame.project().has_unsaved_changes = true;
+  finish_edit(frame, Changed::toolpaths);
   frame.ui.selected_shape.reset();
 }
 
@@ -53,13 +53,13 @@ void nudge_selection(FrameState& frame, float dx, float dy) {
       effective_selection(frame.memory, frame.ui.selected_shape, project.drawing().shapes().size());
   if (selection.empty()) return;
   // One key press moves the whole selection: one undo step.
-  core::undo_manager::record_as_one_step(project.undo_manager(), [&] {
+  edit_project(frame, Changed::toolpaths, [&] {
     for (const std::size_t index : selection) {
       core::drawing::Shape moved = project.drawing().shapes()[index].offset(dx, dy);
       project.drawing().modify_shape(index, std::move(moved), project.undo_manager());
     }
+    return true;
   });
-  project.has_unsaved_changes = true;
 }
 
 bool shape_draft_open(const state::UiState& ui) {
@@ -95,9 +95,11 @@ void escape(FrameState& frame) {
     const auto polylines = std::count_if(shapes.begin(), shapes.end(), [](const core::drawing::Shape& shape) {
       return std::holds_alternative<core::drawing::Polyline>(shape.geometry);
     });
-    project.drawing().add_polyline("Polyline " + std::to_string(polylines + 1), *ui.polyline_points,
-                                 ui.active_layer, project.undo_manager());
-    project.has_unsaved_changes = true;
+    edit_project(frame, Changed::project, [&] {
+      project.drawing().add_polyline("Polyline " + std::to_string(polylines + 1), *ui.polyline_points,
+                                     ui.active_layer, project.undo_manager());
+      return true;
+    });
   }
 
   const bool guideline_tool_was_on = ui.guideline_placing;

@@ -194,6 +194,30 @@ TEST(ArrowKeys, NothingSelectedLeavesTheProjectUnchanged) {
   EXPECT_FALSE(f.project().has_unsaved_changes);
 }
 
+// A key that changes the shapes marks the project changed and leaves the
+// simulator to load its program again, as a drag of the same shapes does.
+TEST(EditingKeys, MarkTheProjectAndRefreshTheToolpaths) {
+  struct Case {
+    const char* what;
+    input::InputSnapshot input;
+  };
+  const Case cases[] = {
+      {"arrow", testing::keys({Key::left})},
+      {"delete", testing::keys({Key::delete_key})},
+      {"undo", testing::ctrl(Key::z)},
+      {"redo", testing::ctrl(Key::y)},
+  };
+  for (const Case& c : cases) {
+    Drawn f(2);
+    f.ui.selected_shape = 1;
+    f.project().has_unsaved_changes = false;
+    f.memory.remove(slots::toolpaths_updated);
+    f.run(c.input);
+    EXPECT_TRUE(f.project().has_unsaved_changes) << c.what;
+    EXPECT_TRUE(f.memory.get_or(slots::toolpaths_updated, false)) << c.what;
+  }
+}
+
 TEST(SelectAll, GoesToTheCanvasOrToTheOpenToolpath) {
   Frame empty;
   empty.run(testing::ctrl(Key::a));

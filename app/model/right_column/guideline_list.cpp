@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/model/screen_state/frame_state.hpp"
+#include "app/model/screen_state/project_edit.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/right_column_slots.hpp"
 
@@ -34,10 +35,12 @@ void toggle_guideline_lock(core::project_store::Project& project, std::size_t in
 bool delete_guideline(core::project_store::Project& project, ui_memory::UiMemory& memory, std::size_t index) {
   std::vector<Guideline>& guidelines = project.guidelines();
   if (index >= guidelines.size()) return false;
-  Guideline removed = guidelines[index];
-  guidelines.erase(guidelines.begin() + static_cast<std::ptrdiff_t>(index));
-  project.undo_manager().add_guideline_removed_action(index, std::move(removed));
-  project.has_unsaved_changes = true;
+  project_screen::edit_project(project, memory, project_screen::Changed::project, [&] {
+    Guideline removed = guidelines[index];
+    guidelines.erase(guidelines.begin() + static_cast<std::ptrdiff_t>(index));
+    project.undo_manager().add_guideline_removed_action(index, std::move(removed));
+    return true;
+  });
 
   std::optional<std::size_t> selected = memory.get_or(slots::selected_guideline_index, std::nullopt);
   if (selected && *selected == index) {

@@ -9,6 +9,7 @@
 
 #include "app/model/drawing_ops/nest_panel.hpp"
 #include "app/model/screen_state/dialog_flags.hpp"
+#include "app/model/screen_state/project_edit.hpp"
 #include "app/model/screen_state/slot_accessors.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/drawing_ops_slots.hpp"
@@ -126,19 +127,16 @@ void finish_toolpath_panel(FrameState& frame, const ToolpathPanelAnswer& given) 
     using project_screen::toolpath_undo::ToolpathUndoCommit;
     const bool saved = std::holds_alternative<ToolpathUndoCommit::Saved>(answer.commit->form);
     const std::uint64_t first_step = project.undo_manager().next_action_id;
-    if (plug && saved) {
-      save_toolpaths::apply_inlay_plug_edit(project, *plug);
-      project.has_unsaved_changes = true;
-    }
+    if (plug && saved) save_toolpaths::apply_inlay_plug_edit(project, *plug);
     project_screen::toolpath_undo::commit_toolpath_panel_undo(frame.store, frame.toolpaths, *answer.commit);
     if (plug && saved) join_steps_since(project.undo_manager(), first_step);
-    frame.memory.set(slots::toolpaths_updated, true);
+    project_screen::finish_edit(frame, project_screen::Changed::toolpaths);
   }
   if (std::optional<std::string> name = shell_slots::take_pending_delete_project_toolpath(frame.memory)) {
     project.toolpaths().erase(*name);
     project.toolpath_visibility().erase(*name);
     project.toolpath_tool_is_imperial().erase(*name);
-    project.has_unsaved_changes = true;
+    project_screen::finish_edit(frame, project_screen::Changed::project);
   }
   frame.toolpath_panel_open = answer.stay_open;
   if (answer.drop_selection) {
@@ -150,9 +148,7 @@ void finish_toolpath_panel(FrameState& frame, const ToolpathPanelAnswer& given) 
 void forget_toolpath_panel(UiMemory& memory) { shell_slots::close_toolpath_panel(memory); }
 
 void after_join_panel(FrameState& frame, bool changed) {
-  if (!changed) return;
-  frame.store.project.has_unsaved_changes = true;
-  frame.memory.set(slots::toolpaths_updated, true);
+  if (changed) project_screen::finish_edit(frame, project_screen::Changed::toolpaths);
 }
 
 void write_layers_back(FrameState& frame) {
@@ -160,7 +156,7 @@ void write_layers_back(FrameState& frame) {
   project.layers = frame.ui.layer_names;
   project.layer_colors = frame.ui.layer_colors;
   project.current_layer = frame.ui.active_layer;
-  project.has_unsaved_changes = true;
+  project_screen::finish_edit(frame, project_screen::Changed::project);
 }
 
 SidebarStep begin_right_sidebar(FrameState& frame) {

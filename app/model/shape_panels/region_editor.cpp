@@ -7,6 +7,7 @@
 
 #include "app/model/drawing_ops/shape_editor_fields.hpp"
 #include "app/model/screen_state/frame_state.hpp"
+#include "app/model/screen_state/project_edit.hpp"
 #include "app/model/slots/shape_panels_slots.hpp"
 #include "core/document/project/project.hpp"
 #include "core/shapes/shape.hpp"
@@ -38,8 +39,10 @@ bool update_region_name(project_screen::FrameState& frame, std::size_t index, st
   core::drawing::Shape renamed(std::string(text), shapes[index].layer_index, *region);
   renamed.vector_group_id = shapes[index].vector_group_id;
   renamed.geometry_revision = shapes[index].geometry_revision;
-  project.drawing().modify_shape(index, std::move(renamed), project.undo_manager());
-  project.has_unsaved_changes = true;
+  project_screen::edit_project(frame, project_screen::Changed::project, [&] {
+    project.drawing().modify_shape(index, std::move(renamed), project.undo_manager());
+    return true;
+  });
   drawing_ops::selection_records::select_one(frame.memory, index);
   frame.ui.selected_shape.reset();
   frame.memory.set<bool>(edit_mode_key, false);

@@ -15,6 +15,7 @@
 #include "app/model/right_column/right_column.hpp"
 #include "app/model/screen_state/field_text.hpp"
 #include "app/model/screen_state/frame_state.hpp"
+#include "app/model/screen_state/project_edit.hpp"
 #include "app/model/settings/state_manager.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/drawing_ops_slots.hpp"
@@ -29,6 +30,7 @@ namespace app::shape_panels {
 namespace d = core::drawing;
 namespace rec = drawing_ops::selection_records;
 using core_types::Status;
+using project_screen::Changed;
 using project_screen::FrameState;
 using ui_memory::Id;
 using ui_memory::UiMemory;
@@ -119,8 +121,9 @@ bool apply_form_footer(const FooterFlags& flags, FrameState& frame, std::optiona
       turned.internal_corners = form.internal_corners;
       d::Shape replaced(shape.name, shape.layer_index, turned);
       replaced.vector_group_id = shape.vector_group_id;
-      if (project.drawing().modify_shape(*target, std::move(replaced), project.undo_manager())) {
-        project.has_unsaved_changes = true;
+      if (project_screen::edit_project(frame, Changed::toolpaths, [&] {
+            return project.drawing().modify_shape(*target, std::move(replaced), project.undo_manager());
+          })) {
         drawing_ops::edit_text_live::forget_canvas_shape(frame.memory, *target);
         repaint_signal::request_repaint();
         drawing_changed = true;
@@ -141,31 +144,11 @@ void close_form(FrameState& frame) {
   frame.memory.set<bool>(right_column::edit_mode_key(), false);
 }
 
-Status save_edited_shape(FrameState& frame, std::size_t index, int decimals) {
-  d::Drawing& drawing = frame.project().drawing();
-  if (index >= drawing.shapes().size()) {
-    close_form(frame);
-    return Status::success();
-  }
-  const d::Shape& edited = drawing.shapes()[index];
-  const bool star = drawing_ops::shape_editor_kind(edited) == ShapeEditorKind::star;
-  auto made = drawing_ops::shape_from_form(frame.ui.shape_form, edited, decimals);
-  if (!made) return Status::fail(made.message());
-  drawing.modify_shape(index, std::move(made).value(), frame.project().undo_manager());
-  if (star) frame.memory.remove(slots::star_edit_overlay);
-  frame.project().has_unsaved_changes = true;
-  rec::select_one(frame.memory, index);
-  close_form(frame);
-  rec::mark_toolpaths_updated(frame.memory);
-  return Status::success();
-}
+namespace {
 
+// The polyline editor's save: the point texts kept for the shape must read.
 Status save_edited_polyline(FrameState& frame, std::size_t index, int decimals) {
   d::Drawing& drawing = frame.project().drawing();
-  if (index >= drawing.shapes().size()) {
-    close_form(frame);
-    return Status::success();
-  }
   const d::Shape& edited = drawing.shapes()[index];
   const drawing_ops::PolylineEditTexts texts = frame.memory.get_or(slots::polyline_edit_texts.at(index), {});
   std::optional<d::Shape> replacement = drawing_ops::polyline_from_form(frame.ui.shape_form, texts, edited, decimals);
@@ -175,20 +158,46 @@ Status save_edited_polyline(FrameState& frame, std::size_t index, int decimals) 
                     replacement->node_edit_smooth == edited.node_edit_smooth &&
                     replacement->geometry == edited.geometry;
   if (!same) {
-    drawing.modify_shape(index, std::move(*replacement), frame.project().undo_manager());
-    frame.project().has_unsaved_changes = true;
+    project_screen::edit_project(frame, Changed::toolpaths, [&] {
+      drawing.modify_shape(index, std::move(*replacement), frame.project().undo_manager());
+      return true;
+    });
   }
   rec::select_one(frame.memory, index);
   close_form(frame);
-  rec::mark_toolpaths_updated(frame.memory);
+  return Status::success();
+}
+
+}  // namespace
+
+Status save_edited_shape(FrameState& frame, std::size_t index, int decimals) {
+  d::Drawing& drawing = frame.project().drawing();
+  if (index >= drawing.shapes().size()) {
+    close_form(frame);
+    return Status::success();
+  }
+  const d::Shape& edited = drawing.shapes()[index];
+  const ShapeEditorKind kind = drawing_ops::shape_editor_kind(edited);
+  if (kind == ShapeEditorKind::polyline) return save_edited_polyline(frame, index, decimals);
+  auto made = drawing_ops::shape_from_form(frame.ui.shape_form, edited, decimals);
+  if (!made) return Status::fail(made.message());
+  project_screen::edit_project(frame, Changed::toolpaths, [&] {
+    drawing.modify_shape(index, std::move(made).value(), frame.project().undo_manager());
+    return true;
+  });
+  if (kind == ShapeEditorKind::star) frame.memory.remove(slots::star_edit_overlay);
+  rec::select_one(frame.memory, index);
+  close_form(frame);
   return Status::success();
 }
 
 void delete_edited_shape(FrameState& frame, std::size_t index) {
   if (index < frame.project().drawing().shapes().size()) {
     frame.memory.remove(slots::star_edit_overlay);
-    frame.services.delete_drawing_shape_at_index(frame, index);
-    frame.project().has_unsaved_changes = true;
+    project_screen::edit_project(frame, Changed::toolpaths, [&] {
+      frame.services.delete_drawing_shape_at_index(frame, index);
+      return true;
+    });
   }
   // The indices after the deleted shape have moved: nothing stays selected.
   frame.memory.remove(slots::canvas_selected_indices);
@@ -221,8 +230,10 @@ Status create_drafted_shape(FrameState& frame, ShapeEditorKind kind, int decimal
       drawing_ops::shape_from_draft_form(form, kind, project.drawing().shapes(), project.current_layer, decimals);
   form.use_diameter = use_diameter;
   if (!made) return Status::fail(made.message());
-  project.drawing().add_shape(std::move(made).value(), project.undo_manager());
-  project.has_unsaved_changes = true;
+  project_screen::edit_project(frame, Changed::project, [&] {
+    project.drawing().add_shape(std::move(made).value(), project.undo_manager());
+    return true;
+  });
   end_draft(frame.ui, kind);
   close_form(frame);
   return Status::success();
@@ -309,11 +320,7 @@ void settle_editor_leave_answer(FrameState& frame, const std::function<void()>& 
   if (*answer == Answer::cancel) return;
   const std::optional<std::size_t> index = frame.ui.selected_shape;
   if (*answer == Answer::yes && index && *index < frame.project().drawing().shapes().size()) {
-    const int decimals = form_decimals(frame.project());
-    const bool polyline =
-        drawing_ops::shape_editor_kind(frame.project().drawing().shapes()[*index]) == ShapeEditorKind::polyline;
-    const Status saved =
-        polyline ? save_edited_polyline(frame, *index, decimals) : save_edited_shape(frame, *index, decimals);
+    const Status saved = save_edited_shape(frame, *index, form_decimals(frame.project()));
     if (!saved) {
       deferred_dialogs::defer_message(frame.memory, native_dialogs::Level::warning, "Unsaved changes",
                                       saved.message().empty() ? "This shape can't be saved yet." : saved.message());

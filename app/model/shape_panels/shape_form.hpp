@@ -84,18 +84,14 @@ bool apply_form_footer(const FooterFlags& flags, project_screen::FrameState& fra
 // The form closes: no edit target and the design tab's "edit_mode" off.
 void close_form(project_screen::FrameState& frame);
 
-// "Save Changes" of the rectangle, circle, ellipse, polygon and star
-// editors. A text that does not read or a failed size test changes nothing
-// but the rotation text, rewritten normalised, and gives the reason. Saved:
-// one undo step, the shape selected alone, the toolpaths marked updated and
-// the form closed.
+// "Save Changes" of every shape editor. A text that does not read or a
+// failed size test changes nothing but the rotation text, rewritten
+// normalised, and gives the reason. Saved: one undo step, the project
+// marked changed, the shape selected alone, the toolpaths marked updated and
+// the form closed. The polyline editor's point texts kept for the shape
+// must read; its save that changes nothing records no undo step and leaves
+// the project and the toolpaths as they were, but still closes.
 core_types::Status save_edited_shape(project_screen::FrameState& frame, std::size_t index, int decimals);
-
-// "Save Changes" of the polyline editor: the point texts kept for the shape
-// must read; a save that changes nothing records no undo step but still
-// closes. Saved or not changed: the shape selected alone, the toolpaths
-// marked updated and the form closed.
-core_types::Status save_edited_polyline(project_screen::FrameState& frame, std::size_t index, int decimals);
 
 // "Delete" of an editor: the shape leaves with its toolpath bookkeeping and
 // the form closes.

@@ -314,6 +314,7 @@ TEST(FormFooter, ADiameterToggleTakesEffectOneFooterFrameLate) {
   EXPECT_EQ(form.f.ui.circle_draft->radius, 5.0f);
 }
 
+// The corners change the rectangle's cut: the simulator loads it again.
 TEST(FormFooter, InternalCornersOfTheOpenRectangleAreOneUndoStepEach) {
   Form form;
   form.add(box(20, 10));
@@ -330,6 +331,7 @@ TEST(FormFooter, InternalCornersOfTheOpenRectangleAreOneUndoStepEach) {
   EXPECT_EQ(square.internal_corners, (std::array<bool, 4>{true, true, true, true}));
   EXPECT_EQ(square.width, 20.0f);
   EXPECT_TRUE(form.f.project().has_unsaved_changes);
+  EXPECT_TRUE(form.f.memory.get_or(slots::toolpaths_updated, false));
   EXPECT_FALSE(form.footer());
 
   form.texts().internal_corners = {};
@@ -409,6 +411,45 @@ TEST(EditRectangle, ARadiusBeyondTheSidesIsStoredCut) {
   EXPECT_EQ(radii, drawing_ops::clamp_square_corner_radii_for_ui({30.0f, 0.0f, 0.0f, 0.0f}, 0, 0, 20, 10, 0));
   EXPECT_GT(radii[0], 0.0f);
   EXPECT_LT(radii[0], 30.0f);
+}
+
+// The polyline editor saves through the same call as the other kinds: its
+// point texts must read, and a save that changes nothing records nothing.
+TEST(EditPolyline, SavesItsPointTextsThroughTheEditorsOneSave) {
+  Form form;
+  d::Polyline line;
+  line.points = {{0, 0}, {10, 0}, {10, 5}};
+  form.add(d::Shape("Line", 0, line));
+  form.f.project().has_unsaved_changes = false;
+  const int decimals = form_decimals(form.f.project());
+  const auto typed = [&](std::string x1) {
+    form.open(0);
+    drawing_ops::PolylineEditTexts texts = drawing_ops::polyline_edit_texts(line, decimals);
+    texts.x[1] = std::move(x1);
+    form.f.memory.set(slots::polyline_edit_texts.at(0), texts);
+  };
+  const std::size_t steps = form.undo_steps();
+
+  typed("10");
+  EXPECT_TRUE(form.save(0));
+  EXPECT_EQ(form.undo_steps(), steps);
+  EXPECT_FALSE(form.f.project().has_unsaved_changes);
+  EXPECT_FALSE(form.f.memory.contains(slots::toolpaths_updated));
+  EXPECT_FALSE(form.edit_mode()) << "the form closes all the same";
+
+  typed("x");
+  const core_types::Status refused = form.save(0);
+  EXPECT_FALSE(refused);
+  EXPECT_EQ(refused.message(), "Every point needs a number for X and Y.");
+  EXPECT_EQ(form.undo_steps(), steps);
+
+  typed("20");
+  EXPECT_TRUE(form.save(0));
+  EXPECT_EQ(std::get<d::Polyline>(form.shape(0).geometry).points[1].x, 20.0f);
+  EXPECT_EQ(form.undo_steps(), steps + 1);
+  EXPECT_TRUE(form.f.project().has_unsaved_changes);
+  EXPECT_TRUE(form.f.memory.get_or(slots::toolpaths_updated, false));
+  EXPECT_EQ(form.f.canvas_selection(), std::vector<std::size_t>{0});
 }
 
 TEST(EditCircle, TheSizeIsARadiusOrADiameterByTheSwitch) {

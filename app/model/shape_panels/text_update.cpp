@@ -16,6 +16,7 @@
 #include "app/model/drawing_ops/text_panels.hpp"
 #include "app/model/drawing_ops/wrap_text.hpp"
 #include "app/model/screen_state/frame_state.hpp"
+#include "app/model/screen_state/project_edit.hpp"
 #include "app/model/slots/drawing_ops_slots.hpp"
 #include "core/document/drawing/drawing.hpp"
 #include "core/document/project/project.hpp"
@@ -154,8 +155,10 @@ bool update_text(project_screen::FrameState& frame, std::size_t index, ui_memory
   const Text written = std::get<Text>(shape.geometry);
   const int decimals = project.unit == core_types::units::Unit::Inch ? 4 : 3;
   memory.set<std::string>(slots::text_rotation.at(index), drawing_ops::format_coord(written.rotation, decimals));
-  project.drawing().modify_shape(index, std::move(shape), project.undo_manager());
-  project.has_unsaved_changes = true;
+  project_screen::edit_project(frame, project_screen::Changed::toolpaths, [&] {
+    project.drawing().modify_shape(index, std::move(shape), project.undo_manager());
+    return true;
+  });
   drawing_ops::selection_records::select_one(memory, index);
   text_update::end_editing_extras(memory, index);
   drawing_ops::edit_text_live::forget_canvas_shape(memory, index);
@@ -166,8 +169,10 @@ bool update_text(project_screen::FrameState& frame, std::size_t index, ui_memory
 }
 
 void delete_text(project_screen::FrameState& frame, std::size_t index, ui_memory::TypedId<bool> edit_mode_key) {
-  frame.services.delete_drawing_shape_at_index(frame, index);
-  frame.store.project.has_unsaved_changes = true;
+  project_screen::edit_project(frame, project_screen::Changed::toolpaths, [&] {
+    frame.services.delete_drawing_shape_at_index(frame, index);
+    return true;
+  });
   text_update::end_editing_extras(frame.memory, index);
   text_update::close_editor(frame, edit_mode_key);
 }

@@ -14,6 +14,7 @@
 #include "app/model/screen_state/testing/frame_fixture.hpp"
 #include "app/model/settings/ui_drafts.hpp"
 #include "app/model/slots/drawing_ops_slots.hpp"
+#include "app/model/slots/project_screen_slots.hpp"
 #include "core/shapes/shape.hpp"
 
 namespace app::shape_panels {
@@ -145,6 +146,7 @@ TEST(UpdateText, WritesOnceAndClosesTheEditor) {
   EXPECT_EQ(std::get<Text>(shape.geometry).rotation, 270.0f);
   EXPECT_EQ(e.f.project().undo_manager().undo_stack.size(), before + 1);
   EXPECT_TRUE(e.f.project().has_unsaved_changes);
+  EXPECT_TRUE(e.f.memory.get_or(slots::toolpaths_updated, false)) << "the text's cut changed";
   EXPECT_EQ(e.field(slots::text_rotation), "270.000");
   EXPECT_EQ(e.f.canvas_selection(), std::vector<std::size_t>{0});
   EXPECT_FALSE(drawing_ops::edit_text_live::pending(e.f.memory));

@@ -10,6 +10,7 @@
 #include "app/model/canvas/transform_tool.hpp"
 #include "app/model/drawing_ops/nest_panel.hpp"
 #include "app/model/screen_state/dialog_flags.hpp"
+#include "app/model/screen_state/project_edit.hpp"
 #include "app/model/sim_state/toolpath_simulator.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/drawing_ops_slots.hpp"
@@ -146,7 +147,7 @@ void transfer_shapes(FrameState& frame, SheetServices& services, const request::
     frame.ui.primary_shape.reset();
     frame.memory.remove(slots::canvas_selected_indices);
   }
-  project.has_unsaved_changes = true;
+  project_screen::finish_edit(frame, project_screen::Changed::project);
   toolpath_sync::reset_toolpaths_sync_state(frame.memory, frame.toolpaths);
   toolpath_sync::sync_project_toolpaths(store, frame.toolpaths);
   clear_toolpath_simulator(frame.memory);
@@ -248,7 +249,7 @@ void apply_pending_sheet_request(FrameState& frame, SheetServices& services, con
                      const std::size_t added = project.add_sheet();
                      frame.store.switch_sheet(added);
                    });
-                   project.has_unsaved_changes = true;
+                   project_screen::finish_edit(frame, project_screen::Changed::project);
                  },
                  [&](const request::Duplicate& r) {
                    if (r.sheet >= project.sheet_count()) return;
@@ -257,7 +258,7 @@ void apply_pending_sheet_request(FrameState& frame, SheetServices& services, con
                        frame.store.switch_sheet(*copy);
                      }
                    });
-                   project.has_unsaved_changes = true;
+                   project_screen::finish_edit(frame, project_screen::Changed::project);
                  },
                  [&](const request::Delete& r) {
                    if (r.sheet >= project.sheet_count() || project.sheet_count() < 2) return;
@@ -276,13 +277,17 @@ void apply_pending_sheet_request(FrameState& frame, SheetServices& services, con
                    } else {
                      frame.store.delete_sheet(r.sheet);
                    }
-                   project.has_unsaved_changes = true;
+                   project_screen::finish_edit(frame, project_screen::Changed::project);
                  },
                  [&](const request::Rename& r) {
-                   if (project.rename_sheet(r.sheet, r.new_name)) project.has_unsaved_changes = true;
+                   if (project.rename_sheet(r.sheet, r.new_name)) {
+                     project_screen::finish_edit(frame, project_screen::Changed::project);
+                   }
                  },
                  [&](const request::Move& r) {
-                   if (project.move_sheet(r.from, r.to)) project.has_unsaved_changes = true;
+                   if (project.move_sheet(r.from, r.to)) {
+                     project_screen::finish_edit(frame, project_screen::Changed::project);
+                   }
                  },
                  [&](const request::TransferShapes& r) { transfer_shapes(frame, services, r); },
              },

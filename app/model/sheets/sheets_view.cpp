@@ -4,6 +4,7 @@
 #include <cmath>
 #include <variant>
 
+#include "app/model/screen_state/project_edit.hpp"
 #include "app/model/sheets/sheet_requests.hpp"
 #include "app/model/sheets/sheet_snap.hpp"
 #include "core/shape_geometry/trim/trim_path.hpp"
@@ -163,7 +164,7 @@ void drag_sheet_label(Project& project, ui_memory::UiMemory& memory, std::size_t
 }
 
 void end_sheet_label_drag(Project& project, ui_memory::UiMemory& memory, std::size_t index) {
-  project.has_unsaved_changes = true;
+  project_screen::finish_edit(project, memory, project_screen::Changed::project);
   memory.remove(slots::sheets_view_drag_raw.at(index));
   memory.remove(slots::sheets_view_snap_guides);
 }

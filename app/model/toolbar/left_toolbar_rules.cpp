@@ -10,6 +10,7 @@
 #include "app/model/drawing_ops/join_panel.hpp"
 #include "app/model/drawing_ops/qr_code.hpp"
 #include "app/model/screen_state/field_text.hpp"
+#include "app/model/screen_state/project_edit.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/drawing_ops_slots.hpp"
 #include "app/model/slots/menu_slots.hpp"
@@ -241,8 +242,7 @@ void press_quick_join(FrameState& frame, ToolbarServices& services, JoinMode mod
   const float tolerance = join_tolerance(frame.ui.join.tolerance_text, frame.store.project.unit);
   const QuickJoinOutcome outcome = services.apply_quick_join(frame, targets, mode, tolerance);
   if (!outcome.changed) return;
-  frame.store.project.has_unsaved_changes = true;
-  frame.memory.set(slots::toolpaths_updated, true);
+  project_screen::finish_edit(frame, project_screen::Changed::toolpaths);
   write_list(frame.memory, slots::canvas_selected_indices,
              outcome.joined_shape ? IndexList{*outcome.joined_shape} : targets);
 }

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "app/model/screen_state/project_edit.hpp"
 #include "app/model/screen_state/toolpath_undo.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
 #include "app/model/slots/toolpaths_tab_slots.hpp"
@@ -227,7 +228,7 @@ core_types::Result<std::string> new_operation_from_preset(ps::ProjectStore& proj
   project.project.toolpath_visibility()[name] = true;
   toolpath_sync::save_toolpaths_to_project(project, store);
   project_screen::toolpath_undo::record_toolpath_duplicate_for_tab(project, store, name);
-  memory.set<bool>(slots::toolpaths_updated, true);
+  project_screen::finish_edit(project.project, memory, project_screen::Changed::toolpaths);
   open_row(memory, name, panel_open);
   return name;
 }

@@ -35,6 +35,7 @@
 #include "app/model/drawing_ops/font_picker.hpp"
 #include "app/model/drawing_ops/shape_editor_fields.hpp"
 #include "app/model/screen_state/frame_state.hpp"
+#include "app/model/screen_state/project_edit.hpp"
 #include "app/model/screen_state/slot_accessors.hpp"
 #include "app/model/sheets/sheets_view.hpp"
 #include "app/model/shell/test_state.hpp"
@@ -163,7 +164,6 @@ void install_guideline_and_drag_hooks(canvas::selection::SelectionHooks& hooks, 
     if (moved.moved) {
       canvas::follow_ups::after_shape_drag(project, ui, memory, moved.x, moved.y, c.selection, c.primary_released,
                                            follow_up_services);
-      if (c.primary_released) project.has_unsaved_changes = true;
       c.repaint = true;
     }
     canvas::guidelines::handle_guideline_interactions(c, memory, input, project, ui);
@@ -578,7 +578,7 @@ void show_bottom_canvas_bar(widgets::Region& region, ui_memory::UiMemory& memory
                                            return widgets::labeled_switch(cell, canvas::kSnapToGridLabel,
                                                                           project.snap_to_grid);
                                          });
-      if (snap_changed) project.has_unsaved_changes = true;
+      if (snap_changed) project_screen::finish_edit(project, memory, project_screen::Changed::project);
 
       widgets::Response reset = widgets::pill_button(row, canvas::kResetViewLabel).add(row);
       row.request_cursor(reset, widgets::CursorShape::pointing_hand);

@@ -13,6 +13,7 @@
 #include "app/model/drawings_list/layers_rules.hpp"
 #include "app/model/menus/menu_entries.hpp"
 #include "app/model/screen_state/frame_state.hpp"
+#include "app/model/screen_state/project_edit.hpp"
 #include "app/model/shell/test_state.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
@@ -202,8 +203,7 @@ bool show_canvas_menu_body(ProjectStore& store, ui_memory::UiMemory& memory, sta
         if (item(label, kLettersHint)) {
           std::vector<std::size_t> letters = services.split_text_into_letters(store, sel.front());
           if (!letters.empty()) {
-            project.has_unsaved_changes = true;
-            memory.set(slots::toolpaths_updated, true);
+            project_screen::finish_edit(project, memory, project_screen::Changed::toolpaths);
             memory.set(slots::canvas_selected_indices, std::move(letters));
           }
           acted = true;

@@ -14,6 +14,7 @@
 #include "app/model/drawing_ops/shape_editor_forms.hpp"
 #include "app/model/right_column/right_column.hpp"
 #include "app/model/screen_state/field_text.hpp"
+#include "app/model/screen_state/project_edit.hpp"
 #include "app/model/shape_geometry/polygon_vertices.hpp"
 #include "app/model/shape_panels/shape_form.hpp"
 #include "app/model/slots/drawing_ops_slots.hpp"
@@ -125,14 +126,10 @@ bool save_edited(FormFrame& f, std::size_t index, std::string& refusal) {
   const d::Shape& edited = drawing.shapes()[index];
   const ShapeEditorKind kind = shape_editor_kind(edited);
   const std::size_t steps = f.project().undo_manager().undo_stack.size();
-  if (kind == ShapeEditorKind::polyline) {
-    if (!shape_panels::save_edited_polyline(f.frame, index, f.decimals)) return false;
-  } else {
-    const core_types::Status saved = shape_panels::save_edited_shape(f.frame, index, f.decimals);
-    if (!saved) {
-      if (says_why(kind)) refusal = saved.message();
-      return false;
-    }
+  const core_types::Status saved = shape_panels::save_edited_shape(f.frame, index, f.decimals);
+  if (!saved) {
+    if (says_why(kind)) refusal = saved.message();
+    return false;
   }
   return f.project().undo_manager().undo_stack.size() != steps;
 }
@@ -405,9 +402,10 @@ bool polyline_finish_row(Region& ui, FrameState& frame) {
   frame.ui.polyline_points.reset();
   const std::optional<d::Shape> line = polyline_from_draft(taken, project.drawing().shapes(), project.current_layer);
   if (!line) return false;
-  project.drawing().add_polyline(line->name, taken, project.current_layer, project.undo_manager());
-  project.has_unsaved_changes = true;
-  return true;
+  return project_screen::edit_project(frame, project_screen::Changed::project, [&] {
+    project.drawing().add_polyline(line->name, taken, project.current_layer, project.undo_manager());
+    return true;
+  });
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "app/model/drawing_ops/wrap_text.hpp"
 #include "app/model/right_column/right_column.hpp"
 #include "app/model/screen_state/frame_state.hpp"
+#include "app/model/screen_state/project_edit.hpp"
 #include "app/model/shape_geometry/shape_bounds.hpp"
 #include "app/model/shape_panels/text_update.hpp"
 #include "app/model/slots/canvas_slots.hpp"
@@ -565,8 +566,8 @@ bool show_edit_text(Region& ui, project_screen::FrameState& state, std::size_t i
       host_hint(group, memory, project.drawing().shapes(), host);
       Response apply = primary_button(group, "Apply").with_enabled(host.has_value()).add(group);
       note_control("text_wrap_apply", apply);
-      if (apply.clicked && host && wrap_text_around(project.drawing(), index, *host, project.undo_manager())) {
-        project.has_unsaved_changes = true;
+      const auto wrap = [&] { return wrap_text_around(project.drawing(), index, *host, project.undo_manager()); };
+      if (apply.clicked && host && project_screen::edit_project(state, project_screen::Changed::toolpaths, wrap)) {
         changed = true;
         const Text wrapped = std::get<Text>(project.drawing().shapes()[index].geometry);
         memory.set<float>(slots::text_curve_path_start.at(index), wrapped.curve_path_start);

@@ -15,6 +15,7 @@
 
 #include "app/model/drawing_ops/shape_editor_fields.hpp"
 #include "app/model/drawings_list/layers_rules.hpp"
+#include "app/model/screen_state/project_edit.hpp"
 #include "app/model/shell/test_state.hpp"
 #include "app/model/slots/drawings_list_slots.hpp"
 #include "app/ui/widgets/buttons.hpp"
@@ -148,7 +149,7 @@ void show_layer_row(Region& list, PanelPass& pass, const std::vector<std::string
   if (eye.clicked) {
     dl::extend_layer_flags(project, names.size());
     project.layer_visibility[index] = !visible;
-    project.has_unsaved_changes = true;
+    project_screen::finish_edit(frame, project_screen::Changed::project);
   }
 
   const ps::LayerColor fallback = state::default_layer_color(frame.theme);
@@ -198,7 +199,7 @@ void show_layer_row(Region& list, PanelPass& pass, const std::vector<std::string
     if (lock.clicked) {
       dl::extend_layer_flags(project, names.size());
       project.layer_locked[index] = !locked;
-      project.has_unsaved_changes = true;
+      project_screen::finish_edit(frame, project_screen::Changed::project);
       if (!locked) {
         frame.ui.selected_shape.reset();
         drawing_ops::selection_records::clear_both_selections(frame.memory);

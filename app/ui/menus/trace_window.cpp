@@ -16,6 +16,7 @@
 
 #include "app/gfx/image_texture.hpp"
 #include "app/model/base/repaint_signal.hpp"
+#include "app/model/screen_state/project_edit.hpp"
 #include "app/model/shell/test_state.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
@@ -255,7 +256,7 @@ void show_trace_dialog_if_open(MyApp& app, menus::ArtworkCommands& artwork) {
   const trace_dialog::FrameOutcome outcome = trace_dialog::step_trace_session(session, app.state.store.project, input);
   if (!outcome.new_selection.empty()) {
     app.memory().set<std::vector<std::size_t>>(slots::canvas_selected_indices, outcome.new_selection);
-    app.memory().set<bool>(slots::toolpaths_updated, true);
+    project_screen::finish_edit(app.state.store.project, app.memory(), project_screen::Changed::toolpaths);
   }
   if (outcome.close) {
     trace_preview_texture().reset();

@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "app/model/project_screen/shortcuts.hpp"
+#include "app/model/screen_state/project_edit.hpp"
 #include "app/model/shell/test_state.hpp"
 #include "app/model/slots/right_column_slots.hpp"
 #include "app/model/vector_library/add_to_library.hpp"
@@ -64,7 +65,7 @@ bool back_button(Region& ui, const char* control) {
 }
 
 void mark_changed(FrameState& frame, bool edited) {
-  if (edited) frame.store.project.has_unsaved_changes = true;
+  if (edited) project_screen::finish_edit(frame, project_screen::Changed::project);
 }
 
 // The geometry panels (grid and circular repeat, Boolean, Offset, outline of

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "app/model/screen_state/project_edit.hpp"
 #include "app/model/sheets/sheet_requests.hpp"
 #include "app/model/sheets/sheets_view.hpp"
 #include "app/model/shell/test_state.hpp"
@@ -96,11 +97,11 @@ bool handle_sheet_labels(const canvas::CanvasFrameContext& ctx, Project& project
     if (ImGui::BeginPopupContextItem("label_menu")) {
       if (ImGui::MenuItem("Back in the row", nullptr, false, model::back_in_row_enabled(project, ghost.sheet_index))) {
         project.set_sheet_layout_position(ghost.sheet_index, std::nullopt);
-        project.has_unsaved_changes = true;
+        project_screen::finish_edit(project, memory, project_screen::Changed::project);
       }
       if (ImGui::MenuItem("Put every sheet back in a row", nullptr, false, project.sheets_moved_from_row())) {
         project.reset_sheet_layout();
-        project.has_unsaved_changes = true;
+        project_screen::finish_edit(project, memory, project_screen::Changed::project);
       }
       ImGui::EndPopup();
     }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/model/base/repaint_signal.hpp"
+#include "app/model/screen_state/project_edit.hpp"
 #include "app/model/sheets/sheet_panel_rules.hpp"
 #include "app/model/sheets/sheet_requests.hpp"
 #include "app/model/shell/test_state.hpp"
@@ -79,7 +80,7 @@ void header(Region& ui, Project& project, UiMemory& memory, std::optional<std::s
     note("project_sheets_all", toggle.rect);
     if (on != project.show_all_sheets) {
       project.show_all_sheets = on;
-      project.has_unsaved_changes = true;
+      project_screen::finish_edit(project, memory, project_screen::Changed::project);
     }
   }
   ui.end_child(right);

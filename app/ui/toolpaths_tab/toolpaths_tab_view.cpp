@@ -15,6 +15,7 @@
 #include "app/model/menus/menu_entries.hpp"
 #include "app/model/menus/reference_point_popup.hpp"
 #include "app/model/project_screen/shortcuts.hpp"
+#include "app/model/screen_state/project_edit.hpp"
 #include "app/model/shell/test_state.hpp"
 #include "app/model/slots/menu_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
@@ -170,7 +171,7 @@ void show_header_row(Region& ui, ListContext& list, const std::vector<toolpath_m
     bool on = project.show_toolpath_start_positions;
     if (widgets::visibility_switch(row, on, true).changed) {
       project.show_toolpath_start_positions = on;
-      project.has_unsaved_changes = true;
+      project_screen::finish_edit(list.frame, project_screen::Changed::project);
     }
     widgets::label(row, "Start positions", {.points = kTextPoints, .color = text});
   };
