@@ -92,8 +92,20 @@ double carve_depth_span(const std::vector<DepthSample>& run, bool forward, const
   return e;
 }
 
+// Tolerances of a path's simplification. A point may be dropped when the
+// straight cut past it stays within `xy` in plan and `z` in depth, and when
+// the cone on that cut reaches no more than `gouge` farther than it did at
+// the point: going deeper there (by the depth times tan_half) or sideways
+// both carry the cone towards a wall the point's cone just touched.
+struct DropTolerance {
+  double xy = 0.0;
+  double z = 0.0;
+  double gouge = 0.0;
+  double tan_half = 0.0;
+};
+
 void mark_depth_samples(const std::vector<DepthSample>& p, std::size_t i, std::size_t j, std::vector<char>& keep,
-                        double tol_xy, double tol_z) {
+                        const DropTolerance& tol) {
   while (j > i + 1) {
     const DepthSample& a = p[i];
     const DepthSample& b = p[j];
@@ -102,30 +114,36 @@ void mark_depth_samples(const std::vector<DepthSample>& p, std::size_t i, std::s
     const double l2 = sx * sx + sy * sy;
     float max_xy = 0.0f;
     float max_z = 0.0f;
+    double max_gouge = 0.0;
     std::size_t split = i;
+    std::size_t gouge_split = i;
     for (std::size_t k = i + 1; k < j; ++k) {
       double dxy;
-      double dz;
+      double below;  // how far the cut lies below the point
       if (l2 > 1e-18) {
         const double t = std::clamp(((p[k].x - a.x) * sx + (p[k].y - a.y) * sy) / l2, 0.0, 1.0);
         dxy = std::hypot(p[k].x - (a.x + t * sx), p[k].y - (a.y + t * sy));
-        dz = std::fabs(static_cast<double>(p[k].z) -
-                       (static_cast<double>(a.z) + t * (static_cast<double>(b.z) - a.z)));
+        below = static_cast<double>(p[k].z) - (static_cast<double>(a.z) + t * (static_cast<double>(b.z) - a.z));
       } else {
         dxy = std::hypot(p[k].x - a.x, p[k].y - a.y);
-        dz = std::fabs(static_cast<double>(p[k].z) - a.z);
+        below = static_cast<double>(p[k].z) - a.z;
       }
       const auto fxy = static_cast<float>(dxy);
-      const auto fz = static_cast<float>(dz);
+      const auto fz = static_cast<float>(std::fabs(below));
       if (fxy > max_xy || fz > max_z) {
         max_xy = std::max(max_xy, fxy);
         max_z = std::max(max_z, fz);
         split = k;
       }
+      const double gouge = std::max(below, 0.0) * tol.tan_half + dxy;
+      if (gouge > max_gouge) max_gouge = gouge, gouge_split = k;
     }
-    if (max_xy <= tol_xy && max_z <= tol_z) return;
+    if (max_xy <= tol.xy && max_z <= tol.z) {
+      if (!(max_gouge > tol.gouge)) return;
+      split = gouge_split;
+    }
     keep[split] = 1;
-    mark_depth_samples(p, i, split, keep, tol_xy, tol_z);
+    mark_depth_samples(p, i, split, keep, tol);
     i = split;
   }
 }
@@ -248,10 +266,12 @@ void emit_depth_samples(std::string& body, const std::vector<DepthSample>& point
     const bool coarse = config.quality == VCarveEmitQuality::Coarse;
     const auto tol = static_cast<float>((coarse ? 0.3 : 0.05) * u);
     const double tol_xy = std::min((coarse ? 0.1 : 0.04) * u, std::tan(theta) * static_cast<double>(tol));
+    const double gouge = coarse ? tol_xy : 0.002 * u;
     std::vector<char> keep(points.size(), 0);
     keep.front() = 1;
     keep.back() = 1;
-    mark_depth_samples(points, 0, points.size() - 1, keep, tol_xy, static_cast<double>(tol));
+    mark_depth_samples(points, 0, points.size() - 1, keep,
+                       DropTolerance{tol_xy, static_cast<double>(tol), gouge, std::tan(theta)});
     for (std::size_t i = 0; i < points.size(); ++i) {
       if (keep[i]) kept.push_back(points[i]);
     }

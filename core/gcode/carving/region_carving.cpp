@@ -45,6 +45,37 @@ void orient(RingF64& ring, bool counter_clockwise) {
   if ((a > 0.0) != counter_clockwise && a != 0.0) std::reverse(ring.begin(), ring.end());
 }
 
+// How far a straight cut between two samples may lie below the depth the
+// walls allow before a sample is added between them.
+float refine_tolerance(const VCarveEmitConfig& config) {
+  return static_cast<float>((config.quality == VCarveEmitQuality::Coarse ? 0.3 : 0.005) * millimetre_units());
+}
+
+// Adds samples between a and b, halving the span while the straight cut
+// lies more than `tol` below `depth_at` (none where no sample may go); at
+// most six nested levels, and none across a gap below 0.03 mm. The depth
+// the walls allow bends most near their corners, which need not lie under
+// the middle of the cut: its quarters are looked at as well.
+template <class DepthAt>
+void refine_span(std::vector<DepthSample>& samples, const DepthSample& a, const DepthSample& b,
+                 const DepthAt& depth_at, float tol, int level) {
+  if (level > 5) return;
+  if (std::hypot(b.x - a.x, b.y - a.y) < 0.03 * millimetre_units()) return;
+  float worst = 0.0f;
+  for (const double t : {0.5, 0.25, 0.75}) {
+    const std::optional<float> z = depth_at(PointF64{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t});
+    if (z) worst = std::max(worst, *z - (a.z + (b.z - a.z) * static_cast<float>(t)));
+  }
+  if (worst <= tol) return;
+  const PointF64 m{(a.x + b.x) * 0.5, (a.y + b.y) * 0.5};
+  const std::optional<float> zm = depth_at(m);
+  if (!zm) return;
+  const DepthSample mid{m.x, m.y, *zm};
+  refine_span(samples, a, mid, depth_at, tol, level + 1);
+  samples.push_back(mid);
+  refine_span(samples, mid, b, depth_at, tol, level + 1);
+}
+
 }  // namespace
 
 RegionDecision decide_region_branch(const PolygonF64& region, const VCarveEmitConfig& config) {
@@ -156,19 +187,11 @@ void emit_variable_depth_path(std::string& out, const std::vector<PointF64>& poi
 
 void refine_depth_span(std::vector<DepthSample>& samples, const DepthSample& a, const DepthSample& b,
                        const EdgeIndex& index, const VCarveEmitConfig& config, double cap, float top, int level) {
-  if (level > 5) return;
-  const double u = millimetre_units();
-  if (std::hypot(b.x - a.x, b.y - a.y) < 0.03 * u) return;
-  const PointF64 m{(a.x + b.x) * 0.5, (a.y + b.y) * 0.5};
-  if (!index.inside(m.x, m.y)) return;
-  const float zm = config.z_for_radius(std::min(index.distance(m.x, m.y), cap)).value_or(top);
-  const float err = zm - (a.z + b.z) / 2.0f;
-  const auto tol = static_cast<float>((config.quality == VCarveEmitQuality::Coarse ? 0.3 : 0.05) * u);
-  if (err <= tol) return;
-  const DepthSample mid{m.x, m.y, zm};
-  refine_depth_span(samples, a, mid, index, config, cap, top, level + 1);
-  samples.push_back(mid);
-  refine_depth_span(samples, mid, b, index, config, cap, top, level + 1);
+  const auto depth_at = [&](PointF64 q) -> std::optional<float> {
+    if (!index.inside(q.x, q.y)) return std::nullopt;
+    return config.z_for_radius(std::min(index.distance(q.x, q.y), cap)).value_or(top);
+  };
+  refine_span(samples, a, b, depth_at, refine_tolerance(config), level);
 }
 
 std::string depth_runs_of(const AxisPolylines& axis, const PolygonF64& region, const VCarveEmitConfig& config,
@@ -176,6 +199,12 @@ std::string depth_runs_of(const AxisPolylines& axis, const PolygonF64& region, c
   const double spacing = sample_spacing(config.quality, config.tool->diameter);
   const EdgeIndex index(region);
   const double lowest = lowest_radius(config);
+  const float tol = refine_tolerance(config);
+  const auto depth_at = [&](PointF64 q) -> std::optional<float> {
+    const double d = index.distance(q.x, q.y);
+    if (outside(index, q) || !(d < reach)) return std::nullopt;
+    return z_of_radius(config, std::max(offset + d, lowest));
+  };
   std::string result;
   for (const auto& polyline : axis) {
     std::vector<DepthSample> samples;
@@ -189,7 +218,12 @@ std::string depth_runs_of(const AxisPolylines& axis, const PolygonF64& region, c
         flush();
         continue;
       }
-      samples.push_back({p.x, p.y, z_of_radius(config, std::max(offset + d, lowest))});
+      const DepthSample s{p.x, p.y, z_of_radius(config, std::max(offset + d, lowest))};
+      if (!samples.empty()) {
+        const DepthSample last = samples.back();
+        refine_span(samples, last, s, depth_at, tol, 0);
+      }
+      samples.push_back(s);
     }
     flush();
   }
@@ -347,6 +381,12 @@ std::string corner_finish_runs(const AxisPolylines& axis, const PolygonF64& regi
   const EdgeIndex index(region);
   const double lowest = lowest_radius(config);
   const float z_end = config.z_for_radius(0.0).value_or(config.top_z());
+  const float tol = refine_tolerance(config);
+  const auto depth_at = [&](PointF64 q) -> std::optional<float> {
+    const double d = index.distance(q.x, q.y);
+    if (outside(index, q) || !(d < reach)) return std::nullopt;
+    return z_of_radius(config, std::max(d, lowest));
+  };
   std::string result;
   for (const auto& polyline : axis) {
     std::vector<DepthSample> samples;
@@ -364,7 +404,12 @@ std::string corner_finish_runs(const AxisPolylines& axis, const PolygonF64& regi
         flush();
         continue;
       }
-      samples.push_back({p.x, p.y, z_of_radius(config, std::max(d, lowest))});
+      const DepthSample s{p.x, p.y, z_of_radius(config, std::max(d, lowest))};
+      if (!samples.empty()) {
+        const DepthSample last = samples.back();
+        refine_span(samples, last, s, depth_at, tol, 0);
+      }
+      samples.push_back(s);
     }
     flush();
   }

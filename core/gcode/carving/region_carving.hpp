@@ -61,9 +61,10 @@ void emit_vcarve_for_polygon(std::string& out, const core::geometry::PolygonF64&
 void emit_variable_depth_path(std::string& out, const std::vector<core::geometry::PointF64>& points,
                               const EdgeIndex& index, const VCarveEmitConfig& config, double cap);
 
-// Adds samples between a and b where the midpoint lies more than the depth
-// tolerance shallower than the straight cut; at most six nested levels, and
-// none across a gap below 0.03 mm.
+// Adds samples between a and b where the middle or a quarter of the straight
+// cut lies deeper than the walls allow by more than the depth tolerance
+// (0.005 mm, Coarse 0.3 mm); at most six nested levels, and none across a
+// gap below 0.03 mm.
 void refine_depth_span(std::vector<DepthSample>& samples, const DepthSample& a, const DepthSample& b,
                        const EdgeIndex& index, const VCarveEmitConfig& config, double cap, float top, int level);
 

@@ -343,14 +343,13 @@ TEST(CarvedSurface, VCarvesKeepToTheConeAndCoverTheFloor) {
   // would raise a long strip. The letters carved to their full depth have
   // no floor.
   //
-  // Their centreline carving reaches past a wall by up to 0.09 mm today, on
-  // chords of the axis round the corners of a few letters; held there until
-  // that is mended.
+  // Carved at -1, the floor's rings reach up to 0.018 mm past the wall by a
+  // corner of one letter (near x 627.7); held there until that is mended.
   const double step = 0.2 * 6.35;  // the 90° V-bit's rings; its ridges stand as high as they are wide
   const CarveCase cases[] = {
       {"wide star, Restrict depth", wide_star(), true, -3.0f, 0.4, 0.01, 0.5 * step + 0.02, 0.75 * step},
-      {"forty letters", forty_letters(), false, -3.0f, 0.1, 0.09, 0.1, 0.1},
-      {"forty letters, Restrict depth at -1", forty_letters(), true, -1.0f, 0.1, 0.09, 0.5 * step + 0.02,
+      {"forty letters", forty_letters(), false, -3.0f, 0.1, 0.01, 0.1, 0.1},
+      {"forty letters, Restrict depth at -1", forty_letters(), true, -1.0f, 0.1, 0.02, 0.5 * step + 0.02,
        0.75 * step},
   };
   for (const CarveCase& k : cases) {

@@ -27,15 +27,20 @@ struct Point3 {
   double x, y, z;
 };
 
+// How far the span strays from p, in plan plus in depth, at the span's
+// point nearest p. A V-bit's cone reaches sideways by the plan distance and
+// by the depth times the tangent of its half angle, which is at most 1 up to
+// a 90° bit: the sum bounds how far a cut along the span reaches past where
+// the cut through p reached, which the straight distance does not.
 double distance_to_span(const Point3& p, const Point3& a, const Point3& b) {
   const double dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
   const double l = dx * dx + dy * dy + dz * dz;
   const double px = p.x - a.x, py = p.y - a.y, pz = p.z - a.z;
-  if (l < 1e-18) return std::sqrt(px * px + py * py + pz * pz);
+  if (l < 1e-18) return std::hypot(px, py) + std::fabs(pz);
   double t = (px * dx + py * dy + pz * dz) / l;
   t = std::clamp(t, 0.0, 1.0);
   const double ex = px - t * dx, ey = py - t * dy, ez = pz - t * dz;
-  return std::sqrt(ex * ex + ey * ey + ez * ez);
+  return std::hypot(ex, ey) + std::fabs(ez);
 }
 
 class Merger {
@@ -155,7 +160,7 @@ class Merger {
 
 std::string merge_feed_moves(std::string_view text, double unit) {
   const std::vector<std::string_view> lines = split_lines(text);
-  Merger merger(lines.size(), unit * 0.01);
+  Merger merger(lines.size(), unit * 0.005);
   if (!merger.read(lines)) return std::string(text);
   const std::vector<bool>& drop = merger.drops();
 

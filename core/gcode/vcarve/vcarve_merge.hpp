@@ -1,6 +1,7 @@
 #pragma once
 // Thinning of straight feed runs in a finished V-carve body. Runs of G1 moves
-// are simplified in three dimensions within one hundredth of a millimetre,
+// are simplified in three dimensions, a dropped point lying within 0.005 mm
+// of the kept span in plan and depth together,
 // moves that go nowhere are dropped, and the lines that stay restate any axis
 // word a dropped line set, so every kept line still ends where it did. A body
 // holding anything but comments and G0 to G3 moves comes back byte for byte.

@@ -51,7 +51,7 @@ TEST(MergeFeedMoves, RepeatedPointIsDroppedWithoutEndingTheRun) {
 TEST(MergeFeedMoves, PointsWithinTheToleranceMergeAndFartherOnesStay) {
   std::string text = "G0 X0 Y0 Z-1\nG1 X0 Y0 F100\n";
   for (int i = 1; i <= 10; ++i) {
-    text += "G1 X" + std::to_string(i) + (i % 2 ? " Y0.009\n" : " Y-0.009\n");
+    text += "G1 X" + std::to_string(i) + (i % 2 ? " Y0.004\n" : " Y-0.004\n");
   }
   text += "G1 X11 Y0\n";
   EXPECT_EQ(merge_feed_moves(text, kMm), "G0 X0 Y0 Z-1\nG1 X0 Y0 F100\nG1 X11 Y0\n");
@@ -61,11 +61,15 @@ TEST(MergeFeedMoves, PointsWithinTheToleranceMergeAndFartherOnesStay) {
     const char* text;
     const char* merged;
   } cases[] = {
-      {"0.009 off the line", "G0 X0 Y0 Z-1\nG1 X0 F100\nG1 X1 Y0.009\nG1 X2 Y0\n", "G0 X0 Y0 Z-1\nG1 X0 F100\nG1 X2 Y0\n"},
+      {"0.004 off the line", "G0 X0 Y0 Z-1\nG1 X0 F100\nG1 X1 Y0.004\nG1 X2 Y0\n", "G0 X0 Y0 Z-1\nG1 X0 F100\nG1 X2 Y0\n"},
+      // A V-bit's cone reaches sideways by both: 0.007 mm in all, though
+      // the point lies under 0.005 mm from the line.
+      {"0.0035 aside and 0.0035 deeper", "G0 X0 Y0 Z-1\nG1 X0 F100\nG1 X1 Y0.0035 Z-1.0035\nG1 X2 Y0 Z-1\n",
+       "G0 X0 Y0 Z-1\nG1 X0 F100\nG1 X1 Y0.0035 Z-1.0035\nG1 X2 Y0 Z-1\n"},
       {"0.02 off the line", "G0 X0 Y0 Z-1\nG1 X0 F100\nG1 X1 Y0.02\nG1 X2 Y0\n", "G0 X0 Y0 Z-1\nG1 X0 F100\nG1 X1 Y0.02\nG1 X2 Y0\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(merge_feed_moves(c.text, kMm), c.merged) << c.name;
-  // In inches the same 0.01 mm is far smaller.
+  // In inches the same 0.005 mm is far smaller.
   EXPECT_EQ(merge_feed_moves("G0 X0 Y0 Z-1\nG1 X0 F100\nG1 X1 Y0.001\nG1 X2 Y0\n", 100.0 / 2539.9999618530273),
             "G0 X0 Y0 Z-1\nG1 X0 F100\nG1 X1 Y0.001\nG1 X2 Y0\n");
 }
@@ -76,16 +80,16 @@ TEST(MergeFeedMoves, MovesBeforeAllAxesAreKnownNeverMerge) {
 }
 
 TEST(MergeFeedMoves, DroppedLineRestatesItsAxisOnTheNextKeptLine) {
-  // At 0.01 mm: the dropped lines set axes the later lines leave out, so the
+  // Within 0.005 mm: the dropped lines set axes the later lines leave out, so the
   // kept line states them.
   struct Case {
     const char* name;
     const char* text;
     const char* merged;
   } cases[] = {
-      {"Y", "G0 X0 Y0 Z0\nG1 X0 Y0 Z-1 F100\nG1 X1 Y0.005\nG1 X2\n", "G0 X0 Y0 Z0\nG1 X0 Y0 Z-1 F100\nG1 X2 Y0.005\n"},
-      {"Y and Z over two dropped lines", "G0 X0 Y0 Z0\nG1 X0 Y0 Z-1 F100\nG1 X1 Y0.005 Z-1.004\nG1 X2\nG1 X3\n",
-       "G0 X0 Y0 Z0\nG1 X0 Y0 Z-1 F100\nG1 X3 Y0.005 Z-1.004\n"},
+      {"Y", "G0 X0 Y0 Z0\nG1 X0 Y0 Z-1 F100\nG1 X1 Y0.004\nG1 X2\n", "G0 X0 Y0 Z0\nG1 X0 Y0 Z-1 F100\nG1 X2 Y0.004\n"},
+      {"Y and Z over two dropped lines", "G0 X0 Y0 Z0\nG1 X0 Y0 Z-1 F100\nG1 X1 Y0.002 Z-1.002\nG1 X2\nG1 X3\n",
+       "G0 X0 Y0 Z0\nG1 X0 Y0 Z-1 F100\nG1 X3 Y0.002 Z-1.002\n"},
       // 0.15 mm below the straight line: kept.
       {"Z off the line", "G0 X0 Y0 Z0\nG1 X1 Y1 Z-1 F100\nG1 X1.5 Y1.5 Z-1.2\nG1 X3 Y3\n",
        "G0 X0 Y0 Z0\nG1 X1 Y1 Z-1 F100\nG1 X1.5 Y1.5 Z-1.2\nG1 X3 Y3\n"},
