@@ -177,6 +177,34 @@ TEST(VCarveDepthRuns, ShallowRunsAndStretches) {
   EXPECT_EQ(dup, "G0 Z5.000\nG0 X0.000 Y0.000\nG1 Z-1.000 F100.000\nG1 X1.000 Y0.000 Z-1.000 F500.000\nG0 Z5.000\n");
 }
 
+// A sample whose cone just touches the walls stays when the straight cut
+// past it would carry the 90° cone towards a wall: aside in plan, or
+// deeper. Each figure lies inside the plain tolerances (0.04 mm aside,
+// 0.05 mm in depth); a cut higher than the sample leaves material and may
+// go.
+TEST(VCarveDepthRuns, SamplesStayWhereTheStraightCutWouldReachPastThem) {
+  const ToolInfo tool = sharp_vbit();
+  const VCarveEmitConfig c = settings(tool);
+  const struct {
+    const char* name;
+    DepthSample middle;
+    bool kept;
+  } cases[] = {
+      {"0.03 mm aside", {1.0, 0.03, -1.0f}, true},
+      {"0.04 mm above the cut", {1.0, 0.0, -0.96f}, true},
+      {"0.04 mm below the cut", {1.0, 0.0, -1.04f}, false},
+      {"0.001 mm aside", {1.0, 0.001, -1.0f}, false},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    std::string body;
+    emit_depth_samples(body, {{0.0, 0.0, -1.0f}, k.middle, {2.0, 0.0, -1.0f}}, c);
+    const std::vector<Cut> cuts = cuts_of(body);
+    const bool kept = std::any_of(cuts.begin(), cuts.end(), [](const Cut& p) { return std::fabs(p.x - 1.0) < 1e-6; });
+    EXPECT_EQ(kept, k.kept) << body;
+  }
+}
+
 TEST(VCarveDepthRuns, AStepLostInTheFloatsPrecisionEndsTheLevels) {
   const ToolInfo tool = sharp_vbit();
   VCarveEmitConfig c = settings(tool);
