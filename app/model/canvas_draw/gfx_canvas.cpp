@@ -561,7 +561,11 @@ bool GfxCanvas::tessellate_shapes(const SceneInputs& in, SceneStats* stats_out) 
     const d::Shape& shape = shapes[i];
     if (layer_hidden(in, shape.layer_index)) continue;
     if (std::find(in.hidden_shapes.begin(), in.hidden_shapes.end(), i) != in.hidden_shapes.end()) continue;
-    const auto& [colour, key] = layer_style(shape.layer_index);
+    // Plain references, not a structured binding: clang 14 cannot capture
+    // one in the mesh lambda below.
+    const auto& style = layer_style(shape.layer_index);
+    const auto& colour = style.first;
+    const auto& key = style.second;
     const LiveText* live = live_text_of(in, i);
     if (live != nullptr && live->hover_font) {
       const std::uint64_t preview_key =
