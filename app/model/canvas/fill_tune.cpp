@@ -26,8 +26,8 @@ std::optional<std::string> tuned_name(const ui_memory::UiMemory& memory) {
 }
 
 bool takes_fill_tuning(const toolpath_model::Toolpath& t) {
-  if (t.is_laser) return toolpath_model::canonical_laser_operation_stored(t.laser_ui_operation) == "Fill";
-  return !t.is_drill && !t.is_vcarve && t.profile_type == core::gcode::tool_compensation::ProfileType::Pocket;
+  if (t.is_laser()) return toolpath_model::canonical_laser_operation_stored(t.laser_ui_operation) == "Fill";
+  return !t.is_drill() && !t.is_vcarve() && t.profile_type == core::gcode::tool_compensation::ProfileType::Pocket;
 }
 
 }  // namespace

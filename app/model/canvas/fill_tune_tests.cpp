@@ -58,16 +58,16 @@ TEST(FillTune, OnlyPocketsAndLaserFillsAreTunedButEveryNamedClickIsTaken) {
   };
   toolpath_model::Toolpath profile = project_screen::testing::ui_toolpath("T");
   toolpath_model::Toolpath laser_fill = profile;
-  laser_fill.is_laser = true;
+  laser_fill.machining = toolpath_model::Machining::laser;
   laser_fill.laser_ui_operation = "Fill";
   toolpath_model::Toolpath laser_raster = laser_fill;
   laser_raster.laser_ui_operation = "Raster Engrave";
   toolpath_model::Toolpath laser_line = laser_fill;
   laser_line.laser_ui_operation = "Line";
   toolpath_model::Toolpath drill = pocket();
-  drill.is_drill = true;
+  drill.machining = toolpath_model::Machining::drill;
   toolpath_model::Toolpath vcarve = pocket();
-  vcarve.is_vcarve = true;
+  vcarve.machining = toolpath_model::Machining::vcarve;
   const Case cases[] = {
       {"pocket", pocket(), true},
       {"laser fill", laser_fill, true},

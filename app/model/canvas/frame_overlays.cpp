@@ -220,7 +220,7 @@ std::vector<Point> drill_marker_positions(const toolpath_model::ToolpathMap& too
   std::vector<Point> out;
   if (!transformer.has_view()) return out;
   for (const auto& [name, toolpath] : toolpaths) {
-    if (!toolpath.is_drill) continue;
+    if (!toolpath.is_drill()) continue;
     const auto shown = toolpath_visibility.find(name);
     if (shown != toolpath_visibility.end() && !shown->second) continue;
     for (const std::uint64_t index : toolpath.shape_indices) {
@@ -239,8 +239,8 @@ std::vector<Point> drill_marker_positions(const toolpath_model::ToolpathMap& too
 namespace {
 
 bool starts_somewhere(const toolpath_model::Toolpath& toolpath) {
-  if (toolpath.is_laser) return toolpath_model::canonical_laser_operation_stored(toolpath.laser_ui_operation) == "Line";
-  return !toolpath.is_drill && !toolpath.is_fluting && !toolpath.is_vcarve &&
+  if (toolpath.is_laser()) return toolpath_model::canonical_laser_operation_stored(toolpath.laser_ui_operation) == "Line";
+  return !toolpath.is_drill() && !toolpath.is_fluting() && !toolpath.is_vcarve() &&
          toolpath.profile_type != toolpath_model::ProfileType::Pocket;
 }
 

@@ -209,12 +209,12 @@ TEST(DrillMarkers, OnlyPointsInsideTheCanvasOrOnItsEdgeOfShownToolpathsAndLayers
   toolpath_model::ToolpathMap toolpaths;
   toolpath_model::Toolpath drill;
   drill.name = "Drill";
-  drill.is_drill = true;
+  drill.machining = toolpath_model::Machining::drill;
   drill.shape_indices = {0, 1, 2, 3, 9};
   toolpaths.emplace("Drill", drill);
   toolpath_model::Toolpath profile = drill;
   profile.name = "Profile";
-  profile.is_drill = false;
+  profile.machining = toolpath_model::Machining::mill;
   toolpaths.emplace("Profile", profile);
 
   const std::vector<Point> shown = drill_marker_positions(toolpaths, {}, shapes, {true, false}, one_to_one());
@@ -278,10 +278,10 @@ TEST(StartMarkers, WhichToolpathsAndShapesGetOneAndWhereTheStartChoiceComesFrom)
   };
   const Kind kinds[] = {
       {"pocket", [](toolpath_model::Toolpath& t) { t.profile_type = toolpath_model::ProfileType::Pocket; }, false},
-      {"drill", [](toolpath_model::Toolpath& t) { t.is_drill = true; }, false},
-      {"V-carve", [](toolpath_model::Toolpath& t) { t.is_vcarve = true; }, false},
-      {"laser line", [](toolpath_model::Toolpath& t) { t.is_laser = true; t.profile_type = toolpath_model::ProfileType::Pocket; }, true},
-      {"laser fill", [](toolpath_model::Toolpath& t) { t.is_laser = true; t.laser_ui_operation = "Fill"; }, false},
+      {"drill", [](toolpath_model::Toolpath& t) { t.machining = toolpath_model::Machining::drill; }, false},
+      {"V-carve", [](toolpath_model::Toolpath& t) { t.machining = toolpath_model::Machining::vcarve; }, false},
+      {"laser line", [](toolpath_model::Toolpath& t) { t.machining = toolpath_model::Machining::laser; t.profile_type = toolpath_model::ProfileType::Pocket; }, true},
+      {"laser fill", [](toolpath_model::Toolpath& t) { t.machining = toolpath_model::Machining::laser; t.laser_ui_operation = "Fill"; }, false},
   };
   for (const Kind& k : kinds) {
     toolpath_model::ToolpathMap one;

@@ -211,8 +211,8 @@ void prepare_selection_state(CanvasFrameContext& ctx, CanvasFrameDeps deps) {
     if (const auto it = deps.toolpaths.find(*name); it != deps.toolpaths.end()) open = &it->second;
   }
   if (open != nullptr) {
-    ctx.panel_on_drill_or_pocket = open->profile_type == toolpath_model::ProfileType::Pocket || open->is_drill;
-    ctx.panel_on_laser = open->is_laser;
+    ctx.panel_on_drill_or_pocket = open->profile_type == toolpath_model::ProfileType::Pocket || open->is_drill();
+    ctx.panel_on_laser = open->is_laser();
   } else {
     ctx.panel_on_drill_or_pocket = mode == "Drill" || mode == "Pocket";
     ctx.panel_on_laser = mode.starts_with("Laser");

@@ -91,7 +91,7 @@ TabStyle style_for(bool auto_shown, bool active) {
 }  // namespace
 
 bool toolpath_takes_tabs(const Toolpath& t) {
-  if (t.is_laser || t.is_drill || t.is_fluting || t.is_vcarve) return false;
+  if (t.is_laser() || t.is_drill() || t.is_fluting() || t.is_vcarve()) return false;
   if (t.profile_type == core::gcode::tool_compensation::ProfileType::Pocket) return false;
   return t.cnc_tabs_enabled;
 }

@@ -83,10 +83,10 @@ TEST(TabPlacement, ToolpathsThatTakeNoTabsShowNoneAndIgnoreClicks) {
   };
   const Case cases[] = {
       {"pocket", [](Toolpath& t) { t.profile_type = ProfileType::Pocket; }},
-      {"laser", [](Toolpath& t) { t.is_laser = true; }},
-      {"drill", [](Toolpath& t) { t.is_drill = true; }},
-      {"fluting", [](Toolpath& t) { t.is_fluting = true; }},
-      {"v-carve", [](Toolpath& t) { t.is_vcarve = true; }},
+      {"laser", [](Toolpath& t) { t.machining = toolpath_model::Machining::laser; }},
+      {"drill", [](Toolpath& t) { t.machining = toolpath_model::Machining::drill; }},
+      {"fluting", [](Toolpath& t) { t.machining = toolpath_model::Machining::fluting; }},
+      {"v-carve", [](Toolpath& t) { t.machining = toolpath_model::Machining::vcarve; }},
       {"tabs off", [](Toolpath& t) { t.cnc_tabs_enabled = false; }},
   };
   for (const Case& c : cases) {

@@ -170,7 +170,7 @@ void rotate_mesh_vertices(TessellatedMesh& mesh, float degrees, float cx, float 
 std::optional<TessellatedMesh> laser_image_preview_mesh(GfxCanvas& canvas, const toolpath_model::Toolpath& t,
                                                         const std::vector<d::Shape>& shapes,
                                                         const std::map<std::string, bool>& visibility) {
-  if (!t.is_laser) return std::nullopt;
+  if (!t.is_laser()) return std::nullopt;
   if (const auto shown = visibility.find(t.name); shown != visibility.end() && !shown->second) return std::nullopt;
   if (toolpath_model::canonical_laser_operation_stored(t.laser_ui_operation) != "Image") return std::nullopt;
   if (!t.laser_raster_image) return std::nullopt;

@@ -119,7 +119,7 @@ TEST(LaserImagePreview, OnlyVisibleImageToolpathsOverAnImageShapeAppend) {
   };
   const std::vector<Case> cases = {
       {"image toolpath", [](ImageScene&) {}, true},
-      {"not laser", [](ImageScene& s) { s.toolpath.is_laser = false; }, false},
+      {"not laser", [](ImageScene& s) { s.toolpath.machining = toolpath_model::Machining::mill; }, false},
       {"line operation", [](ImageScene& s) { s.toolpath.laser_ui_operation = "Line"; }, false},
       {"hidden", [](ImageScene& s) { s.visibility["Img"] = false; }, false},
       {"shown", [](ImageScene& s) { s.visibility["Img"] = true; }, true},

@@ -65,11 +65,11 @@ ToolpathPreviewCaches move_caches_out(GfxCanvas& canvas) {
 }
 
 bool is_laser_fill(const Toolpath& t) {
-  return t.is_laser && toolpath_model::canonical_laser_operation_stored(t.laser_ui_operation) == "Fill";
+  return t.is_laser() && toolpath_model::canonical_laser_operation_stored(t.laser_ui_operation) == "Fill";
 }
 
 bool is_laser_line(const Toolpath& t) {
-  return t.is_laser && toolpath_model::canonical_laser_operation_stored(t.laser_ui_operation) == "Line";
+  return t.is_laser() && toolpath_model::canonical_laser_operation_stored(t.laser_ui_operation) == "Line";
 }
 
 // Waits the test delay in short steps, ending early once cancelled.

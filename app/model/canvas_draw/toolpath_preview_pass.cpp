@@ -81,11 +81,11 @@ std::string_view first_word(std::string_view line) {
 bool contains(std::string_view s, std::string_view part) { return s.find(part) != std::string_view::npos; }
 
 bool is_laser_fill(const Toolpath& t) {
-  return t.is_laser && toolpath_model::canonical_laser_operation_stored(t.laser_ui_operation) == "Fill";
+  return t.is_laser() && toolpath_model::canonical_laser_operation_stored(t.laser_ui_operation) == "Fill";
 }
 
 bool is_laser_line(const Toolpath& t) {
-  return t.is_laser && toolpath_model::canonical_laser_operation_stored(t.laser_ui_operation) == "Line";
+  return t.is_laser() && toolpath_model::canonical_laser_operation_stored(t.laser_ui_operation) == "Line";
 }
 
 bool is_pocket(const Toolpath& t) { return t.profile_type == core::gcode::tool_compensation::ProfileType::Pocket; }
@@ -116,7 +116,7 @@ std::shared_ptr<const TessellatedMesh> make_mesh(std::span<const PreviewSegment>
 
 bool has_mesh(const CachedToolpathMesh& entry) { return entry.mesh && !entry.mesh->empty(); }
 
-bool is_vcarve(const Toolpath& t) { return t.is_vcarve && !t.is_drill && !t.is_laser; }
+bool is_vcarve(const Toolpath& t) { return t.is_vcarve() && !t.is_drill() && !t.is_laser(); }
 
 // The toolpath's preview key: the one given with the inputs, else the
 // service's.
@@ -222,8 +222,8 @@ Rgba toolpath_preview_color(const Toolpath& t) {
 std::uint8_t toolpath_preview_layer(const Toolpath& t) { return is_laser_fill(t) ? 0 : 1; }
 
 bool has_no_canvas_preview(const Toolpath& t, const ps::Project& project, PreviewService& service) {
-  if (t.is_vcarve && !t.is_drill && !t.is_laser) return true;
-  if (is_pocket(t) && !t.is_drill && !t.is_laser) {
+  if (t.is_vcarve() && !t.is_drill() && !t.is_laser()) return true;
+  if (is_pocket(t) && !t.is_drill() && !t.is_laser()) {
     using toolpath_model::ToolInfo;
     using toolpath_model::ToolType;
     const bool vbit = !ToolInfo::name_looks_like_end_mill(t.tool.name) &&
@@ -346,7 +346,7 @@ bool toolpath_previews_worth_baking(const ps::Project& project, const toolpath_m
   using toolpath_model::ToolType;
   for (const auto& [name, t] : store) {
     if (is_laser_fill(t) && t.laser_raster_image) return true;
-    if (t.is_laser || !is_pocket(t) || t.is_drill || t.is_vcarve || t.shape_indices.empty()) continue;
+    if (t.is_laser() || !is_pocket(t) || t.is_drill() || t.is_vcarve() || t.shape_indices.empty()) continue;
     if (service.is_vbit_pair_roughing(t, project)) continue;
     if (ToolInfo::name_looks_like_end_mill(t.tool.name) ||
         (t.tool.tool_type != ToolType::v_bit && t.tool.tool_type != ToolType::tapered_ball_nose &&
@@ -369,7 +369,7 @@ bool toolpath_previews_need_bake(const GfxCanvas& canvas, const ps::Project& pro
     if (toolpath_model::suppresses_gfx_toolpath_preview(t, drawing) && !is_laser_line(t)) continue;
     if (has_no_canvas_preview(t, project, service) || t.shape_indices.empty()) continue;
     const auto it = canvas.toolpath_mesh_cache.find(t.name);
-    const std::uint8_t arrows = t.is_laser ? 0 : 1;
+    const std::uint8_t arrows = t.is_laser() ? 0 : 1;
     const bool current = it != canvas.toolpath_mesh_cache.end() &&
                          it->second.preview_key == preview_key_of(t, project, service, preview_keys) &&
                          it->second.arrows == arrows &&
@@ -456,7 +456,7 @@ std::size_t collect_toolpath_previews_sorted(GfxCanvas& canvas, std::span<const 
     }
 
     const std::uint64_t key = preview_key_of(t, project, service, in.preview_keys);
-    const bool arrows = !t.is_laser;
+    const bool arrows = !t.is_laser();
     const std::uint8_t arrows_byte = arrows ? 1 : 0;
     const Rgba colour = toolpath_preview_color(t);
 

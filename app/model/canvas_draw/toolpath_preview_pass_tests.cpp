@@ -170,7 +170,7 @@ TEST(ToolpathPreviewPass, CacheEntriesFollowVisibilitySelectionKindAndNames) {
   ASSERT_EQ(p.canvas.toolpath_mesh_cache.size(), 4u);
 
   p.in.toolpath_visibility["Hidden"] = false;
-  p.store.at("Carve").is_vcarve = true;
+  p.store.at("Carve").machining = toolpath_model::Machining::vcarve;
   p.store.at("Carve").shape_indices.clear();
   p.store.at("Loose").shape_indices.clear();
   Toolpath renamed = p.store.at("Old");
@@ -366,7 +366,7 @@ std::string skipped_message(const std::string& toolpath, const std::string& shap
 TEST(ToolpathPreviewWarnings, FollowTheBodiesTheStoreAndVisibility) {
   Pass p;
   Toolpath& carve = p.add("Carve");
-  carve.is_vcarve = true;
+  carve.machining = toolpath_model::Machining::vcarve;
   p.service.left_out["Carve"] = skipped("Flat");
   p.add("Cut", kProfileBody + skipped("Dot"));
   // Every shape left out: nothing to draw, and only the warning to show.

@@ -161,9 +161,9 @@ constexpr std::array kFields{
                       h.f32(bevel->depth_limit);
                     }
                   }},
-    OtherKeyField{42, R::toolpath, [](const Toolpath& t, const P&, KeyHasher& h) { h.flag(t.is_laser); }},
-    OtherKeyField{43, R::toolpath, [](const Toolpath& t, const P&, KeyHasher& h) { h.flag(t.is_drill); }},
-    OtherKeyField{45, R::toolpath, [](const Toolpath& t, const P&, KeyHasher& h) { h.flag(t.is_vcarve); }},
+    OtherKeyField{42, R::toolpath, [](const Toolpath& t, const P&, KeyHasher& h) { h.flag(t.is_laser()); }},
+    OtherKeyField{43, R::toolpath, [](const Toolpath& t, const P&, KeyHasher& h) { h.flag(t.is_drill()); }},
+    OtherKeyField{45, R::toolpath, [](const Toolpath& t, const P&, KeyHasher& h) { h.flag(t.is_vcarve()); }},
     OtherKeyField{49, R::toolpath, [](const Toolpath& t, const P&, KeyHasher& h) { h.text(t.laser_ui_operation); }},
     OtherKeyField{76, R::toolpath, [](const Toolpath& t, const P&, KeyHasher& h) { h.points(t.laser_tabs_manual); }},
     OtherKeyField{89, R::toolpath, [](const Toolpath& t, const P&, KeyHasher& h) { h.points(t.cnc_tabs_manual); }},
@@ -274,8 +274,8 @@ void hash_inlay(const Toolpath& t, KeyHasher& h) {
 }
 
 void hash_fluting(const Toolpath& t, KeyHasher& h) {
-  h.flag(t.is_fluting);
-  if (!t.is_fluting) return;
+  h.flag(t.is_fluting());
+  if (!t.is_fluting()) return;
   h.enumeration(t.fluting.flute_type);
   h.enumeration(t.fluting.ramp_type);
   h.f32(t.fluting.ramp_length);
@@ -336,7 +336,7 @@ std::uint64_t hash_vcarve_generation_key(const Toolpath& t, const ps::Project& p
   // The partner's clearance tool changes the carve's rest diameter at
   // generation time, so its diameter belongs to the key.
   float partner = 0.0f;
-  if (t.is_vcarve) {
+  if (t.is_vcarve()) {
     partner = vcarve_partner_rest_diameter(
         t.name, toolpath_model::core_toolpath_from_sidebar_with_gcode(t, core_types::SharedText()), project);
   }

@@ -158,7 +158,7 @@ ps::Toolpath converted(const Toolpath& t) {
   return toolpath_model::core_toolpath_from_sidebar_with_gcode(t, core_types::SharedText());
 }
 
-bool no_tab_stage(const Toolpath& t) { return t.is_laser || t.is_drill || t.is_fluting || t.is_vcarve; }
+bool no_tab_stage(const Toolpath& t) { return t.is_laser() || t.is_drill() || t.is_fluting() || t.is_vcarve(); }
 
 bool blank(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
@@ -225,7 +225,7 @@ struct VbitPocketCase {
 };
 
 std::optional<VbitPocketCase> vbit_pocket_case(const Toolpath& t, const ps::Project& project) {
-  if (t.profile_type != ProfileType::Pocket || t.is_vcarve || t.is_drill || t.is_laser) return std::nullopt;
+  if (t.profile_type != ProfileType::Pocket || t.is_vcarve() || t.is_drill() || t.is_laser()) return std::nullopt;
   if (!t.pocket_subtract_nested_shapes || !t.pocket_manual_toggles.empty()) return std::nullopt;
   const std::string base = toolpath_model::strip_pocket_role_suffix(t.name);
   VbitPocketCase c;
@@ -294,7 +294,7 @@ Body generate_toolpath_raw_cached(const Toolpath& t, const ps::Project& project)
       });
     });
   }
-  if (t.is_vcarve) {
+  if (t.is_vcarve()) {
     return get_or_generate_raw(hash_vcarve_generation_key(t, project), [&] {
       ps::Toolpath carve = converted(t);
       if (auto* v = std::get_if<ps::VCarveParams>(&carve.params)) {
@@ -306,7 +306,7 @@ Body generate_toolpath_raw_cached(const Toolpath& t, const ps::Project& project)
       });
     });
   }
-  if (t.is_fluting) {
+  if (t.is_fluting()) {
     return get_or_generate_raw(raw_generation_key(t, project), [&] {
       return run_generator([&] {
         return core::gcode::fluting::generate_fluting_gcode(converted(t), shapes_of(project), inch(project),
@@ -314,7 +314,7 @@ Body generate_toolpath_raw_cached(const Toolpath& t, const ps::Project& project)
       });
     });
   }
-  if (t.is_drill) {
+  if (t.is_drill()) {
     return get_or_generate_raw(raw_generation_key(t, project), [&] {
       return run_generator([&] {
         return core::gcode::drill_output::generate_drill_gcode(converted(t), shapes_of(project), inch(project),
@@ -322,7 +322,7 @@ Body generate_toolpath_raw_cached(const Toolpath& t, const ps::Project& project)
       });
     });
   }
-  if (t.is_laser) {
+  if (t.is_laser()) {
     return get_or_generate_raw(raw_generation_key(t, project), [&] { return std::string(t.gcode.view()); });
   }
   if (raw_gcode_matches_gfx_preview_config(t, project)) {
@@ -579,7 +579,7 @@ Body get_or_generate_gfx_preview_raw_gcode(std::uint64_t key, const Toolpath& t,
 }
 
 Body generate_toolpath_raw_gfx_preview_cached(const Toolpath& t, const ps::Project& project) {
-  if (t.is_vcarve || generation_settings::is_vbit_pair_roughing(t, project)) return empty_body();
+  if (t.is_vcarve() || generation_settings::is_vbit_pair_roughing(t, project)) return empty_body();
   const auto cached_or = [&](auto&& make) {
     const std::uint64_t key = hash_toolpath_gfx_preview_key(t, project);
     if (Body hit = cached_preview_body(key)) return hit;
@@ -587,7 +587,7 @@ Body generate_toolpath_raw_gfx_preview_cached(const Toolpath& t, const ps::Proje
     preview_cache().insert(key, body);
     return body;
   };
-  if (t.is_fluting) {
+  if (t.is_fluting()) {
     return cached_or([&] {
       return run_generator([&] {
         return core::gcode::fluting::generate_fluting_gcode(converted(t), shapes_of(project), inch(project),
@@ -595,7 +595,7 @@ Body generate_toolpath_raw_gfx_preview_cached(const Toolpath& t, const ps::Proje
       });
     });
   }
-  if (t.is_drill) {
+  if (t.is_drill()) {
     return cached_or([&] {
       return run_generator([&] {
         return core::gcode::drill_output::generate_drill_gcode(converted(t), shapes_of(project), inch(project),
@@ -603,7 +603,7 @@ Body generate_toolpath_raw_gfx_preview_cached(const Toolpath& t, const ps::Proje
       });
     });
   }
-  if (t.is_laser) return cached_or([&] { return std::string(t.gcode.view()); });
+  if (t.is_laser()) return cached_or([&] { return std::string(t.gcode.view()); });
   Body before = generate_toolpath_raw_before_cnc_tabs_cached(t, project);
   if (!cnc_tabs_apply(t)) return before;
   return get_or_generate_gfx_preview_raw_gcode(hash_toolpath_gfx_preview_key(t, project), t, project, *before);
@@ -624,7 +624,7 @@ Body generate_toolpath_canvas_preview(const Toolpath& t, const ps::Project& proj
 }
 
 std::string vcarve_left_out_lines(const Toolpath& t, const ps::Project& project) {
-  if (!t.is_vcarve || t.is_drill || t.is_laser) return {};
+  if (!t.is_vcarve() || t.is_drill() || t.is_laser()) return {};
   auto lines = core::gcode::generation_fault::catch_generation_panic([&] {
     return core::gcode::vcarve::vcarve_left_out_lines(converted(t), shapes_of(project), inch(project));
   });
@@ -657,9 +657,9 @@ BodyWithNotes generate_toolpath_raw_cached_with_lead_warnings(const Toolpath& t,
 }
 
 void seed_raw_gcode_cache_from_toolpath(const Toolpath& t, const ps::Project& project) {
-  if (t.is_vcarve || t.shape_indices.empty() || blank(t.gcode.view())) return;
+  if (t.is_vcarve() || t.shape_indices.empty() || blank(t.gcode.view())) return;
   std::uint64_t key = 0;
-  if (t.is_laser || t.is_drill || t.is_fluting || cnc_tabs_apply(t)) {
+  if (t.is_laser() || t.is_drill() || t.is_fluting() || cnc_tabs_apply(t)) {
     key = raw_generation_key(t, project);
   } else {
     key = hash_toolpath_before_cnc_tabs_key(t, project);

@@ -29,7 +29,7 @@ bool inch(const ps::Project& project) { return project.unit == core_types::units
 
 bool pocket(const Toolpath& t) { return t.profile_type == ProfileType::Pocket; }
 
-bool no_kind_flag(const Toolpath& t) { return !t.is_vcarve && !t.is_drill && !t.is_fluting && !t.is_laser; }
+bool no_kind_flag(const Toolpath& t) { return !t.is_vcarve() && !t.is_drill() && !t.is_fluting() && !t.is_laser(); }
 
 const ps::Toolpath* stored(const ps::Project& project, const std::string& name) {
   const auto it = project.toolpaths().find(name);
@@ -74,7 +74,7 @@ bool rounded_tip(const ToolInfo& tool) {
 
 float cutter_diameter(const Toolpath& t) {
   const ToolInfo& tool = t.tool;
-  if (!t.is_vcarve && !tool.is_vbit_like()) return tool.diameter;
+  if (!t.is_vcarve() && !tool.is_vbit_like()) return tool.diameter;
   const core::gcode::vbit::Cone cone{tool.tip_diameter / 2.0f, tool.vbit_included_angle_deg(), rounded_tip(tool)};
   return cone.profile_cutter_diameter(tool.diameter, t.start_depth, t.finish_depth);
 }
@@ -130,7 +130,7 @@ std::optional<RestBevel> pocket_rest_bevel(const Toolpath& t, const ps::Project&
 }
 
 bool is_vbit_pair_roughing(const Toolpath& t, const ps::Project& project) {
-  if (!pocket(t) || t.is_vcarve || t.is_drill || t.is_laser || t.tool.is_vbit_like()) return false;
+  if (!pocket(t) || t.is_vcarve() || t.is_drill() || t.is_laser() || t.tool.is_vbit_like()) return false;
   if (!t.pocket_area_clear || t.pocket_emit_finishing_contour) return false;
   const auto [roughing, finishing] = toolpath_model::pocket_pair_names(toolpath_model::strip_pocket_role_suffix(t.name));
   if (t.name != roughing) return false;

@@ -147,7 +147,7 @@ TEST(GenerationSettings, VbitAnglesAndCutterWidth) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Toolpath t = Toolpath::new_for_unit("P", Unit::Millimeter);
-    t.is_vcarve = c.vcarve;
+    if (c.vcarve) t.machining = toolpath_model::Machining::vcarve;
     t.tool.name = c.name;
     t.tool.tool_type = c.type;
     t.tool.included_angle_deg = c.angle;

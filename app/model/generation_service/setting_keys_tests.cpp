@@ -86,7 +86,7 @@ TEST(ToolRows, EachRowChangesTheGenerationKeyWhereItFeedsOne) {
                     app::generation_service::raw_generation_key(after, project),
                 row.key_field != 0)
           << row.key << " of " << before.name;
-      if (!before.is_vcarve) continue;
+      if (!before.is_vcarve()) continue;
       for (ToolInfo* clearance : {&after.clearance_tool, &after.clearance_prior_tools.front()}) {
         after = before;
         change(row, *clearance);

@@ -138,7 +138,7 @@ TEST(RasterImport, InstallsAShapeAndAnImageToolpath) {
   EXPECT_NEAR(image->min_x + image->width / 2, 200.0f, 1e-3);
 
   const auto& record = store.toolpaths.at("Image 1");
-  EXPECT_TRUE(record.is_laser);
+  EXPECT_TRUE(record.is_laser());
   EXPECT_EQ(record.laser_ui_operation, "Image");
   EXPECT_EQ(record.shape_indices, std::vector<std::uint64_t>{1});
   EXPECT_FLOAT_EQ(record.cut_speed, 6000.0f);

@@ -202,12 +202,12 @@ core_types::Result<ps::Toolpath> catch_toolpath_generation(const toolpath_model:
                                                            const ps::Project* project, const SaveSettings& settings) {
   auto made = core::gcode::generation_fault::catch_generation_panic([&]() {
     ps::Toolpath converted = toolpath_model::core_toolpath_from_sidebar_with_gcode(toolpath, toolpath.gcode);
-    if (!toolpath.is_laser && project != nullptr) {
+    if (!toolpath.is_laser() && project != nullptr) {
       const GenerateBody& generate = settings.generate ? settings.generate : cached_generation();
       const std::shared_ptr<const std::string> body = generate(toolpath, *project);
       converted.gcode = body ? *body : std::string();
     }
-    if (settings.output_unit != settings.project_unit && toolpath.is_laser) {
+    if (settings.output_unit != settings.project_unit && toolpath.is_laser()) {
       convert_laser_toolpath_units_in_place(converted, settings.factor);
     }
     number_tools(converted, settings.tool_numbers);

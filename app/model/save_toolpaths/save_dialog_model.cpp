@@ -43,7 +43,7 @@ bool valid_utf8(std::string_view text) {
 // The depth one toolpath cuts to below the surface.
 float cut_depth(const Toolpath& toolpath, const PlannedDepthLookup& planned_depth) {
   const float start = std::abs(toolpath.start_depth);
-  if (toolpath.is_vcarve && !toolpath.restrict_depth_enabled) {
+  if (toolpath.is_vcarve() && !toolpath.restrict_depth_enabled) {
     if (planned_depth) {
       if (const std::optional<float> d = planned_depth(toolpath); d && std::isfinite(*d)) return start + std::max(*d, 0.0f);
     }
@@ -66,7 +66,7 @@ struct DeepCuts {
 
 void note_deep_cut(DeepCuts& deep, const Toolpath& toolpath, const PlannedDepthLookup& planned_depth,
                    float thickness) {
-  if (toolpath.is_laser) return;
+  if (toolpath.is_laser()) return;
   const float depth = cut_depth(toolpath, planned_depth);
   if (depth > thickness + 0.0001f) {
     deep.names.push_back(toolpath.name);
@@ -111,7 +111,7 @@ PlannedDepthLookup vcarve_planned_depth_lookup(ui_memory::UiMemory& memory, cons
 PlannedDepthLookup vcarve_planned_depth_lookup(ui_memory::UiMemory& memory, const core::drawing::Drawing& drawing,
                                                core_types::units::Unit unit, toolpath_panel::DepthPlanner planner) {
   return [&memory, &drawing, unit, planner = std::move(planner)](const Toolpath& toolpath) -> std::optional<float> {
-    if (!toolpath.is_vcarve || toolpath.restrict_depth_enabled) return std::nullopt;
+    if (!toolpath.is_vcarve() || toolpath.restrict_depth_enabled) return std::nullopt;
     return toolpath_panel::vcarve_planned_depth_memo(memory, drawing, unit, toolpath.shape_indices,
                                                      toolpath_panel::cone_of(toolpath.tool), toolpath.tool.diameter,
                                                      planner);
@@ -141,7 +141,7 @@ std::optional<std::string> material_breakthrough_warning_with(const toolpath_mod
 std::string depth_chip_text(const Toolpath& toolpath, std::string_view unit_text,
                             const PlannedDepthLookup& planned_depth) {
   float finish = toolpath.finish_depth;
-  if (toolpath.is_vcarve && !toolpath.is_laser && !toolpath.restrict_depth_enabled) {
+  if (toolpath.is_vcarve() && !toolpath.is_laser() && !toolpath.restrict_depth_enabled) {
     const float reached = cut_depth(toolpath, planned_depth);
     finish = toolpath.finish_depth < 0.0f && !(toolpath.start_depth > 0.0f) ? -reached : reached;
   }

@@ -52,7 +52,7 @@ std::string simulator_tool_line(const core::project_store::Toolpath& stored,
   const VCarveParams* vcarve = stored_vcarve(stored);
 
   bool clearance_only = false;
-  if (interface_toolpath.is_vcarve) {
+  if (interface_toolpath.is_vcarve()) {
     clearance_only = !interface_toolpath.emit_carve;
   } else if (vcarve != nullptr) {
     clearance_only = !vcarve->emit_carve;
@@ -71,7 +71,7 @@ std::string simulator_tool_line(const core::project_store::Toolpath& stored,
 
   bool vbit = false;
   if (!clearance_only) {
-    if (interface_toolpath.is_vcarve) {
+    if (interface_toolpath.is_vcarve()) {
       vbit = interface_toolpath.emit_carve;
     } else if (vcarve != nullptr) {
       vbit = true;
@@ -162,7 +162,7 @@ JoinedBodies simulator_join_toolpath_bodies(std::span<const core::project_store:
     // An empty line between bodies, then the lines that set up this one.
     std::string head = joined.empty() ? std::string() : std::string("\n");
     if (!laser) head += simulator_tool_line(original, shown);
-    if (!shown.is_laser) {
+    if (!shown.is_laser()) {
       head += "(SIM_LASER_FILL_POWER=)\n(SIM_LASER_LINE=0)\n";
     } else {
       const float power = std::isnan(shown.power) ? 0.0f : std::clamp(shown.power, 0.0f, 100.0f);

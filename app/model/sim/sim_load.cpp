@@ -76,7 +76,7 @@ float initial_tool_diameter(const Project& project) {
 
 std::vector<Vec3> drill_points_of(const Toolpath& toolpath, const Project& project) {
   std::vector<Vec3> points;
-  if (!toolpath.is_drill || toolpath.shape_indices.empty()) return points;
+  if (!toolpath.is_drill() || toolpath.shape_indices.empty()) return points;
   const auto& shapes = project.drawing().shapes();
   for (const std::uint64_t index : toolpath.shape_indices) {
     if (index >= shapes.size()) continue;
@@ -92,7 +92,7 @@ void unite(std::optional<std::array<float, 4>>& into, const std::optional<std::a
 // The image backdrop of a laser raster toolpath: the rectangles of the
 // raster images among its shapes, else its stored raster bounds.
 std::optional<std::array<float, 4>> backdrop_bounds(const Toolpath& toolpath, const Project& project) {
-  if (!toolpath.is_laser || !toolpath_model::is_laser_raster_preview_style(toolpath, project.drawing())) {
+  if (!toolpath.is_laser() || !toolpath_model::is_laser_raster_preview_style(toolpath, project.drawing())) {
     return std::nullopt;
   }
   std::optional<std::array<float, 4>> images;
@@ -154,7 +154,7 @@ std::optional<SimulatorLoadSuccess> summarise(SimulatorLoadJob& job, const Proje
                                        [&](const PackedMove& m) { return list.attributes(m).vbit.has_value(); });
     if (!some_vbit) {
       for (const Toolpath& t : shown) {
-        if (!t.is_laser && sidebar_tool_is_vbit(t)) {
+        if (!t.is_laser() && sidebar_tool_is_vbit(t)) {
           apply_shaped_cutter_from_sidebar(parsed.segments, t);
           break;
         }
@@ -237,7 +237,7 @@ SimulatorLoadResult load_all(SimulatorLoadJob& job, const Project& project, cons
   }
   if (pairs.empty()) return NothingToShow{};
   for (Pair& p : pairs) {
-    if (p.shown.is_laser) {
+    if (p.shown.is_laser()) {
       core::gcode::format_toolpaths_for_saving::sync_toolpath_laser_raster_bounds_from_drawing(
           p.stored, project.drawing().shapes());
     }
@@ -253,10 +253,10 @@ SimulatorLoadResult load_all(SimulatorLoadJob& job, const Project& project, cons
 
 SimulatorLoadResult load_one(SimulatorLoadJob& job, const Project& project, const Toolpath& toolpath,
                              SimLoadServices& services) {
-  simulator_job_progress(job, toolpath.is_vcarve ? kGeneratingOne : kPreparingOne, 0.04f);
+  simulator_job_progress(job, toolpath.is_vcarve() ? kGeneratingOne : kPreparingOne, 0.04f);
   if (toolpath.shape_indices.empty()) return NothingToShow{};
   core_types::SharedText body;
-  if (toolpath.is_vcarve) {
+  if (toolpath.is_vcarve()) {
     services.install_vcarve_progress([&](std::string_view text, float fraction) {
       const float f = std::isnan(fraction) ? 0.0f : std::clamp(fraction, 0.0f, 1.0f);
       simulator_job_progress(job, text, f * 0.5f + 0.08f);
@@ -276,7 +276,7 @@ SimulatorLoadResult load_one(SimulatorLoadJob& job, const Project& project, cons
     return LoadError{core::gcode::vcarve::vcarve_generation_failed_message(toolpath.name, body.str())};
   }
   std::vector<Pair> pairs{{toolpath_model::core_toolpath_from_sidebar_with_gcode(toolpath, body), toolpath}};
-  if (toolpath.is_laser) {
+  if (toolpath.is_laser()) {
     core::gcode::format_toolpaths_for_saving::sync_toolpath_laser_raster_bounds_from_drawing(
         pairs.front().stored, project.drawing().shapes());
   }

@@ -233,7 +233,7 @@ TEST(SimLoad, AVcarveFailureEndsInTheErrorDialog) {
   Fixture f;
   f.add("A");
   Toolpath& v = f.add("V");
-  v.is_vcarve = true;
+  v.machining = toolpath_model::Machining::vcarve;
   const std::string failed = "(Cannot cut: the V-bit is wider than the letters)\n";
   f.services.bodies["V"] = failed;
   f.previous_simulation();
@@ -295,7 +295,7 @@ TEST(SimLoad, AGeneratorThatThrowsIsReportedNotFatal) {
 TEST(SimLoad, OneVcarveReportsItsOwnTextsBeforeParsing) {
   Fixture f;
   Toolpath& v = f.add("V");
-  v.is_vcarve = true;
+  v.machining = toolpath_model::Machining::vcarve;
   SimulatorLoadJob job;
   std::vector<float> seen;
   f.services.while_generating = [&](FakeServices& s) {
@@ -321,7 +321,7 @@ TEST(SimLoad, DrillPointsOfDrillToolpathsAtTheirShapes) {
   Fixture f;
   f.project.drawing().add_square("hole", 12, -4, 6, 6, {}, {}, 0, 0, f.project.undo_manager());
   Toolpath& drill = f.add("Drill");
-  drill.is_drill = true;
+  drill.machining = toolpath_model::Machining::drill;
   drill.finish_depth = -5.0f;
   drill.shape_indices = {0, 7};  // the second is past the drawing
   f.add("Profile");

@@ -720,7 +720,7 @@ void classify_and_simplify_for_display(SegmentStore& segments, std::vector<Class
 }
 
 bool sidebar_tool_is_vbit(const toolpath_model::Toolpath& toolpath) {
-  if (toolpath.is_vcarve) return toolpath.emit_carve;
+  if (toolpath.is_vcarve()) return toolpath.emit_carve;
   const ToolInfo& tool = toolpath.tool;
   if (ToolInfo::name_looks_like_end_mill(tool.name)) return false;
   return tool.tool_type == ToolType::v_bit || tool.tool_type == ToolType::tapered_ball_nose ||
@@ -728,9 +728,9 @@ bool sidebar_tool_is_vbit(const toolpath_model::Toolpath& toolpath) {
 }
 
 void apply_shaped_cutter_from_sidebar(SegmentStore& segments, const toolpath_model::Toolpath& toolpath) {
-  if (toolpath.is_laser) return;
+  if (toolpath.is_laser()) return;
   const SetUse use(segments);
-  if (toolpath.is_vcarve && !toolpath.emit_carve) {
+  if (toolpath.is_vcarve() && !toolpath.emit_carve) {
     if (looks_ball(toolpath.clearance_tool)) ball_path(segments, use, toolpath.clearance_tool.diameter);
     return;
   }

@@ -175,7 +175,7 @@ std::vector<InlayPlugCheck> inlay_plug_checks(const toolpath_model::ToolpathMap&
     const auto pocket = store.find(toolpath_model::strip_pocket_role_suffix(name) + " (pocket)");
     if (pocket != store.end()) check.pocket_shape_indices = pocket->second.shape_indices;
     const core::project_store::InlaySettings& settings = toolpath.inlay->settings;
-    check.end_mill = !toolpath.is_vcarve;
+    check.end_mill = !toolpath.is_vcarve();
     check.end_mill_diameter = toolpath.tool.diameter;
     if (check.end_mill) {
       check.boundary_standoff = std::max(static_cast<double>(settings.boundary_margin),

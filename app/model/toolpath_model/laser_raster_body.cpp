@@ -94,7 +94,7 @@ void sync_raster_image_toolpaths_after_drag(std::span<const core::drawing::Shape
   toolpath_model::ToolpathMap& toolpaths = store.toolpaths.edit();
   for (auto it = toolpaths.begin(); it != toolpaths.end(); ++it) {
     toolpath_model::Toolpath& toolpath = it.value();
-    if (!toolpath.is_laser || !toolpath.laser_raster_preview || toolpath.shape_indices.size() != 1) continue;
+    if (!toolpath.is_laser() || !toolpath.laser_raster_preview || toolpath.shape_indices.size() != 1) continue;
     const std::uint64_t index = toolpath.shape_indices.front();
     if (index >= shapes.size()) continue;
     const auto* image = std::get_if<core::drawing::RasterImage>(&shapes[index].geometry);

@@ -65,15 +65,15 @@ Params router_params(const Toolpath& t) {
 // depths, the V-carve's clearance, and the laser's operation, which holds a
 // fill's row spacing and angle.
 ps::ToolpathParams params_of(const Toolpath& t) {
-  if (t.is_laser) {
+  if (t.is_laser()) {
     ps::LaserParams p;
     p.operation = core::laser::operation_ui::laser_operation_from_ui(t.laser_ui_operation,
                                                                      t.laser_raster_line_spacing, t.laser_raster_angle);
     return p;
   }
-  if (t.is_fluting) return router_params<ps::FlutingParams>(t);
-  if (t.is_drill) return router_params<ps::DrillParams>(t);
-  if (t.is_vcarve) {
+  if (t.is_fluting()) return router_params<ps::FlutingParams>(t);
+  if (t.is_drill()) return router_params<ps::DrillParams>(t);
+  if (t.is_vcarve()) {
     auto p = router_params<ps::VCarveParams>(t);
     p.clearance_prior_tools.reserve(t.clearance_prior_tools.size());
     for (const ToolInfo& tool : t.clearance_prior_tools) p.clearance_prior_tools.push_back(core_tool_from_sidebar(tool));
@@ -207,7 +207,7 @@ ps::Toolpath core_toolpath_from_sidebar_with_gcode(const Toolpath& toolpath, cor
   s.params = params_of(toolpath);
   write_params_settings(toolpath, s.params);
   write_common(toolpath, s);
-  if (toolpath.is_laser) s.laser_ui_operation = toolpath.laser_ui_operation;
+  if (toolpath.is_laser()) s.laser_ui_operation = toolpath.laser_ui_operation;
   s.gcode = std::move(body);
   return s;
 }
@@ -258,7 +258,7 @@ Toolpath sidebar_toolpath_from_project(const std::string& store_name, const ps::
     t.peck_enabled = true;
     t.emit_clearance = false;
   } else if (const auto* p = std::get_if<ps::VCarveParams>(&s.params)) {
-    t.is_vcarve = true;
+    t.machining = toolpath_model::Machining::vcarve;
     t.tool = tool_from(p->tool, ToolType::v_bit);
     if (p->clearance_tool) t.clearance_tool = tool_from(*p->clearance_tool, ToolType::end_mill);
     for (const ps::ToolInfo& tool : p->clearance_prior_tools) {
@@ -272,14 +272,14 @@ Toolpath sidebar_toolpath_from_project(const std::string& store_name, const ps::
     t.pocket_subtract_nested_shapes = false;
     t.peck_enabled = false;
   } else if (const auto* p = std::get_if<ps::DrillParams>(&s.params)) {
-    t.is_drill = true;
+    t.machining = toolpath_model::Machining::drill;
     t.tool = tool_from(p->tool, ToolType::drill);
     t.start_depth = p->start_depth;
     t.finish_depth = p->finish_depth;
     t.profile_type = ProfileType::Outside;
     t.emit_clearance = true;
   } else if (const auto* p = std::get_if<ps::FlutingParams>(&s.params)) {
-    t.is_fluting = true;
+    t.machining = toolpath_model::Machining::fluting;
     t.tool = tool_from(p->tool, ToolType::end_mill);
     t.start_depth = p->start_depth;
     t.finish_depth = p->finish_depth;

@@ -121,7 +121,7 @@ TEST(ToolpathConversion, VcarveWithoutClearance) {
   const Toolpath read = sidebar_toolpath_from_project("V", s, project_in(Unit::Inch));
   EXPECT_EQ(read.clearance_tool, ToolInfo::new_for_unit(Unit::Inch));
   EXPECT_TRUE(read.vcarve_extra_clearance_tools.empty());
-  EXPECT_TRUE(read.is_vcarve);
+  EXPECT_TRUE(read.is_vcarve());
 
   t.clearance_enabled = true;
   const ps::Toolpath with = project_toolpath_from_ui(t);
@@ -143,24 +143,25 @@ TEST(ToolpathConversion, DrillsStoreNoFeedAndReadBackWithoutTabs) {
   EXPECT_TRUE(s.cnc_tabs_enabled);
 
   const Toolpath read = sidebar_toolpath_from_project("D", s, project_in(Unit::Millimeter));
-  EXPECT_TRUE(read.is_drill);
+  EXPECT_TRUE(read.is_drill());
   EXPECT_TRUE(read.emit_clearance);
   EXPECT_FALSE(read.cnc_tabs_enabled);
   EXPECT_EQ(read.tool.tool_type, ToolType::drill);
 }
 
-TEST(ToolpathConversion, KindIsTheFirstSetFlag) {
-  Toolpath t = Toolpath::new_for_unit("K", Unit::Millimeter);
-  t.is_vcarve = t.is_drill = t.is_fluting = t.is_laser = true;
-  EXPECT_EQ(ps::kind_name(project_toolpath_from_ui(t).params), "Laser");
-  t.is_laser = false;
-  EXPECT_EQ(ps::kind_name(project_toolpath_from_ui(t).params), "Fluting");
-  t.is_fluting = false;
-  EXPECT_EQ(ps::kind_name(project_toolpath_from_ui(t).params), "Drill");
-  t.is_drill = false;
-  EXPECT_EQ(ps::kind_name(project_toolpath_from_ui(t).params), "VCarve");
-  t.is_vcarve = false;
-  EXPECT_EQ(ps::kind_name(project_toolpath_from_ui(t).params), "CNC");
+TEST(ToolpathConversion, MachiningNamesTheStoredKind) {
+  using toolpath_model::Machining;
+  const struct {
+    Machining machining;
+    std::string_view stored;
+  } cases[] = {{Machining::laser, "Laser"}, {Machining::fluting, "Fluting"}, {Machining::drill, "Drill"},
+               {Machining::vcarve, "VCarve"}, {Machining::mill, "CNC"}};
+  for (const auto& c : cases) {
+    Toolpath t = Toolpath::new_for_unit("K", Unit::Millimeter);
+    t.machining = c.machining;
+    EXPECT_EQ(ps::kind_name(project_toolpath_from_ui(t).params), c.stored);
+    EXPECT_EQ(back(t, project_in(Unit::Millimeter)).machining, c.machining) << c.stored;
+  }
 }
 
 TEST(ToolpathConversion, LaserLabels) {

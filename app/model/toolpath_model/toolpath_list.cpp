@@ -28,7 +28,7 @@ bool engraved_apart(const Toolpath& t, const d::Drawing& drawing) {
 }  // namespace
 
 bool is_laser_raster_preview_style(const Toolpath& t, const d::Drawing& drawing) {
-  if (!t.is_laser) return false;
+  if (!t.is_laser()) return false;
   const std::string_view word = canonical_laser_operation_stored(t.laser_ui_operation);
   if (word == "Image" || has_image(t)) return true;
   if (word == "Fill") return core::laser::qr_fill::qr_fill_uses_bitmap_raster(drawing, t.shape_indices, t.laser_raster_angle);
@@ -36,7 +36,7 @@ bool is_laser_raster_preview_style(const Toolpath& t, const d::Drawing& drawing)
 }
 
 bool suppresses_gfx_toolpath_preview(const Toolpath& t, const d::Drawing& drawing) {
-  if (!t.is_laser) return false;
+  if (!t.is_laser()) return false;
   const std::string_view word = canonical_laser_operation_stored(t.laser_ui_operation);
   if (word == "Fill") return is_laser_raster_preview_style(t, drawing);
   if (word == "Image" || has_image(t)) return true;
@@ -49,12 +49,12 @@ std::vector<ToolpathListEntry> toolpath_list_entries(const ToolpathMap& store, c
   for (const auto& [name, t] : store) {
     ToolpathListEntry entry;
     entry.name = name;
-    const bool profile = !t.is_laser && !t.is_fluting && !t.is_drill && !t.is_vcarve && t.profile_type != ProfileType::Pocket;
+    const bool profile = !t.is_laser() && !t.is_fluting() && !t.is_drill() && !t.is_vcarve() && t.profile_type != ProfileType::Pocket;
     entry.label = profile ? fmt::format("{} ({})", t.name, core::gcode::tool_compensation::to_str(t.profile_type)) : t.name;
     entry.creation_order = t.creation_order;
-    entry.is_laser = t.is_laser;
+    entry.is_laser = t.is_laser();
     entry.preview_suppressed = suppresses_gfx_toolpath_preview(t, drawing);
-    entry.is_image = t.is_laser && canonical_laser_operation_stored(t.laser_ui_operation) == "Image";
+    entry.is_image = t.is_laser() && canonical_laser_operation_stored(t.laser_ui_operation) == "Image";
     entries.push_back(std::move(entry));
   }
   return entries;

@@ -93,7 +93,7 @@ std::string next_default_laser_toolpath_name(const ToolpathMap& store, std::stri
   const std::string_view word = canonical_laser_operation_stored(label);
   std::uint64_t count = 0;
   for (const auto& [name, toolpath] : store) {
-    if (!toolpath.is_laser) continue;
+    if (!toolpath.is_laser()) continue;
     const std::string_view own = canonical_laser_operation_stored(toolpath.laser_ui_operation);
     if (own == word) ++count;
     // Vector toolpaths of older projects, named before the labels existed;

@@ -58,7 +58,7 @@ Toolpath Toolpath::new_for_unit(std::string name, Unit unit) { return cnc_defaul
 
 Toolpath Toolpath::new_drill_for_unit(std::string name, Unit unit) {
   Toolpath t = cnc_defaults(std::move(name), unit);
-  t.is_drill = true;
+  t.machining = toolpath_model::Machining::drill;
   t.tool.tool_type = ToolType::drill;
   t.finish_depth = inch(unit) ? 0.4f : 10.0f;
   no_entry_moves(t);
@@ -67,7 +67,7 @@ Toolpath Toolpath::new_drill_for_unit(std::string name, Unit unit) {
 
 Toolpath Toolpath::new_vcarve_for_unit(std::string name, Unit unit) {
   Toolpath t = cnc_defaults(std::move(name), unit);
-  t.is_vcarve = true;
+  t.machining = toolpath_model::Machining::vcarve;
   t.tool.tool_type = ToolType::v_bit;
   t.tool.included_angle_deg = 90.0f;
   t.tool.display_included_angle_deg = 90.0f;
@@ -81,8 +81,7 @@ Toolpath Toolpath::new_vcarve_for_unit(std::string name, Unit unit) {
 
 Toolpath Toolpath::new_fluting_for_unit(std::string name, Unit unit) {
   Toolpath t = new_drill_for_unit(std::move(name), unit);
-  t.is_drill = false;
-  t.is_fluting = true;
+  t.machining = toolpath_model::Machining::fluting;
   t.tool = ToolInfo::new_for_unit(unit);
   t.tool.tool_type = ToolType::ball_nose;
   t.fluting = core::project_store::FlutingSettings{};
@@ -95,7 +94,7 @@ Toolpath Toolpath::new_fluting_for_unit(std::string name, Unit unit) {
 Toolpath Toolpath::new_laser(std::string name, std::string label) {
   Toolpath t = cnc_defaults(std::move(name), Unit::Millimeter);
   t.tool = ToolInfo{};
-  t.is_laser = true;
+  t.machining = toolpath_model::Machining::laser;
   t.air_assist = label != "Fill";
   t.laser_ui_operation = std::move(label);
   t.ramp_distance = 0.0f;

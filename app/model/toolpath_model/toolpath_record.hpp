@@ -19,6 +19,7 @@
 #include <tsl/ordered_map.h>
 
 #include "app/model/toolpath_model/tool_record.hpp"
+#include "app/model/toolpath_model/toolpath_kind.hpp"
 #include "core/document/toolpath/fluting.hpp"
 #include "core/document/toolpath/image_adjust.hpp"
 #include "core/document/toolpath/image_dither.hpp"
@@ -55,11 +56,9 @@ struct Toolpath {
   std::vector<std::uint64_t> vector_selected_layers;
   core_types::SharedText gcode;  // the last raw body, may be empty
 
-  // Kind: at most one set; none is a CNC profile or pocket.
-  bool is_laser = false;
-  bool is_fluting = false;
-  bool is_drill = false;
-  bool is_vcarve = false;
+  // How the body is made; `kind_of` adds what the cut side, the inlay and
+  // the laser label say.
+  Machining machining = Machining::mill;
 
   // Tools.
   ToolInfo tool;
@@ -163,6 +162,11 @@ struct Toolpath {
   std::uint32_t laser_tab_count = 4;
   std::uint32_t laser_tab_max_count = 10;
   std::vector<TabPoint> laser_tabs_manual;
+
+  bool is_laser() const { return machining == Machining::laser; }
+  bool is_fluting() const { return machining == Machining::fluting; }
+  bool is_drill() const { return machining == Machining::drill; }
+  bool is_vcarve() const { return machining == Machining::vcarve; }
 
   // Every field compared; floats by value, so a not-a-number field makes a
   // record unequal even to its own copy.

@@ -46,7 +46,7 @@ TEST(ToolpathRecord, InchProfileDefaults) {
   EXPECT_FALSE(t.clearance_tool.is_imperial);
   EXPECT_FALSE(t.clearance_tool.display_is_imperial);
   EXPECT_EQ(t.profile_type, ProfileType::Outside);
-  EXPECT_FALSE(t.is_laser || t.is_drill || t.is_vcarve || t.is_fluting);
+  EXPECT_FALSE(t.is_laser() || t.is_drill() || t.is_vcarve() || t.is_fluting());
 }
 
 TEST(ToolpathRecord, KindConstructorsInBothUnits) {
@@ -82,14 +82,14 @@ TEST(ToolpathRecord, KindConstructorsInBothUnits) {
     EXPECT_FALSE(c.t.laser_image_fast_travel);
   }
   const Toolpath v = Toolpath::new_vcarve_for_unit("V", Unit::Inch);
-  EXPECT_TRUE(v.is_vcarve);
+  EXPECT_TRUE(v.is_vcarve());
   EXPECT_EQ(v.tool.included_angle_deg, 90.0f);
   EXPECT_EQ(v.clearance_tool.diameter, 0.125f) << "a V-carve clears with a tool of the unit";
   EXPECT_FALSE(v.pocket_subtract_nested_shapes);
   EXPECT_EQ(v.pocket_finishing_allowance, 0.01f);
   const Toolpath f = Toolpath::new_fluting_for_unit("F", Unit::Inch);
-  EXPECT_TRUE(f.is_fluting);
-  EXPECT_FALSE(f.is_drill);
+  EXPECT_TRUE(f.is_fluting());
+  EXPECT_FALSE(f.is_drill());
   EXPECT_EQ(f.tool.diameter, 0.125f);
 }
 
@@ -101,7 +101,7 @@ TEST(ToolpathRecord, AirAssistIsOffOnlyForFill) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     const Toolpath t = Toolpath::new_laser("L", c.label);
-    EXPECT_TRUE(t.is_laser);
+    EXPECT_TRUE(t.is_laser());
     EXPECT_EQ(t.laser_ui_operation, c.label);
     EXPECT_EQ(t.air_assist, c.air_assist);
     EXPECT_EQ(t.ramp_distance, 0.0f);

@@ -189,13 +189,13 @@ TEST(ToolRows, StoredValuesReachTheProjectFileAndBack) {
     for (const Toolpath& base : router_kinds()) {
       const Toolpath base_back = reopened(base, project);
       for (ToolInfo Toolpath::*tool : {&Toolpath::tool, &Toolpath::clearance_tool}) {
-        if (tool == &Toolpath::clearance_tool && !base.is_vcarve) continue;
+        if (tool == &Toolpath::clearance_tool && !base.is_vcarve()) continue;
         Toolpath t = base;
         change(row, t.*tool);
         const Toolpath back = reopened(t, project);
         Toolpath expected = base_back;
         // A drill stores neither feed nor step-over.
-        const bool dropped = tool == &Toolpath::tool && t.is_drill &&
+        const bool dropped = tool == &Toolpath::tool && t.is_drill() &&
                              (row.setting == ToolSetting::feed_rate || row.setting == ToolSetting::step_over);
         if (!dropped) {
           std::visit([&](auto field) { (expected.*tool).*field = (t.*tool).*field; }, row.field);

@@ -187,7 +187,7 @@ EntryResult run_toolpath_options_frame(UiMemory& memory, const EntryInput& input
   if (const auto requested = memory.get(slots::edit_toolpath_name)) {
     if (const auto it = input.store.find(*requested); it != input.store.end()) {
       const Toolpath& edited = it->second;
-      if (edited.is_laser &&
+      if (edited.is_laser() &&
           toolpath_model::canonical_laser_operation_stored(edited.laser_ui_operation) == "Image") {
         const std::vector<std::size_t> previous(edited.shape_indices.begin(), edited.shape_indices.end());
         selection = toolpath_model::keep_one_raster_image(shapes, previous, selection);
@@ -215,9 +215,9 @@ EntryResult run_toolpath_options_frame(UiMemory& memory, const EntryInput& input
   // 10. The kind.
   frame.mode_text = memory.get_or(slots::toolpath_panel_mode, std::string());
   if (!frame.edited_name) {
-    frame.kind = kind_from_mode(frame.mode_text);
+    frame.kind = toolpath_panel::kind_from_mode(frame.mode_text);
   } else if (const auto it = input.store.find(*frame.edited_name); it != input.store.end()) {
-    frame.kind = kind_of(it->second);
+    frame.kind = toolpath_panel::kind_of(it->second);
   }
   frame.unsupported_vcarve_selection =
       frame.kind.vcarve && memory.get_or<bool>(slots::vcarve_unsupported_selection, false);

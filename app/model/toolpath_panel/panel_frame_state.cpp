@@ -135,7 +135,7 @@ PanelFrameState build_frame_state(UiMemory& memory, const PanelFrame& frame, Too
   const auto read = [&]<class T>(Temp temp, T own) -> T {
     return frame.temps_in_use ? read_temp<T>(memory, panel, temp, std::move(own)) : own;
   };
-  const bool laser_frame = working.is_laser || frame.kind.laser;
+  const bool laser_frame = working.is_laser() || frame.kind.laser;
 
   // 1. Save baselines, kept from an edit's first frame.
   if (frame.edited_name) {

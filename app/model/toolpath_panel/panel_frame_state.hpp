@@ -131,7 +131,7 @@ struct PanelFrameState {
 
   // A laser frame: the working toolpath is a laser toolpath or the panel is
   // a laser panel.
-  bool laser_frame() const { return toolpath.is_laser || kind.laser; }
+  bool laser_frame() const { return toolpath.is_laser() || kind.laser; }
 };
 
 // Builds the frame's record from the panel temps (when they are in use) and

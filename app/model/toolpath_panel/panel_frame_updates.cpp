@@ -94,7 +94,7 @@ LiveUpdateResult live_updates(UiMemory& memory, PanelFrameState& s, ToolpathMap&
       if (result.store_changed) memory.set(slots::toolpaths_updated, true);
     } else if (may_draft && (op == "Fill" || op == "Line")) {
       Toolpath draft = draft_of(s);
-      draft.is_laser = true;
+      draft.machining = toolpath_model::Machining::laser;
       draft.laser_ui_operation = op;
       const auto earlier = store.find(draft.name);
       if (op == "Fill") {

@@ -79,7 +79,7 @@ struct UpdatesFixture : ::testing::Test {
     const std::string name = toolpath.name;
     store.insert({name, std::move(toolpath)});
     frame.edited_name = name;
-    frame.kind = kind_of(store.at(name));
+    frame.kind = app::toolpath_panel::kind_of(store.at(name));
   }
 };
 

@@ -40,11 +40,11 @@ KindFlags kind_from_mode(std::string_view mode) {
 
 KindFlags kind_of(const Toolpath& toolpath) {
   KindFlags kind;
-  kind.laser = toolpath.is_laser;
+  kind.laser = toolpath.is_laser();
   kind.pocket = toolpath.profile_type == toolpath_model::ProfileType::Pocket;
-  kind.drill = toolpath.is_drill && !toolpath.is_laser;
-  kind.fluting = toolpath.is_fluting && !toolpath.is_laser;
-  kind.vcarve = toolpath.is_vcarve && !toolpath.is_laser;
+  kind.drill = toolpath.is_drill() && !toolpath.is_laser();
+  kind.fluting = toolpath.is_fluting() && !toolpath.is_laser();
+  kind.vcarve = toolpath.is_vcarve() && !toolpath.is_laser();
   kind.inlay = toolpath.inlay.has_value();
   return kind;
 }

@@ -111,12 +111,12 @@ TEST(NewToolpathDefaults, InchEndMillInlay) {
   EXPECT_NEAR(t.inlay->settings.proud, 0.03937008f, 1e-8f);
   EXPECT_NEAR(t.inlay->settings.boundary_margin, 0.3937008f, 1e-7f);
   EXPECT_NEAR(t.inlay->settings.wall_clearance, 0.003937008f, 1e-9f);
-  EXPECT_FALSE(t.is_vcarve);
+  EXPECT_FALSE(t.is_vcarve());
 }
 
 TEST(NewToolpathDefaults, VbitInlayRestrictsDepth) {
   const Toolpath t = new_toolpath_defaults({.vcarve = true, .inlay = true}, "Line", "Inlay 1", Unit::Millimeter);
-  EXPECT_TRUE(t.is_vcarve);
+  EXPECT_TRUE(t.is_vcarve());
   EXPECT_TRUE(t.restrict_depth_enabled);
   ASSERT_TRUE(t.inlay);
   EXPECT_EQ(t.inlay->settings.pocket_depth, 3.0f);
@@ -128,7 +128,7 @@ TEST(NewToolpathDefaults, VbitInlayRestrictsDepth) {
 TEST(NewToolpathDefaults, InchLaserOperation) {
   const Toolpath mm = new_toolpath_defaults({.laser = true}, "Fill", "Fill 1", Unit::Millimeter);
   const Toolpath in = new_toolpath_defaults({.laser = true}, "Fill", "Fill 1", Unit::Inch);
-  EXPECT_TRUE(in.is_laser);
+  EXPECT_TRUE(in.is_laser());
   EXPECT_EQ(in.laser_ui_operation, "Fill");
   EXPECT_EQ(in.laser_tab_size, 0.02f);
   EXPECT_EQ(in.laser_tab_spacing, 2.0f);
@@ -140,8 +140,8 @@ TEST(NewToolpathDefaults, InchLaserOperation) {
 }
 
 TEST(NewToolpathDefaults, KindsBuildTheirToolpath) {
-  EXPECT_TRUE(new_toolpath_defaults({.drill = true}, "Line", "D", Unit::Millimeter).is_drill);
-  EXPECT_TRUE(new_toolpath_defaults({.fluting = true}, "Line", "F", Unit::Millimeter).is_fluting);
+  EXPECT_TRUE(new_toolpath_defaults({.drill = true}, "Line", "D", Unit::Millimeter).is_drill());
+  EXPECT_TRUE(new_toolpath_defaults({.fluting = true}, "Line", "F", Unit::Millimeter).is_fluting());
   const Toolpath profile = new_toolpath_defaults({}, "Line", "Profile 1", Unit::Inch);
   Toolpath expected = Toolpath::new_for_unit("Profile 1", Unit::Inch);
   expected.creation_order = profile.creation_order;  // each toolpath numbered anew

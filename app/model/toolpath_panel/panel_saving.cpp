@@ -64,8 +64,7 @@ const Toolpath* stored_for_tabs(const PanelFrameState& s, const ToolpathMap& sto
 }
 
 void copy_laser(const PanelFrameState& s, const ToolpathMap& store, Toolpath& t) {
-  t.is_laser = true;
-  t.is_drill = t.is_fluting = false;
+  t.machining = toolpath_model::Machining::laser;
   t.laser_ui_operation = s.laser_operation;
   copy_settings(s, t,
                 toolpath_model::kLaserKind | toolpath_model::kLaserLineKind | toolpath_model::kFillTuneKind |
@@ -77,8 +76,7 @@ void copy_laser(const PanelFrameState& s, const ToolpathMap& store, Toolpath& t)
 }
 
 void copy_vcarve(const PanelFrameState& s, Toolpath& t) {
-  t.is_vcarve = true;
-  t.is_laser = t.is_drill = t.is_fluting = false;
+  t.machining = toolpath_model::Machining::vcarve;
   t.profile_type = toolpath_model::ProfileType::Outside;
   t.sharp_corners = false;
   t.start_point_index = 0;
@@ -88,7 +86,7 @@ void copy_vcarve(const PanelFrameState& s, Toolpath& t) {
 }
 
 void copy_profile_or_pocket(PanelFrameState& s, const ToolpathMap& store, Toolpath& t) {
-  t.is_laser = t.is_drill = t.is_fluting = t.is_vcarve = false;
+  t.machining = toolpath_model::Machining::mill;
   copy_settings(s, t, toolpath_model::kDepthKind | toolpath_model::kMillingKind | toolpath_model::kProfileSideKind);
   if (s.kind.pocket) t.sharp_corners = false;
   const Toolpath* stored = stored_for_tabs(s, store);
@@ -113,16 +111,14 @@ void copy_by_kind(PanelFrameState& s, const ToolpathMap& store, Toolpath& t) {
   } else if (s.kind.vcarve) {
     copy_vcarve(s, t);
   } else if (s.kind.fluting) {
-    t.is_fluting = true;
-    t.is_laser = t.is_drill = t.is_vcarve = false;
+    t.machining = toolpath_model::Machining::fluting;
     t.profile_type = toolpath_model::ProfileType::OnLine;
     t.sharp_corners = false;
     t.milling_climb = toolpath_model::MillingDirection::Conventional;
     t.start_point_index = 0;
     copy_settings(s, t, toolpath_model::kDepthKind | toolpath_model::kFlutingKind);
   } else if (s.kind.drill) {
-    t.is_drill = true;
-    t.is_laser = t.is_fluting = t.is_vcarve = false;
+    t.machining = toolpath_model::Machining::drill;
     t.profile_type = toolpath_model::ProfileType::Outside;
     t.sharp_corners = false;
     t.milling_climb = toolpath_model::MillingDirection::Conventional;
@@ -448,11 +444,11 @@ SaveEffects save_toolpath(PanelFrameState& s, ui_memory::UiMemory& memory, Toolp
 
   // 7. Bodies: only leads are generated while the user waits.
   saved.gcode = core_types::SharedText();
-  if (saved.is_laser) {
+  if (saved.is_laser()) {
     auto body = core::gcode::generation_fault::catch_generation_panic(
         [&] { return project != nullptr ? generation.laser_body(saved, *project) : std::string(); });
     if (body) saved.gcode = core_types::SharedText(std::move(*body));
-  } else if (!saved.is_vcarve) {
+  } else if (!saved.is_vcarve()) {
     if ((saved.lead_in_enabled || saved.lead_out_enabled) && project != nullptr) {
       auto made = core::gcode::generation_fault::catch_generation_panic(
           [&] { return generation.lead_body(saved, *project); });
@@ -473,7 +469,7 @@ SaveEffects save_toolpath(PanelFrameState& s, ui_memory::UiMemory& memory, Toolp
   }
   if (pair) {
     pair->partner.gcode = core_types::SharedText();
-    if (!pair->partner.is_vcarve) effects.warmups.push_back(pair->partner);
+    if (!pair->partner.is_vcarve()) effects.warmups.push_back(pair->partner);
     for (Toolpath& further : pair->further) further.gcode = core_types::SharedText();
   }
 

@@ -499,7 +499,7 @@ TEST_F(Saving, LaserTakesItsKeptBodyAndNeedsNoWarmup) {
   s.values.power = 40.0f;
   const SaveEffects effects = save(s);
   const Toolpath& saved = store.at("Line 1");
-  EXPECT_TRUE(saved.is_laser);
+  EXPECT_TRUE(saved.is_laser());
   EXPECT_FLOAT_EQ(saved.power, 40.0f);
   EXPECT_FLOAT_EQ(saved.travel_speed, 6000.0f);
   EXPECT_EQ(saved.gcode.view(), "laser body");

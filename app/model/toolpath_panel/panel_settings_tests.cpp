@@ -105,8 +105,8 @@ struct SettingsTable : ::testing::Test {
       t.lead_in_enabled = true;
     }
     // A laser frame starts with this travel feed, whatever the toolpath holds.
-    if (t.is_laser) t.travel_speed = 6000.0f;
-    if (!t.is_laser) {
+    if (t.is_laser()) t.travel_speed = 6000.0f;
+    if (!t.is_laser()) {
       t.tool = ToolInfo::new_for_unit(Unit::Millimeter);
       t.tool.name = "6mm End Mill";
       t.finish_depth = 3.0f;
@@ -118,11 +118,11 @@ struct SettingsTable : ::testing::Test {
   PanelFrameState edit(const Toolpath& stored) {
     store.insert_or_assign(stored.name, stored);
     frame.edited_name = stored.name;
-    frame.kind = KindFlags{.laser = stored.is_laser,
+    frame.kind = KindFlags{.laser = stored.is_laser(),
                            .pocket = stored.profile_type == app::toolpath_model::ProfileType::Pocket,
-                           .drill = stored.is_drill,
-                           .fluting = stored.is_fluting,
-                           .vcarve = stored.is_vcarve};
+                           .drill = stored.is_drill(),
+                           .fluting = stored.is_fluting(),
+                           .vcarve = stored.is_vcarve()};
     return build_frame_state(memory, frame, stored, project, services);
   }
   // The first frame of an edit of `stored` with the row's value changed.
@@ -224,9 +224,9 @@ TEST_F(SettingsTable, EveryToolRowIsKeptInItsTempAndMarksTheEditChanged) {
       store.insert_or_assign(t.name, t);
       frame.edited_name = t.name;
       frame.kind = KindFlags{.pocket = t.profile_type == app::toolpath_model::ProfileType::Pocket,
-                             .drill = t.is_drill,
-                             .fluting = t.is_fluting,
-                             .vcarve = t.is_vcarve};
+                             .drill = t.is_drill(),
+                             .fluting = t.is_fluting(),
+                             .vcarve = t.is_vcarve()};
       PanelFrameState s = build_frame_state(memory, frame, t, project, services);
       ASSERT_FALSE(settings_differ(s, memory, store)) << t.name << ": the first frame already differs";
       change(tool, s.tool);

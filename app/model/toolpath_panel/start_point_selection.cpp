@@ -27,8 +27,8 @@ constexpr float kHoverDistance = 12.0f;
 constexpr float kSamePoint = 1e-6f;
 
 bool takes_start_point(const Toolpath& t) {
-  if (t.is_laser) return toolpath_model::canonical_laser_operation_stored(t.laser_ui_operation) == "Line";
-  return !t.is_drill && !t.is_fluting && !t.is_vcarve &&
+  if (t.is_laser()) return toolpath_model::canonical_laser_operation_stored(t.laser_ui_operation) == "Line";
+  return !t.is_drill() && !t.is_fluting() && !t.is_vcarve() &&
          t.profile_type != core::gcode::tool_compensation::ProfileType::Pocket;
 }
 

@@ -131,7 +131,7 @@ void finish_laser_tabs_group(UiMemory& memory, PanelFrameState& s, ToolpathMap& 
   } else if (!s.panel_selection.empty() && s.project != nullptr) {
     Toolpath draft = s.toolpath;
     draft.name = s.name;
-    draft.is_laser = true;
+    draft.machining = toolpath_model::Machining::laser;
     draft.shape_indices.assign(s.panel_selection.begin(), s.panel_selection.end());
     draft.laser_ui_operation = s.laser_operation;
     copy_settings(s, draft, toolpath_model::kLaserKind | toolpath_model::kLaserLineKind,

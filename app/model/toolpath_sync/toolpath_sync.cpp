@@ -111,7 +111,7 @@ bool is_raster_image(const core::drawing::Shape& shape) {
 }
 
 bool is_store_companion(const Toolpath& t) {
-  return t.is_laser && (toolpath_model::canonical_laser_operation_stored(t.laser_ui_operation) == "Image" ||
+  return t.is_laser() && (toolpath_model::canonical_laser_operation_stored(t.laser_ui_operation) == "Image" ||
                         t.laser_raster_image.has_value());
 }
 
@@ -175,14 +175,14 @@ void sync_project_toolpaths(const ps::ProjectStore& project, ToolpathStore& stor
   const ps::Project& p = project.project;
   std::unordered_map<std::string, PreservedLaserRuntime> kept;
   for (const auto& [name, toolpath] : store.toolpaths) {
-    if (toolpath.is_laser) kept.emplace(name, preserve(toolpath));
+    if (toolpath.is_laser()) kept.emplace(name, preserve(toolpath));
   }
   toolpath_model::ToolpathMap& toolpaths = store.toolpaths.edit();
   toolpaths.clear();
   toolpaths.reserve(p.toolpaths().size());
   for (const auto& [name, stored] : p.toolpaths()) {
     Toolpath toolpath = toolpath_model::sidebar_toolpath_from_project(name, stored, p);
-    if (toolpath.is_laser) {
+    if (toolpath.is_laser()) {
       if (const auto it = kept.find(name); it != kept.end()) restore(toolpath, it->second, stored, rebuild);
     }
     // The bodies the project file holds are found by the first request.

@@ -165,7 +165,7 @@ Status PresetLibrary::add_from(const toolpath_sync::ToolpathStore& store, const 
   const auto found = store.toolpaths.find(name);
   if (found == store.toolpaths.end()) return Status::fail("That operation is gone, so no preset was saved.");
   const toolpath_model::Toolpath& toolpath = found->second;
-  if (!toolpath.is_laser) return Status::fail("Only laser operations can be saved as presets.");
+  if (!toolpath.is_laser()) return Status::fail("Only laser operations can be saved as presets.");
   if (toolpath.laser_ui_operation == "Image") {
     return Status::fail("An image operation belongs to its picture and can't be saved as a preset.");
   }

@@ -107,7 +107,7 @@ TEST_F(Presets, ANewOperationStartsFromAPreset) {
   ASSERT_TRUE(made.ok()) << made.message();
   EXPECT_EQ(*made, "Cut 2") << "the operation the preset came from keeps its name";
   const toolpath_model::Toolpath& fresh = f.toolpaths.toolpaths.at("Cut 2");
-  EXPECT_TRUE(fresh.is_laser);
+  EXPECT_TRUE(fresh.is_laser());
   EXPECT_EQ(fresh.power, 80.0f);
   EXPECT_EQ(fresh.cut_speed, 400.0f);
   EXPECT_EQ(fresh.passes, 3u);

@@ -24,10 +24,10 @@ namespace {
 enum class SummaryKind : std::uint8_t { laser, fluting, drill, vcarve, profile };
 
 SummaryKind summary_kind(const Toolpath& t) {
-  if (t.is_laser) return SummaryKind::laser;
-  if (t.is_fluting) return SummaryKind::fluting;
-  if (t.is_drill) return SummaryKind::drill;
-  if (t.is_vcarve) return SummaryKind::vcarve;
+  if (t.is_laser()) return SummaryKind::laser;
+  if (t.is_fluting()) return SummaryKind::fluting;
+  if (t.is_drill()) return SummaryKind::drill;
+  if (t.is_vcarve()) return SummaryKind::vcarve;
   return SummaryKind::profile;
 }
 
@@ -245,7 +245,7 @@ std::string summary_footer_line(const std::vector<NamedToolpath>& listed, const 
   } else {
     const std::size_t count = std::min(listed.size(), numbers.tool_numbers.size());
     for (std::size_t i = 0; i < count; ++i) {
-      if (!listed[i].second.is_laser) count_change(numbers.tool_numbers[i]);
+      if (!listed[i].second.is_laser()) count_change(numbers.tool_numbers[i]);
     }
   }
   if (changes == 0) return "No tool changes";
@@ -261,7 +261,7 @@ std::string tool_details(const Toolpath& t, std::string_view unit) {
 }
 
 std::string tick_list_diameter(const Toolpath& t, core_types::units::Unit unit) {
-  if (t.is_laser) return {};
+  if (t.is_laser()) return {};
   const std::uint64_t decimals = unit == core_types::units::Unit::Inch ? 4 : 3;
   return fmt::format("\u00b7 {} {}", fixed(t.tool.diameter, decimals), unit_text(unit));
 }

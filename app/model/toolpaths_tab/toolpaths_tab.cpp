@@ -49,9 +49,9 @@ void mark_updated(UiMemory& memory) { memory.set<bool>(slots::toolpaths_updated,
 }  // namespace
 
 CncRowKind cnc_row_kind(const toolpath_model::Toolpath& t) {
-  if (t.is_drill) return CncRowKind::Drill;
-  if (t.is_fluting) return CncRowKind::Fluting;
-  if (t.is_vcarve) return CncRowKind::VCarve;
+  if (t.is_drill()) return CncRowKind::Drill;
+  if (t.is_fluting()) return CncRowKind::Fluting;
+  if (t.is_vcarve()) return CncRowKind::VCarve;
   if (t.profile_type == toolpath_model::ProfileType::Pocket) return CncRowKind::Pocket;
   return CncRowKind::Profile;
 }

@@ -46,8 +46,6 @@ TEST(RowKind, KindAndLabelOfEachToolpath) {
     t.profile_type = type;
     return t;
   };
-  Toolpath fluting_drill = Toolpath::new_drill_for_unit("Frame", core_types::units::Unit::Millimeter);
-  fluting_drill.is_fluting = true;
   const struct {
     const char* what;
     Toolpath toolpath;
@@ -58,7 +56,7 @@ TEST(RowKind, KindAndLabelOfEachToolpath) {
       {"inside profile", profile(ProfileType::Inside), CncRowKind::Profile, "Frame (Inside)"},
       {"on-line profile", profile(ProfileType::OnLine), CncRowKind::Profile, "Frame (On-line)"},
       {"pocket", profile(ProfileType::Pocket), CncRowKind::Pocket, "Frame"},
-      {"drill before fluting", fluting_drill, CncRowKind::Drill, "Frame"},
+      {"drill", Toolpath::new_drill_for_unit("Frame", core_types::units::Unit::Millimeter), CncRowKind::Drill, "Frame"},
       {"fluting", Toolpath::new_fluting_for_unit("Frame", core_types::units::Unit::Millimeter), CncRowKind::Fluting,
        "Frame"},
       {"V-carve", Toolpath::new_vcarve_for_unit("Frame", core_types::units::Unit::Millimeter), CncRowKind::VCarve,

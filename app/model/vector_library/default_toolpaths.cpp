@@ -28,7 +28,7 @@ std::vector<std::uint64_t> batch(std::size_t first, std::size_t count) {
 std::string next_profile_name(const toolpath_model::ToolpathMap& store) {
   std::size_t n = 1;
   for (const auto& [name, toolpath] : store) {
-    if (!toolpath.is_laser && name.starts_with("Profile")) ++n;
+    if (!toolpath.is_laser() && name.starts_with("Profile")) ++n;
   }
   return "Profile " + std::to_string(n);
 }

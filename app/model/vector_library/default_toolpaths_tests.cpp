@@ -47,7 +47,7 @@ TEST(DefaultProfileForPlacedIcon, NumbersAfterExistingProfilesOnTheLineSelecting
   const Toolpath& made = store.toolpaths.at("Profile 3");
   EXPECT_EQ(made.profile_type, toolpath_model::ProfileType::OnLine);
   EXPECT_EQ(made.shape_indices, (std::vector<std::uint64_t>{2, 3, 4}));
-  EXPECT_FALSE(made.is_laser);
+  EXPECT_FALSE(made.is_laser());
   EXPECT_TRUE(project.has_unsaved_changes);
 }
 
@@ -107,7 +107,7 @@ TEST(DefaultLineForPlacedIcon, NumberedLineAndInchValues) {
   ensure_default_laser_outline_for_imported_shapes(metric, store, 1, "");
   EXPECT_EQ(names(store), (std::vector<std::string>{"Line 1", "Line 2"}));
   const Toolpath& line = store.toolpaths.at("Line 2");
-  EXPECT_TRUE(line.is_laser);
+  EXPECT_TRUE(line.is_laser());
   EXPECT_EQ(line.laser_ui_operation, "Line");
   EXPECT_EQ(line.shape_indices, (std::vector<std::uint64_t>{1}));
   EXPECT_FLOAT_EQ(line.cut_speed, 6000.0f);

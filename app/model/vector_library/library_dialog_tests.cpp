@@ -128,7 +128,7 @@ TEST(PlacingALibraryIcon, AddsShapesAndTheDefaultToolpathOfTheMachine) {
     std::vector<std::string> names;
     for (const auto& [name, t] : store.toolpaths) {
       names.push_back(name);
-      EXPECT_EQ(t.is_laser, c.machine == MachineType::LaserCutter);
+      EXPECT_EQ(t.is_laser(), c.machine == MachineType::LaserCutter);
       EXPECT_EQ(t.shape_indices, (std::vector<std::uint64_t>{0, 1}));
     }
     EXPECT_EQ(names, c.toolpaths);

@@ -214,7 +214,7 @@ TEST(FrameOverlaysPaint, ADrillPointJustOutsideTheCanvasHasNoMarkerOneOnItsEdgeH
     f.project.drawing().add_circle("hole", c.x, 0, 1, false, 0, 0, f.project.undo_manager());
     toolpath_model::Toolpath drill;
     drill.name = "Drill";
-    drill.is_drill = true;
+    drill.machining = toolpath_model::Machining::drill;
     drill.shape_indices = {2};
     f.toolpaths.emplace("Drill", drill);
     const widgets::RecordingPainter painter = f.paint();

@@ -146,15 +146,15 @@ bool save_dialog_toolpath_row(Region& ui, const std::string& name, const Toolpat
     }
     Region column = row.child(Direction::top_down);
     std::string title = name;
-    if (!toolpath.is_laser && !toolpath.is_vcarve && !toolpath.is_drill && !toolpath.is_fluting) {
+    if (!toolpath.is_laser() && !toolpath.is_vcarve() && !toolpath.is_drill() && !toolpath.is_fluting()) {
       const std::string type = profile_type_text(toolpath.profile_type);
       if (!type.empty()) title += " (" + type + ")";
     }
-    if (toolpath.is_laser) title += "  · " + toolpath.laser_ui_operation;
+    if (toolpath.is_laser()) title += "  · " + toolpath.laser_ui_operation;
     widgets::label(column, title);
     column.horizontal_wrapped([&](Region& chips) {
       chips.set_item_spacing_x(4.0f);
-      if (toolpath.is_laser) {
+      if (toolpath.is_laser()) {
         widgets::spec_chip(chips, "Power " + fixed(toolpath.power, 0) + "%");
         widgets::spec_chip(chips, "Speed " + fixed(toolpath.cut_speed, 0));
         widgets::spec_chip(chips, std::to_string(toolpath.passes) + (toolpath.passes == 1 ? " pass" : " passes"));

@@ -109,7 +109,7 @@ void show_cards(Region& ui, const std::vector<tt::NamedToolpath>& listed, const 
       std::set<std::uint32_t> seen;
       for (std::size_t i = 0; i < count; ++i) {
         const toolpath_model::Toolpath t = tt::as_written(listed[i].second, written_row(numbers, i));
-        if (t.is_laser || !seen.insert(numbers.tool_numbers[i]).second) continue;
+        if (t.is_laser() || !seen.insert(numbers.tool_numbers[i]).second) continue;
         card.horizontal([&](Region& row) {
           tool_number_badge(row, numbers.tool_numbers[i]);
           widgets::label(row, t.tool.name);
@@ -130,7 +130,7 @@ void show_cards(Region& ui, const std::vector<tt::NamedToolpath>& listed, const 
       card.horizontal([&](Region& row) {
         row.add_space(8.0f);
         widgets::label(row, fmt::format("{}. {}", i + 1, name));
-        if (!t.is_laser) {
+        if (!t.is_laser()) {
           row.add_space(8.0f);
           tool_number_badge(row, numbers.tool_numbers[i]);
         }

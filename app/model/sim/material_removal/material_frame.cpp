@@ -174,7 +174,7 @@ FrameStart begin_material_frame(ui_memory::UiMemory& memory, MaterialPaneState& 
 float tab_allowance_of(const toolpath_sync::ToolpathStore& store) {
   float best = 0.0f;
   for (const auto& [name, toolpath] : store.toolpaths) {
-    if (toolpath.is_laser || !toolpath.cnc_tabs_enabled) continue;
+    if (toolpath.is_laser() || !toolpath.cnc_tabs_enabled) continue;
     if (std::isfinite(toolpath.cnc_tab_thickness)) best = std::max(best, toolpath.cnc_tab_thickness);
   }
   return best;

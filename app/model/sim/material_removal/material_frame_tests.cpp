@@ -175,7 +175,7 @@ TEST(MaterialFrame, TabAllowanceIsTheThickestTabOfARouterToolpath) {
   b.cnc_tab_thickness = 5.0f;
   auto& c = store.toolpaths.edit()["c"];
   c.cnc_tabs_enabled = true;
-  c.is_laser = true;
+  c.machining = toolpath_model::Machining::laser;
   c.cnc_tab_thickness = 4.0f;
   EXPECT_EQ(tab_allowance_of(store), 2.0f);
 }

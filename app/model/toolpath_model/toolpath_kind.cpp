@@ -1,0 +1,83 @@
+#include "app/model/toolpath_model/toolpath_kind.hpp"
+
+#include <array>
+#include <type_traits>
+
+#include "app/model/toolpath_model/toolpath_record.hpp"
+#include "app/model/toolpath_model/toolpath_settings.hpp"
+
+namespace app::toolpath_model {
+namespace {
+
+static_assert(std::is_same_v<SettingKinds, std::uint16_t>, "the kind table keeps SettingKinds bits");
+
+using K = ToolpathKind;
+using M = Machining;
+using I = KindIcon;
+
+// What the file keeps for every router kind, and for the mills and lasers
+// on top: the tab sizes, the holding tabs and the clearing.
+constexpr SettingKinds kRouterStored = kTabSizeKind;
+constexpr SettingKinds kMillStored = kRouterStored | kProfileKind | kPocketKind | kFillTuneKind;
+constexpr SettingKinds kVCarveStored = kRouterStored | kVCarveKind;
+constexpr SettingKinds kLaserStored = kProfileKind | kLaserKind | kLaserLineKind | kFillTuneKind;
+
+// clang-format off
+constexpr std::array<KindTraits, static_cast<std::size_t>(K::count_)> kKinds{{
+  // kind              machining    panel mode       menu row                    menu icon          laser     list icon      list word  closed inlay  stored
+  {K::profile,         M::mill,     std::nullopt,    "Profile\u2026",        I::profile,        "",       I::profile,    "Profile", false, false, kMillStored},
+  {K::pocket,          M::mill,     "Pocket",        "Pocket\u2026",         I::pocket,         "",       I::pocket,     "Pocket",  false, false, kMillStored},
+  {K::end_mill_inlay,  M::mill,     "EndMillInlay",  "End mill inlay\u2026", I::end_mill_inlay, "",       I::pocket,     "Pocket",  true,  true,  kMillStored},
+  {K::vcarve,          M::vcarve,   "VCarve",        "V-carve\u2026",        I::vcarve,         "",       I::vcarve,     "V-Carve", true,  false, kVCarveStored},
+  {K::vbit_inlay,      M::vcarve,   "Inlay",         "V-bit inlay\u2026",    I::vbit_inlay,     "",       I::vcarve,     "V-Carve", true,  true,  kVCarveStored},
+  {K::drill,           M::drill,    "Drill",         "Drill\u2026",          I::drill,          "",       I::drill,      "Drill",   false, false, kRouterStored},
+  {K::fluting,         M::fluting,  "Fluting",       "Fluting\u2026",        I::fluting,        "",       I::fluting,    "Fluting", false, false, kRouterStored},
+  {K::laser_line,      M::laser,    "LaserOutline",  "Line\u2026",           I::laser_line,     "Line",   I::laser_line, "Line",    false, false, kLaserStored},
+  {K::laser_fill,      M::laser,    "LaserFill",     "Fill\u2026",           I::laser_fill,     "Fill",   I::laser_line, "Line",    false, false, kLaserStored},
+  {K::laser_image,     M::laser,    "LaserImage",    "",                     I::laser_image,    "Image",  I::laser_image,"Image",   false, false, kLaserStored},
+}};
+// clang-format on
+
+constexpr bool table_in_kind_order() {
+  for (std::size_t i = 0; i < kKinds.size(); ++i) {
+    if (static_cast<std::size_t>(kKinds[i].kind) != i) return false;
+  }
+  return true;
+}
+static_assert(table_in_kind_order(), "one row per kind, in the order of ToolpathKind");
+
+}  // namespace
+
+std::span<const KindTraits> kind_table() { return kKinds; }
+
+const KindTraits& traits(ToolpathKind kind) {
+  const auto i = static_cast<std::size_t>(kind);
+  return kKinds[i < kKinds.size() ? i : 0];
+}
+
+ToolpathKind kind_from_mode(std::string_view mode) {
+  for (const KindTraits& row : kKinds) {
+    if (row.panel_mode == mode) return row.kind;
+  }
+  return mode.starts_with("Laser") ? K::laser_line : K::profile;
+}
+
+ToolpathKind laser_kind_from_label(std::string_view label) {
+  if (label == "Fill" || label == "Raster Engrave") return K::laser_fill;
+  if (label == "Image" || label == "Bitmap" || label == "Raster Image") return K::laser_image;
+  return K::laser_line;
+}
+
+ToolpathKind kind_of(const Toolpath& t) {
+  switch (t.machining) {
+    case M::laser: return laser_kind_from_label(t.laser_ui_operation);
+    case M::vcarve: return t.inlay ? K::vbit_inlay : K::vcarve;
+    case M::drill: return K::drill;
+    case M::fluting: return K::fluting;
+    case M::mill: break;
+  }
+  if (t.inlay) return K::end_mill_inlay;
+  return t.profile_type == ProfileType::Pocket ? K::pocket : K::profile;
+}
+
+}  // namespace app::toolpath_model
