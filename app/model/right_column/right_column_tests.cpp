@@ -318,7 +318,7 @@ TEST(ToolpathPanelColumn, AnInlaySavedFromThePanelCutsMirroredPlugShapesAndUndoe
   panel.panel = tp::panel_id(3, Unit::Millimeter);
   panel.temps_in_use = true;
   panel.panel_selection = {0, 1};
-  panel.kind = {.vcarve = true, .inlay = true};
+  panel.kind = app::toolpath_model::ToolpathKind::vbit_inlay;
   tp::FrameServices services;
   tp::PanelFrameState s = tp::build_frame_state(f.memory, panel, carve, f.project(), services);
   tp::FooterModel footer;

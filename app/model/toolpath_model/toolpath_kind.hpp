@@ -89,6 +89,9 @@ inline bool is_mill(ToolpathKind kind) { return machining_of(kind) == Machining:
 inline bool clears_pocket(ToolpathKind kind) {
   return kind == ToolpathKind::pocket || kind == ToolpathKind::end_mill_inlay;
 }
+// The V-carve and the V-bit inlay.
+inline bool is_vcarve(ToolpathKind kind) { return machining_of(kind) == Machining::vcarve; }
+inline bool has_inlay(ToolpathKind kind) { return traits(kind).inlay; }
 
 // The kind of a new toolpath opened with `mode` (the panel mode text): a
 // mode starting "Laser" that names no laser kind is a laser line, every

@@ -80,11 +80,17 @@ TEST(ToolpathKind, FromModeAndLaserLabel) {
     ToolpathKind kind;
   } modes[] = {{"", ToolpathKind::profile},
                {"Profile", ToolpathKind::profile},
+               {"pocket", ToolpathKind::profile},
+               {"Pocket", ToolpathKind::pocket},
                {"EndMillInlay", ToolpathKind::end_mill_inlay},
                {"Inlay", ToolpathKind::vbit_inlay},
+               {"VCarve", ToolpathKind::vcarve},
+               {"Drill", ToolpathKind::drill},
+               {"Fluting", ToolpathKind::fluting},
                {"LaserOutline", ToolpathKind::laser_line},
-               {"LaserSomething", ToolpathKind::laser_line},
-               {"LaserImage", ToolpathKind::laser_image}};
+               {"LaserFill", ToolpathKind::laser_fill},
+               {"LaserImage", ToolpathKind::laser_image},
+               {"LaserSomething", ToolpathKind::laser_line}};
   for (const auto& c : modes) EXPECT_EQ(kind_from_mode(c.mode), c.kind) << c.mode;
 
   const struct {

@@ -17,50 +17,36 @@ namespace {
 using toolpath_model::ProfileType;
 using toolpath_model::RampMode;
 
-struct Kinds {
-  bool profile, pocket, end_mill_inlay, vcarve, vbit_inlay, drill, fluting;
-};
-
-Kinds kinds_of(const KindFlags& kind) {
-  Kinds k{};
-  k.end_mill_inlay = kind.inlay && kind.pocket;
-  k.vbit_inlay = kind.inlay && !kind.pocket;
-  k.drill = kind.drill;
-  k.fluting = !k.drill && kind.fluting;
-  k.vcarve = kind.vcarve && !kind.inlay && !k.drill && !k.fluting;
-  k.pocket = kind.pocket && !kind.inlay && !k.drill && !k.fluting;
-  k.profile = !kind.inlay && !k.vcarve && !k.drill && !k.fluting && !k.pocket;
-  return k;
-}
-
 const core::drawing::Shape* selected_shape(std::span<const core::drawing::Shape> shapes, std::size_t index) {
   return index < shapes.size() ? &shapes[index] : nullptr;
 }
 
 }  // namespace
 
-std::vector<PanelGroup> panel_group_order(const KindFlags& kind, bool laser_toolpath, bool vcarve_clears_in_rows) {
+std::vector<PanelGroup> panel_group_order(ToolpathKind kind, bool laser_toolpath, bool vcarve_clears_in_rows) {
   using G = PanelGroup;
-  if (laser_toolpath || kind.laser) return {G::selection_summary, G::laser, G::vector_selection};
-  const Kinds k = kinds_of(kind);
-  const bool milled = k.profile || k.pocket || k.end_mill_inlay;
-  const bool vcarved = k.vcarve || k.vbit_inlay;
+  using K = ToolpathKind;
+  if (laser_toolpath || is_laser(kind)) return {G::selection_summary, G::laser, G::vector_selection};
+  const bool milled = is_mill(kind);
+  const bool vcarved = is_vcarve(kind);
   std::vector<G> order{G::selection_summary};
-  if (k.profile) order.push_back(G::profile_type);
-  if (k.pocket || k.end_mill_inlay) order.push_back(G::pocket_strategy);
+  if (kind == K::profile) order.push_back(G::profile_type);
+  if (clears_pocket(kind)) order.push_back(G::pocket_strategy);
   if (milled || vcarved) order.push_back(G::milling_direction);
   order.push_back(G::tool_settings);
-  if (k.vbit_inlay || (k.vcarve && vcarve_clears_in_rows)) order.push_back(G::raster_angle);
-  if (k.vcarve) order.push_back(G::carve_depth);
-  if (k.vbit_inlay) order.push_back(G::inlay_vbit);
-  if (k.end_mill_inlay) order.push_back(G::inlay_end_mill);
-  if (k.profile || k.pocket || k.drill || k.fluting) order.push_back(G::depth_settings);
+  if (kind == K::vbit_inlay || (kind == K::vcarve && vcarve_clears_in_rows)) order.push_back(G::raster_angle);
+  if (kind == K::vcarve) order.push_back(G::carve_depth);
+  if (kind == K::vbit_inlay) order.push_back(G::inlay_vbit);
+  if (kind == K::end_mill_inlay) order.push_back(G::inlay_end_mill);
+  if (kind == K::profile || kind == K::pocket || kind == K::drill || kind == K::fluting) {
+    order.push_back(G::depth_settings);
+  }
   if (milled || vcarved) order.push_back(G::entry);
-  if (k.fluting) order.push_back(G::fluting);
-  if (k.profile) order.push_back(G::tabs);
-  if (k.drill) order.push_back(G::peck_drilling);
+  if (kind == K::fluting) order.push_back(G::fluting);
+  if (kind == K::profile) order.push_back(G::tabs);
+  if (kind == K::drill) order.push_back(G::peck_drilling);
   order.push_back(G::home);
-  if (k.pocket) order.push_back(G::manual_selection);
+  if (kind == K::pocket) order.push_back(G::manual_selection);
   if (vcarved) order.push_back(G::vcarve_sections);
   order.push_back(G::vector_selection);
   return order;
@@ -159,10 +145,10 @@ bool tool_is_v_shaped(const ToolInfo& tool) {
          ToolInfo::name_looks_like_vbit(tool.name);
 }
 
-std::optional<int> passes_needed(const KindFlags& kind, bool fluting_multi_pass, float start_depth,
+std::optional<int> passes_needed(ToolpathKind kind, bool fluting_multi_pass, float start_depth,
                                  float finish_depth, float step_down) {
-  if (kind.drill) return std::nullopt;
-  if (kind.fluting && !fluting_multi_pass) return std::nullopt;
+  if (kind == ToolpathKind::drill) return std::nullopt;
+  if (kind == ToolpathKind::fluting && !fluting_multi_pass) return std::nullopt;
   const double depth = static_cast<double>(finish_depth) - static_cast<double>(start_depth);
   const double step = static_cast<double>(step_down);
   if (!(step > 0.0) || !(depth > step) || !std::isfinite(depth) || !std::isfinite(step)) return std::nullopt;
@@ -175,20 +161,16 @@ std::string passes_note(int passes) {
   return "Material thickness requires " + std::to_string(passes) + " passes";
 }
 
-std::optional<std::string> zero_depth_warning(const KindFlags& kind, std::string_view name, float start_depth,
+std::optional<std::string> zero_depth_warning(ToolpathKind kind, std::string_view name, float start_depth,
                                               float finish_depth) {
   using core::gcode::format_toolpaths_for_saving::DepthCut;
-  if (kind.laser) return std::nullopt;
-  const Kinds k = kinds_of(kind);
   DepthCut cut = DepthCut::profile;
-  if (k.pocket) {
-    cut = DepthCut::pocket;
-  } else if (k.drill) {
-    cut = DepthCut::drill;
-  } else if (k.fluting) {
-    cut = DepthCut::fluting;
-  } else if (!k.profile) {
-    return std::nullopt;
+  switch (kind) {
+    case ToolpathKind::profile: break;
+    case ToolpathKind::pocket: cut = DepthCut::pocket; break;
+    case ToolpathKind::drill: cut = DepthCut::drill; break;
+    case ToolpathKind::fluting: cut = DepthCut::fluting; break;
+    default: return std::nullopt;
   }
   return core::gcode::format_toolpaths_for_saving::zero_finish_depth_issue(cut, name, start_depth, finish_depth);
 }
@@ -224,7 +206,7 @@ DirectionView direction_view(const PanelFrameState& state) {
   DirectionView view;
   const bool climb = state.values.milling_climb == toolpath_model::MillingDirection::Climb;
   view.climb_shown = climb;
-  if (state.values.profile_type != ProfileType::OnLine || state.kind.vcarve || state.project == nullptr) return view;
+  if (state.values.profile_type != ProfileType::OnLine || is_vcarve(state.kind) || state.project == nullptr) return view;
   const std::vector<core::drawing::Shape>& shapes = state.project->drawing().shapes();
   std::vector<bool> clockwise;
   for (const std::size_t index : state.panel_selection) {

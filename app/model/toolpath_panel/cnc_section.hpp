@@ -42,7 +42,7 @@ enum class PanelGroup : std::uint8_t {
 // The groups of the scroll body in order. `vcarve_clears_in_rows` says
 // whether a V-carve's clearance is cut in rows (it then shows the raster
 // angle, which a V-bit inlay always shows).
-std::vector<PanelGroup> panel_group_order(const KindFlags& kind, bool laser_toolpath, bool vcarve_clears_in_rows);
+std::vector<PanelGroup> panel_group_order(ToolpathKind kind, bool laser_toolpath, bool vcarve_clears_in_rows);
 
 // The heading a group is known by; empty for the V-carve sections, which
 // are several groups.
@@ -81,14 +81,14 @@ bool tool_is_v_shaped(const ToolInfo& tool);
 // The passes the depths take, when the note is shown: not for a drill, for
 // fluting only with multiple passes, and only when the depth to cut exceeds
 // a step-down above 0. A part pass counts as a pass.
-std::optional<int> passes_needed(const KindFlags& kind, bool fluting_multi_pass, float start_depth,
+std::optional<int> passes_needed(ToolpathKind kind, bool fluting_multi_pass, float start_depth,
                                  float finish_depth, float step_down);
 std::string passes_note(int passes);
 
 // The warning under the depth fields of a profile, pocket, drilling or
 // fluting whose depths cut nothing, in the words the save refuses it with:
 // "Profile "{name}" cuts nothing: its finish depth is 0."; none otherwise.
-std::optional<std::string> zero_depth_warning(const KindFlags& kind, std::string_view name, float start_depth,
+std::optional<std::string> zero_depth_warning(ToolpathKind kind, std::string_view name, float start_depth,
                                               float finish_depth);
 
 // The entry rules. A profile with lead-in cannot ramp Smooth or Spiral: both

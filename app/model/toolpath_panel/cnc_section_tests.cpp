@@ -20,7 +20,7 @@
 
 namespace cnc_section_tests {
 
-using app::toolpath_panel::KindFlags;
+using app::toolpath_panel::ToolpathKind;
 using app::toolpath_panel::PanelGroup;
 using core::drawing::Shape;
 using core_types::units::Unit;
@@ -44,32 +44,32 @@ Shape closed_polyline(core::drawing::Ring points) {
 TEST(PanelGroupOrder, EachKindShowsItsGroupsInOrder) {
   struct Case {
     const char* kind;
-    KindFlags flags;
+    ToolpathKind flags;
     bool rows;
     Order expected;
   };
   const Case cases[] = {
       {"Drill",
-       {.drill = true},
+       ToolpathKind::drill,
        false,
        {G::selection_summary, G::tool_settings, G::depth_settings, G::peck_drilling, G::home, G::vector_selection}},
       {"End Mill Inlay",
-       {.pocket = true, .inlay = true},
+       ToolpathKind::end_mill_inlay,
        false,
        {G::selection_summary, G::pocket_strategy, G::milling_direction, G::tool_settings, G::inlay_end_mill, G::entry,
         G::home, G::vector_selection}},
       {"V-Carve, not in rows",
-       {.vcarve = true},
+       ToolpathKind::vcarve,
        false,
        {G::selection_summary, G::milling_direction, G::tool_settings, G::carve_depth, G::entry, G::home,
         G::vcarve_sections, G::vector_selection}},
       {"V-Carve in rows",
-       {.vcarve = true},
+       ToolpathKind::vcarve,
        true,
        {G::selection_summary, G::milling_direction, G::tool_settings, G::raster_angle, G::carve_depth, G::entry,
         G::home, G::vcarve_sections, G::vector_selection}},
       {"V-Bit Inlay, not in rows",
-       {.vcarve = true, .inlay = true},
+       ToolpathKind::vbit_inlay,
        false,
        {G::selection_summary, G::milling_direction, G::tool_settings, G::raster_angle, G::inlay_vbit, G::entry,
         G::home, G::vcarve_sections, G::vector_selection}},
@@ -79,20 +79,20 @@ TEST(PanelGroupOrder, EachKindShowsItsGroupsInOrder) {
        {G::selection_summary, G::profile_type, G::milling_direction, G::tool_settings, G::depth_settings, G::entry,
         G::tabs, G::home, G::vector_selection}},
       {"Pocket",
-       {.pocket = true},
+       ToolpathKind::pocket,
        true,
        {G::selection_summary, G::pocket_strategy, G::milling_direction, G::tool_settings, G::depth_settings, G::entry,
         G::home, G::manual_selection, G::vector_selection}},
       {"Fluting",
-       {.fluting = true},
+       ToolpathKind::fluting,
        false,
        {G::selection_summary, G::tool_settings, G::depth_settings, G::fluting, G::home, G::vector_selection}},
-      {"Laser", {.laser = true}, false, {G::selection_summary, G::laser, G::vector_selection}},
+      {"Laser", ToolpathKind::laser_line, false, {G::selection_summary, G::laser, G::vector_selection}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(app::toolpath_panel::panel_group_order(c.flags, false, c.rows), c.expected) << c.kind;
   }
-  EXPECT_EQ(app::toolpath_panel::panel_group_order({.pocket = true}, true, false),
+  EXPECT_EQ(app::toolpath_panel::panel_group_order(ToolpathKind::pocket, true, false),
             (Order{G::selection_summary, G::laser, G::vector_selection}))
       << "a laser toolpath shows the laser section whatever the panel kind";
 }
@@ -145,7 +145,7 @@ TEST(InsideCircleFit, CirclesAtOrBelowTheToolAreCounted) {
 TEST(PassesNote, CountsEveryPassThatIsCut) {
   struct Case {
     const char* what;
-    KindFlags kind;
+    ToolpathKind kind;
     bool multi_pass;
     float start, finish, step;
     std::optional<int> passes;
@@ -153,12 +153,12 @@ TEST(PassesNote, CountsEveryPassThatIsCut) {
   const Case cases[] = {
       {"a part pass is a pass", {}, false, 0.0f, 10.0f, 3.0f, 4},
       {"whole steps", {}, false, 0.0f, 9.0f, 3.0f, 3},
-      {"from a start depth", {.pocket = true}, false, 2.0f, 8.0f, 2.5f, 3},
+      {"from a start depth", ToolpathKind::pocket, false, 2.0f, 8.0f, 2.5f, 3},
       {"a step-down of 0", {}, false, 0.0f, 10.0f, 0.0f, std::nullopt},
       {"one pass deep", {}, false, 0.0f, 3.0f, 3.0f, std::nullopt},
-      {"a drill", {.drill = true}, false, 0.0f, 10.0f, 3.0f, std::nullopt},
-      {"fluting in one pass", {.fluting = true}, false, 0.0f, 10.0f, 3.0f, std::nullopt},
-      {"fluting in passes", {.fluting = true}, true, 0.0f, 10.0f, 3.0f, 4},
+      {"a drill", ToolpathKind::drill, false, 0.0f, 10.0f, 3.0f, std::nullopt},
+      {"fluting in one pass", ToolpathKind::fluting, false, 0.0f, 10.0f, 3.0f, std::nullopt},
+      {"fluting in passes", ToolpathKind::fluting, true, 0.0f, 10.0f, 3.0f, 4},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(app::toolpath_panel::passes_needed(c.kind, c.multi_pass, c.start, c.finish, c.step), c.passes)
@@ -172,21 +172,21 @@ TEST(PassesNote, CountsEveryPassThatIsCut) {
 TEST(ZeroDepthWarning, NamesTheCutThatStaysOnTheTop) {
   struct Case {
     const char* what;
-    KindFlags kind;
+    ToolpathKind kind;
     float start, finish;
     std::optional<std::string> shown;
   };
   const Case cases[] = {
       {"new profile", {}, 0.0f, 0.0f, "Profile \"Cut 1\" cuts nothing: its finish depth is 0."},
-      {"new pocket", {.pocket = true}, 0.0f, 0.0f, "Pocket \"Cut 1\" cuts nothing: its finish depth is 0."},
-      {"pocket from a start depth", {.pocket = true}, 3.0f, 0.0f,
+      {"new pocket", ToolpathKind::pocket, 0.0f, 0.0f, "Pocket \"Cut 1\" cuts nothing: its finish depth is 0."},
+      {"pocket from a start depth", ToolpathKind::pocket, 3.0f, 0.0f,
        "Pocket \"Cut 1\" cuts nothing: its finish depth is 0."},
-      {"drill", {.drill = true}, 0.0f, 0.0f, "Drill \"Cut 1\" cuts nothing: its finish depth is 0."},
+      {"drill", ToolpathKind::drill, 0.0f, 0.0f, "Drill \"Cut 1\" cuts nothing: its finish depth is 0."},
       {"profile with a depth", {}, 0.0f, 0.5f, std::nullopt},
-      {"fluting from a start depth", {.fluting = true}, 2.0f, 0.0f, std::nullopt},
-      {"end mill inlay", {.pocket = true, .inlay = true}, 0.0f, 0.0f, std::nullopt},
-      {"V-carve", {.vcarve = true}, 0.0f, 0.0f, std::nullopt},
-      {"laser", {.laser = true}, 0.0f, 0.0f, std::nullopt},
+      {"fluting from a start depth", ToolpathKind::fluting, 2.0f, 0.0f, std::nullopt},
+      {"end mill inlay", ToolpathKind::end_mill_inlay, 0.0f, 0.0f, std::nullopt},
+      {"V-carve", ToolpathKind::vcarve, 0.0f, 0.0f, std::nullopt},
+      {"laser", ToolpathKind::laser_line, 0.0f, 0.0f, std::nullopt},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(app::toolpath_panel::zero_depth_warning(c.kind, "Cut 1", c.start, c.finish), c.shown) << c.what;

@@ -97,8 +97,8 @@ bool vcarve_cannot_cut(const Shape& shape) {
 std::string panel_title(const PanelFrame& frame, const UiMemory& memory, const ToolpathMap& store) {
   const std::string_view mode_word = frame.edited_name ? "Edit" : "New";
   std::string kind_word;
-  const KindFlags& k = frame.kind;
-  if (k.laser) {
+  const ToolpathKind k = frame.kind;
+  if (is_laser(k)) {
     if (frame.qr_selection) {
       kind_word = "Fill";
     } else if (!frame.edited_name) {
@@ -119,15 +119,15 @@ std::string panel_title(const PanelFrame& frame, const UiMemory& memory, const T
         kind_word = "Line";
       }
     }
-  } else if (k.inlay) {
-    kind_word = k.pocket ? "End Mill Inlay" : "V-Bit Inlay";
-  } else if (k.vcarve) {
+  } else if (has_inlay(k)) {
+    kind_word = clears_pocket(k) ? "End Mill Inlay" : "V-Bit Inlay";
+  } else if (is_vcarve(k)) {
     kind_word = "V-Carve";
-  } else if (k.drill) {
+  } else if (k == ToolpathKind::drill) {
     kind_word = "Drill";
-  } else if (k.fluting) {
+  } else if (k == ToolpathKind::fluting) {
     kind_word = "Fluting";
-  } else if (k.pocket) {
+  } else if (clears_pocket(k)) {
     kind_word = "Pocket";
   } else {
     kind_word = "Profile";
@@ -215,16 +215,16 @@ EntryResult run_toolpath_options_frame(UiMemory& memory, const EntryInput& input
   // 10. The kind.
   frame.mode_text = memory.get_or(slots::toolpath_panel_mode, std::string());
   if (!frame.edited_name) {
-    frame.kind = toolpath_panel::kind_from_mode(frame.mode_text);
+    frame.kind = toolpath_model::kind_from_mode(frame.mode_text);
   } else if (const auto it = input.store.find(*frame.edited_name); it != input.store.end()) {
-    frame.kind = toolpath_panel::kind_of(it->second);
+    frame.kind = toolpath_model::kind_of(it->second);
   }
   frame.unsupported_vcarve_selection =
-      frame.kind.vcarve && memory.get_or<bool>(slots::vcarve_unsupported_selection, false);
-  frame.no_start_point = frame.kind.pocket || frame.kind.drill || frame.kind.fluting || frame.kind.vcarve;
+      is_vcarve(frame.kind) && memory.get_or<bool>(slots::vcarve_unsupported_selection, false);
+  frame.no_start_point = frame.kind != ToolpathKind::profile && !is_laser(frame.kind);
 
   // 11. Text only, and the memoised composite pocket test.
-  if (frame.kind.pocket && !selection.empty()) {
+  if (clears_pocket(frame.kind) && !selection.empty()) {
     frame.all_text = std::all_of(selection.begin(), selection.end(), [&](std::size_t i) {
       return i < shapes.size() && std::holds_alternative<core::drawing::Text>(shapes[i].geometry);
     });

@@ -50,7 +50,7 @@ struct PanelFrame {
   bool deselect_request = false;
   std::optional<std::string> edited_name;  // none: a new toolpath
   std::string mode_text;                   // the opener's kind text, for a new toolpath
-  KindFlags kind;
+  ToolpathKind kind = ToolpathKind::profile;
   bool qr_selection = false;
   bool temps_in_use = false;
   Id panel = slots::toolpath_options_panel;

@@ -386,12 +386,12 @@ TEST_F(PanelFixture, CompositePocketTestIsMemoised) {
   EXPECT_EQ(services.composite_calls, 3) << "only pockets ask";
 }
 
-TEST_F(PanelFixture, KindFlagsOfAnEditedToolpath) {
+TEST_F(PanelFixture, ToolpathKindOfAnEditedToolpath) {
   Toolpath drill = Toolpath::new_drill_for_unit("D", Unit::Millimeter);
   store.insert({"D", drill});
   open_edit("D");
   frame();
-  EXPECT_TRUE(seen.back().kind.drill);
+  EXPECT_TRUE(seen.back().kind == ToolpathKind::drill);
   EXPECT_TRUE(seen.back().no_start_point);
   EXPECT_EQ(seen.back().edited_name, "D");
 }

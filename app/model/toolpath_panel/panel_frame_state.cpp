@@ -45,31 +45,31 @@ std::string FrameServices::laser_gcode(const Toolpath& toolpath, const core::pro
   return generation_service::laser_gcode_on_ui_thread(toolpath, project);
 }
 
-std::string default_toolpath_name(const KindFlags& kind, std::string_view mode_text, bool editing,
+std::string default_toolpath_name(ToolpathKind kind, std::string_view mode_text, bool editing,
                                   const ToolpathMap& store) {
   if (editing) return {};
-  if (kind.laser) {
+  if (is_laser(kind)) {
     const std::string_view label = mode_text == "LaserImage" ? "Image" : mode_text == "LaserFill" ? "Fill" : "Line";
     return toolpath_model::next_default_laser_toolpath_name(store, label);
   }
   std::string_view prefix = "Profile";
-  if (kind.drill) {
+  if (kind == ToolpathKind::drill) {
     prefix = "Drill";
-  } else if (kind.fluting) {
+  } else if (kind == ToolpathKind::fluting) {
     prefix = "Fluting";
-  } else if (kind.inlay) {
-    prefix = kind.pocket ? "End mill inlay" : "Inlay";
-  } else if (kind.vcarve) {
+  } else if (has_inlay(kind)) {
+    prefix = clears_pocket(kind) ? "End mill inlay" : "Inlay";
+  } else if (is_vcarve(kind)) {
     prefix = "V-carve";
-  } else if (kind.pocket) {
+  } else if (clears_pocket(kind)) {
     prefix = "Pocket";
   }
   return toolpath_model::next_numbered_toolpath_name(prefix, store);
 }
 
-std::string new_laser_operation(const KindFlags& kind, std::string_view mode_text, bool qr_selection) {
+std::string new_laser_operation(ToolpathKind kind, std::string_view mode_text, bool qr_selection) {
   if (qr_selection) return "Fill";
-  if (kind.laser && mode_text == "LaserFill") return "Fill";
+  if (is_laser(kind) && mode_text == "LaserFill") return "Fill";
   return "Line";
 }
 
@@ -85,7 +85,7 @@ Toolpath working_toolpath(const UiMemory& memory, const PanelFrame& frame, const
   }
   if (const auto it = store.find(lookup); it != store.end()) return it->second;
   Toolpath made = new_toolpath_defaults(frame.kind, operation, default_name, unit);
-  if (!frame.edited_name && !frame.kind.laser && frame.temps_in_use) {
+  if (!frame.edited_name && !is_laser(frame.kind) && frame.temps_in_use) {
     restore_persisted_sidebar_tool(memory, frame.panel, made.tool, ToolInfo::new_for_unit(unit));
   }
   return made;
@@ -135,7 +135,7 @@ PanelFrameState build_frame_state(UiMemory& memory, const PanelFrame& frame, Too
   const auto read = [&]<class T>(Temp temp, T own) -> T {
     return frame.temps_in_use ? read_temp<T>(memory, panel, temp, std::move(own)) : own;
   };
-  const bool laser_frame = working.is_laser() || frame.kind.laser;
+  const bool laser_frame = working.is_laser() || is_laser(frame.kind);
 
   // 1. Save baselines, kept from an edit's first frame.
   if (frame.edited_name) {
@@ -147,11 +147,11 @@ PanelFrameState build_frame_state(UiMemory& memory, const PanelFrame& frame, Too
                                                    [&] { return working.pocket_manual_tune; });
     s.saved_pocket_manual_toggles = record_once<std::vector<core::geometry::fill_tune::FillManualIsland>>(
         memory, temp_row(Temp::saved_pocket_manual_toggles).key, edited, [&] { return working.pocket_manual_toggles; });
-    const KindFlags& k = frame.kind;
+    const ToolpathKind k = frame.kind;
     if (laser_frame) {
       s.laser_baseline =
           record_once<Toolpath>(memory, temp_row(Temp::saved_laser_toolpath_baseline).key, edited, [&] { return working; });
-    } else if (!k.drill && !k.fluting && !k.vcarve && !k.pocket) {
+    } else if (k == ToolpathKind::profile) {
       s.profile_baseline = record_once<Toolpath>(memory, temp_row(Temp::saved_cnc_profile_toolpath_baseline).key,
                                                  edited, [&] { return working; });
     }
@@ -195,16 +195,16 @@ PanelFrameState build_frame_state(UiMemory& memory, const PanelFrame& frame, Too
 
   // 6. Pair roles and the clearance offer, whatever the temps.
   const std::string& role_name = frame.edited_name ? *frame.edited_name : s.name;
-  s.roles.pocket_pair_candidate = !frame.kind.inlay && working.pocket_area_clear &&
+  s.roles.pocket_pair_candidate = !has_inlay(frame.kind) && working.pocket_area_clear &&
                                   working.pocket_emit_finishing_contour &&
                                   toolpath_model::strip_pocket_role_suffix(role_name) == role_name;
   s.roles.single_vcarve = working.emit_carve && working.emit_clearance && !ends_with_clearance(role_name) &&
                           !role_name.ends_with(" (v-carve)");
   s.roles.vcarve_pair_half =
-      frame.kind.vcarve &&
+      is_vcarve(frame.kind) &&
       (ends_with_clearance(role_name) || (working.emit_clearance && !working.emit_carve));
   s.clearance_offer = true;
-  if (s.roles.single_vcarve && frame.kind.vcarve && !working.restrict_depth_enabled) {
+  if (s.roles.single_vcarve && is_vcarve(frame.kind) && !working.restrict_depth_enabled) {
     std::vector<std::uint64_t> indices(frame.panel_selection.begin(), frame.panel_selection.end());
     if (indices.empty()) indices = working.shape_indices;
     if (!indices.empty() && !services.clearance_mill_saves_time(indices, project)) {

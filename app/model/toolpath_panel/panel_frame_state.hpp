@@ -43,11 +43,11 @@ class FrameServices {
 };
 
 // The name a new toolpath of this kind gets; empty for an edited toolpath.
-std::string default_toolpath_name(const KindFlags& kind, std::string_view mode_text, bool editing,
+std::string default_toolpath_name(ToolpathKind kind, std::string_view mode_text, bool editing,
                                   const ToolpathMap& store);
 
 // "Fill" for a QR selection or a laser panel opened for fills, else "Line".
-std::string new_laser_operation(const KindFlags& kind, std::string_view mode_text, bool qr_selection);
+std::string new_laser_operation(ToolpathKind kind, std::string_view mode_text, bool qr_selection);
 
 // The toolpath the panel edits this frame: the stored toolpath of the edited
 // name, else a stored live draft of the new toolpath's name, else new
@@ -77,7 +77,7 @@ struct PanelFrameState {
   const core::project_store::Project* project = nullptr;
   Id panel = slots::toolpath_options_panel;
   std::vector<std::size_t> panel_selection;
-  KindFlags kind;
+  ToolpathKind kind = ToolpathKind::profile;
   std::string mode_text;
   std::string vector_selection_mode;
   bool qr_selection = false;
@@ -131,7 +131,7 @@ struct PanelFrameState {
 
   // A laser frame: the working toolpath is a laser toolpath or the panel is
   // a laser panel.
-  bool laser_frame() const { return toolpath.is_laser() || kind.laser; }
+  bool laser_frame() const { return toolpath.is_laser() || is_laser(kind); }
 };
 
 // Builds the frame's record from the panel temps (when they are in use) and

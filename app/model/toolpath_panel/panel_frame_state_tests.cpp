@@ -72,7 +72,7 @@ struct FrameFixture : ::testing::Test {
 TEST(DefaultToolpathName, NextNumberOverStoredNames) {
   struct Case {
     std::vector<std::string> stored;
-    KindFlags kind;
+    ToolpathKind kind;
     std::string expected;
   };
   const Case cases[] = {
@@ -80,11 +80,11 @@ TEST(DefaultToolpathName, NextNumberOverStoredNames) {
       {{"Profile 007"}, {}, "Profile 8"},
       {{"Profile 1a", "Profile", "Profile +2"}, {}, "Profile 3"},
       {{"Profile 1a", "Profile"}, {}, "Profile 1"},
-      {{"V-carve 2 (clearance)"}, {.vcarve = true}, "V-carve 3"},
-      {{"Drill 4", "Profile 9"}, {.drill = true}, "Drill 5"},
-      {{"Pocket 2 (finishing)"}, {.pocket = true}, "Pocket 3"},
-      {{"End mill inlay 1 (plug)"}, {.pocket = true, .inlay = true}, "End mill inlay 2"},
-      {{}, {.fluting = true}, "Fluting 1"},
+      {{"V-carve 2 (clearance)"}, ToolpathKind::vcarve, "V-carve 3"},
+      {{"Drill 4", "Profile 9"}, ToolpathKind::drill, "Drill 5"},
+      {{"Pocket 2 (finishing)"}, ToolpathKind::pocket, "Pocket 3"},
+      {{"End mill inlay 1 (plug)"}, ToolpathKind::end_mill_inlay, "End mill inlay 2"},
+      {{}, ToolpathKind::fluting, "Fluting 1"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(default_toolpath_name(c.kind, "", false, store_of(c.stored)), c.expected) << c.expected;
@@ -190,7 +190,7 @@ TEST_F(FrameFixture, AStartPointPickedOnTheCanvasKeepsTheToolpathsIndex) {
 }
 
 TEST_F(FrameFixture, VcarvePairRolesFollowTheName) {
-  frame.kind = {.vcarve = true};
+  frame.kind = ToolpathKind::vcarve;
   Toolpath working = Toolpath::new_vcarve_for_unit("V-carve 1", Unit::Millimeter);
   working.emit_carve = true;
   working.emit_clearance = true;
@@ -212,7 +212,7 @@ TEST_F(FrameFixture, VcarvePairRolesFollowTheName) {
 }
 
 TEST_F(FrameFixture, NoClearanceOfferWhenTheMillSavesNoTime) {
-  frame.kind = {.vcarve = true};
+  frame.kind = ToolpathKind::vcarve;
   frame.panel_selection = {0};
   Toolpath working = Toolpath::new_vcarve_for_unit("V-carve 1", Unit::Millimeter);
   working.emit_carve = true;
@@ -235,7 +235,7 @@ TEST_F(FrameFixture, NoClearanceOfferWhenTheMillSavesNoTime) {
 
 TEST_F(FrameFixture, LaserOperationIsFixedPerFrame) {
   Toolpath image = Toolpath::new_laser("Image 1", "Image");
-  frame.kind = {.laser = true};
+  frame.kind = ToolpathKind::laser_line;
   frame.edited_name = "Image 1";
   set_temp<std::string>(memory, frame.panel, Temp::laser_operation, "Line");
   PanelFrameState state = build(image);
@@ -256,7 +256,7 @@ TEST_F(FrameFixture, LaserOperationIsFixedPerFrame) {
 }
 
 TEST_F(FrameFixture, LaserTravelSpeedIs6000MillimetresPerMinuteInTheProjectUnit) {
-  frame.kind = {.laser = true};
+  frame.kind = ToolpathKind::laser_line;
   set_temp<float>(memory, frame.panel, Setting::laser_travel_speed, 99.0f);
   EXPECT_FLOAT_EQ(build(Toolpath::new_laser("Line 1", "Line")).values.travel_speed, 6000.0f);
   use_unit(Unit::Inch);
@@ -324,7 +324,7 @@ TEST(WorkingToolpath, ANewCncToolpathTakesTheToolKeptInTheTemps) {
   EXPECT_FLOAT_EQ(working_toolpath(memory, frame, store, Unit::Millimeter).tool.diameter, 6.0f);
 
   // Not for a laser, nor when the temps belong to another drawing.
-  frame.kind = {.laser = true};
+  frame.kind = ToolpathKind::laser_line;
   EXPECT_EQ(working_toolpath(memory, frame, store, Unit::Millimeter).tool.name, "");
   frame.kind = {};
   frame.temps_in_use = false;

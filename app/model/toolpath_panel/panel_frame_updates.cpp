@@ -56,7 +56,7 @@ bool store_draft(UiMemory& memory, ToolpathMap& store, Toolpath draft) {
 }
 
 bool profile_frame(const PanelFrameState& s) {
-  return !s.laser_frame() && !s.kind.drill && !s.kind.fluting && !s.kind.pocket && !s.kind.vcarve;
+  return !s.laser_frame() && s.kind == ToolpathKind::profile;
 }
 
 }  // namespace
@@ -125,7 +125,7 @@ LiveUpdateResult live_updates(UiMemory& memory, PanelFrameState& s, ToolpathMap&
       result.draft_stored = true;
       result.store_changed = store_draft(memory, store, std::move(draft));
     }
-  } else if (s.kind.pocket && !s.kind.drill && !s.kind.vcarve) {
+  } else if (clears_pocket(s.kind)) {
     if (s.edited_name) {
       if (auto it = store.find(*s.edited_name); it != store.end()) {
         result.store_changed = apply_settings(s, it.value(), toolpath_model::kPocketLiveKind);
@@ -156,7 +156,7 @@ LiveUpdateResult live_updates(UiMemory& memory, PanelFrameState& s, ToolpathMap&
       s.values.cnc_tabs_enabled && !s.values.cnc_tab_auto && memory.get_or(slots::cnc_tab_place_active, true);
   f.cnc_tab_canvas_placement_active = f.cnc_tab_place_active && profile_frame(s);
   f.pocket_manual_tune_canvas_active =
-      s.values.pocket_manual_tune && ((s.kind.pocket && !s.laser_frame()) || (s.laser_frame() && op == "Fill"));
+      s.values.pocket_manual_tune && ((clears_pocket(s.kind) && !s.laser_frame()) || (s.laser_frame() && op == "Fill"));
   f.laser_tab_auto_mode = s.values.laser_tab_auto;
   f.laser_tabs_enabled_panel = s.values.laser_tabs_enabled;
   f.cnc_tab_auto_mode = s.values.cnc_tab_auto;
@@ -180,8 +180,7 @@ void write_back(UiMemory& memory, const PanelFrameState& s, const LiveUpdateResu
   set_temp<std::string>(memory, p, Temp::laser_operation, s.laser_operation);
   write_setting_temps(memory, p, s);
 
-  const KindFlags& k = s.kind;
-  if (!k.pocket && !k.drill && !k.fluting && !k.vcarve && !k.laser) {
+  if (s.kind == ToolpathKind::profile) {
     memory.set<std::string>(slots::start_point_selection_toolpath_name,
                             s.edited_name.value_or(s.name));
   }

@@ -79,7 +79,7 @@ struct UpdatesFixture : ::testing::Test {
     const std::string name = toolpath.name;
     store.insert({name, std::move(toolpath)});
     frame.edited_name = name;
-    frame.kind = app::toolpath_panel::kind_of(store.at(name));
+    frame.kind = app::toolpath_model::kind_of(store.at(name));
   }
 };
 
@@ -122,7 +122,7 @@ TEST_F(UpdatesFixture, InlaySettingsOnlyFromAToolpathWithInlay) {
   EXPECT_FLOAT_EQ(read_temp(memory, frame.panel, Temp::inlay_settings, core::project_store::InlaySettings{}).glue_gap,
                   0.7f);
 
-  frame.kind = {.pocket = true, .inlay = true};
+  frame.kind = ToolpathKind::end_mill_inlay;
   memory.set(app::slots::toolpath_panel_mode, "EndMillInlay");
   memory.remove(temp_id(frame.panel, Temp::name));
   run();
@@ -135,15 +135,15 @@ TEST_F(UpdatesFixture, InlaySettingsOnlyFromAToolpathWithInlay) {
 TEST_F(UpdatesFixture, StartPointSelectionNameOnlyForProfiles) {
   const auto& published = app::slots::start_point_selection_toolpath_name;
   struct Case {
-    KindFlags kind;
+    ToolpathKind kind;
     bool publishes;
   };
   const Case cases[] = {{{}, true},
-                        {{.pocket = true}, false},
-                        {{.drill = true}, false},
-                        {{.fluting = true}, false},
-                        {{.vcarve = true}, false},
-                        {{.laser = true}, false}};
+                        {ToolpathKind::pocket, false},
+                        {ToolpathKind::drill, false},
+                        {ToolpathKind::fluting, false},
+                        {ToolpathKind::vcarve, false},
+                        {ToolpathKind::laser_line, false}};
   for (const Case& c : cases) {
     memory.set<std::string>(published, "before");
     memory.remove(temp_id(frame.panel, Temp::name));
@@ -254,7 +254,7 @@ TEST_F(UpdatesFixture, NewProfileWithAToolBecomesTheNextFramesWorkingToolpath) {
 }
 
 TEST_F(UpdatesFixture, BackStoresNoDraft) {
-  frame.kind = {.laser = true};
+  frame.kind = ToolpathKind::laser_line;
   frame.panel_selection = {0};
   frame.close_request = true;
   run();
@@ -263,7 +263,7 @@ TEST_F(UpdatesFixture, BackStoresNoDraft) {
 }
 
 TEST_F(UpdatesFixture, NewLaserLineDraftWithManualTabsTurnsPlacementOn) {
-  frame.kind = {.laser = true};
+  frame.kind = ToolpathKind::laser_line;
   frame.panel_selection = {1};
   const LiveUpdateResult live = run([](PanelFrameState& s) {
     s.values.laser_tabs_enabled = true;
@@ -301,7 +301,7 @@ TEST(LaserDrafts, NewLaserDraftTakesItsOperationsOwnSettings) {
     PanelFrame frame;
     frame.panel = panel_id(3, Unit::Millimeter);
     frame.temps_in_use = true;
-    frame.kind = {.laser = true};
+    frame.kind = ToolpathKind::laser_line;
     frame.mode_text = c.mode;
     frame.panel_selection = {0};
     PanelFrameState state = begin_panel_frame(memory, frame, store, project, services);
@@ -328,7 +328,7 @@ TEST(LaserDrafts, NewLaserDraftTakesItsOperationsOwnSettings) {
 }
 
 TEST_F(UpdatesFixture, AnIdlePanelDoesNotRaiseToolpathsUpdatedAgain) {
-  frame.kind = {.laser = true};
+  frame.kind = ToolpathKind::laser_line;
   frame.mode_text = "LaserFill";
   frame.panel_selection = {0};
   run();
@@ -357,7 +357,7 @@ TEST_F(UpdatesFixture, EditedPocketTakesItsIslandSwitchesLive) {
   Toolpath pocket = Toolpath::new_for_unit("Pocket 1", Unit::Millimeter);
   pocket.profile_type = app::toolpath_model::ProfileType::Pocket;
   edit_stored(pocket);
-  frame.kind = {.pocket = true};
+  frame.kind = ToolpathKind::pocket;
   const LiveUpdateResult live = run([](PanelFrameState& s) { s.values.pocket_manual_tune = true; });
   EXPECT_TRUE(store.at("Pocket 1").pocket_manual_tune);
   EXPECT_TRUE(live.flags.pocket_manual_tune_canvas_active);

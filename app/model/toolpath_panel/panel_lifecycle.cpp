@@ -27,28 +27,6 @@ bool replace(V& field, const V& value) {
 
 }  // namespace
 
-KindFlags kind_from_mode(std::string_view mode) {
-  KindFlags kind;
-  kind.laser = mode.starts_with("Laser");
-  kind.pocket = mode == "Pocket" || mode == "EndMillInlay";
-  kind.drill = mode == "Drill";
-  kind.fluting = mode == "Fluting";
-  kind.vcarve = mode == "VCarve" || mode == "Inlay";
-  kind.inlay = mode == "EndMillInlay" || mode == "Inlay";
-  return kind;
-}
-
-KindFlags kind_of(const Toolpath& toolpath) {
-  KindFlags kind;
-  kind.laser = toolpath.is_laser();
-  kind.pocket = toolpath.profile_type == toolpath_model::ProfileType::Pocket;
-  kind.drill = toolpath.is_drill() && !toolpath.is_laser();
-  kind.fluting = toolpath.is_fluting() && !toolpath.is_laser();
-  kind.vcarve = toolpath.is_vcarve() && !toolpath.is_laser();
-  kind.inlay = toolpath.inlay.has_value();
-  return kind;
-}
-
 void take_pending_edit(UiMemory& memory, Id panel, const ToolpathMap& store) {
   const std::optional<std::string> requested = memory.get(slots::edit_toolpath_name);
   if (!requested) return;
@@ -75,9 +53,9 @@ BeginEditing begin_editing(UiMemory& memory, Id panel) {
 
 void reset_for_new_toolpath(UiMemory& memory, Id panel) { remove_temp_set(memory, panel, kReset, nullptr); }
 
-Toolpath new_toolpath_defaults(const KindFlags& kind, std::string laser_operation, std::string name, Unit unit) {
+Toolpath new_toolpath_defaults(ToolpathKind kind, std::string laser_operation, std::string name, Unit unit) {
   const bool inch = unit == Unit::Inch;
-  if (kind.laser) {
+  if (toolpath_model::is_laser(kind)) {
     Toolpath t = Toolpath::new_laser(std::move(name), std::move(laser_operation));
     if (inch) {
       t.cut_speed /= 25.4f;
@@ -101,20 +79,22 @@ Toolpath new_toolpath_defaults(const KindFlags& kind, std::string laser_operatio
     t.inlay = inlay;
     return t;
   };
-  if (kind.inlay && kind.pocket) {
-    Toolpath t = Toolpath::new_for_unit(std::move(name), unit);
-    t.profile_type = toolpath_model::ProfileType::Pocket;
-    return with_inlay(std::move(t));
+  switch (kind) {
+    case ToolpathKind::end_mill_inlay: {
+      Toolpath t = Toolpath::new_for_unit(std::move(name), unit);
+      t.profile_type = toolpath_model::ProfileType::Pocket;
+      return with_inlay(std::move(t));
+    }
+    case ToolpathKind::vbit_inlay: {
+      Toolpath t = Toolpath::new_vcarve_for_unit(std::move(name), unit);
+      t.restrict_depth_enabled = true;
+      return with_inlay(std::move(t));
+    }
+    case ToolpathKind::vcarve: return Toolpath::new_vcarve_for_unit(std::move(name), unit);
+    case ToolpathKind::drill: return Toolpath::new_drill_for_unit(std::move(name), unit);
+    case ToolpathKind::fluting: return Toolpath::new_fluting_for_unit(std::move(name), unit);
+    default: return Toolpath::new_for_unit(std::move(name), unit);
   }
-  if (kind.inlay) {
-    Toolpath t = Toolpath::new_vcarve_for_unit(std::move(name), unit);
-    t.restrict_depth_enabled = true;
-    return with_inlay(std::move(t));
-  }
-  if (kind.vcarve) return Toolpath::new_vcarve_for_unit(std::move(name), unit);
-  if (kind.drill) return Toolpath::new_drill_for_unit(std::move(name), unit);
-  if (kind.fluting) return Toolpath::new_fluting_for_unit(std::move(name), unit);
-  return Toolpath::new_for_unit(std::move(name), unit);
 }
 
 toolpath_model::RampMode ramp_with_lead_in(toolpath_model::RampMode mode, bool lead_in) {

@@ -20,24 +20,8 @@
 namespace app::toolpath_panel {
 
 using toolpath_model::Toolpath;
+using toolpath_model::ToolpathKind;
 using toolpath_model::ToolpathMap;
-
-// The kind of the open toolpath. For an inlay, `pocket` marks the end-mill
-// inlay.
-struct KindFlags {
-  bool laser = false;
-  bool pocket = false;
-  bool drill = false;
-  bool fluting = false;
-  bool vcarve = false;
-  bool inlay = false;
-  bool operator==(const KindFlags&) const = default;
-};
-
-// The kind of a new toolpath from the opener's mode text.
-KindFlags kind_from_mode(std::string_view mode);
-// The kind of a stored toolpath.
-KindFlags kind_of(const Toolpath& toolpath);
 
 // When "edit_toolpath_name" names another toolpath than the panel's
 // "current_toolpath": both tool tabs return to their first tab and that
@@ -58,7 +42,7 @@ BeginEditing begin_editing(UiMemory& memory, Id panel);
 void reset_for_new_toolpath(UiMemory& memory, Id panel);
 
 // The working toolpath of a new toolpath of `kind`.
-Toolpath new_toolpath_defaults(const KindFlags& kind, std::string laser_operation, std::string name,
+Toolpath new_toolpath_defaults(ToolpathKind kind, std::string laser_operation, std::string name,
                                core_types::units::Unit unit);
 
 // The start-point, ramp, lead and holding-tab values of one frame.

@@ -28,26 +28,6 @@ void request_edit(UiMemory& memory, const std::string& name) {
   memory.set<std::string>(Id("edit_toolpath_name"), name);
 }
 
-TEST(KindFromMode, EachOpenerText) {
-  struct Case {
-    const char* mode;
-    KindFlags kind;
-  };
-  const Case cases[] = {
-      {"", {}},
-      {"Pocket", {.pocket = true}},
-      {"EndMillInlay", {.pocket = true, .inlay = true}},
-      {"Inlay", {.vcarve = true, .inlay = true}},
-      {"VCarve", {.vcarve = true}},
-      {"Drill", {.drill = true}},
-      {"Fluting", {.fluting = true}},
-      {"LaserOutline", {.laser = true}},
-      {"LaserFill", {.laser = true}},
-      {"pocket", {}},
-  };
-  for (const Case& c : cases) EXPECT_EQ(kind_from_mode(c.mode), c.kind) << c.mode;
-}
-
 TEST(PendingEdit, ResetsToolTabsAndRestoresTheSelection) {
   UiMemory memory;
   ToolpathMap store;
@@ -102,7 +82,7 @@ TEST(BeginEditing, SwitchingToolpathsRemovesTheSwitchSet) {
 }
 
 TEST(NewToolpathDefaults, InchEndMillInlay) {
-  const Toolpath t = new_toolpath_defaults({.pocket = true, .inlay = true}, "Line", "Inlay 1", Unit::Inch);
+  const Toolpath t = new_toolpath_defaults(ToolpathKind::end_mill_inlay, "Line", "Inlay 1", Unit::Inch);
   EXPECT_EQ(t.profile_type, app::toolpath_model::ProfileType::Pocket);
   ASSERT_TRUE(t.inlay);
   EXPECT_EQ(t.inlay->role, core::project_store::InlayRole::Pocket);
@@ -115,19 +95,19 @@ TEST(NewToolpathDefaults, InchEndMillInlay) {
 }
 
 TEST(NewToolpathDefaults, VbitInlayRestrictsDepth) {
-  const Toolpath t = new_toolpath_defaults({.vcarve = true, .inlay = true}, "Line", "Inlay 1", Unit::Millimeter);
+  const Toolpath t = new_toolpath_defaults(ToolpathKind::vbit_inlay, "Line", "Inlay 1", Unit::Millimeter);
   EXPECT_TRUE(t.is_vcarve());
   EXPECT_TRUE(t.restrict_depth_enabled);
   ASSERT_TRUE(t.inlay);
   EXPECT_EQ(t.inlay->settings.pocket_depth, 3.0f);
   EXPECT_EQ(t.inlay->settings.boundary_margin, 10.0f);
-  const Toolpath plain = new_toolpath_defaults({.vcarve = true}, "Line", "V 1", Unit::Millimeter);
+  const Toolpath plain = new_toolpath_defaults(ToolpathKind::vcarve, "Line", "V 1", Unit::Millimeter);
   EXPECT_FALSE(plain.inlay);
 }
 
 TEST(NewToolpathDefaults, InchLaserOperation) {
-  const Toolpath mm = new_toolpath_defaults({.laser = true}, "Fill", "Fill 1", Unit::Millimeter);
-  const Toolpath in = new_toolpath_defaults({.laser = true}, "Fill", "Fill 1", Unit::Inch);
+  const Toolpath mm = new_toolpath_defaults(ToolpathKind::laser_line, "Fill", "Fill 1", Unit::Millimeter);
+  const Toolpath in = new_toolpath_defaults(ToolpathKind::laser_line, "Fill", "Fill 1", Unit::Inch);
   EXPECT_TRUE(in.is_laser());
   EXPECT_EQ(in.laser_ui_operation, "Fill");
   EXPECT_EQ(in.laser_tab_size, 0.02f);
@@ -140,9 +120,9 @@ TEST(NewToolpathDefaults, InchLaserOperation) {
 }
 
 TEST(NewToolpathDefaults, KindsBuildTheirToolpath) {
-  EXPECT_TRUE(new_toolpath_defaults({.drill = true}, "Line", "D", Unit::Millimeter).is_drill());
-  EXPECT_TRUE(new_toolpath_defaults({.fluting = true}, "Line", "F", Unit::Millimeter).is_fluting());
-  const Toolpath profile = new_toolpath_defaults({}, "Line", "Profile 1", Unit::Inch);
+  EXPECT_TRUE(new_toolpath_defaults(ToolpathKind::drill, "Line", "D", Unit::Millimeter).is_drill());
+  EXPECT_TRUE(new_toolpath_defaults(ToolpathKind::fluting, "Line", "F", Unit::Millimeter).is_fluting());
+  const Toolpath profile = new_toolpath_defaults(ToolpathKind::profile, "Line", "Profile 1", Unit::Inch);
   Toolpath expected = Toolpath::new_for_unit("Profile 1", Unit::Inch);
   expected.creation_order = profile.creation_order;  // each toolpath numbered anew
   EXPECT_EQ(profile, expected);

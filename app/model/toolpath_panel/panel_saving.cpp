@@ -88,7 +88,7 @@ void copy_vcarve(const PanelFrameState& s, Toolpath& t) {
 void copy_profile_or_pocket(PanelFrameState& s, const ToolpathMap& store, Toolpath& t) {
   t.machining = toolpath_model::Machining::mill;
   copy_settings(s, t, toolpath_model::kDepthKind | toolpath_model::kMillingKind | toolpath_model::kProfileSideKind);
-  if (s.kind.pocket) t.sharp_corners = false;
+  if (clears_pocket(s.kind)) t.sharp_corners = false;
   const Toolpath* stored = stored_for_tabs(s, store);
   if (stored != nullptr) t.pocket_manual_toggles = stored->pocket_manual_toggles;
 
@@ -99,7 +99,7 @@ void copy_profile_or_pocket(PanelFrameState& s, const ToolpathMap& store, Toolpa
   }
   save_settings(s, t, toolpath_model::kPocketKind | toolpath_model::kFillTuneKind | toolpath_model::kEntryKind);
 
-  if (!s.kind.pocket) {
+  if (!clears_pocket(s.kind)) {
     copy_settings(s, t, toolpath_model::kProfileKind);
     if (stored != nullptr) t.cnc_tabs_manual = stored->cnc_tabs_manual;
   }
@@ -108,16 +108,16 @@ void copy_profile_or_pocket(PanelFrameState& s, const ToolpathMap& store, Toolpa
 void copy_by_kind(PanelFrameState& s, const ToolpathMap& store, Toolpath& t) {
   if (s.laser_frame()) {
     copy_laser(s, store, t);
-  } else if (s.kind.vcarve) {
+  } else if (is_vcarve(s.kind)) {
     copy_vcarve(s, t);
-  } else if (s.kind.fluting) {
+  } else if (s.kind == ToolpathKind::fluting) {
     t.machining = toolpath_model::Machining::fluting;
     t.profile_type = toolpath_model::ProfileType::OnLine;
     t.sharp_corners = false;
     t.milling_climb = toolpath_model::MillingDirection::Conventional;
     t.start_point_index = 0;
     copy_settings(s, t, toolpath_model::kDepthKind | toolpath_model::kFlutingKind);
-  } else if (s.kind.drill) {
+  } else if (s.kind == ToolpathKind::drill) {
     t.machining = toolpath_model::Machining::drill;
     t.profile_type = toolpath_model::ProfileType::Outside;
     t.sharp_corners = false;
@@ -133,10 +133,10 @@ bool named(const toolpath_model::ToolInfo& tool) { return !tool.name.empty(); }
 
 PairKind pair_decision(const PanelFrameState& s, const ToolpathMap& store) {
   const Toolpath& t = s.toolpath;
-  if (s.kind.pocket && s.roles.pocket_pair_candidate && s.pocket_roughing_enabled && named(s.pocket_roughing_tool)) {
+  if (clears_pocket(s.kind) && s.roles.pocket_pair_candidate && s.pocket_roughing_enabled && named(s.pocket_roughing_tool)) {
     return PairKind::pocket_roughing;
   }
-  if (t.inlay && (s.kind.pocket || s.kind.vcarve)) {
+  if (t.inlay && (clears_pocket(s.kind) || is_vcarve(s.kind))) {
     if (s.edited_name && t.inlay->role == InlayRole::Plug) {
       const NamePair names =
           toolpath_model::inlay_pair_names(toolpath_model::strip_pocket_role_suffix(*s.edited_name));
@@ -144,7 +144,7 @@ PairKind pair_decision(const PanelFrameState& s, const ToolpathMap& store) {
     }
     return PairKind::inlay;
   }
-  if (s.kind.vcarve && !t.inlay && s.roles.single_vcarve && t.clearance_enabled && named(t.clearance_tool)) {
+  if (is_vcarve(s.kind) && !t.inlay && s.roles.single_vcarve && t.clearance_enabled && named(t.clearance_tool)) {
     return PairKind::vcarve_clearance;
   }
   return PairKind::none;
@@ -213,7 +213,7 @@ std::vector<std::uint64_t> plan_plug(PanelFrameState& s, ui_memory::UiMemory& me
   }
   if (s.project == nullptr) return pocket_shapes;
   const double standoff =
-      s.kind.pocket ? std::max(static_cast<double>(inlay.boundary_margin),
+      clears_pocket(s.kind) ? std::max(static_cast<double>(inlay.boundary_margin),
                                static_cast<double>(saved.tool.diameter) * 1.05 + static_cast<double>(inlay.wall_clearance))
                     : core::gcode::vcarve::inlay_boundary_standoff(inlay, saved.tool.included_angle_deg);
   const MaterialSpan span = material_span(*s.project);
@@ -328,7 +328,7 @@ Pair make_pair(PairKind kind, PanelFrameState& s, ui_memory::UiMemory& memory, c
 }
 
 void single_settings(const PanelFrameState& s, const ToolpathMap& store, Toolpath& t) {
-  if (s.kind.pocket) {
+  if (clears_pocket(s.kind)) {
     if (t.pocket_area_clear) {
       t.pocket_emit_roughing_perimeter = t.name.ends_with(" (roughing)") ? true : !t.pocket_emit_finishing_contour;
     } else if (t.pocket_rest_from_tool_diameter <= t.tool.diameter + 1e-4f) {
@@ -338,7 +338,7 @@ void single_settings(const PanelFrameState& s, const ToolpathMap& store, Toolpat
         t.pocket_rest_from_tool_diameter = roughing->tool.diameter;
       }
     }
-  } else if (s.kind.vcarve) {
+  } else if (is_vcarve(s.kind)) {
     if (s.roles.vcarve_pair_half) {
       t.clearance_enabled = true;
       t.emit_clearance = true;

@@ -94,12 +94,12 @@ struct Saving : ::testing::Test {
   void keep(std::initializer_list<Toolpath> toolpaths) {
     for (const Toolpath& t : toolpaths) store.insert_or_assign(t.name, t);
   }
-  PanelFrameState edit(const std::string& name, KindFlags kind = {}) {
+  PanelFrameState edit(const std::string& name, ToolpathKind kind = {}) {
     frame.edited_name = name;
     frame.kind = kind;
     return build_frame_state(memory, frame, store.at(name), project, services);
   }
-  PanelFrameState fresh(Toolpath working, KindFlags kind = {}) {
+  PanelFrameState fresh(Toolpath working, ToolpathKind kind = {}) {
     frame.edited_name.reset();
     frame.kind = kind;
     return build_frame_state(memory, frame, std::move(working), project, services);
@@ -217,7 +217,7 @@ TEST_F(Saving, LeavingAsksBeforeUnsavedChangesAreDropped) {
 TEST_F(Saving, WithoutALeaveRequestNothingIsAskedAndThePanelStays) {
   app::native_dialogs::ScriptedDialogs dialogs;
   footer.unsaved_changes = true;
-  PanelFrameState s = fresh(stored("Fill 1", 0), KindFlags{.laser = true});
+  PanelFrameState s = fresh(stored("Fill 1", 0), ToolpathKind::laser_line);
   EXPECT_FALSE(settle_leave_request(s, memory, store, footer, generation));
   EXPECT_FALSE(s.close_request);
   app::deferred_dialogs::run_deferred(memory, dialogs);
@@ -280,7 +280,7 @@ TEST_F(Saving, LeadsByKind) {
   struct Case {
     const char* what;
     ProfileType type;
-    KindFlags kind;
+    ToolpathKind kind;
     RampMode ramp;
     RampMode stored_ramp;
     bool lead_in;
@@ -290,7 +290,7 @@ TEST_F(Saving, LeadsByKind) {
       {"profile, spiral", ProfileType::Outside, {}, RampMode::Helix, RampMode::Zigzag, true, true},
       {"profile, smooth", ProfileType::Outside, {}, RampMode::Ramp, RampMode::Zigzag, true, true},
       {"profile, plunge", ProfileType::Outside, {}, RampMode::Plunge, RampMode::Plunge, true, true},
-      {"pocket, spiral", ProfileType::Pocket, {.pocket = true}, RampMode::Helix, RampMode::Helix, false, false},
+      {"pocket, spiral", ProfileType::Pocket, ToolpathKind::pocket, RampMode::Helix, RampMode::Helix, false, false},
   };
   for (const Case& c : cases) {
     store.clear();
@@ -342,7 +342,7 @@ TEST_F(Saving, SinglePassTakesItsRestDiameterFromItsGroup) {
     finishing.profile_type = ProfileType::Pocket;
     finishing.pocket_area_clear = false;
     keep({roughing, finishing});
-    PanelFrameState s = edit("P (finishing)", {.pocket = true});
+    PanelFrameState s = edit("P (finishing)", ToolpathKind::pocket);
     save(s);
     EXPECT_FLOAT_EQ(store.at("P (finishing)").pocket_rest_from_tool_diameter, 12.0f);
   }
@@ -354,7 +354,7 @@ TEST_F(Saving, SinglePassTakesItsRestDiameterFromItsGroup) {
     finishing.profile_type = ProfileType::Pocket;
     finishing.pocket_area_clear = false;
     keep({roughing, finishing});
-    PanelFrameState s = edit("Q (finishing)", {.pocket = true});
+    PanelFrameState s = edit("Q (finishing)", ToolpathKind::pocket);
     save(s);
     EXPECT_FLOAT_EQ(store.at("Q (finishing)").pocket_rest_from_tool_diameter, 0.0f) << "a smaller roughing tool";
   }
@@ -369,7 +369,7 @@ TEST_F(Saving, SinglePassTakesItsRestDiameterFromItsGroup) {
     carve.tool = tool("60 V-bit", 12.0f);
     carve.shape_indices = {0};
     keep({first, second, carve});
-    PanelFrameState s = edit("S (v-carve)", {.vcarve = true});
+    PanelFrameState s = edit("S (v-carve)", ToolpathKind::vcarve);
     save(s);
     EXPECT_FLOAT_EQ(store.at("S (v-carve)").rest_from_tool_diameter, 4.0f) << "the last clearance pass";
   }
@@ -402,7 +402,7 @@ TEST_F(PocketPairs, NewPairAvoidsATakenNameAndKeepsItOnTheNextSave) {
   keep({stored("Pocket 1 (roughing)", 1)});
   Toolpath pocket = stored("Pocket 1", 0);
   pocket.profile_type = ProfileType::Pocket;
-  PanelFrameState s = roughing_frame(fresh(pocket, {.pocket = true}));
+  PanelFrameState s = roughing_frame(fresh(pocket, ToolpathKind::pocket));
   save(s);
   EXPECT_EQ(names_of(store),
             (std::vector<std::string>{"Pocket 1 (roughing)", "Pocket 1 (1) (roughing)", "Pocket 1 (1) (finishing)"}));
@@ -415,7 +415,7 @@ TEST_F(PocketPairs, NewPairAvoidsATakenNameAndKeepsItOnTheNextSave) {
   EXPECT_EQ(roughing.creation_order, 2u);
   EXPECT_EQ(finishing.creation_order, 3u);
 
-  PanelFrameState again = roughing_frame(edit("Pocket 1 (1) (finishing)", {.pocket = true}));
+  PanelFrameState again = roughing_frame(edit("Pocket 1 (1) (finishing)", ToolpathKind::pocket));
   save(again);
   EXPECT_EQ(names_of(store),
             (std::vector<std::string>{"Pocket 1 (roughing)", "Pocket 1 (1) (roughing)", "Pocket 1 (1) (finishing)"}));
@@ -426,7 +426,7 @@ TEST_F(PocketPairs, NewPairAvoidsATakenNameAndKeepsItOnTheNextSave) {
 
 TEST_F(PocketPairs, PairReplacesBothOldMembersAtTheFirstOnesPlace) {
   keep({stored("X", 1), stored("P (finishing)", 4), stored("Y", 3), stored("P (roughing)", 2), stored("Z", 5)});
-  PanelFrameState s = roughing_frame(edit("P (finishing)", {.pocket = true}));
+  PanelFrameState s = roughing_frame(edit("P (finishing)", ToolpathKind::pocket));
   const SaveEffects effects = save(s);
   EXPECT_EQ(names_of(store), (std::vector<std::string>{"X", "P (roughing)", "P (finishing)", "Y", "Z"}));
   EXPECT_EQ(store.at("P (roughing)").creation_order, 2u);
@@ -440,7 +440,7 @@ TEST_F(Saving, VcarveClearanceToolsAreSortedAndNearDuplicatesDropped) {
   carve.clearance_enabled = true;
   carve.clearance_tool = tool("3mm End Mill", 3.0f);
   carve.vcarve_extra_clearance_tools = {tool("6mm End Mill", 6.0f), tool("Almost 3mm", 3.00005f)};
-  PanelFrameState s = fresh(carve, {.vcarve = true});
+  PanelFrameState s = fresh(carve, ToolpathKind::vcarve);
   s.roles.single_vcarve = true;
   const SaveEffects effects = save(s);
   EXPECT_EQ(names_of(store), (std::vector<std::string>{"Sign (clearance)", "Sign (clearance 2)", "Sign (v-carve)"}));
@@ -473,7 +473,7 @@ TEST_F(Saving, NewVbitInlayIsStoredAsPocketThenPlug) {
   inlay.settings = {.pocket_depth = 3.0f, .glue_gap = 0.5f, .proud = 1.0f, .boundary_margin = 2.0f};
   carve.inlay = inlay;
   keep({stored("Before", 1)});
-  PanelFrameState s = fresh(carve, {.vcarve = true, .inlay = true});
+  PanelFrameState s = fresh(carve, ToolpathKind::vbit_inlay);
   save(s);
   EXPECT_EQ(names_of(store), (std::vector<std::string>{"Before", "Inlay 1 (pocket)", "Inlay 1 (plug)"}));
   const Toolpath& pocket = store.at("Inlay 1 (pocket)");
@@ -495,7 +495,7 @@ TEST_F(Saving, NewVbitInlayIsStoredAsPocketThenPlug) {
 TEST_F(Saving, LaserTakesItsKeptBodyAndNeedsNoWarmup) {
   Toolpath laser = Toolpath::new_laser("Line 1", "Line");
   laser.shape_indices = {0};
-  PanelFrameState s = fresh(laser, {.laser = true});
+  PanelFrameState s = fresh(laser, ToolpathKind::laser_line);
   s.values.power = 40.0f;
   const SaveEffects effects = save(s);
   const Toolpath& saved = store.at("Line 1");
@@ -525,7 +525,7 @@ TEST_F(Saving, LaserSavedInInchesMovesAsTheSameJobInMillimetres) {
     image.laser_raster_world_bounds = std::array{0.0f, 0.0f, 40.0f * per_mm, 2.0f * per_mm};
     image.laser_image_fast_travel = true;
     image.laser_image_white_threshold = 0.0f;
-    PanelFrameState s = fresh(image, {.laser = true});
+    PanelFrameState s = fresh(image, ToolpathKind::laser_line);
     s.values.cut_speed = 1000.0f * per_mm;
     s.values.laser_raster_line_spacing = 1.0f * per_mm;
     s.values.laser_raster_overscan_enabled = false;
@@ -569,7 +569,7 @@ TEST_F(Saving, EditedPlugWithoutItsPocketIsSavedAlone) {
   plug.inlay = inlay;
   plug.shape_indices = {0};
   keep({plug});
-  PanelFrameState s = edit("Star (plug)", {.vcarve = true, .inlay = true});
+  PanelFrameState s = edit("Star (plug)", ToolpathKind::vbit_inlay);
   save(s);
   EXPECT_EQ(names_of(store), std::vector<std::string>{"Star (plug)"});
   EXPECT_FALSE(std::get<ToolpathUndoCommit::Saved>(s.undo->form).pair.has_value());

@@ -118,11 +118,7 @@ struct SettingsTable : ::testing::Test {
   PanelFrameState edit(const Toolpath& stored) {
     store.insert_or_assign(stored.name, stored);
     frame.edited_name = stored.name;
-    frame.kind = KindFlags{.laser = stored.is_laser(),
-                           .pocket = stored.profile_type == app::toolpath_model::ProfileType::Pocket,
-                           .drill = stored.is_drill(),
-                           .fluting = stored.is_fluting(),
-                           .vcarve = stored.is_vcarve()};
+    frame.kind = app::toolpath_model::kind_of(stored);
     return build_frame_state(memory, frame, stored, project, services);
   }
   // The first frame of an edit of `stored` with the row's value changed.
@@ -223,10 +219,7 @@ TEST_F(SettingsTable, EveryToolRowIsKeptInItsTempAndMarksTheEditChanged) {
       t.shape_indices = {0};
       store.insert_or_assign(t.name, t);
       frame.edited_name = t.name;
-      frame.kind = KindFlags{.pocket = t.profile_type == app::toolpath_model::ProfileType::Pocket,
-                             .drill = t.is_drill(),
-                             .fluting = t.is_fluting(),
-                             .vcarve = t.is_vcarve()};
+      frame.kind = app::toolpath_model::kind_of(t);
       PanelFrameState s = build_frame_state(memory, frame, t, project, services);
       ASSERT_FALSE(settings_differ(s, memory, store)) << t.name << ": the first frame already differs";
       change(tool, s.tool);

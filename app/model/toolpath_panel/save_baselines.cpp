@@ -120,12 +120,12 @@ bool profile_differs(const PanelFrameState& s, const UiMemory& memory) {
 }  // namespace
 
 bool settings_differ(const PanelFrameState& s, const UiMemory& memory, const toolpath_model::ToolpathMap& store) {
-  const KindFlags& k = s.kind;
+  const ToolpathKind k = s.kind;
   if (s.laser_frame()) return laser_differs(s);
-  if (k.vcarve) return vcarve_differs(s, memory, store);
-  if (k.fluting) return fluting_differs(s, memory);
-  if (k.drill) return drill_differs(s, memory);
-  if (k.pocket) return pocket_differs(s, memory);
+  if (is_vcarve(k)) return vcarve_differs(s, memory, store);
+  if (k == ToolpathKind::fluting) return fluting_differs(s, memory);
+  if (k == ToolpathKind::drill) return drill_differs(s, memory);
+  if (clears_pocket(k)) return pocket_differs(s, memory);
   return profile_differs(s, memory);
 }
 

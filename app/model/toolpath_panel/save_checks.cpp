@@ -35,7 +35,7 @@ std::optional<std::string> tool_problem(const ToolInfo& tool) {
 bool feeds_above_zero(const ToolInfo& tool) { return tool.feed_rate > 0.0f && tool.plunge_rate > 0.0f; }
 
 bool feeds_set(const PanelFrameState& s) {
-  if (!s.kind.vcarve) return true;
+  if (!is_vcarve(s.kind)) return true;
   const toolpath_model::Toolpath& w = s.toolpath;
   if (!s.roles.vcarve_pair_half && !feeds_above_zero(w.tool)) return false;
   if (s.roles.vcarve_pair_half || w.clearance_enabled) {
@@ -92,7 +92,7 @@ std::optional<std::string> save_problem(const PanelFrameState& s) {
   if (inlay) {
     if (std::optional<std::string> problem = w.inlay->settings.problem()) return problem;
   }
-  if (s.kind.pocket) {
+  if (clears_pocket(s.kind)) {
     if (has_tool_name(w.tool) && inlay && w.tool.tool_type != ToolType::end_mill) {
       return "An end mill inlay needs a flat end mill.";
     }
@@ -104,10 +104,10 @@ std::optional<std::string> save_problem(const PanelFrameState& s) {
   if (has_tool_name(w.tool)) {
     if (auto problem = tool_problem(w.tool)) return problem;
   }
-  if (s.kind.pocket && s.pocket_roughing_enabled && has_tool_name(s.pocket_roughing_tool)) {
+  if (clears_pocket(s.kind) && s.pocket_roughing_enabled && has_tool_name(s.pocket_roughing_tool)) {
     if (auto problem = tool_problem(s.pocket_roughing_tool)) return problem;
   }
-  if (s.kind.vcarve && w.clearance_enabled && has_tool_name(w.clearance_tool)) {
+  if (is_vcarve(s.kind) && w.clearance_enabled && has_tool_name(w.clearance_tool)) {
     if (auto problem = tool_problem(w.clearance_tool)) return problem;
   }
   return std::nullopt;
@@ -131,10 +131,10 @@ FooterModel footer_model(PanelFrameState& s, const UiMemory& memory, const toolp
   m.problem = save_problem(s);
 
   const bool has_shapes = !s.panel_selection.empty() ||
-                          (editing && !w.shape_indices.empty() && (!s.kind.vcarve || !s.unsupported_vcarve_selection));
+                          (editing && !w.shape_indices.empty() && (!is_vcarve(s.kind) || !s.unsupported_vcarve_selection));
   const bool tool_chosen = has_tool_name(w.tool);
-  const bool roughing_chosen = !(s.kind.pocket && s.pocket_roughing_enabled) || has_tool_name(s.pocket_roughing_tool);
-  const bool end_mill_chosen = !(s.kind.vcarve && w.clearance_enabled) || has_tool_name(w.clearance_tool);
+  const bool roughing_chosen = !(clears_pocket(s.kind) && s.pocket_roughing_enabled) || has_tool_name(s.pocket_roughing_tool);
+  const bool end_mill_chosen = !(is_vcarve(s.kind) && w.clearance_enabled) || has_tool_name(w.clearance_tool);
   const bool feeds = feeds_set(s);
   m.vector_selection = vector_selection_for_save(memory, memory.get_or(slots::vector_selection_mode, std::string()));
   m.unsaved_changes = settings_differ(s, memory, store) || m.vector_selection.mode != w.vector_selection_mode ||
@@ -150,7 +150,7 @@ FooterModel footer_model(PanelFrameState& s, const UiMemory& memory, const toolp
   const auto warn = [](std::string text) { return StatusLine{"\u26a0 " + std::move(text), StatusColour::warning}; };
   if (m.problem) {
     m.status = warn(*m.problem);
-  } else if (s.kind.vcarve && s.unsupported_vcarve_selection) {
+  } else if (is_vcarve(s.kind) && s.unsupported_vcarve_selection) {
     m.status = warn("Only text and closed shapes are currently supported for V-Carving");
     if (!editing) {
       m.outline_offer = OutlineOfferValues{is_vbit_for_offer(w), w.tool.included_angle_deg,

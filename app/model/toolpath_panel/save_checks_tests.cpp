@@ -62,7 +62,7 @@ struct Footer : ::testing::Test {
     store.clear();
   }
   // A stored toolpath opened for editing with shape 0 selected.
-  PanelFrameState edit(Toolpath stored, KindFlags kind) {
+  PanelFrameState edit(Toolpath stored, ToolpathKind kind) {
     stored.shape_indices = {0};
     store.insert_or_assign(stored.name, stored);
     frame.edited_name = stored.name;
@@ -70,7 +70,7 @@ struct Footer : ::testing::Test {
     frame.panel_selection = {0};
     return build_frame_state(memory, frame, stored, project, services);
   }
-  PanelFrameState fresh(Toolpath working, KindFlags kind, std::vector<std::size_t> selection = {0}) {
+  PanelFrameState fresh(Toolpath working, ToolpathKind kind, std::vector<std::size_t> selection = {0}) {
     frame.edited_name.reset();
     frame.kind = kind;
     frame.panel_selection = std::move(selection);
@@ -93,7 +93,7 @@ struct Footer : ::testing::Test {
 
 TEST_F(Footer, LaserComparesWithTheFirstFrameNotWithLiveAppliedValues) {
   Toolpath laser = Toolpath::new_laser("Line 1", "Line");
-  PanelFrameState first = edit(laser, {.laser = true});
+  PanelFrameState first = edit(laser, ToolpathKind::laser_line);
   FooterModel unchanged = footer(first);
   EXPECT_FALSE(unchanged.unsaved_changes);
   EXPECT_FALSE(unchanged.save_enabled);
@@ -199,13 +199,13 @@ TEST_F(Footer, RoughingPocketAndExtraClearanceToolsAlwaysCountAsChanged) {
   Toolpath pocket = profile();
   pocket.name = "Pocket 1";
   pocket.profile_type = ProfileType::Pocket;
-  PanelFrameState plain = edit(pocket, {.pocket = true});
+  PanelFrameState plain = edit(pocket, ToolpathKind::pocket);
   EXPECT_FALSE(footer(plain).unsaved_changes);
   plain.pocket_roughing_enabled = true;
   EXPECT_TRUE(footer(plain).unsaved_changes);
 
   Toolpath vcarve = Toolpath::new_vcarve_for_unit("V-carve 1", Unit::Millimeter);
-  PanelFrameState carve = edit(vcarve, {.vcarve = true});
+  PanelFrameState carve = edit(vcarve, ToolpathKind::vcarve);
   EXPECT_FALSE(footer(carve).unsaved_changes);
   carve.toolpath.vcarve_extra_clearance_tools.push_back(end_mill("Extra"));
   EXPECT_TRUE(footer(carve).unsaved_changes);
@@ -227,7 +227,7 @@ TEST_F(Footer, LayerSelectionCountsAsChangeWhenSettingsAreEqual) {
 TEST_F(Footer, InlayAndToolProblems) {
   struct Case {
     const char* what;
-    KindFlags kind;
+    ToolpathKind kind;
     ToolType type;
     std::string tool_name;
     float pocket_depth;
@@ -237,14 +237,14 @@ TEST_F(Footer, InlayAndToolProblems) {
       "A V-bit inlay needs a V-bit. A tapered ball nose's round tip can't cut the sharp grooves and ridges that let "
       "the pocket and plug fit together.";
   const Case cases[] = {
-      {"zero depth hides the tool message", {.pocket = true, .inlay = true}, ToolType::ball_nose, "Ball", 0.0f,
+      {"zero depth hides the tool message", ToolpathKind::end_mill_inlay, ToolType::ball_nose, "Ball", 0.0f,
        "The inlay's pocket depth must be above 0."},
-      {"ball nose end mill inlay", {.pocket = true, .inlay = true}, ToolType::ball_nose, "Ball", 3.0f,
+      {"ball nose end mill inlay", ToolpathKind::end_mill_inlay, ToolType::ball_nose, "Ball", 3.0f,
        "An end mill inlay needs a flat end mill."},
-      {"flat end mill inlay", {.pocket = true, .inlay = true}, ToolType::end_mill, "Flat", 3.0f, ""},
-      {"tapered ball nose V-bit inlay", {.vcarve = true, .inlay = true}, ToolType::tapered_ball_nose, "Taper", 3.0f,
+      {"flat end mill inlay", ToolpathKind::end_mill_inlay, ToolType::end_mill, "Flat", 3.0f, ""},
+      {"tapered ball nose V-bit inlay", ToolpathKind::vbit_inlay, ToolType::tapered_ball_nose, "Taper", 3.0f,
        vbit},
-      {"tapered but named an end mill", {.vcarve = true, .inlay = true}, ToolType::tapered_ball_nose,
+      {"tapered but named an end mill", ToolpathKind::vbit_inlay, ToolType::tapered_ball_nose,
        "Tapered End Mill", 3.0f, ""},
   };
   for (const Case& c : cases) {
@@ -274,13 +274,13 @@ TEST_F(Footer, StatusLinePrecedence) {
       {"mixed V-carve selection, new",
        [](Footer& f) {
          f.frame.unsupported_vcarve_selection = true;
-         return f.fresh(Toolpath::new_vcarve_for_unit("V-carve 1", Unit::Millimeter), {.vcarve = true});
+         return f.fresh(Toolpath::new_vcarve_for_unit("V-carve 1", Unit::Millimeter), ToolpathKind::vcarve);
        },
        "\u26a0 Only text and closed shapes are currently supported for V-Carving", true},
       {"mixed V-carve selection, edited",
        [](Footer& f) {
          f.frame.unsupported_vcarve_selection = true;
-         return f.edit(Toolpath::new_vcarve_for_unit("V-carve 1", Unit::Millimeter), {.vcarve = true});
+         return f.edit(Toolpath::new_vcarve_for_unit("V-carve 1", Unit::Millimeter), ToolpathKind::vcarve);
        },
        "\u26a0 Only text and closed shapes are currently supported for V-Carving", false},
       {"extra clearance tool without plunge",
@@ -292,7 +292,7 @@ TEST_F(Footer, StatusLinePrecedence) {
          ToolInfo extra = end_mill("Extra");
          extra.plunge_rate = 0.0f;
          t.vcarve_extra_clearance_tools = {extra};
-         return f.fresh(t, {.vcarve = true});
+         return f.fresh(t, ToolpathKind::vcarve);
        },
        "\u26a0 Feed rate and plunge rate must be above 0 before saving", false},
       {"no selection, edited toolpath without shapes, no tool",
@@ -317,7 +317,7 @@ TEST_F(Footer, StatusLinePrecedence) {
        [](Footer& f) {
          Toolpath t = f.profile();
          t.profile_type = ProfileType::Pocket;
-         PanelFrameState s = f.fresh(t, {.pocket = true});
+         PanelFrameState s = f.fresh(t, ToolpathKind::pocket);
          s.pocket_roughing_enabled = true;
          return s;
        },
@@ -328,7 +328,7 @@ TEST_F(Footer, StatusLinePrecedence) {
          t.tool = vbit();
          t.clearance_enabled = true;
          t.clearance_tool.name.clear();
-         return f.fresh(t, {.vcarve = true});
+         return f.fresh(t, ToolpathKind::vcarve);
        },
        "\u26a0 You must select an end mill before saving", false},
       {"new complete profile", [](Footer& f) { return f.fresh(f.profile(), {}); },
@@ -365,7 +365,7 @@ TEST_F(Footer, HomeBelowSafeBlocksCncSaveSilentlyButNotLaser) {
   EXPECT_FALSE(blocked.save_enabled);
   EXPECT_EQ(blocked.status->text, "\u26a0 You have unsaved changes");
 
-  PanelFrameState laser = fresh(Toolpath::new_laser("Line 1", "Line"), {.laser = true});
+  PanelFrameState laser = fresh(Toolpath::new_laser("Line 1", "Line"), ToolpathKind::laser_line);
   EXPECT_TRUE(footer(laser).save_enabled);
 
   project.home_z = 5.0f;

@@ -166,7 +166,7 @@ void show_milling_direction(Region& ui, tp::PanelFrameState& s) {
         sidebar_section_label(column, "Milling Direction");
         direction_combo(column, s, left);
       });
-      const std::string_view side = (s.kind.pocket || s.kind.vcarve)
+      const std::string_view side = (clears_pocket(s.kind) || is_vcarve(s.kind))
                                         ? std::string_view("Inside")
                                         : core::gcode::tool_compensation::to_str(s.values.profile_type);
       const Response picture = toolpath_direction_diagram(row, side, view.climb_shown ? "Climb" : "Conventional");
@@ -214,7 +214,7 @@ void show_depth_settings(Region& ui, CncSectionContext& cx, bool tapered) {
       note("toolpath_passes_note", note_label.rect);
     });
   }
-  if (!(s.kind.pocket && !s.kind.inlay && tapered)) return;
+  if (!(clears_pocket(s.kind) && !has_inlay(s.kind) && tapered)) return;
   ui.add_space(8.0f);
   const bool clicked =
       switch_row(ui, "Force full depth",
@@ -248,7 +248,7 @@ void show_ramp_row(Region& ui, CncSectionContext& cx, bool pocket_like) {
     const float left = std::max(row.available_width() - kPictureRoom, 1.0f);
     column_in(row, left, [&](Region& column) {
       const std::string_view hover =
-          s.kind.vcarve
+          is_vcarve(s.kind)
               ? "How each cut starts. Vertical Plunge drops straight down. Ramp goes down to where the stock starts, "
                 "follows the cut forward while descending to half depth, then comes back to the start at full "
                 "depth. A ramp never goes lower than the cut it follows."
@@ -337,7 +337,7 @@ void show_leads(Region& ui, CncSectionContext& cx) {
 
 void show_entry(Region& ui, CncSectionContext& cx) {
   tp::PanelFrameState& s = cx.state;
-  const bool pocket_like = s.kind.pocket || s.kind.vcarve;
+  const bool pocket_like = clears_pocket(s.kind) || is_vcarve(s.kind);
   if (pocket_like) {
     section_heading(ui, "Entry/Ramping");
     show_ramp_row(ui, cx, true);
@@ -384,11 +384,12 @@ void main_tool_page(Region& ui, CncSectionContext& cx) {
   tp::PanelFrameState& s = cx.state;
   const float top = ui.cursor().y;
   const ToolRowAnswer row = show_tool_row(ui, s.tool, cx.book.tools(),
-                                          {.drills_only = s.kind.drill, .vbits_only = s.kind.vcarve}, "toolpath");
+                                          {.drills_only = s.kind == tp::ToolpathKind::drill, .vbits_only = is_vcarve(s.kind)},
+                                          "toolpath");
   note("toolpath_tool_row", band(ui, top, ui.cursor().y));
   if (row.open_library) {
-    tp::request_tool_library(cx.memory, {.for_drill = s.kind.drill,
-                                         .for_vcarve = s.kind.vcarve,
+    tp::request_tool_library(cx.memory, {.for_drill = s.kind == tp::ToolpathKind::drill,
+                                         .for_vcarve = is_vcarve(s.kind),
                                          .preselect_name = s.tool.name,
                                          .preselect_imperial = s.tool.display_is_imperial});
   }
@@ -396,16 +397,18 @@ void main_tool_page(Region& ui, CncSectionContext& cx) {
     tp::store_recent_pick(cx.memory, slots::selected_tool, *row.recent);
     repaint_signal::request_repaint();
   }
-  if (!s.kind.vcarve && !tp::tool_is_v_shaped(s.tool)) {
+  if (!is_vcarve(s.kind) && !tp::tool_is_v_shaped(s.tool)) {
     text_tool_warning(ui, s, s.tool.diameter);
-    if (!s.kind.drill && s.values.profile_type == ProfileType::Inside && !s.panel_selection.empty() && s.project) {
+    if (s.kind != tp::ToolpathKind::drill && s.values.profile_type == ProfileType::Inside &&
+        !s.panel_selection.empty() && s.project) {
       const std::size_t count =
           tp::inside_circle_fit_count(s.tool.diameter, s.project->drawing().shapes(), s.panel_selection);
       if (count > 0) colored_label(ui, tp::inside_circle_warning(count), kYellow);
     }
   }
   if (!s.tool.name.empty()) {
-    note("toolpath_tool_details", tool_details(ui, tp::tool_detail_lines(s.tool, s.kind.vcarve, s.kind.drill)).rect);
+    const bool drill = s.kind == tp::ToolpathKind::drill;
+    note("toolpath_tool_details", tool_details(ui, tp::tool_detail_lines(s.tool, is_vcarve(s.kind), drill)).rect);
   }
 }
 
@@ -477,8 +480,8 @@ void clearance_page(Region& ui, CncSectionContext& cx) {
 void show_tool_settings(Region& ui, CncSectionContext& cx) {
   tp::PanelFrameState& s = cx.state;
   tp::take_pending_picks(cx.memory, s, cx.store, cx.book);
-  const bool pocket_kind = s.kind.pocket && !s.kind.drill && !s.kind.vcarve;
-  const bool vcarve_kind = s.kind.vcarve;
+  const bool pocket_kind = clears_pocket(s.kind);
+  const bool vcarve_kind = is_vcarve(s.kind);
   std::size_t page = 0;
   std::optional<Id> tab_id;
   std::array<std::string, 2> labels;

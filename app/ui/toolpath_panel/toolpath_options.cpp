@@ -55,7 +55,7 @@ std::string body_scroll_salt(const ui_memory::Id& panel) {
 void show_settings_sections(Region& ui, ui_memory::UiMemory& memory, tp::PanelFrameState& state, tp::ToolpathMap& store,
                             tp::RecentToolsBook* book, tp::FrameServices& services) {
   NoRecentTools none;
-  const bool vcarve = state.kind.vcarve && !state.kind.inlay && !state.laser_frame() && state.project != nullptr;
+  const bool vcarve = is_vcarve(state.kind) && !has_inlay(state.kind) && !state.laser_frame() && state.project != nullptr;
   const std::vector<std::uint64_t> indices(state.panel_selection.begin(), state.panel_selection.end());
   CncSectionContext cx{memory, state, store, book != nullptr ? *book : none,
                        vcarve && services.vcarve_clears_in_rows(indices, *state.project, state.toolpath.emit_carve),
