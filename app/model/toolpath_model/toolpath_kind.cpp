@@ -24,17 +24,17 @@ constexpr SettingKinds kLaserStored = kProfileKind | kLaserKind | kLaserLineKind
 
 // clang-format off
 constexpr std::array<KindTraits, static_cast<std::size_t>(K::count_)> kKinds{{
-  // kind              machining    panel mode       menu row                    menu icon          laser     list icon      list word  closed inlay  stored
-  {K::profile,         M::mill,     std::nullopt,    "Profile\u2026",        I::profile,        "",       I::profile,    "Profile", false, false, kMillStored},
-  {K::pocket,          M::mill,     "Pocket",        "Pocket\u2026",         I::pocket,         "",       I::pocket,     "Pocket",  false, false, kMillStored},
-  {K::end_mill_inlay,  M::mill,     "EndMillInlay",  "End mill inlay\u2026", I::end_mill_inlay, "",       I::pocket,     "Pocket",  true,  true,  kMillStored},
-  {K::vcarve,          M::vcarve,   "VCarve",        "V-carve\u2026",        I::vcarve,         "",       I::vcarve,     "V-Carve", true,  false, kVCarveStored},
-  {K::vbit_inlay,      M::vcarve,   "Inlay",         "V-bit inlay\u2026",    I::vbit_inlay,     "",       I::vcarve,     "V-Carve", true,  true,  kVCarveStored},
-  {K::drill,           M::drill,    "Drill",         "Drill\u2026",          I::drill,          "",       I::drill,      "Drill",   false, false, kRouterStored},
-  {K::fluting,         M::fluting,  "Fluting",       "Fluting\u2026",        I::fluting,        "",       I::fluting,    "Fluting", false, false, kRouterStored},
-  {K::laser_line,      M::laser,    "LaserOutline",  "Line\u2026",           I::laser_line,     "Line",   I::laser_line, "Line",    false, false, kLaserStored},
-  {K::laser_fill,      M::laser,    "LaserFill",     "Fill\u2026",           I::laser_fill,     "Fill",   I::laser_line, "Line",    false, false, kLaserStored},
-  {K::laser_image,     M::laser,    "LaserImage",    "",                     I::laser_image,    "Image",  I::laser_image,"Image",   false, false, kLaserStored},
+  // kind              machining    panel mode       menu row                    menu icon       group laser     list icon       list word  closed inlay  stored
+  {K::profile,         M::mill,     std::nullopt,    "Profile\u2026",        I::profile,        0, "",       I::profile,     "Profile", false, false, kMillStored},
+  {K::pocket,          M::mill,     "Pocket",        "Pocket\u2026",         I::pocket,         0, "",       I::pocket,      "Pocket",  false, false, kMillStored},
+  {K::drill,           M::drill,    "Drill",         "Drill\u2026",          I::drill,          0, "",       I::drill,       "Drill",   false, false, kRouterStored},
+  {K::fluting,         M::fluting,  "Fluting",       "Fluting\u2026",        I::fluting,        0, "",       I::fluting,     "Fluting", false, false, kRouterStored},
+  {K::vcarve,          M::vcarve,   "VCarve",        "V-carve\u2026",        I::vcarve,         1, "",       I::vcarve,      "V-Carve", true,  false, kVCarveStored},
+  {K::vbit_inlay,      M::vcarve,   "Inlay",         "V-bit inlay\u2026",    I::vbit_inlay,     1, "",       I::vcarve,      "V-Carve", true,  true,  kVCarveStored},
+  {K::end_mill_inlay,  M::mill,     "EndMillInlay",  "End mill inlay\u2026", I::end_mill_inlay, 1, "",       I::pocket,      "Pocket",  true,  true,  kMillStored},
+  {K::laser_line,      M::laser,    "LaserOutline",  "Line\u2026",           I::laser_line,     0, "Line",   I::laser_line,  "Line",    false, false, kLaserStored},
+  {K::laser_fill,      M::laser,    "LaserFill",     "Fill\u2026",           I::laser_fill,     0, "Fill",   I::laser_line,  "Line",    false, false, kLaserStored},
+  {K::laser_image,     M::laser,    "LaserImage",    "",                      I::laser_image,    0, "Image",  I::laser_image, "Image",   false, false, kLaserStored},
 }};
 // clang-format on
 

@@ -31,14 +31,15 @@ enum class Machining : std::uint8_t {
   laser,
 };
 
+// In the order of the "New toolpath" menu and the toolbar.
 enum class ToolpathKind : std::uint8_t {
   profile,
   pocket,
-  end_mill_inlay,
-  vcarve,
-  vbit_inlay,
   drill,
   fluting,
+  vcarve,
+  vbit_inlay,
+  end_mill_inlay,
   laser_line,
   laser_fill,
   laser_image,
@@ -57,9 +58,11 @@ struct KindTraits {
   // open; none for a profile, the panel's default.
   std::optional<std::string_view> panel_mode;
   // Its row of the "New toolpath" ("New operation") menu and the row's
-  // icon; an empty label when the menu offers none.
+  // icon; an empty label when the menu offers none. A separator comes
+  // between rows of different groups.
   std::string_view menu_label;
   KindIcon menu_icon;
+  std::uint8_t menu_group;
   // The panel's label of a laser operation ("Line", "Fill", "Image"); empty
   // for the router kinds.
   std::string_view laser_label;

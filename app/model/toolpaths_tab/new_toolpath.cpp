@@ -30,8 +30,8 @@ void write_vector_selection_keys(UiMemory& memory) {
   memory.set(slots::vector_layer_cut_order, {});
 }
 
-void write_panel_mode(UiMemory& memory, NewToolpathKind kind) {
-  if (const auto mode = panel_mode_text(kind)) {
+void write_panel_mode(UiMemory& memory, ToolpathKind kind) {
+  if (const auto mode = toolpath_model::traits(kind).panel_mode) {
     memory.set(slots::toolpath_panel_mode, std::string(*mode));
   } else {
     memory.remove(slots::toolpath_panel_mode);
@@ -57,30 +57,6 @@ void flag_open_shapes(UiMemory& memory, const Drawing& drawing, const IndexList&
 
 }  // namespace
 
-bool is_laser_kind(NewToolpathKind kind) {
-  return kind == NewToolpathKind::laser_line || kind == NewToolpathKind::laser_fill;
-}
-
-bool needs_closed_shapes(NewToolpathKind kind) {
-  return kind == NewToolpathKind::vcarve || kind == NewToolpathKind::vbit_inlay ||
-         kind == NewToolpathKind::end_mill_inlay;
-}
-
-std::optional<std::string_view> panel_mode_text(NewToolpathKind kind) {
-  switch (kind) {
-    case NewToolpathKind::laser_line: return "LaserOutline";
-    case NewToolpathKind::laser_fill: return "LaserFill";
-    case NewToolpathKind::profile: return std::nullopt;
-    case NewToolpathKind::pocket: return "Pocket";
-    case NewToolpathKind::drill: return "Drill";
-    case NewToolpathKind::fluting: return "Fluting";
-    case NewToolpathKind::vcarve: return "VCarve";
-    case NewToolpathKind::vbit_inlay: return "Inlay";
-    case NewToolpathKind::end_mill_inlay: return "EndMillInlay";
-  }
-  return std::nullopt;
-}
-
 bool shape_counts_as_open(const Shape& shape) {
   return is_raster(shape) || core::geometry::line_outline::is_open_line(shape);
 }
@@ -93,39 +69,32 @@ std::optional<NewToolpathMenu> new_toolpath_menu(const Drawing& drawing, bool is
   }
   NewToolpathMenu menu;
   menu.is_laser = is_laser;
-  if (is_laser) {
-    menu.entry_label = "New operation";
-    const bool has_qr = std::any_of(selection.begin(), selection.end(), [&](std::size_t i) {
-      return core::qr_code::is_qr_code_shape(shapes[i], drawing.qr_code_groups);
-    });
-    if (!has_qr) menu.rows.push_back({false, "Line\u2026", NewToolpathKind::laser_line});
-    menu.rows.push_back({false, "Fill\u2026", NewToolpathKind::laser_fill});
-    return menu;
+  menu.entry_label = is_laser ? "New operation" : "New toolpath";
+  const bool has_qr = is_laser && std::any_of(selection.begin(), selection.end(), [&](std::size_t i) {
+    return core::qr_code::is_qr_code_shape(shapes[i], drawing.qr_code_groups);
+  });
+  const toolpath_model::KindTraits* previous = nullptr;
+  for (const toolpath_model::KindTraits& row : toolpath_model::kind_table()) {
+    if (row.menu_label.empty() || toolpath_model::is_laser(row.kind) != is_laser) continue;
+    // A QR code is filled: a line would cut its modules out.
+    if (has_qr && row.kind == ToolpathKind::laser_line) continue;
+    if (previous != nullptr && previous->menu_group != row.menu_group) menu.rows.push_back({true, "", ToolpathKind::profile});
+    menu.rows.push_back({false, row.menu_label, row.kind});
+    previous = &row;
   }
-  menu.entry_label = "New toolpath";
-  menu.rows = {
-      {false, "Profile\u2026", NewToolpathKind::profile},
-      {false, "Pocket\u2026", NewToolpathKind::pocket},
-      {false, "Drill\u2026", NewToolpathKind::drill},
-      {false, "Fluting\u2026", NewToolpathKind::fluting},
-      {true, "", NewToolpathKind::profile},
-      {false, "V-carve\u2026", NewToolpathKind::vcarve},
-      {false, "V-bit inlay\u2026", NewToolpathKind::vbit_inlay},
-      {false, "End mill inlay\u2026", NewToolpathKind::end_mill_inlay},
-  };
   return menu;
 }
 
 void open_new_toolpath_from_vector_selection(UiMemory& memory, const Drawing& drawing, bool is_laser,
-                                             NewToolpathKind kind, IndexList selection, bool& opened) {
-  if (is_laser_kind(kind) != is_laser) return;
+                                             ToolpathKind kind, IndexList selection, bool& opened) {
+  if (toolpath_model::is_laser(kind) != is_laser) return;
   const std::vector<Shape>& shapes = drawing.shapes();
   std::sort(selection.begin(), selection.end());
   selection.erase(std::unique(selection.begin(), selection.end()), selection.end());
   selection.erase(std::remove_if(selection.begin(), selection.end(), [&](std::size_t i) { return i >= shapes.size(); }),
                   selection.end());
 
-  if (needs_closed_shapes(kind)) {
+  if (toolpath_model::traits(kind).closed_shapes_only) {
     flag_open_shapes(memory, drawing, selection);
     selection.erase(std::remove_if(selection.begin(), selection.end(),
                                    [&](std::size_t i) { return shape_counts_as_open(shapes[i]); }),
@@ -133,7 +102,7 @@ void open_new_toolpath_from_vector_selection(UiMemory& memory, const Drawing& dr
   } else {
     if (selection.empty()) return;
     if (std::any_of(selection.begin(), selection.end(), [&](std::size_t i) { return is_raster(shapes[i]); })) return;
-    if (kind == NewToolpathKind::laser_line &&
+    if (kind == ToolpathKind::laser_line &&
         std::any_of(selection.begin(), selection.end(), [&](std::size_t i) {
           return core::qr_code::is_qr_code_shape(shapes[i], drawing.qr_code_groups);
         })) {
@@ -150,7 +119,7 @@ void open_new_toolpath_from_vector_selection(UiMemory& memory, const Drawing& dr
   opened = true;
 }
 
-void start_new_toolpath_from_toolbar(UiMemory& memory, NewToolpathKind kind, std::optional<std::size_t>& edited_shape,
+void start_new_toolpath_from_toolbar(UiMemory& memory, ToolpathKind kind, std::optional<std::size_t>& edited_shape,
                                      bool& panel_open) {
   memory.remove(slots::edit_toolpath_name);
   memory.remove(slots::current_project_id);

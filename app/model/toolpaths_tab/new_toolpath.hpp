@@ -12,30 +12,12 @@
 #include <vector>
 
 #include "app/model/base/ui_memory.hpp"
+#include "app/model/toolpath_model/toolpath_kind.hpp"
 #include "core/document/drawing/drawing.hpp"
 
 namespace app::toolpaths_tab {
 
-// In this order: two laser kinds, then the CNC kinds; the last three need
-// closed shapes.
-enum class NewToolpathKind : std::uint8_t {
-  laser_line,
-  laser_fill,
-  profile,
-  pocket,
-  drill,
-  fluting,
-  vcarve,
-  vbit_inlay,
-  end_mill_inlay,
-};
-
-bool is_laser_kind(NewToolpathKind kind);
-bool needs_closed_shapes(NewToolpathKind kind);
-
-// The text written to "toolpath_panel_mode"; none for profile, whose start
-// removes the key.
-std::optional<std::string_view> panel_mode_text(NewToolpathKind kind);
+using toolpath_model::ToolpathKind;
 
 // A geometry counts as open for the kinds that need closed shapes: a
 // polyline of fewer than 3 points or whose ends differ by 0.001 or more in x
@@ -45,7 +27,7 @@ bool shape_counts_as_open(const core::drawing::Shape& shape);
 struct NewToolpathMenuRow {
   bool separator = false;
   std::string_view label;  // empty for a separator
-  NewToolpathKind kind = NewToolpathKind::profile;
+  ToolpathKind kind = ToolpathKind::profile;
 };
 
 struct NewToolpathMenu {
@@ -67,13 +49,13 @@ std::optional<NewToolpathMenu> new_toolpath_menu(const core::drawing::Drawing& d
 // ones), and writes the panel's start state. `opened` is set when the start
 // state was written; a refused start leaves memory and `opened` alone.
 void open_new_toolpath_from_vector_selection(ui_memory::UiMemory& memory, const core::drawing::Drawing& drawing,
-                                             bool is_laser, NewToolpathKind kind, std::vector<std::size_t> selection,
+                                             bool is_laser, ToolpathKind kind, std::vector<std::size_t> selection,
                                              bool& opened);
 
 // A toolbar button's start: no checks. The panel's keys of an earlier edit
 // are removed, the panel takes the canvas selection (or the edited shape),
 // the mode is set, the edited shape cleared and the panel flag set.
-void start_new_toolpath_from_toolbar(ui_memory::UiMemory& memory, NewToolpathKind kind,
+void start_new_toolpath_from_toolbar(ui_memory::UiMemory& memory, ToolpathKind kind,
                                      std::optional<std::size_t>& edited_shape, bool& panel_open);
 
 }  // namespace app::toolpaths_tab

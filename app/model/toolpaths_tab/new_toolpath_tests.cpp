@@ -111,7 +111,7 @@ TEST(OpenFromSelection, SelectionIsTidiedIntoBothKeys) {
   memory.set(slots::current_project_id, "p");
   memory.set(slots::toolpath_panel_mode, "Pocket");
   bool opened = false;
-  open_new_toolpath_from_vector_selection(memory, drawing, false, NewToolpathKind::profile, {5, 2, 5, 9}, opened);
+  open_new_toolpath_from_vector_selection(memory, drawing, false, ToolpathKind::profile, {5, 2, 5, 9}, opened);
   EXPECT_TRUE(opened);
   EXPECT_EQ(memory.get<Indices>(slots::selected_indices), (Indices{2, 5}));
   EXPECT_EQ(memory.get<Indices>(slots::canvas_selected_indices), (Indices{2, 5}));
@@ -125,14 +125,14 @@ TEST(OpenFromSelection, SelectionIsTidiedIntoBothKeys) {
 TEST(OpenFromSelection, ModeTextOfEachKind) {
   const d::Drawing drawing = drawing_of({square()});
   const struct {
-    NewToolpathKind kind;
+    ToolpathKind kind;
     bool laser;
     const char* mode;
   } cases[] = {
-      {NewToolpathKind::laser_line, true, "LaserOutline"}, {NewToolpathKind::laser_fill, true, "LaserFill"},
-      {NewToolpathKind::pocket, false, "Pocket"},          {NewToolpathKind::drill, false, "Drill"},
-      {NewToolpathKind::fluting, false, "Fluting"},        {NewToolpathKind::vcarve, false, "VCarve"},
-      {NewToolpathKind::vbit_inlay, false, "Inlay"},       {NewToolpathKind::end_mill_inlay, false, "EndMillInlay"},
+      {ToolpathKind::laser_line, true, "LaserOutline"}, {ToolpathKind::laser_fill, true, "LaserFill"},
+      {ToolpathKind::pocket, false, "Pocket"},          {ToolpathKind::drill, false, "Drill"},
+      {ToolpathKind::fluting, false, "Fluting"},        {ToolpathKind::vcarve, false, "VCarve"},
+      {ToolpathKind::vbit_inlay, false, "Inlay"},       {ToolpathKind::end_mill_inlay, false, "EndMillInlay"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mode);
@@ -150,15 +150,15 @@ TEST(OpenFromSelection, RefusedStartsWriteNothing) {
   const struct {
     const char* what;
     bool laser;
-    NewToolpathKind kind;
+    ToolpathKind kind;
     Indices selection;
   } cases[] = {
-      {"a laser kind in a CNC project", false, NewToolpathKind::laser_fill, {0}},
-      {"a CNC kind in a laser project", true, NewToolpathKind::profile, {0}},
-      {"an empty selection", false, NewToolpathKind::pocket, {}},
-      {"only indices past the shapes", false, NewToolpathKind::drill, {7}},
-      {"a raster image", false, NewToolpathKind::profile, {0, 1}},
-      {"a QR code for a laser line", true, NewToolpathKind::laser_line, {2}},
+      {"a laser kind in a CNC project", false, ToolpathKind::laser_fill, {0}},
+      {"a CNC kind in a laser project", true, ToolpathKind::profile, {0}},
+      {"an empty selection", false, ToolpathKind::pocket, {}},
+      {"only indices past the shapes", false, ToolpathKind::drill, {7}},
+      {"a raster image", false, ToolpathKind::profile, {0, 1}},
+      {"a QR code for a laser line", true, ToolpathKind::laser_line, {2}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -172,7 +172,7 @@ TEST(OpenFromSelection, RefusedStartsWriteNothing) {
   }
   UiMemory memory;
   bool opened = false;
-  open_new_toolpath_from_vector_selection(memory, drawing, true, NewToolpathKind::laser_fill, {2}, opened);
+  open_new_toolpath_from_vector_selection(memory, drawing, true, ToolpathKind::laser_fill, {2}, opened);
   EXPECT_TRUE(opened) << "a QR code can be filled";
 }
 
@@ -183,7 +183,7 @@ TEST(OpenFromSelection, VcarveDropsOpenShapesAndFlagsThem) {
   UiMemory memory;
   memory.set<Indices>(slots::vcarve_blocked_open_lines, {4, 1});
   bool opened = false;
-  open_new_toolpath_from_vector_selection(memory, drawing, false, NewToolpathKind::vcarve, {1, 0, 2}, opened);
+  open_new_toolpath_from_vector_selection(memory, drawing, false, ToolpathKind::vcarve, {1, 0, 2}, opened);
   EXPECT_TRUE(opened);
   EXPECT_EQ(memory.get<Indices>(slots::selected_indices), (Indices{0, 2}));
   EXPECT_EQ(memory.get<bool>(slots::vcarve_unsupported_selection), true);
@@ -191,26 +191,26 @@ TEST(OpenFromSelection, VcarveDropsOpenShapesAndFlagsThem) {
 
   UiMemory only_lines;
   opened = false;
-  open_new_toolpath_from_vector_selection(only_lines, drawing, false, NewToolpathKind::end_mill_inlay, {1}, opened);
+  open_new_toolpath_from_vector_selection(only_lines, drawing, false, ToolpathKind::end_mill_inlay, {1}, opened);
   EXPECT_TRUE(opened) << "an inlay on open lines alone still starts";
   EXPECT_EQ(only_lines.get<Indices>(slots::selected_indices), Indices{});
   EXPECT_EQ(only_lines.get<Indices>(slots::vcarve_blocked_open_lines), (Indices{1}));
 
   UiMemory closed_only;
-  open_new_toolpath_from_vector_selection(closed_only, drawing, false, NewToolpathKind::vcarve, {0, 2}, opened);
+  open_new_toolpath_from_vector_selection(closed_only, drawing, false, ToolpathKind::vcarve, {0, 2}, opened);
   EXPECT_FALSE(closed_only.contains(slots::vcarve_unsupported_selection));
   EXPECT_FALSE(closed_only.contains(slots::vcarve_blocked_open_lines));
 }
 
 TEST(StartFromToolbar, PanelOpensOnTheCanvasSelection) {
   const struct {
-    NewToolpathKind kind;
+    ToolpathKind kind;
     std::optional<std::string> mode;
   } cases[] = {
-      {NewToolpathKind::profile, std::nullopt},
-      {NewToolpathKind::pocket, "Pocket"},
-      {NewToolpathKind::vcarve, "VCarve"},
-      {NewToolpathKind::laser_line, "LaserOutline"},
+      {ToolpathKind::profile, std::nullopt},
+      {ToolpathKind::pocket, "Pocket"},
+      {ToolpathKind::vcarve, "VCarve"},
+      {ToolpathKind::laser_line, "LaserOutline"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mode.value_or("profile"));
@@ -238,7 +238,7 @@ TEST(StartFromToolbar, WithoutACanvasSelectionThePanelTakesTheEditedShapeOrNothi
     memory.set<Indices>(slots::selected_indices, {1});  // an earlier panel's shapes
     std::optional<std::size_t> edited = edited_before;
     bool panel_open = false;
-    start_new_toolpath_from_toolbar(memory, NewToolpathKind::profile, edited, panel_open);
+    start_new_toolpath_from_toolbar(memory, ToolpathKind::profile, edited, panel_open);
     EXPECT_EQ(memory.get<Indices>(slots::selected_indices),
               edited_before ? std::optional<Indices>(Indices{*edited_before}) : std::nullopt);
   }

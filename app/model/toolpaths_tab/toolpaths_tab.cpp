@@ -48,25 +48,6 @@ void mark_updated(UiMemory& memory) { memory.set<bool>(slots::toolpaths_updated,
 
 }  // namespace
 
-CncRowKind cnc_row_kind(const toolpath_model::Toolpath& t) {
-  if (t.is_drill()) return CncRowKind::Drill;
-  if (t.is_fluting()) return CncRowKind::Fluting;
-  if (t.is_vcarve()) return CncRowKind::VCarve;
-  if (t.profile_type == toolpath_model::ProfileType::Pocket) return CncRowKind::Pocket;
-  return CncRowKind::Profile;
-}
-
-std::string_view cnc_row_kind_text(CncRowKind kind) {
-  switch (kind) {
-    case CncRowKind::Profile: return "Profile";
-    case CncRowKind::Pocket: return "Pocket";
-    case CncRowKind::VCarve: return "V-Carve";
-    case CncRowKind::Drill: return "Drill";
-    case CncRowKind::Fluting: return "Fluting";
-  }
-  return "Fluting";
-}
-
 // --- request slots -------------------------------------------------------------
 
 void queue_toolpath_dnd_reorder(std::string dragged, std::string target) {

@@ -22,13 +22,6 @@
 
 namespace app::toolpaths_tab {
 
-// The kind of a CNC row; it picks the row's icon and tooltip.
-enum class CncRowKind : std::uint8_t { Profile = 0, Pocket = 1, VCarve = 2, Drill = 3, Fluting = 4 };
-
-// Drill, else fluting, else V-carve, else pocket, else profile.
-CncRowKind cnc_row_kind(const toolpath_model::Toolpath& toolpath);
-std::string_view cnc_row_kind_text(CncRowKind kind);
-
 // --- request slots -------------------------------------------------------------
 
 // A drop of the dragged toolpath on another row; a newer drop replaces an

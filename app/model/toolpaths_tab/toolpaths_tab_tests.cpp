@@ -49,27 +49,26 @@ TEST(RowKind, KindAndLabelOfEachToolpath) {
   const struct {
     const char* what;
     Toolpath toolpath;
-    CncRowKind kind;
+    toolpath_model::KindIcon icon;
     const char* label;
   } cases[] = {
-      {"outside profile", profile(ProfileType::Outside), CncRowKind::Profile, "Frame (Outside)"},
-      {"inside profile", profile(ProfileType::Inside), CncRowKind::Profile, "Frame (Inside)"},
-      {"on-line profile", profile(ProfileType::OnLine), CncRowKind::Profile, "Frame (On-line)"},
-      {"pocket", profile(ProfileType::Pocket), CncRowKind::Pocket, "Frame"},
-      {"drill", Toolpath::new_drill_for_unit("Frame", core_types::units::Unit::Millimeter), CncRowKind::Drill, "Frame"},
-      {"fluting", Toolpath::new_fluting_for_unit("Frame", core_types::units::Unit::Millimeter), CncRowKind::Fluting,
+      {"outside profile", profile(ProfileType::Outside), toolpath_model::KindIcon::profile, "Frame (Outside)"},
+      {"inside profile", profile(ProfileType::Inside), toolpath_model::KindIcon::profile, "Frame (Inside)"},
+      {"on-line profile", profile(ProfileType::OnLine), toolpath_model::KindIcon::profile, "Frame (On-line)"},
+      {"pocket", profile(ProfileType::Pocket), toolpath_model::KindIcon::pocket, "Frame"},
+      {"drill", Toolpath::new_drill_for_unit("Frame", core_types::units::Unit::Millimeter), toolpath_model::KindIcon::drill, "Frame"},
+      {"fluting", Toolpath::new_fluting_for_unit("Frame", core_types::units::Unit::Millimeter), toolpath_model::KindIcon::fluting,
        "Frame"},
-      {"V-carve", Toolpath::new_vcarve_for_unit("Frame", core_types::units::Unit::Millimeter), CncRowKind::VCarve,
+      {"V-carve", Toolpath::new_vcarve_for_unit("Frame", core_types::units::Unit::Millimeter), toolpath_model::KindIcon::vcarve,
        "Frame"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(cnc_row_kind(c.toolpath), c.kind);
+    EXPECT_EQ(toolpath_model::traits(toolpath_model::kind_of(c.toolpath)).list_icon, c.icon);
     toolpath_model::ToolpathMap store;
     store.insert({"Frame", c.toolpath});
     EXPECT_EQ(toolpath_model::toolpath_list_entries(store, core::drawing::Drawing{})[0].label, c.label);
   }
-  EXPECT_EQ(cnc_row_kind_text(CncRowKind::VCarve), "V-Carve");
 }
 
 TEST(Reorder, DroppedRowTakesTheTargetsPlace) {

@@ -20,30 +20,13 @@ using widgets::Vec2;
 
 namespace {
 
-using IconFn = void (*)(Painter&, const Rect&, Color);
-
-IconFn icon_of(tt::NewToolpathKind kind) {
-  switch (kind) {
-    case tt::NewToolpathKind::laser_line: return draw_laser_outline_icon;
-    case tt::NewToolpathKind::laser_fill: return draw_laser_fill_icon;
-    case tt::NewToolpathKind::profile: return draw_profile_icon;
-    case tt::NewToolpathKind::pocket: return draw_pocket_icon;
-    case tt::NewToolpathKind::drill: return draw_drill_icon;
-    case tt::NewToolpathKind::fluting: return draw_fluting_icon;
-    case tt::NewToolpathKind::vcarve: return draw_vcarve_icon;
-    case tt::NewToolpathKind::vbit_inlay: return draw_inlay_icon;
-    case tt::NewToolpathKind::end_mill_inlay: return draw_end_mill_inlay_icon;
-  }
-  return draw_profile_icon;
-}
-
 bool is_laser_project(const core::project_store::Project& project) {
   return project.machine_type == core_types::machine::MachineType::LaserCutter;
 }
 
 }  // namespace
 
-Response icon_menu_row(Region& ui, std::string_view label, IconFn icon) {
+Response icon_menu_row(Region& ui, std::string_view label, toolpath_model::KindIcon icon) {
   const float p = ui.style().spacing.button_padding_x;
   const float label_width = widgets::text_width(label, widgets::kButtonTextPoints);
   Response r = ui.allocate({2.0f * p + 16.0f + 8.0f + label_width, ui.style().spacing.interact_height}, Sense::click,
@@ -58,7 +41,7 @@ Response icon_menu_row(Region& ui, std::string_view label, IconFn icon) {
       icon_color = text_color = visuals.hovered.fg_stroke.color;
     }
     const float cy = r.rect.center().y;
-    icon(ui.painter(), {{r.rect.min.x + p, cy - 8.0f}, {r.rect.min.x + p + 16.0f, cy + 8.0f}}, icon_color);
+    draw_kind_icon(icon, ui.painter(), {{r.rect.min.x + p, cy - 8.0f}, {r.rect.min.x + p + 16.0f, cy + 8.0f}}, icon_color);
     const Vec2 size = widgets::text_size(label, widgets::kButtonTextPoints);
     ui.painter().text({r.rect.min.x + p + 24.0f, cy - size.y / 2.0f}, widgets::kButtonTextPoints, text_color, label);
   }
@@ -78,7 +61,7 @@ void new_toolpath_menu_rows(ui_memory::UiMemory& memory, const core::project_sto
       ImGui::Separator();
       continue;
     }
-    if (icon_menu_row(ui, row.label, icon_of(row.kind)).clicked) {
+    if (icon_menu_row(ui, row.label, toolpath_model::traits(row.kind).menu_icon).clicked) {
       tt::open_new_toolpath_from_vector_selection(memory, project.drawing(), laser, row.kind, selection, opened);
       ImGui::CloseCurrentPopup();
     }

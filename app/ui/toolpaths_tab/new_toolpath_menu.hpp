@@ -16,7 +16,7 @@ namespace app::toolpaths_tab_view {
 
 // One clickable row: a 16-point icon and the label, the hovered widget
 // colours while hovered.
-widgets::Response icon_menu_row(widgets::Region& ui, std::string_view label, void (*icon)(Painter&, const Rect&, Color));
+widgets::Response icon_menu_row(widgets::Region& ui, std::string_view label, toolpath_model::KindIcon icon);
 
 // Draws the entry for one frame; false when nothing is shown for this
 // selection. `opened` is set when a row started a new toolpath.

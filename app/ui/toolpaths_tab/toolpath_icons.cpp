@@ -170,14 +170,21 @@ void draw_home_position_icon(Painter& painter, const Rect& rect, Color color) {
   painter.rect_stroke({{c.x - 0.25f * r, c.y + 0.55f * r}, {c.x + 0.25f * r, c.y + r}}, color, Rounding{}, 1.5f);
 }
 
-void draw_cnc_row_kind(toolpaths_tab::CncRowKind kind, Painter& painter, const Rect& rect, Color color) {
-  switch (kind) {
-    case toolpaths_tab::CncRowKind::Profile: draw_profile_icon(painter, rect, color); return;
-    case toolpaths_tab::CncRowKind::Pocket: draw_pocket_icon(painter, rect, color); return;
-    case toolpaths_tab::CncRowKind::VCarve: draw_vcarve_icon(painter, rect, color); return;
-    case toolpaths_tab::CncRowKind::Drill: draw_drill_icon(painter, rect, color); return;
-    default: draw_fluting_icon(painter, rect, color); return;
+void draw_kind_icon(toolpath_model::KindIcon icon, Painter& painter, const Rect& rect, Color color) {
+  using I = toolpath_model::KindIcon;
+  switch (icon) {
+    case I::profile: draw_profile_icon(painter, rect, color); return;
+    case I::pocket: draw_pocket_icon(painter, rect, color); return;
+    case I::vcarve: draw_vcarve_icon(painter, rect, color); return;
+    case I::drill: draw_drill_icon(painter, rect, color); return;
+    case I::fluting: draw_fluting_icon(painter, rect, color); return;
+    case I::vbit_inlay: draw_inlay_icon(painter, rect, color); return;
+    case I::end_mill_inlay: draw_end_mill_inlay_icon(painter, rect, color); return;
+    case I::laser_line: draw_laser_outline_icon(painter, rect, color); return;
+    case I::laser_fill: draw_laser_fill_icon(painter, rect, color); return;
+    case I::laser_image: draw_laser_image_icon(painter, rect, color); return;
   }
+  draw_profile_icon(painter, rect, color);
 }
 
 void draw_laser_image_icon(Painter& painter, const Rect& rect, Color color) {

@@ -4,6 +4,7 @@
 // state; every size follows from the rectangle's smaller side, so an icon
 // stays square and centred in a wide rectangle.
 
+#include "app/model/toolpath_model/toolpath_kind.hpp"
 #include "app/model/toolpaths_tab/toolpaths_tab.hpp"
 #include "app/ui/widgets/painter.hpp"
 
@@ -27,10 +28,10 @@ void draw_end_mill_inlay_icon(Painter& painter, const Rect& rect, Color color);
 void draw_laser_outline_icon(Painter& painter, const Rect& rect, Color color);
 void draw_laser_fill_icon(Painter& painter, const Rect& rect, Color color);
 void draw_home_position_icon(Painter& painter, const Rect& rect, Color color);
-// The icon of a row kind; any value past V-carve and drill is fluting.
-void draw_cnc_row_kind(toolpaths_tab::CncRowKind kind, Painter& painter, const Rect& rect, Color color);
 // The laser image operation's row icon: a framed picture with a hill.
 void draw_laser_image_icon(Painter& painter, const Rect& rect, Color color);
+// The icon a toolpath kind's list or menu row shows (toolpath_kind.hpp).
+void draw_kind_icon(toolpath_model::KindIcon icon, Painter& painter, const Rect& rect, Color color);
 
 // The toolbar's action icons.
 void draw_save_icon(Painter& painter, const Rect& rect, Color color);

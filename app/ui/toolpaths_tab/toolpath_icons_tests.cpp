@@ -114,25 +114,30 @@ TEST(KindIcons, FillsAreFainterSameHue) {
   }
 }
 
-TEST(KindIcons, RowKindPaintsItsIcon) {
-  using toolpaths_tab::CncRowKind;
+TEST(KindIcons, EachKindIconPaintsItsDrawing) {
+  using toolpath_model::KindIcon;
   const struct {
-    CncRowKind kind;
-    void (*icon)(Painter&, const Rect&, Color);
-  } cases[] = {{CncRowKind::Profile, draw_profile_icon},
-               {CncRowKind::Pocket, draw_pocket_icon},
-               {CncRowKind::VCarve, draw_vcarve_icon},
-               {CncRowKind::Drill, draw_drill_icon},
-               {CncRowKind::Fluting, draw_fluting_icon},
-               {static_cast<CncRowKind>(9), draw_fluting_icon}};
+    KindIcon icon;
+    void (*draw)(Painter&, const Rect&, Color);
+  } cases[] = {{KindIcon::profile, draw_profile_icon},
+               {KindIcon::pocket, draw_pocket_icon},
+               {KindIcon::vcarve, draw_vcarve_icon},
+               {KindIcon::drill, draw_drill_icon},
+               {KindIcon::fluting, draw_fluting_icon},
+               {KindIcon::vbit_inlay, draw_inlay_icon},
+               {KindIcon::end_mill_inlay, draw_end_mill_inlay_icon},
+               {KindIcon::laser_line, draw_laser_outline_icon},
+               {KindIcon::laser_fill, draw_laser_fill_icon},
+               {KindIcon::laser_image, draw_laser_image_icon},
+               {static_cast<KindIcon>(99), draw_profile_icon}};
   for (const auto& c : cases) {
-    RecordingPainter by_kind, direct;
-    draw_cnc_row_kind(c.kind, by_kind, kSquare, kInk);
-    c.icon(direct, kSquare, kInk);
-    ASSERT_EQ(by_kind.shapes().size(), direct.shapes().size()) << int(c.kind);
+    RecordingPainter by_icon, direct;
+    draw_kind_icon(c.icon, by_icon, kSquare, kInk);
+    c.draw(direct, kSquare, kInk);
+    ASSERT_EQ(by_icon.shapes().size(), direct.shapes().size()) << int(c.icon);
     for (std::size_t i = 0; i < direct.shapes().size(); ++i) {
-      EXPECT_EQ(by_kind.shapes()[i].kind, direct.shapes()[i].kind);
-      EXPECT_EQ(by_kind.shapes()[i].rect, direct.shapes()[i].rect);
+      EXPECT_EQ(by_icon.shapes()[i].kind, direct.shapes()[i].kind);
+      EXPECT_EQ(by_icon.shapes()[i].rect, direct.shapes()[i].rect);
     }
   }
 }

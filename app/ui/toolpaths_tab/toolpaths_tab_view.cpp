@@ -37,7 +37,7 @@
 namespace app::toolpaths_tab_view {
 
 namespace tt = toolpaths_tab;
-using tt::NewToolpathKind;
+using tt::ToolpathKind;
 using ui_memory::UiMemory;
 using widgets::CursorShape;
 using widgets::Rect;
@@ -73,7 +73,7 @@ bool icon_button(Region& row, bool first, std::string_view control, IconFn icon,
 }
 
 struct NewButton {
-  NewToolpathKind kind;
+  ToolpathKind kind;
   std::string_view control;
   IconFn icon;
   std::string_view tooltip;
@@ -81,17 +81,17 @@ struct NewButton {
 
 std::vector<NewButton> new_buttons(bool is_laser) {
   if (is_laser) {
-    return {{NewToolpathKind::laser_line, "line", draw_laser_outline_icon, "Line"},
-            {NewToolpathKind::laser_fill, "fill", draw_laser_fill_icon, "Fill"}};
+    return {{ToolpathKind::laser_line, "line", draw_laser_outline_icon, "Line"},
+            {ToolpathKind::laser_fill, "fill", draw_laser_fill_icon, "Fill"}};
   }
   return {
-      {NewToolpathKind::profile, "profile", draw_profile_icon, "New Profile Toolpath"},
-      {NewToolpathKind::pocket, "pocket", draw_pocket_icon, "New Pocket/Area Clearance Toolpath"},
-      {NewToolpathKind::drill, "drill", draw_drill_icon, "New Drill Toolpath (hole at each shape center)"},
-      {NewToolpathKind::fluting, "fluting", draw_fluting_icon, "New Fluting Toolpath (ramped cut along each vector)"},
-      {NewToolpathKind::vcarve, "vcarve", draw_vcarve_icon, "New V-Carve Toolpath"},
-      {NewToolpathKind::vbit_inlay, "inlay", draw_inlay_icon, "New V-Bit Inlay Toolpath"},
-      {NewToolpathKind::end_mill_inlay, "end_mill_inlay", draw_end_mill_inlay_icon, "New End Mill Inlay Toolpath"},
+      {ToolpathKind::profile, "profile", draw_profile_icon, "New Profile Toolpath"},
+      {ToolpathKind::pocket, "pocket", draw_pocket_icon, "New Pocket/Area Clearance Toolpath"},
+      {ToolpathKind::drill, "drill", draw_drill_icon, "New Drill Toolpath (hole at each shape center)"},
+      {ToolpathKind::fluting, "fluting", draw_fluting_icon, "New Fluting Toolpath (ramped cut along each vector)"},
+      {ToolpathKind::vcarve, "vcarve", draw_vcarve_icon, "New V-Carve Toolpath"},
+      {ToolpathKind::vbit_inlay, "inlay", draw_inlay_icon, "New V-Bit Inlay Toolpath"},
+      {ToolpathKind::end_mill_inlay, "end_mill_inlay", draw_end_mill_inlay_icon, "New End Mill Inlay Toolpath"},
   };
 }
 
@@ -234,19 +234,13 @@ void show_icon(Region& row, const toolpath_model::ToolpathListEntry& entry, cons
   Response r = row.allocate({14.0f, 14.0f}, Sense::hover);
   const Color color = icon_color(row);
   const bool visible = row.is_visible(r.rect);
-  std::string tooltip;
-  if (entry.is_laser && entry.is_image) {
-    if (visible) draw_laser_image_icon(row.painter(), r.rect, color);
-    tooltip = "Image";
-  } else if (entry.is_laser) {
-    if (visible) draw_laser_outline_icon(row.painter(), r.rect, color);
-    tooltip = "Line";
-  } else {
-    const tt::CncRowKind kind = toolpath ? tt::cnc_row_kind(*toolpath) : tt::CncRowKind::Profile;
-    if (visible) draw_cnc_row_kind(kind, row.painter(), r.rect, color);
-    tooltip = std::string(tt::cnc_row_kind_text(kind));
-  }
-  row.show_hover_text(r, std::move(tooltip));
+  using toolpath_model::ToolpathKind;
+  ToolpathKind kind = entry.is_laser ? (entry.is_image ? ToolpathKind::laser_image : ToolpathKind::laser_line)
+                                     : ToolpathKind::profile;
+  if (toolpath != nullptr) kind = toolpath_model::kind_of(*toolpath);
+  const toolpath_model::KindTraits& traits = toolpath_model::traits(kind);
+  if (visible) draw_kind_icon(traits.list_icon, row.painter(), r.rect, color);
+  row.show_hover_text(r, std::string(traits.list_word));
 }
 
 void show_row(Region& list_region, ListContext& list, const toolpath_model::ToolpathListEntry& entry) {
