@@ -9,7 +9,7 @@
 namespace app::toolpath_model {
 namespace {
 
-static_assert(std::is_same_v<SettingKinds, std::uint16_t>, "the kind table keeps SettingKinds bits");
+static_assert(std::is_same_v<SettingKinds, std::uint32_t>, "the kind table keeps SettingKinds bits");
 
 using K = ToolpathKind;
 using M = Machining;
@@ -20,7 +20,7 @@ using I = KindIcon;
 constexpr SettingKinds kRouterStored = kTabSizeKind;
 constexpr SettingKinds kMillStored = kRouterStored | kProfileKind | kPocketKind | kFillTuneKind;
 constexpr SettingKinds kVCarveStored = kRouterStored | kVCarveKind;
-constexpr SettingKinds kLaserStored = kProfileKind | kLaserKind | kLaserLineKind | kFillTuneKind;
+constexpr SettingKinds kLaserStored = kProfileKind | kLaserKind | kLaserLineKind | kFillTuneKind | kLaserImageKind;
 
 // clang-format off
 constexpr std::array<KindTraits, static_cast<std::size_t>(K::count_)> kKinds{{

@@ -78,7 +78,7 @@ struct KindTraits {
   bool inlay;
   // The settings of the table the project file keeps for the kind, as the
   // bits of `SettingKinds` (toolpath_settings.hpp).
-  std::uint16_t stored_settings;
+  std::uint32_t stored_settings;
 };
 
 // Every kind, in the order of `ToolpathKind`.
