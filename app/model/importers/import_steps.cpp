@@ -218,6 +218,20 @@ bool import_values_finite(Values... values) {
   return (std::isfinite(values) && ...);
 }
 
+bool joined_path_is_finite(const core::drawing::JoinedPath& path) {
+  for (const core::drawing::JoinedPathSegment& s : path.segments) {
+    if (const auto* line = std::get_if<core::drawing::LineSegment>(&s)) {
+      if (!import_values_finite(line->start.x, line->start.y, line->end.x, line->end.y)) return false;
+      continue;
+    }
+    const auto& arc = std::get<core::drawing::ArcSegment>(s);
+    if (!import_values_finite(arc.center_x, arc.center_y, arc.radius, arc.start_angle, arc.end_angle, arc.rotation)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 bool geometry_is_finite(const core::drawing::ShapeGeometry& geometry) {
@@ -236,18 +250,7 @@ bool geometry_is_finite(const core::drawing::ShapeGeometry& geometry) {
           }
           return true;
         } else if constexpr (std::is_same_v<G, core::drawing::JoinedPath>) {
-          for (const core::drawing::JoinedPathSegment& s : g.segments) {
-            if (const auto* line = std::get_if<core::drawing::LineSegment>(&s)) {
-              if (!import_values_finite(line->start.x, line->start.y, line->end.x, line->end.y)) return false;
-              continue;
-            }
-            const auto& arc = std::get<core::drawing::ArcSegment>(s);
-            if (!import_values_finite(arc.center_x, arc.center_y, arc.radius, arc.start_angle, arc.end_angle,
-                                      arc.rotation)) {
-              return false;
-            }
-          }
-          return true;
+          return joined_path_is_finite(g);
         } else {
           return true;
         }
@@ -314,6 +317,17 @@ void ImportBatch::reserve_counted(std::size_t counted, std::size_t file_bytes) {
   shapes_.reserve(std::min(counted, worth));
 }
 
+template <class G>
+G& ImportBatch::emplace_shape_of() {
+  // Made round a circle, which costs nothing to make, move or replace, and
+  // given its geometry in place: a polyline or a joined path handed through
+  // the shape's constructor is moved from one geometry to the next three
+  // times, each leaving one to be destroyed.
+  Shape& shape = shapes_.emplace_back(import_name_, layer_index_, core::drawing::Circle{});
+  shape.vector_group_id = vector_group_id_;
+  return shape.geometry.emplace<G>();
+}
+
 bool ImportBatch::add_polyline(std::vector<Point> points) {
   if (!thin_import_polyline_points(points)) return false;
   for (const Point& p : points) {
@@ -321,10 +335,9 @@ bool ImportBatch::add_polyline(std::vector<Point> points) {
   }
   // Its direction is left until the batch is moved, oriented or appended:
   // found now, it would be found again after the move.
-  core::drawing::Polyline polyline;
+  core::drawing::Polyline& polyline = emplace_shape_of<core::drawing::Polyline>();
   polyline.points = std::move(points);
   polyline.start_point_index = 0;
-  emplace_shape(std::move(polyline));
   polylines_unoriented_ = true;
   return true;
 }
@@ -336,7 +349,11 @@ void ImportBatch::emplace_shape(core::drawing::ShapeGeometry&& geometry) {
 }
 
 bool ImportBatch::add_unoriented_path(core::drawing::JoinedPath path) {
-  if (!add_geometry(std::move(path))) return false;
+  if (!joined_path_is_finite(path)) return false;
+  core::drawing::JoinedPath& stored = emplace_shape_of<core::drawing::JoinedPath>();
+  stored = std::move(path);
+  // Its arcs' rotations wrapped as the shape's constructor wraps them.
+  shapes_.back().wrap_stored_rotations();
   paths_unoriented_ = true;
   return true;
 }

@@ -144,6 +144,11 @@ class ImportBatch {
   // A new shape at the end holding `geometry`, named, layered and grouped
   // as the batch's, as Shape(name, layer, geometry) makes it.
   void emplace_shape(core::drawing::ShapeGeometry&& geometry);
+  // The same for a geometry of kind `G`, made empty in place for the caller
+  // to fill; it holds no rotation that the constructor would have wrapped
+  // unless the caller puts one there.
+  template <class G>
+  G& emplace_shape_of();
 };
 
 // The extremes of the shapes' boxes (Shape::bounding_box), leaving out a

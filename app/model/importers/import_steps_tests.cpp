@@ -183,9 +183,16 @@ std::vector<core::drawing::ShapeGeometry> mixed_import_geometry() {
 
 TEST(ImportBatch, StoresWhatAddingThenMovingLeavesAndUndoesAsOneStep) {
   const std::vector<std::vector<Point>> rings = {{{0, 0}, {0, 10}, {10, 10}}, {{1, 1}}, {{-3, 2}, {7, 8}}};
+  // Joined paths added without their direction, the first with an arc
+  // whose rotation is wrapped when stored.
+  const auto joined = std::get<core::drawing::JoinedPath>(mixed_import_geometry()[1]);
+  core::drawing::JoinedPath not_finite = joined;
+  std::get<core::drawing::LineSegment>(not_finite.segments[0]).end.y = std::numeric_limits<float>::quiet_NaN();
   const auto add_all_one_by_one = [&](Project& project) {
     for (const auto& geometry : mixed_import_geometry()) add_import_shape_geometry(project, geometry, "logo", 4);
     for (const auto& ring : rings) add_import_polyline_shape(project, ring, "logo", 4);
+    add_import_shape_geometry(project, joined, "logo", 4);
+    add_import_shape_geometry(project, not_finite, "logo", 4);
   };
   Project expected;
   expected.current_layer = 1;
@@ -201,7 +208,16 @@ TEST(ImportBatch, StoresWhatAddingThenMovingLeavesAndUndoesAsOneStep) {
     ImportBatch batch(project, "logo", 4);
     for (const auto& geometry : mixed_import_geometry()) batch.add_geometry(geometry);
     for (const auto& ring : rings) batch.add_polyline(ring);
-    ASSERT_EQ(batch.size(), 4u);
+    EXPECT_TRUE(batch.add_unoriented_path(joined));
+    EXPECT_FALSE(batch.add_unoriented_path(not_finite));
+    ASSERT_EQ(batch.size(), 5u);
+    // Gathered as the drawing stores them, their rotations wrapped already,
+    // so that they are measured and moved as stored shapes would be.
+    for (const core::drawing::Shape& shape : batch.shapes()) {
+      core::drawing::Shape wrapped = shape;
+      wrapped.wrap_stored_rotations();
+      EXPECT_EQ(shape, wrapped);
+    }
     batch.scale_translate(5, 5, 0.5f, 100, -20);
     batch.append_to(project);
     EXPECT_EQ(batch.size(), 0u);
