@@ -31,8 +31,9 @@ constexpr double kPi = std::numbers::pi;
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
-// Two short names alike, compared in place.
-bool same_name(std::string_view a, std::string_view b) {
+// Two short names alike, compared in place: inlined, so that a name of a
+// known length is a few comparisons and no call.
+[[gnu::always_inline]] inline bool same_name(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
     if (a[i] != b[i]) return false;
