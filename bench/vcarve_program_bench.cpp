@@ -1,8 +1,9 @@
 // A whole V-carve of a line of text, as export makes it.
 //
-// Fixture: one Text shape in the embedded font, a line of 40 mixed letters
-// and digits at 20 mm; a sharp 90° V-bit of 6.35 mm, Restrict depth off,
-// Fine quality, with clean-up and ramped entries.
+// Fixture (core/gcode/vcarve/testing/carve_fixtures.hpp, shared with the
+// program checks): one Text shape in the embedded font, a line of 40 mixed
+// letters and digits at 20 mm; a sharp 90° V-bit of 6.35 mm, Restrict depth
+// off, Fine quality, with clean-up and ramped entries.
 //
 // BM_VCarveProgramWhole times the generator's entry as export calls it,
 // and in the same round, untimed, Boost.Polygon's construction of the same
@@ -30,9 +31,6 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cmath>
-#include <numbers>
-#include <string_view>
 
 #include "bench/paired_rounds.hpp"
 #include "core/document/toolpath/toolpath.hpp"
@@ -45,6 +43,7 @@
 #include "core/gcode/vcarve/vcarve_merge.hpp"
 #include "core/gcode/vcarve/vcarve_program.hpp"
 #include "core/gcode/vcarve/vcarve_ramps.hpp"
+#include "core/gcode/vcarve/testing/carve_fixtures.hpp"
 #include "core/gcode/pocket/tool_centre_inset.hpp"
 #include "core/geometry/precision.hpp"
 #include "core_types/units.hpp"
@@ -57,39 +56,12 @@ using Clock = std::chrono::steady_clock;
 
 double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-// Forty letters and digits, mixed, with holes (A, B, e, 0, 4, 6, 8, 9...),
-// curves and sharp corners.
-constexpr std::string_view kLine = "Quarn7CNC4b8R0uter2V9carveMX6e5kAhJ3wfYz";
-static_assert(kLine.size() == 40);
-
 struct Fixture {
   std::vector<core::drawing::Shape> shapes;
   core::project_store::Toolpath toolpath;
 };
 
-Fixture make_fixture() {
-  Fixture f;
-  core::drawing::Text text;
-  text.text = std::string(kLine);
-  text.font_size = 20.0f;
-  f.shapes.emplace_back("line", 0, text);
-  f.toolpath.shape_indices = {0};
-  core::project_store::VCarveParams v;
-  v.tool.name = "90 V-bit";
-  v.tool.diameter = 6.35f;
-  v.tool.included_angle_deg = 90.0f;
-  v.tool.feed_rate = 1500.0f;
-  v.tool.plunge_rate = 500.0f;
-  v.tool.step_down = 1.0f;
-  v.start_depth = 0.0f;
-  v.finish_depth = -3.0f;
-  v.restrict_depth_enabled = false;
-  v.milling_direction = "Conventional";
-  v.ramp_mode = "Smooth";
-  f.toolpath.name = "text";
-  f.toolpath.params = v;
-  return f;
-}
+Fixture make_fixture() { return {{vc::testing::forty_letters()}, vc::testing::vbit_carve(false)}; }
 
 vc::VCarvePlan plan_of(const Fixture& f) {
   return vc::plan_vcarve_regions_in_clipper_units(f.shapes, f.toolpath.shape_indices, false);
@@ -220,40 +192,7 @@ void BM_VCarveProgramStages(benchmark::State& state) {
 }
 BENCHMARK(BM_VCarveProgramStages)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::kRounds);
 
-// The wide star: five points 150 mm out, the notches between them 75 mm
-// out, each of its ten straight edges drawn as 10 200 short segments.
-constexpr int kStarEdges = 10;
-constexpr int kSegmentsPerEdge = 10200;
-
-core::drawing::Ring star_points(double shift) {
-  core::drawing::Ring ring;
-  ring.reserve(kStarEdges * kSegmentsPerEdge + 1);
-  auto corner = [&](int i) {
-    const double a = std::numbers::pi / 2 + 2 * std::numbers::pi * i / kStarEdges;
-    const double r = i % 2 == 0 ? 150.0 : 75.0;
-    return std::pair{shift + r * std::cos(a), r * std::sin(a)};
-  };
-  for (int i = 0; i < kStarEdges; ++i) {
-    const auto [ax, ay] = corner(i);
-    const auto [bx, by] = corner(i + 1);
-    for (int k = 0; k < kSegmentsPerEdge; ++k) {
-      const double t = static_cast<double>(k) / kSegmentsPerEdge;
-      ring.push_back({static_cast<float>(ax + t * (bx - ax)), static_cast<float>(ay + t * (by - ay))});
-    }
-  }
-  ring.push_back(ring.front());
-  return ring;
-}
-
-Fixture make_star_fixture(double shift) {
-  Fixture f = make_fixture();
-  core::drawing::Polyline star;
-  star.points = star_points(shift);
-  f.shapes.clear();
-  f.shapes.emplace_back("star", 0, star);
-  f.toolpath.name = "star";
-  return f;
-}
+Fixture make_star_fixture(double shift) { return {{vc::testing::wide_star(shift)}, vc::testing::vbit_carve(false)}; }
 
 // The zigzag pocket of the star with a flat tool of the V-bit's diameter,
 // step-over and step-down, at the carve's stored depth.
@@ -289,8 +228,7 @@ void wide_star_rounds(benchmark::State& state, bool restrict_depth) {
   for (auto _ : state) {
     ++run;
     Fixture pocket_f = make_star_fixture(0.01 * run);
-    auto& pv = std::get<core::project_store::VCarveParams>(pocket_f.toolpath.params);
-    pv.tool.step_over = 0.4f * pv.tool.diameter;
+    const auto& pv = std::get<core::project_store::VCarveParams>(pocket_f.toolpath.params);
     const core::gcode::gcode::GCodeConfig pocket = star_pocket_config(pv);
     // The carve's own region of the star, planned before the clock starts.
     core::geometry::PolygonF64 region;
@@ -309,9 +247,7 @@ void wide_star_rounds(benchmark::State& state, bool restrict_depth) {
       });
     });
     Fixture f = make_star_fixture(0.01 * run + 0.005);
-    auto& v = std::get<core::project_store::VCarveParams>(f.toolpath.params);
-    v.tool.step_over = pv.tool.step_over;
-    v.restrict_depth_enabled = restrict_depth;
+    std::get<core::project_store::VCarveParams>(f.toolpath.params).restrict_depth_enabled = restrict_depth;
     state.SetIterationTime(rounds.measured([&] {
       const std::string body = vc::generate_vcarve_gcode(f.toolpath, f.shapes, false, 5.0f);
       bytes = body.size();
@@ -322,7 +258,7 @@ void wide_star_rounds(benchmark::State& state, bool restrict_depth) {
   }
   rounds.report(state);
   state.counters["segments"] = boundary;
-  state.counters["outline_segments"] = kStarEdges * kSegmentsPerEdge;
+  state.counters["outline_segments"] = vc::testing::kStarEdges * vc::testing::kStarSegmentsPerEdge;
   state.counters["body_kb"] = static_cast<double>(bytes) / 1024.0;
   state.counters["pocket_body_kb"] = static_cast<double>(pocket_bytes) / 1024.0;
 }

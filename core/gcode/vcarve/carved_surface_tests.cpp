@@ -32,6 +32,7 @@
 #include "core/gcode/text/program_reader.hpp"
 #include "core/gcode/text/testing/machine_problems.hpp"
 #include "core/gcode/vcarve/region_plan.hpp"
+#include "core/gcode/vcarve/testing/carve_fixtures.hpp"
 #include "core/gcode/vcarve/vcarve_program.hpp"
 #include "core/geometry/precision.hpp"
 #include "core_types/units.hpp"
@@ -262,56 +263,6 @@ std::string at(PointF64 p) { return "(" + std::to_string(p.x) + ", " + std::to_s
 
 // --- the fixtures ---------------------------------------------------------------------------
 
-// A 90° V-bit of 6.35 mm, 1 mm step-down, at -3 mm, Conventional, ramped.
-Toolpath vcarve_toolpath(bool restrict_depth) {
-  Toolpath t;
-  VCarveParams v;
-  v.tool.name = "90 V-bit";
-  v.tool.diameter = 6.35f;
-  v.tool.included_angle_deg = 90.0f;
-  v.tool.feed_rate = 1500.0f;
-  v.tool.plunge_rate = 500.0f;
-  v.tool.step_down = 1.0f;
-  v.tool.step_over = 0.4f * v.tool.diameter;
-  v.start_depth = 0.0f;
-  v.finish_depth = -3.0f;
-  v.restrict_depth_enabled = restrict_depth;
-  v.milling_direction = "Conventional";
-  v.ramp_mode = "Smooth";
-  t.name = "carve";
-  t.shape_indices = {0};
-  t.params = v;
-  return t;
-}
-
-// Five points 150 mm out, the notches between them 75 mm out, each of the
-// ten edges drawn as many short segments.
-core::drawing::Shape wide_star() {
-  constexpr int kEdges = 10, kPerEdge = 10200;
-  core::drawing::Polyline star;
-  auto corner = [](int i) {
-    const double a = std::numbers::pi / 2 + 2 * std::numbers::pi * i / kEdges;
-    const double r = i % 2 == 0 ? 150.0 : 75.0;
-    return PointF64{r * std::cos(a), r * std::sin(a)};
-  };
-  for (int i = 0; i < kEdges; ++i) {
-    const PointF64 a = corner(i), b = corner(i + 1);
-    for (int k = 0; k < kPerEdge; ++k) {
-      const double t = static_cast<double>(k) / kPerEdge;
-      star.points.push_back({static_cast<float>(a.x + t * (b.x - a.x)), static_cast<float>(a.y + t * (b.y - a.y))});
-    }
-  }
-  star.points.push_back(star.points.front());
-  return core::drawing::Shape("star", 0, star);
-}
-
-core::drawing::Shape forty_letters() {
-  core::drawing::Text text;
-  text.text = "Quarn7CNC4b8R0uter2V9carveMX6e5kAhJ3wfYz";
-  text.font_size = 20.0f;
-  return core::drawing::Shape("line", 0, text);
-}
-
 Walls walls_of(const std::vector<core::drawing::Shape>& shapes) {
   const std::vector<std::uint64_t> selected{0};
   const VCarvePlan plan = plan_vcarve_regions(shapes, selected, false);
@@ -347,14 +298,14 @@ TEST(CarvedSurface, VCarvesKeepToTheConeAndCoverTheFloor) {
   // corner of one letter (near x 627.7); held there until that is mended.
   const double step = 0.2 * 6.35;  // the 90° V-bit's rings; its ridges stand as high as they are wide
   const CarveCase cases[] = {
-      {"wide star, Restrict depth", wide_star(), true, -3.0f, 0.4, 0.01, 0.5 * step + 0.02, 0.75 * step},
-      {"forty letters", forty_letters(), false, -3.0f, 0.1, 0.01, 0.1, 0.1},
-      {"forty letters, Restrict depth at -1", forty_letters(), true, -1.0f, 0.1, 0.02, 0.5 * step + 0.02,
+      {"wide star, Restrict depth", testing::wide_star(), true, -3.0f, 0.4, 0.01, 0.5 * step + 0.02, 0.75 * step},
+      {"forty letters", testing::forty_letters(), false, -3.0f, 0.1, 0.01, 0.1, 0.1},
+      {"forty letters, Restrict depth at -1", testing::forty_letters(), true, -1.0f, 0.1, 0.02, 0.5 * step + 0.02,
        0.75 * step},
   };
   for (const CarveCase& k : cases) {
     SCOPED_TRACE(k.name);
-    Toolpath toolpath = vcarve_toolpath(k.restrict_depth);
+    Toolpath toolpath = testing::vbit_carve(k.restrict_depth);
     std::get<VCarveParams>(toolpath.params).finish_depth = k.finish_depth;
     const std::vector<core::drawing::Shape> shapes{k.shape};
     const std::string program = generate_vcarve_gcode(toolpath, shapes, false, 5.0f);
@@ -382,7 +333,7 @@ TEST(CarvedSurface, VCarvesKeepToTheConeAndCoverTheFloor) {
 
 // The star's pockets with a flat end mill of the V-bit's diameter.
 TEST(CarvedSurface, StarPocketsKeepTheRadiusAndClearTheFloor) {
-  const std::vector<core::drawing::Shape> shapes{wide_star()};
+  const std::vector<core::drawing::Shape> shapes{testing::wide_star()};
   const Walls walls = walls_of(shapes);
   PolygonF64 region;
   {
