@@ -289,6 +289,11 @@ core_types::Result<PolygonSet> clipper_swept_band_joined(const PolygonSet& polyg
   return detail::swept_band_joined(polygons, join, w, detail::swept_band_chunk);
 }
 
+PolygonSet clipper_grown_as_band(const PolygonSet& polygons, JoinType join, double w) {
+  if (polygons.empty() || !(w > kZeroOffset)) return polygons;
+  return inflate_geo(polygons, join, EndType::Polygon, w, standard_arc_tolerance(w));
+}
+
 PolygonSet keep_rings_clipper_dropped(const PolygonSet& polygons, bool miter, const PolygonSet& r, double d) {
   if (polygons.empty() || !(std::fabs(d) >= kZeroOffset)) return r;
   if (d > 0) {

@@ -65,6 +65,10 @@ PolygonSet inflate_open_polylines(const std::vector<std::vector<PointF64>>& line
 // its neighbours' in list order; a worker that fails makes the call fail with
 // "swept band chunk".
 core_types::Result<PolygonSet> clipper_swept_band_joined(const PolygonSet& polygons, JoinType join, double w);
+// The polygons grown by w with the given join, at the arc tolerance and grid
+// the swept bands take: the outer side of the band around each outer ring,
+// with all it encloses.
+PolygonSet clipper_grown_as_band(const PolygonSet& polygons, JoinType join, double w);
 
 // The offset result r of polygons by d, or a replacement that keeps the rings
 // the offset lost: outward offsets keep holes when the band shows more rings,

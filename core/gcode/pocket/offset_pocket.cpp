@@ -33,6 +33,7 @@ OffsetPocketOutput generate_offset_pocket(const PolygonF64& input, const core::g
   const PolygonF64 region = thin_dense_rings(boundary, kThinningShare * s.arc_tolerance);
 
   OffsetRingLevels levels = offset_ring_levels(region, config, s, out.body);
+  const NestedInsets nested = nested_insets_of(levels.levels);
   std::reverse(levels.levels.begin(), levels.levels.end());
   out.body += "(Center-outward clearing - " + std::to_string(levels.levels.size()) + " passes)\n";
   if (s.allowance > 0) {
@@ -43,7 +44,7 @@ OffsetPocketOutput generate_offset_pocket(const PolygonF64& input, const core::g
 
   OffsetGroups groups = reorder_offset_groups_for_shared_loops(group_offset_contours_by_seed(levels.levels));
   if (levels.bounds) clear_inside_innermost_rings(groups, *levels.bounds, s);
-  append_rest_and_missed_groups(groups, region, config, s, out.body, rest);
+  append_rest_and_missed_groups(groups, region, config, s, out.body, rest, &nested);
   out.last_xy = emit_offset_pocket_groups(groups, boundary, config, s, aligned, out.body);
   return out;
 }

@@ -373,7 +373,8 @@ TEST(OffsetPocket, RestRegionsOfADenseOutlineAreWorkedOutOnItsThinnedRings) {
   const Case cases[] = {{"traced disc of 8000 points", disc(8000), true}, {"disc of 1000 points", disc(1000), false}};
   for (const Case& c : cases) {
     std::optional<PolygonF64> seen;
-    const RestGroupsFn probe = [&](const PolygonF64& region, const Polygons&, const OffsetPocketSettings&) {
+    const RestGroupsFn probe = [&](const PolygonF64& region, const Polygons&, const OffsetPocketSettings&,
+                                   const NestedInsets*) {
       seen = region;
       return core_types::Result<std::vector<OffsetRingGroup>>(std::vector<OffsetRingGroup>{});
     };

@@ -45,8 +45,21 @@ Polygons hull_gaps(const PolygonF64& boundary, double min_area) {
 
 core_types::Result<std::vector<OffsetRingGroup>> offset_pocket_rest_groups(const PolygonF64& region,
                                                                            const Polygons& prior,
-                                                                           const OffsetPocketSettings& s) {
-  return pocket_rest_machining_groups_impl(region, prior, false, s.radius, s.allowance, s.ring_step, s.unit_scale);
+                                                                           const OffsetPocketSettings& s,
+                                                                           const NestedInsets* nested) {
+  return pocket_rest_machining_groups_impl(region, prior, false, s.radius, s.allowance, s.ring_step, s.unit_scale,
+                                           kernel_swept_band, nested);
+}
+
+NestedInsets nested_insets_of(const std::vector<OffsetLevel>& levels) {
+  NestedInsets n;
+  if (levels.empty()) return n;
+  n.outermost = levels.front().rings;
+  n.innermost = levels.back().rings;
+  for (std::size_t i = 0; i + 1 < levels.size(); ++i) {
+    n.widest_step = std::max(n.widest_step, levels[i].offset - levels[i + 1].offset);
+  }
+  return n;
 }
 
 Polygons offset_group_rings(const std::vector<OffsetRingGroup>& groups) {
@@ -114,9 +127,9 @@ Polygons missed_tool_centre_components(const PolygonF64& boundary, const Polygon
 
 void append_rest_and_missed_groups(OffsetGroups& groups, const PolygonF64& boundary,
                                    const core::gcode::gcode::GCodeConfig& config, const OffsetPocketSettings& s,
-                                   std::string& body, const RestGroupsFn& rest) {
+                                   std::string& body, const RestGroupsFn& rest, const NestedInsets* nested) {
   if (!config.pocket_skip_rest_machining) {
-    auto found = rest(boundary, offset_group_rings(groups.groups), s);
+    auto found = rest(boundary, offset_group_rings(groups.groups), s, nested);
     if (!found.ok()) body += body_warnings::rest_machining_left_out_line(ramp::lead_shape_name(), found.message());
     if (found.ok() && !found->empty()) {
       body += "(Rest machining \xe2\x80\x94 " + std::to_string(found->size()) + " region(s) the offset chain left)\n";

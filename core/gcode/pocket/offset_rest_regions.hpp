@@ -14,13 +14,20 @@
 
 namespace core::gcode::pocket {
 
-// Rest groups of the region after the prior rings; failing means none.
+// Rest groups of the region after the prior rings, whose levels `nested`
+// describes when it is given; failing means none.
 using RestGroupsFn = std::function<core_types::Result<std::vector<OffsetRingGroup>>(
-    const PolygonF64& region, const Polygons& prior, const OffsetPocketSettings& settings)>;
+    const PolygonF64& region, const Polygons& prior, const OffsetPocketSettings& settings,
+    const NestedInsets* nested)>;
 
 core_types::Result<std::vector<OffsetRingGroup>> offset_pocket_rest_groups(const PolygonF64& region,
                                                                            const Polygons& prior,
-                                                                           const OffsetPocketSettings& settings);
+                                                                           const OffsetPocketSettings& settings,
+                                                                           const NestedInsets* nested = nullptr);
+
+// The outermost and innermost of the levels (outermost first) and the
+// widest step between neighbours.
+NestedInsets nested_insets_of(const std::vector<OffsetLevel>& levels);
 
 // Every ring of every group, in order.
 Polygons offset_group_rings(const std::vector<OffsetRingGroup>& groups);
@@ -40,6 +47,7 @@ Polygons missed_tool_centre_components(const PolygonF64& boundary, const Polygon
 void append_rest_and_missed_groups(OffsetGroups& groups, const PolygonF64& boundary,
                                    const core::gcode::gcode::GCodeConfig& config,
                                    const OffsetPocketSettings& settings, std::string& body,
-                                   const RestGroupsFn& rest = offset_pocket_rest_groups);
+                                   const RestGroupsFn& rest = offset_pocket_rest_groups,
+                                   const NestedInsets* nested = nullptr);
 
 }  // namespace core::gcode::pocket

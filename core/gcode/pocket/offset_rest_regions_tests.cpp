@@ -38,7 +38,7 @@ struct RestSpy {
   int calls = 0;
   std::size_t groups = 0;
   RestGroupsFn fn() {
-    return [this](const PolygonF64&, const Polygons&, const OffsetPocketSettings&)
+    return [this](const PolygonF64&, const Polygons&, const OffsetPocketSettings&, const NestedInsets*)
                -> core_types::Result<std::vector<OffsetRingGroup>> {
       ++calls;
       std::vector<OffsetRingGroup> out;
@@ -77,7 +77,7 @@ TEST(OffsetRestRegions, FailedRestStepLeavesAWarningNamingTheShape) {
   const PolygonF64 box = ensure_ccw_outer(square(0, 0, 60, 60));
   const GCodeConfig config = config_for(6, 2.4f, false);
   const OffsetPocketSettings s = offset_pocket_settings(box, config);
-  const RestGroupsFn failing = [](const PolygonF64&, const Polygons&, const OffsetPocketSettings&) {
+  const RestGroupsFn failing = [](const PolygonF64&, const Polygons&, const OffsetPocketSettings&, const NestedInsets*) {
     return core_types::Result<std::vector<OffsetRingGroup>>::fail("The offset could not be worked out.");
   };
   struct Case {

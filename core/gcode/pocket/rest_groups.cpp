@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <thread>
 
 #include "core/gcode/text/indexed_workers.hpp"
@@ -133,10 +134,17 @@ Polygons overlapping(const Polygons& candidates, const std::optional<Bounds>& bo
   return out;
 }
 
+// Rings that each bound a piece of their level: outer rings without holes.
+bool outer_rings_only(const Polygons& rings) {
+  return !rings.empty() && std::all_of(rings.begin(), rings.end(), [](const PolygonF64& p) {
+    return p.holes.empty() && core::geometry::ring_signed_area(p.exterior) > 0.0;
+  });
+}
+
 class RestPlanner {
  public:
   RestPlanner(Polygons prior, bool region_mode, double r, double step, float e, Polygons base, Polygons centres,
-              const SweptBand& band)
+              const SweptBand& band, const NestedInsets* nested)
       : prior_(std::move(prior)),
         region_mode_(region_mode),
         r_(r),
@@ -144,14 +152,19 @@ class RestPlanner {
         e_(e),
         base_(std::move(base)),
         centres_(std::move(centres)),
-        band_(band) {}
+        band_(band),
+        nested_(nested) {}
 
   Result<std::vector<OffsetRingGroup>> run() {
     const bool big = point_count(prior_) >= kBigPrior;
     thin_ = big ? kBandRingTolerance * e_ : 0.0;
-    auto est = swept_estimates(prior_, region_mode_, r_, thin_, band_);
-    if (!est.ok()) return est.error();
-    estimates_ = std::move(est.value());
+    if (std::optional<Estimates> levels = big && !region_mode_ ? swept_by_levels() : std::nullopt) {
+      estimates_ = std::move(*levels);
+    } else {
+      auto est = swept_estimates(prior_, region_mode_, r_, thin_, band_);
+      if (!est.ok()) return est.error();
+      estimates_ = std::move(est.value());
+    }
 
     for (int pass = 0; pass < kDetectionPasses; ++pass) {
       Polygons pieces = leftover_pieces();
@@ -182,6 +195,25 @@ class RestPlanner {
   }
 
  private:
+  // What the prior rings sweep, from their levels alone, when no gap can
+  // open between neighbouring levels' bands: every step is short of r by
+  // a margin (the levels' arc tolerance, and the pieces under 0.05 mm² a
+  // level drops), and the cutter fits nowhere in the innermost level.
+  std::optional<Estimates> swept_by_levels() const {
+    if (!nested_ || !outer_rings_only(nested_->outermost) || !outer_rings_only(nested_->innermost)) {
+      return std::nullopt;
+    }
+    const double margin = 0.15 * e_ + 0.02 * r_;
+    if (!(nested_->widest_step >= 0.0 && nested_->widest_step <= r_ - margin)) return std::nullopt;
+    if (!offset_round(nested_->innermost, -r_).empty()) return std::nullopt;
+    namespace gb = core::geometry::boolean;
+    Estimates out;
+    out.disc = gb::clipper_grown_as_band(nested_->outermost, JoinType::Round, r_);
+    out.bevel = gb::clipper_grown_as_band(nested_->outermost, JoinType::Bevel, r_);
+    if (out.disc.empty() || out.bevel.empty()) return std::nullopt;
+    return out;
+  }
+
   // A piece the cutter can work in, or one it can reach from the centres.
   bool worth_clearing(const PolygonF64& piece) const {
     if (!inset_tool_centres({piece}, r_).empty()) return true;
@@ -296,6 +328,7 @@ class RestPlanner {
   Polygons base_;
   Polygons centres_;
   const SweptBand& band_;
+  const NestedInsets* nested_;
   double thin_ = 0.0;  // how far rings are straightened for their bands
   Estimates estimates_;
   std::vector<OffsetRingGroup> groups_;
@@ -310,7 +343,8 @@ Result<Polygons> kernel_swept_band(const Polygons& rings, JoinType join, double 
 Result<std::vector<OffsetRingGroup>> pocket_rest_machining_groups_impl(const PolygonF64& region, Polygons prior,
                                                                        bool region_mode, double r, double allowance,
                                                                        double step, float unit_scale,
-                                                                       const SweptBand& band) {
+                                                                       const SweptBand& band,
+                                                                       const NestedInsets* nested) {
   using Groups = std::vector<OffsetRingGroup>;
   if (r <= 1e-9) return Groups{};
   Polygons base = allowance > 1e-9 ? offset_round({region}, -allowance) : Polygons{region};
@@ -319,7 +353,7 @@ Result<std::vector<OffsetRingGroup>> pocket_rest_machining_groups_impl(const Pol
   if (offset_round(centres, r).empty()) return Groups{};
   const double ring_step = std::max(std::min(step, r), 1e-4);
   RestPlanner planner(std::move(prior), region_mode, r, ring_step, unit_scale, std::move(base), std::move(centres),
-                      band);
+                      band, nested);
   return planner.run();
 }
 

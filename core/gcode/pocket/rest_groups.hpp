@@ -29,12 +29,29 @@ using SweptBand =
 
 core_types::Result<Polygons> kernel_swept_band(const Polygons& rings, core::geometry::JoinType join, double w);
 
+// Prior rings that are the offset pocket's levels, each level the one before
+// it inset by at most `widest_step`: the outermost level's rings and the
+// innermost's, each a polygon without holes.
+struct NestedInsets {
+  Polygons outermost;
+  Polygons innermost;
+  double widest_step = 0.0;
+};
+
 // The rest groups of the region for a cutter of radius r after the prior
 // passes. `prior` holds the planned tool-centre rings (region_mode off: the
 // offset pocket) or the regions the rows clear (region_mode on: the zigzag
 // pocket); `allowance` shrinks the region first, `step` is the step-over and
 // `unit_scale` one millimetre in project units. Every group holds one ring
 // at offset 0.0, innermost rings of a piece first.
+//
+// When `nested` describes prior rings of 3,000 points or more, no step of
+// its levels comes within a margin of r and the innermost level has no room
+// for the cutter, the rings between leave nothing: a point within r of the
+// outermost level is within r of some level's ring, and a round cap at a
+// ring's sharp turn lies inside the next larger ring's bevelled band. The
+// areas swept are then the outermost level grown by r with round and with
+// bevelled joins, and the bands of the rings added later.
 //
 // With region_mode off, the bevel-joined band is computed on one worker
 // thread while the calling thread computes the round band; a failure there
@@ -44,7 +61,7 @@ core_types::Result<Polygons> kernel_swept_band(const Polygons& rings, core::geom
 // calling thread.
 core_types::Result<std::vector<OffsetRingGroup>> pocket_rest_machining_groups_impl(
     const PolygonF64& region, Polygons prior, bool region_mode, double r, double allowance, double step,
-    float unit_scale, const SweptBand& band = kernel_swept_band);
+    float unit_scale, const SweptBand& band = kernel_swept_band, const NestedInsets* nested = nullptr);
 
 // The groups without those that are empty or whose rings' centroids all lie
 // strictly inside the filled centres grown by max(r, 0.2 mm).

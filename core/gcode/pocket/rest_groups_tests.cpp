@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <mutex>
+#include <numbers>
 #include <stdexcept>
 #include <thread>
 
@@ -19,13 +22,18 @@ RingF64 rect(double x0, double y0, double x1, double y1) {
 // Records the joins asked for and the threads that asked.
 struct BandSpy {
   std::mutex mutex;
-  std::vector<std::pair<JoinType, std::thread::id>> calls;
+  struct Call {
+    JoinType join;
+    std::thread::id thread;
+    std::size_t rings;
+  };
+  std::vector<Call> calls;
   bool fail_bevel = false;
   SweptBand fn() {
     return [this](const Polygons& rings, JoinType join, double w) -> core_types::Result<Polygons> {
       {
         std::lock_guard lock(mutex);
-        calls.emplace_back(join, std::this_thread::get_id());
+        calls.push_back({join, std::this_thread::get_id(), rings.size()});
       }
       if (fail_bevel && join == JoinType::Bevel) throw std::runtime_error("out of memory");
       return kernel_swept_band(rings, join, w);
@@ -62,7 +70,7 @@ TEST(RestGroups, MaterialBetweenRingsBecomesSingleRingGroupsInnermostFirst) {
 
   // The bevelled band ran on a worker, the round band on the caller.
   bool bevel_elsewhere = false;
-  for (const auto& [join, id] : spy.calls) {
+  for (const auto& [join, id, rings] : spy.calls) {
     if (join == JoinType::Bevel) bevel_elsewhere = bevel_elsewhere || id != std::this_thread::get_id();
     if (join == JoinType::Round) {
       EXPECT_EQ(id, std::this_thread::get_id());
@@ -113,6 +121,90 @@ TEST(RestGroups, OutsideFilledCentres) {
   EXPECT_EQ(kept[1], groups[4]);
   // Nothing filled: unchanged, empty groups included.
   EXPECT_EQ(pocket_rest_groups_outside_filled_centres(groups, {}, 2.0).size(), groups.size());
+}
+
+// A five-pointed star 80 across, its edges bowed out 0.3 in many points, and
+// its levels: the star inset by r, then again and again by `step`, down to
+// nothing or for `count` levels, outermost first. Every level's pieces are
+// rings without holes.
+PolygonF64 bowed_star() {
+  RingF64 ring;
+  auto corner = [](int i) {
+    const double a = std::numbers::pi / 2 + 2 * std::numbers::pi * i / 10;
+    const double r = i % 2 == 0 ? 40.0 : 18.0;
+    return PointF64{50 + r * std::cos(a), 50 + r * std::sin(a)};
+  };
+  for (int i = 0; i < 10; ++i) {
+    const PointF64 a = corner(i), b = corner(i + 1);
+    const double len = std::hypot(b.x - a.x, b.y - a.y);
+    for (int k = 0; k < 120; ++k) {
+      const double t = k / 120.0, bow = 0.3 * std::sin(std::numbers::pi * t);
+      ring.push_back({a.x + t * (b.x - a.x) + bow * (b.y - a.y) / len, a.y + t * (b.y - a.y) - bow * (b.x - a.x) / len});
+    }
+  }
+  ring.push_back(ring.front());
+  return PolygonF64{std::move(ring), {}};
+}
+
+std::vector<Polygons> levels_of(const PolygonF64& region, double r, double step, std::size_t count = 1000) {
+  std::vector<Polygons> levels;
+  for (Polygons level = offset_round({region}, -r); !level.empty() && levels.size() < count;
+       level = offset_round(level, -step)) {
+    levels.push_back(level);
+  }
+  return levels;
+}
+
+// The area of the region that the cutter's disc reaches along none of the
+// rings nor the rest groups' rings.
+double area_left(const PolygonF64& region, Polygons rings, const std::vector<OffsetRingGroup>& groups, double r) {
+  for (const OffsetRingGroup& g : groups) {
+    for (const OffsetRing& ring : g) rings.push_back(ring.ring);
+  }
+  auto swept = kernel_swept_band(rings, JoinType::Round, r);
+  EXPECT_TRUE(swept.ok());
+  return total_area(region_difference({region}, swept.value()));
+}
+
+// When the prior rings are insets of the region one within the other, what
+// they sweep comes from the outermost level, unless a gap can open between
+// levels (a step near 2r leaves material at the star's points) or the
+// innermost level still has room for the cutter; either way the rest groups
+// leave no more than those found from every ring's band.
+TEST(RestGroups, NestedLevelsLeaveWhatTheRingsBandsLeave) {
+  const double r = 2.0;
+  const PolygonF64 star = bowed_star();
+  struct Case {
+    const char* name;
+    double step;
+    std::size_t count;
+    bool levels_suffice;
+  };
+  const Case cases[] = {
+      {"steps of 0.6 r", 0.6 * r, 1000, true},
+      {"steps of 1.9 r", 1.9 * r, 1000, false},
+      {"the inner levels left out", 0.6 * r, 5, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<Polygons> levels = levels_of(star, r, c.step, c.count);
+    NestedInsets nested{levels.front(), levels.back(), c.step};
+    Polygons prior;
+    for (const Polygons& level : levels) prior.insert(prior.end(), level.begin(), level.end());
+    ASSERT_GE(point_count(prior), 3000u);
+
+    auto banded = pocket_rest_machining_groups_impl(star, prior, false, r, 0.0, c.step, 1.0f);
+    BandSpy spy;
+    auto from_levels =
+        pocket_rest_machining_groups_impl(star, prior, false, r, 0.0, c.step, 1.0f, spy.fn(), &nested);
+    ASSERT_TRUE(banded.ok() && from_levels.ok());
+    const double left = area_left(star, prior, *banded, r);
+    EXPECT_NEAR(area_left(star, prior, *from_levels, r), left, 0.05 + 0.01 * left);
+
+    std::size_t most_swept = 0;
+    for (const auto& call : spy.calls) most_swept = std::max(most_swept, call.rings);
+    EXPECT_EQ(most_swept < prior.size(), c.levels_suffice) << most_swept << " rings swept at once";
+  }
 }
 
 }  // namespace rest_groups_tests
