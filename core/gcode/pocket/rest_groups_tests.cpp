@@ -124,9 +124,9 @@ TEST(RestGroups, OutsideFilledCentres) {
 }
 
 // A five-pointed star 80 across, its edges bowed out 0.3 in many points, and
-// its levels: the star inset by r, then again and again by `step`, down to
-// nothing or for `count` levels, outermost first. Every level's pieces are
-// rings without holes.
+// its levels: the star inset by `first`, then again and again by `step`,
+// down to nothing or for `count` levels, outermost first. Every level's
+// pieces are rings without holes.
 PolygonF64 bowed_star() {
   RingF64 ring;
   auto corner = [](int i) {
@@ -146,9 +146,9 @@ PolygonF64 bowed_star() {
   return PolygonF64{std::move(ring), {}};
 }
 
-std::vector<Polygons> levels_of(const PolygonF64& region, double r, double step, std::size_t count = 1000) {
+std::vector<Polygons> levels_of(const PolygonF64& region, double first, double step, std::size_t count) {
   std::vector<Polygons> levels;
-  for (Polygons level = offset_round({region}, -r); !level.empty() && levels.size() < count;
+  for (Polygons level = offset_round({region}, -first); !level.empty() && levels.size() < count;
        level = offset_round(level, -step)) {
     levels.push_back(level);
   }
@@ -170,24 +170,28 @@ double area_left(const PolygonF64& region, Polygons rings, const std::vector<Off
 // they sweep comes from the outermost level, unless a gap can open between
 // levels (a step near 2r leaves material at the star's points) or the
 // innermost level still has room for the cutter; either way the rest groups
-// leave no more than those found from every ring's band.
+// leave no more than those found from every ring's band. Levels that start
+// half a millimetre further in than the cutter's radius, as a deeper level
+// of a V-bit's pocket does, leave a strip along the walls.
 TEST(RestGroups, NestedLevelsLeaveWhatTheRingsBandsLeave) {
   const double r = 2.0;
   const PolygonF64 star = bowed_star();
   struct Case {
     const char* name;
+    double first;
     double step;
     std::size_t count;
     bool levels_suffice;
   };
   const Case cases[] = {
-      {"steps of 0.6 r", 0.6 * r, 1000, true},
-      {"steps of 1.9 r", 1.9 * r, 1000, false},
-      {"the inner levels left out", 0.6 * r, 5, false},
+      {"steps of 0.6 r", r, 0.6 * r, 1000, true},
+      {"steps of 0.6 r, half a millimetre from the walls", r + 0.5, 0.6 * r, 1000, true},
+      {"steps of 1.9 r", r, 1.9 * r, 1000, false},
+      {"the inner levels left out", r, 0.6 * r, 5, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::vector<Polygons> levels = levels_of(star, r, c.step, c.count);
+    const std::vector<Polygons> levels = levels_of(star, c.first, c.step, c.count);
     NestedInsets nested{levels.front(), levels.back(), c.step};
     Polygons prior;
     for (const Polygons& level : levels) prior.insert(prior.end(), level.begin(), level.end());
