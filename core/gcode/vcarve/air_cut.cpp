@@ -35,8 +35,10 @@ constexpr double kSqrtHalf = 0.7071067811865476;
 constexpr double kFiveDegrees = 0.08726646259971647;
 constexpr double kTwoPi = 6.283185307179586;
 constexpr double kInf = std::numeric_limits<double>::infinity();
-// Moves of a program cut together, tile by tile.
-constexpr std::size_t kMovesPerBatch = std::size_t{1} << 16;
+// Moves of a program cut together, tile by tile: enough for the tiles to
+// be shared among threads, few enough that the room a batch needs stays
+// small and is used again by the next.
+constexpr std::size_t kMovesPerBatch = std::size_t{1} << 12;
 
 using program_reader::starts_with_comment;
 
@@ -256,8 +258,58 @@ struct Stock::Sweep {
     // tip + rise × tangent of the path.
     above_path = !vbit || !(t.tan_half < 0.0);
     cone = vbit && t.tan_half > 0.0;
+    behind = false;
     return true;
   }
+
+  // Where this move carries on from `before` at one height with the same
+  // cutter, the points behind both moves' shared end (in the wedge between
+  // the two back half-planes, `margin` inside each) lie nearer the earlier
+  // move than this one by at least margin² / 2 (r + 1) in plan, far more
+  // than rounding. The earlier move lowered each of them to its own cut or
+  // below, and this move's cut there is no deeper, so they are passed
+  // over: a visit would only write back the height that is there, or, where
+  // the float kept is above the cut by rounding, that same float. Only such
+  // a depth, within float rounding of nothing, goes unmeasured.
+  void follow(const Sweep& before, double origin_x, double origin_y, double s) {
+    behind = false;
+    if (!(a.x == before.b.x && a.y == before.b.y && a.z == before.b.z)) return;
+    if (!(before.a.z == a.z && b.z == a.z && before.tool == tool && before.r == r)) return;
+    if (vbit && !cone) return;
+    const double scale = std::max({std::abs(a.x), std::abs(a.y), std::abs(b.x), std::abs(b.y), std::abs(a.z),
+                                   std::abs(before.a.x), std::abs(before.a.y), std::abs(origin_x),
+                                   std::abs(origin_y), r});
+    const double margin = 1e-5 * std::sqrt((r + 1.0) * (1.0 + scale));
+    const double length = std::sqrt(l2), before_length = std::sqrt(before.l2);
+    if (!(length > 4.0 * margin) || !(before_length > 4.0 * margin) || !std::isfinite(length + before_length)) return;
+    wedge[0].set(dx / length, dy / length, a, margin, origin_x, origin_y, s);
+    wedge[1].set(before.dx / before_length, before.dy / before_length, a, margin, origin_x, origin_y, s);
+    behind = true;
+  }
+
+  // The grid points (i, j) with (p − a) · u ≤ −margin, p = origin + s (i, j):
+  // i ≤ or ≥ at + per_row j, or, for u nearly along Y, whole rows where
+  // s i ux ≤ rest + rest_per_row j.
+  struct HalfPlane {
+    enum class Kind { Upper, Lower, Along } kind;
+    double ux, at, per_row, rest, rest_per_row;
+    void set(double ux_, double uy, const SimPoint& a, double margin, double origin_x, double origin_y, double s) {
+      ux = ux_;
+      rest = -margin - (origin_y - a.y) * uy - (origin_x - a.x) * ux;
+      rest_per_row = -s * uy;
+      if (std::abs(ux) <= 1e-9) {
+        kind = Kind::Along;
+        at = per_row = 0.0;
+        return;
+      }
+      kind = ux > 0.0 ? Kind::Upper : Kind::Lower;
+      at = rest / (s * ux);
+      per_row = rest_per_row / (s * ux);
+    }
+  };
+
+  bool behind;
+  HalfPlane wedge[2];
 };
 
 bool Stock::reaches_tile(const Sweep& w, std::size_t tx, std::size_t ty) const {
@@ -303,30 +355,73 @@ double Stock::cut_tile(const Sweep& w, std::size_t tx, std::size_t ty) {
     band = std::min(band, tool.tip_radius + (static_cast<double>(old_top) - z_low + slack) * tool.tan_half + slack);
   }
   band += slack + 1e-12;
-  const double box_x0 = std::min(a.x, b.x) - band, box_x1 = std::max(a.x, b.x) + band;
-  const double box_y0 = std::min(a.y, b.y) - band, box_y1 = std::max(a.y, b.y) + band;
+  // Rows and row spans are found in grid steps from the origin, a step
+  // wider each side than the band, so that no rounding here drops a point.
+  const double inv_s = 1.0 / s;
+  const double box_i0 = (std::min(a.x, b.x) - band - origin_x_) * inv_s - 1.0;
+  const double box_i1 = (std::max(a.x, b.x) + band - origin_x_) * inv_s + 1.0;
+  const double box_j0 = (std::min(a.y, b.y) - band - origin_y_) * inv_s - 1.0;
+  const double box_j1 = (std::max(a.y, b.y) + band - origin_y_) * inv_s + 1.0;
+  if (!(box_j1 >= static_cast<double>(pj0)) || !(box_j0 <= static_cast<double>(pj1))) return 0.0;
+  const std::size_t rj0 = box_j0 > static_cast<double>(pj0) ? static_cast<std::size_t>(std::ceil(box_j0)) : pj0;
+  const std::size_t rj1 = box_j1 < static_cast<double>(pj1) ? static_cast<std::size_t>(std::floor(box_j1)) : pj1;
   const double length = std::sqrt(l2);
-  // A path nearly along X bounds the rows by its box alone.
+  // A path nearly along X bounds the rows by its box alone. Elsewhere row
+  // j meets the line at centre_at + centre_per_row · j steps.
   const bool slanted = !point_like && std::abs(dy) > 1e-6 * length;
   const double x_per_y = slanted ? -dx / dy : 0.0;
-  const double x_half_width = slanted ? band * length / std::abs(dy) : 0.0;
-  for (std::size_t j = pj0; j <= pj1; ++j) {
-    const double py = origin_y_ + s * static_cast<double>(j);
-    if (py < box_y0 || py > box_y1) continue;
-    const std::size_t row = (j - ty * kTile) * kTile - tx * kTile;
-    double x0 = box_x0, x1 = box_x1;
-    if (slanted) {
-      // The row meets the line at a.x + (py − a.y)·dx / dy.
-      const double centre = a.x - (py - a.y) * x_per_y;
-      x0 = std::max(x0, centre - x_half_width);
-      x1 = std::min(x1, centre + x_half_width);
+  const double half_width = slanted ? band * length / std::abs(dy) * inv_s + 1.0 : 0.0;
+  const double centre_at = slanted ? (a.x - origin_x_ - (origin_y_ - a.y) * x_per_y) * inv_s : 0.0;
+  const double centre_per_row = -x_per_y;
+  // Rows that the wedge behind the move before leaves whole, for a
+  // half-plane nearly along Y.
+  double along_most[2] = {0.0, 0.0};
+  if (w.behind) {
+    for (int k = 0; k < 2; ++k) {
+      const double ux = w.wedge[k].ux;
+      along_most[k] = s * std::max(ux * static_cast<double>(pi0), ux * static_cast<double>(pi1));
     }
-    const double lo = std::floor((x0 - origin_x_) / s) - 1.0;
-    const double hi = std::ceil((x1 - origin_x_) / s) + 1.0;
+  }
+  for (std::size_t j = rj0; j <= rj1; ++j) {
+    const double py = origin_y_ + s * static_cast<double>(j);
+    const double jd = static_cast<double>(j);
+    const std::size_t row = (j - ty * kTile) * kTile - tx * kTile;
+    double lo = box_i0, hi = box_i1;
+    if (slanted) {
+      const double centre = centre_at + centre_per_row * jd;
+      lo = std::max(lo, centre - half_width);
+      hi = std::min(hi, centre + half_width);
+    }
     if (!(hi >= static_cast<double>(pi0)) || !(lo <= static_cast<double>(pi1))) continue;
-    const std::size_t ri0 = lo > static_cast<double>(pi0) ? static_cast<std::size_t>(lo) : pi0;
-    const std::size_t ri1 = hi < static_cast<double>(pi1) ? static_cast<std::size_t>(hi) : pi1;
+    const std::size_t ri0 = lo > static_cast<double>(pi0) ? static_cast<std::size_t>(std::floor(lo)) : pi0;
+    const std::size_t ri1 = hi < static_cast<double>(pi1) ? static_cast<std::size_t>(std::ceil(hi)) : pi1;
+    // Points behind the move before, when this one follows it, a step
+    // further in on each side than the wedge's edges.
+    std::size_t skip0 = ri1 + 1, skip1 = ri1;
+    if (w.behind) {
+      double wedge_lo = static_cast<double>(ri0) - 1.0, wedge_hi = static_cast<double>(ri1) + 1.0;
+      for (int k = 0; k < 2; ++k) {
+        const Sweep::HalfPlane& half = w.wedge[k];
+        if (half.kind == Sweep::HalfPlane::Kind::Upper) {
+          wedge_hi = std::min(wedge_hi, half.at + half.per_row * jd - 1.0);
+        } else if (half.kind == Sweep::HalfPlane::Kind::Lower) {
+          wedge_lo = std::max(wedge_lo, half.at + half.per_row * jd + 1.0);
+        } else if (!(along_most[k] <= half.rest + half.rest_per_row * jd)) {
+          wedge_hi = -kInf;
+        }
+      }
+      const double first_in = std::max(std::ceil(wedge_lo), static_cast<double>(ri0));
+      const double last_in = std::min(std::floor(wedge_hi), static_cast<double>(ri1));
+      if (first_in <= last_in) {
+        skip0 = static_cast<std::size_t>(first_in);
+        skip1 = static_cast<std::size_t>(last_in);
+      }
+    }
     for (std::size_t i = ri0; i <= ri1; ++i) {
+      if (i == skip0) {
+        i = skip1;
+        continue;
+      }
       const float hf = heights[row + i];
       const double h = static_cast<double>(hf);
       if (!(h > z_low)) continue;
@@ -386,20 +481,41 @@ double Stock::cut(const SimPoint& a, const SimPoint& b, const SimTool& tool) {
   return removed;
 }
 
+struct Stock::BatchRoom {
+  std::vector<Sweep> sweeps;
+  std::vector<std::uint32_t> reached;
+  std::vector<std::size_t> touched, tiles_from, first, next;
+  std::vector<std::uint32_t> tiles_of_moves, order;
+  std::vector<double> depth;
+};
+
+void Stock::BatchRoomDeleter::operator()(BatchRoom* room) const { delete room; }
+
 std::vector<double> Stock::cut_each(const std::vector<Move>& moves) {
   std::vector<double> removed(moves.size(), 0.0);
+  if (!batch_room_.room) batch_room_.room.reset(new BatchRoom);
+  BatchRoom& room = *batch_room_.room;
   // Every move's sweep, and per tile the moves that reach it, in order
   // (counted first, then placed).
-  std::vector<Sweep> sweeps(moves.size());
-  std::vector<std::uint32_t> reached(tile_max_.size(), 0);
-  std::vector<std::size_t> touched;
+  std::vector<Sweep>& sweeps = room.sweeps;
+  sweeps.resize(moves.size());
+  // All zero between calls.
+  std::vector<std::uint32_t>& reached = room.reached;
+  if (reached.size() != tile_max_.size()) reached.assign(tile_max_.size(), 0);
+  std::vector<std::size_t>& touched = room.touched;
+  touched.clear();
   // The tiles of every move in move order; move m's are from
   // tiles_from[m] to tiles_from[m + 1].
-  std::vector<std::uint32_t> tiles_of_moves;
-  std::vector<std::size_t> tiles_from(moves.size() + 1, 0);
+  std::vector<std::uint32_t>& tiles_of_moves = room.tiles_of_moves;
+  tiles_of_moves.clear();
+  std::vector<std::size_t>& tiles_from = room.tiles_from;
+  tiles_from.assign(moves.size() + 1, 0);
+  bool set_before = false;
   for (std::size_t m = 0; m < moves.size(); ++m) {
     Sweep& w = sweeps[m];
     if (w.set(moves[m].from, moves[m].to, *moves[m].tool, origin_x_, origin_y_, spacing_, nx_, ny_)) {
+      if (m > 0 && set_before) w.follow(sweeps[m - 1], origin_x_, origin_y_, spacing_);
+      set_before = true;
       for (std::size_t ty = w.j0 / kTile; ty <= w.j1 / kTile; ++ty) {
         for (std::size_t tx = w.i0 / kTile; tx <= w.i1 / kTile; ++tx) {
           if (!reaches_tile(w, tx, ty)) continue;
@@ -408,17 +524,23 @@ std::vector<double> Stock::cut_each(const std::vector<Move>& moves) {
           tiles_of_moves.push_back(static_cast<std::uint32_t>(tile));
         }
       }
+    } else {
+      set_before = false;
     }
     tiles_from[m + 1] = tiles_of_moves.size();
   }
   const std::size_t entries = tiles_of_moves.size();
-  std::vector<std::size_t> first(touched.size() + 1, 0);
-  std::vector<std::size_t> next(tile_max_.size(), 0);
+  std::vector<std::size_t>& first = room.first;
+  first.assign(touched.size() + 1, 0);
+  std::vector<std::size_t>& next = room.next;
+  next.resize(tile_max_.size());
   for (std::size_t k = 0; k < touched.size(); ++k) {
     first[k + 1] = first[k] + reached[touched[k]];
     next[touched[k]] = first[k];
+    reached[touched[k]] = 0;
   }
-  std::vector<std::uint32_t> order(entries);
+  std::vector<std::uint32_t>& order = room.order;
+  order.resize(entries);
   for (std::size_t m = 0; m < moves.size(); ++m) {
     for (std::size_t e = tiles_from[m]; e < tiles_from[m + 1]; ++e) {
       order[next[tiles_of_moves[e]]++] = static_cast<std::uint32_t>(m);
@@ -430,7 +552,8 @@ std::vector<double> Stock::cut_each(const std::vector<Move>& moves) {
   for (const std::size_t tile : touched) {
     if (tile_slot_[tile] == 0) tile_slot_[tile] = pool_.add();
   }
-  std::vector<double> depth(entries, 0.0);
+  std::vector<double>& depth = room.depth;
+  depth.resize(entries);
   const std::function<void(std::size_t)> cut_one_tile = [&](std::size_t k) {
     const std::size_t tile = touched[k];
     if (!later_.empty() && first_waiting_[tile] != kNone) catch_up(tile);
@@ -1042,6 +1165,8 @@ std::string drop_air_cuts_from(double tolerance_minutes, std::optional<std::stri
   std::deque<SimTool> tools{SimTool{}};
   std::vector<Stock::Move> batch;
   std::vector<std::size_t> piece_of_move;
+  batch.reserve(std::min(kMovesPerBatch, lines.size() * 2));
+  piece_of_move.reserve(batch.capacity());
   constexpr std::size_t kNoPiece = static_cast<std::size_t>(-1);
   const auto cut_batch = [&] {
     const std::vector<double> removed = stock.cut_each(batch);

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -72,7 +73,11 @@ class Stock {
   // Makes the moves in order, as `cut` made one after another would, and
   // gives each one's largest depth of material removed. Tiles take their
   // moves independently, in order, so a large batch is shared out tile by
-  // tile among worker threads; the heights left are the same.
+  // tile among worker threads; the heights left are the same. A move that
+  // carries on from the one before it at the same height, with the same
+  // tool, passes over the points behind their shared end, which the earlier
+  // move has already cut at least as deep: its depth may leave out there
+  // no more than the float rounding of the stored heights.
   std::vector<double> cut_each(const std::vector<Move>& moves);
   // The highest Z at which the tool lowered at (x, y) first touches stock;
   // minus infinity when no grid point lies within its reach.
@@ -139,6 +144,24 @@ class Stock {
   std::vector<SimTool> later_tools_;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> waiting_;
   std::vector<std::uint32_t> first_waiting_, last_waiting_;
+
+  // Room that `cut_each` fills anew on every call, kept between calls so
+  // that a body cut batch by batch touches fresh pages only once. A copy of
+  // the stock starts without it.
+  struct BatchRoom;
+  struct BatchRoomDeleter {
+    void operator()(BatchRoom* room) const;
+  };
+  struct BatchRoomSlot {
+    BatchRoomSlot() = default;
+    BatchRoomSlot(const BatchRoomSlot&) {}
+    BatchRoomSlot(BatchRoomSlot&&) noexcept = default;
+    BatchRoomSlot& operator=(const BatchRoomSlot&) { return *this; }
+    BatchRoomSlot& operator=(BatchRoomSlot&&) noexcept = default;
+    ~BatchRoomSlot() = default;
+    std::unique_ptr<BatchRoom, BatchRoomDeleter> room;
+  };
+  BatchRoomSlot batch_room_;
 
   // Heights tile by tile, each tile's 16 × 16 points row by row. A tile
   // that was never cut has slot 0, which holds the stock top for all and is

@@ -326,6 +326,45 @@ TEST(AirCuts, MovesCutTogetherLeaveWhatTheyLeaveOneByOne) {
   EXPECT_TRUE(together.cut_each({}).empty());
 }
 
+TEST(AirCuts, MovesThatCarryOnAtOneDepthLeaveWhatTheyLeaveOneByOne) {
+  // Paths of short steps at one depth, as pocket rings are, each step
+  // starting where the last one ended: curves both ways, a sharp turn back,
+  // steps along X and along Y, and paths that cross earlier ones. Every
+  // height is the one of cutting the steps one at a time, and each step's
+  // depth removed is that one's within float rounding.
+  const SimTool* tools[] = {&kGridVBit, &kGridBall, &kGridFlat};
+  std::vector<Stock::Move> moves;
+  const auto path = [&](const SimTool* tool, SimPoint at, double heading, double step, double turn, int steps) {
+    for (int k = 0; k < steps; ++k) {
+      if (k == steps / 2 && turn == 0.0) heading += 3.0;  // nearly back on itself
+      const SimPoint to{at.x + step * std::cos(heading), at.y + step * std::sin(heading), at.z};
+      moves.push_back({at, to, tool});
+      at = to;
+      heading += turn;
+    }
+  };
+  for (int t = 0; t < 3; ++t) {
+    path(tools[t], {2, 3, -0.8 - 0.3 * t}, 0.2 * t, 0.14, 0.05, 120);
+    path(tools[t], {25, 1, -1.2}, 2.0, 0.3, -0.08, 60);
+    path(tools[t], {0, -2, -0.6}, 0.0, 0.25, 0.0, 80);                  // along X, then back
+    path(tools[t], {15, -3, -1.5}, std::acos(0.0), 0.2, 0.0, 50);       // along Y, then back
+    path(tools[t], {8, 8, -0.9}, -std::acos(0.0) + 1e-7, 0.6, 0.0, 20);  // all but along Y
+  }
+
+  Stock together = Stock::over(kGridBounds, 1.0);
+  PlainGrid plain(together, kGridBounds);
+  std::vector<double> expected;
+  for (const Stock::Move& m : moves) expected.push_back(plain.cut(m.from, m.to, *m.tool));
+  const std::vector<double> removed = together.cut_each(moves);
+  ASSERT_EQ(removed.size(), expected.size());
+  for (std::size_t k = 0; k < moves.size(); ++k) EXPECT_NEAR(removed[k], expected[k], 1e-6) << "move " << k;
+  for (std::size_t j = 0; j < plain.ny; ++j) {
+    for (std::size_t i = 0; i < plain.nx; ++i) {
+      ASSERT_EQ(together.height(i, j), plain.h[j * plain.nx + i]) << "grid point " << i << ", " << j;
+    }
+  }
+}
+
 TEST(AirCuts, ToolLines) {
   const auto vbit = parse_tool("(SIM_VBIT_ANGLE=90 TIP=0.2 MAX=12)");
   ASSERT_TRUE(vbit);
