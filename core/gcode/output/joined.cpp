@@ -57,8 +57,23 @@ float arc_tolerance(const gcode::GCodeConfig& config) {
 
 bool same_point(PointF32 a, PointF32 b) { return a.x == b.x && a.y == b.y; }
 
+// Ends closer than this are one point: the last segment of an imported path
+// ends where its first starts, give or take the rounding of an arc's end
+// worked out from its centre and angles.
+constexpr float kClosingGap = 0.0001f;
+
+// Closes the sampled ring. A last point that misses the first by a rounding
+// error takes its place: an edge that short has no direction the offset can
+// trust, and turns a convex corner into one it treats as concave, leaving
+// the drawn corner itself in the cut.
 void close_points(std::vector<PointF32>& points) {
-  if (!points.empty() && !same_point(points.front(), points.back())) points.push_back(points.front());
+  if (points.empty() || same_point(points.front(), points.back())) return;
+  const PointF32 first = points.front(), last = points.back();
+  if (points.size() > 1 && std::fabs(first.x - last.x) <= kClosingGap && std::fabs(first.y - last.y) <= kClosingGap) {
+    points.back() = first;
+  } else {
+    points.push_back(first);
+  }
 }
 
 // A closed path inside or outside: its sampled outline offset by the cutter

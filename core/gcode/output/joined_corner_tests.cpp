@@ -1,0 +1,137 @@
+// Closed joined paths whose arcs meet lines at corners, cut outside and
+// inside: at every depth, the cutter centre stays at least the cutter radius
+// (less 0.01 mm) from every segment of the drawn outline, corners included.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "core/gcode/output/testing/cut_samples.hpp"
+#include "core/gcode/output/testing/plane_segments.hpp"
+#include "core/gcode/output/testing/profile_config.hpp"
+#include "core/gcode/output/writers.hpp"
+
+namespace core::gcode::output {
+namespace joined_corner_tests {
+
+using core::drawing::ArcSegment;
+using core::drawing::JoinedPath;
+using core::drawing::LineSegment;
+using core::drawing::Shape;
+using testing::Pt;
+using tool_compensation::ProfileType;
+
+constexpr double kPi = 3.14159265358979323846;
+
+double segment_distance(Pt p, Pt a, Pt b) {
+  const double dx = b.x - a.x, dy = b.y - a.y;
+  const double len2 = dx * dx + dy * dy;
+  const double t = len2 == 0.0 ? 0.0 : std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / len2, 0.0, 1.0);
+  return std::hypot(p.x - a.x - t * dx, p.y - a.y - t * dy);
+}
+
+Pt at_angle(const ArcSegment& arc, double a) {
+  return {arc.center_x + arc.radius * std::cos(a), arc.center_y + arc.radius * std::sin(a)};
+}
+
+// Distance to the arc itself: to the circle within its sweep, to the nearer
+// end outside it.
+double arc_distance(Pt p, const ArcSegment& arc) {
+  const double dir = arc.clockwise ? 1.0 : -1.0;
+  const double sweep = std::fmod((arc.end_angle - arc.start_angle) * dir + 4.0 * kPi, 2.0 * kPi);
+  const double a = std::atan2(p.y - arc.center_y, p.x - arc.center_x);
+  const double along = std::fmod((a - arc.start_angle) * dir + 4.0 * kPi, 2.0 * kPi);
+  if (along <= sweep) return std::fabs(std::hypot(p.x - arc.center_x, p.y - arc.center_y) - arc.radius);
+  const Pt s = at_angle(arc, arc.start_angle), e = at_angle(arc, arc.end_angle);
+  return std::min(std::hypot(p.x - s.x, p.y - s.y), std::hypot(p.x - e.x, p.y - e.y));
+}
+
+double outline_distance(Pt p, const JoinedPath& path) {
+  double best = 1e300;
+  for (const auto& segment : path.segments) {
+    if (const auto* line = std::get_if<LineSegment>(&segment)) {
+      best = std::min(best, segment_distance(p, {line->start.x, line->start.y}, {line->end.x, line->end.y}));
+    } else {
+      best = std::min(best, arc_distance(p, std::get<ArcSegment>(segment)));
+    }
+  }
+  return best;
+}
+
+// A slice of a disc of `radius` about the origin: the arc over the top from
+// `half` degrees right of the y axis to `half` left of it, closed by its
+// chord, drawn the way an imported SVG arc is (the arc turns clockwise on
+// the sheet, through falling angles).
+JoinedPath slice(double radius, double half) {
+  const double a0 = (90.0 - half) * kPi / 180.0, a1 = (90.0 + half) * kPi / 180.0;
+  ArcSegment arc;
+  arc.radius = static_cast<float>(radius);
+  arc.start_angle = static_cast<float>(a1);
+  arc.end_angle = static_cast<float>(a0);
+  arc.clockwise = false;
+  const Pt s = at_angle(arc, arc.start_angle), e = at_angle(arc, arc.end_angle);
+  JoinedPath path;
+  path.closed = true;
+  path.clockwise = true;
+  path.segments = {arc, LineSegment{{static_cast<float>(e.x), static_cast<float>(e.y)},
+                                    {static_cast<float>(s.x), static_cast<float>(s.y)}}};
+  return path;
+}
+
+// The slice of radius 400 as an SVG import gives it: the chord's ends are the
+// file's numbers, the arc's are worked out from its centre and angles, and
+// the two differ in the last digits.
+JoinedPath imported_slice() {
+  ArcSegment arc;
+  arc.center_x = -140.0f;
+  arc.center_y = -514.6998f;
+  arc.radius = 399.99994f;
+  arc.start_angle = 1.9283675f;
+  arc.end_angle = 1.2132251f;
+  arc.clockwise = false;
+  JoinedPath path;
+  path.closed = true;
+  path.clockwise = true;
+  path.segments = {arc, LineSegment{{0.0f, -139.99997f}, {-280.0f, -139.99997f}}};
+  return path;
+}
+
+TEST(JoinedCorner, CutterKeepsItsRadiusFromEveryCorner) {
+  struct Case {
+    const char* name;
+    JoinedPath path;
+  };
+  const Case cases[] = {{"slice of radius 400", slice(400.0, 20.0)},
+                        {"slice of radius 1200", slice(1200.0, 6.0)},
+                        {"slice of radius 100", slice(100.0, 40.0)},
+                        {"imported slice of radius 400", imported_slice()}};
+  const float cutter = 6.0f;
+  for (const Case& c : cases) {
+    for (const ProfileType side : {ProfileType::Outside, ProfileType::Inside}) {
+      for (const bool climb : {false, true}) {
+      gcode::GCodeConfig config = testing::profile_config(side, cutter);
+      config.climb = climb;
+      const std::string program = cnc_output::generate_cnc_output_for_shape(Shape("J", 0, c.path), config).text;
+      double nearest = 1e300;
+      Pt worst{};
+      for (const auto& [depth, points] : testing::cut_samples(program, 0.05)) {
+        for (const Pt& p : points) {
+          const double d = outline_distance(p, c.path);
+          if (d < nearest) nearest = d, worst = p;
+        }
+      }
+      EXPECT_GE(nearest, cutter / 2.0 - 0.01)
+          << c.name << (side == ProfileType::Outside ? ", outside" : ", inside") << ": at " << worst.x << ", "
+          << worst.y << (climb ? ", climb" : "") << "\n"
+          << program;
+      }
+    }
+  }
+}
+
+}  // namespace joined_corner_tests
+}  // namespace core::gcode::output
