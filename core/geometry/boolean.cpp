@@ -31,6 +31,45 @@ std::size_t ring_count(const PolygonSet& polygons) {
   return n;
 }
 
+// Points of a ring this close on both axes, in project units, are one: the
+// gap is the rounding of 32-bit numbers, as where an imported outline is
+// closed a hair away from its first point.
+constexpr double kHairline = 1e-4;
+
+bool within_hairline(const PointF64& a, const PointF64& b) {
+  return std::fabs(a.x - b.x) <= kHairline && std::fabs(a.y - b.y) <= kHairline;
+}
+
+// The ring without its hairline edges. The offset takes such an edge's
+// direction, which is only rounding, at face value: at a convex corner it
+// may see a concave turn and keep the corner itself in the offset ring. A
+// ring that would keep fewer than three points is left as it is.
+RingF64 without_hairline_edges(const RingF64& ring) {
+  if (ring.size() < 4) return ring;
+  const bool repeats_first = ring.front() == ring.back();
+  const std::size_t count = repeats_first ? ring.size() - 1 : ring.size();
+  RingF64 out{ring.front()};
+  for (std::size_t i = 1; i < count; ++i) {
+    if (!within_hairline(ring[i], out.back())) out.push_back(ring[i]);
+  }
+  while (out.size() > 1 && within_hairline(out.back(), out.front())) out.pop_back();
+  if (out.size() < 3) return ring;
+  if (repeats_first) out.push_back(out.front());
+  return out;
+}
+
+PolygonSet without_hairline_edges(const PolygonSet& polygons) {
+  PolygonSet out;
+  out.reserve(polygons.size());
+  for (const PolygonF64& polygon : polygons) {
+    PolygonF64 cleaned{without_hairline_edges(polygon.exterior), {}};
+    cleaned.holes.reserve(polygon.holes.size());
+    for (const RingF64& hole : polygon.holes) cleaned.holes.push_back(without_hairline_edges(hole));
+    out.push_back(std::move(cleaned));
+  }
+  return out;
+}
+
 PolygonSet inflate_geo(const PolygonSet& polygons, JoinType join, EndType end, double d, double arc_tolerance) {
   return clipper_boolean_result_to_geo(
       clipper_inflate(geo_polygons_to_clipper(polygons), join, end, d, kMiterLimit, arc_tolerance));
@@ -315,10 +354,11 @@ PolygonSet keep_rings_clipper_dropped(const PolygonSet& polygons, bool miter, co
   return r;
 }
 
-PolygonSet clipper_offset_geo_for_joined_path_closed_profile(const PolygonSet& polygons, bool miter, double d,
+PolygonSet clipper_offset_geo_for_joined_path_closed_profile(const PolygonSet& source, bool miter, double d,
                                                              double tool_diameter) {
-  if (polygons.empty()) return {};
-  if (!(std::fabs(d) >= kZeroOffset)) return polygons;
+  if (source.empty()) return {};
+  if (!(std::fabs(d) >= kZeroOffset)) return source;
+  const PolygonSet polygons = without_hairline_edges(source);
   const double tol = standard_arc_tolerance(d);
   if (!miter) return inflate_geo(polygons, JoinType::Round, EndType::Polygon, d, tol);
   ClipperPolygons input = geo_polygons_to_clipper(polygons);

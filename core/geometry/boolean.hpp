@@ -76,6 +76,8 @@ PolygonSet clipper_grown_as_band(const PolygonSet& polygons, JoinType join, doub
 PolygonSet keep_rings_clipper_dropped(const PolygonSet& polygons, bool miter, const PolygonSet& r, double d);
 
 // Offset for profiling a closed joined path with a tool of the given diameter.
+// Ring points within 0.0001 of the point before them on both axes (and a
+// last point that close to the first) count as that point.
 PolygonSet clipper_offset_geo_for_joined_path_closed_profile(const PolygonSet& polygons, bool miter, double d,
                                                              double tool_diameter);
 

@@ -310,5 +310,50 @@ TEST(JoinedPathProfileOffset, MiterWithRoundFallback) {
   EXPECT_TRUE(clipper_offset_geo_for_joined_path_closed_profile(sq, true, -6, 2).empty());
 }
 
+// The distance from p to the segment a–b.
+double segment_distance(PointF64 p, PointF64 a, PointF64 b) {
+  const double dx = b.x - a.x, dy = b.y - a.y;
+  const double len2 = dx * dx + dy * dy;
+  const double t = len2 == 0.0 ? 0.0 : std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / len2, 0.0, 1.0);
+  return std::hypot(p.x - a.x - t * dx, p.y - a.y - t * dy);
+}
+
+// A ring whose closing point misses its first by a few hundred-thousandths,
+// as an imported outline closed by "Z" a hair away from where it started,
+// is offset as the ring it stands for: no point of the offset comes nearer
+// the outline than the offset distance (less the chords' tolerance), at a
+// sharp corner or elsewhere.
+TEST(JoinedPathProfileOffset, HairlineClosingEdgeKeepsTheOffsetOffTheCorner) {
+  struct Case {
+    const char* name;
+    RingF64 ring;
+  };
+  const Case cases[] = {
+      {"triangle", {{165.0, 80.0}, {265.0, 80.0}, {215.0, 20.0}, {165.00006, 80.00003}, {165.0, 80.0}}},
+      {"triangle turned the other way", {{165.0, 80.0}, {215.0, 20.0}, {265.0, 80.0}, {164.99994, 80.00003}, {165.0, 80.0}}},
+      {"rectangle", {{0.0, 0.0}, {100.0, 0.0}, {100.0, 60.0}, {0.0, 60.0}, {0.00004, 0.00003}, {0.0, 0.0}}},
+      // An SVG import's 32-bit numbers.
+      {"imported triangle",
+       {{164.99997f, 79.99997f}, {265.0f, 79.99997f}, {214.99997f, 20.0f}, {165.00003f, 80.0f}, {164.99997f, 79.99997f}}},
+  };
+  for (const Case& c : cases) {
+    for (const bool miter : {false, true}) {
+      const PolygonSet result = with_clipper_multiplier(10000.0, [&] {
+        return clipper_offset_geo_for_joined_path_closed_profile({PolygonF64{c.ring, {}}}, miter, 3.0, 6.0);
+      });
+      ASSERT_FALSE(result.empty()) << c.name;
+      double nearest = 1e300;
+      for (const PolygonF64& p : result) {
+        for (const PointF64& q : p.exterior) {
+          for (std::size_t i = 0; i + 1 < c.ring.size(); ++i) {
+            nearest = std::min(nearest, segment_distance(q, c.ring[i], c.ring[i + 1]));
+          }
+        }
+      }
+      EXPECT_GE(nearest, 2.99) << c.name << (miter ? ", mitred" : ", rounded");
+    }
+  }
+}
+
 }  // namespace boolean_tests
 }  // namespace core::geometry::boolean
