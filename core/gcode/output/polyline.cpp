@@ -34,6 +34,26 @@ void write_polyline_passes(ShapeEmissionContext& ctx, const std::vector<PointF32
   }
 }
 
+namespace {
+
+// An outline closed a hair away from its first point (an imported path whose
+// last point misses the first by a rounding error before the "Z") keeps that
+// point, then the first again. The edge between them has no direction but
+// rounding, and the offset of the corner there would follow it, up to the
+// drawn corner itself: the point before the closing one goes when it lies
+// within 0.0001 of the first on both axes. Corners before it keep their
+// numbers.
+void drop_hairline_closing_point(std::vector<PointF32>& ring) {
+  constexpr float kHairline = 0.0001f;
+  if (ring.size() < 5) return;
+  const PointF32 first = ring.front(), last_own = ring[ring.size() - 2];
+  if (std::fabs(first.x - last_own.x) <= kHairline && std::fabs(first.y - last_own.y) <= kHairline) {
+    ring.erase(ring.end() - 2);
+  }
+}
+
+}  // namespace
+
 void write_polyline(ShapeEmissionContext& ctx) {
   const auto* polyline = std::get_if<core::drawing::Polyline>(&ctx.shape.geometry);
   if (polyline == nullptr) return;
@@ -56,9 +76,10 @@ void write_polyline(ShapeEmissionContext& ctx) {
     px /= static_cast<float>(count);
     py /= static_cast<float>(count);
   }
-  const std::vector<PointF32> world = core::drawing::polyline_world_points_about(pts, polyline->rotation, px, py);
+  std::vector<PointF32> world = core::drawing::polyline_world_points_about(pts, polyline->rotation, px, py);
   const bool closed = world.size() >= 3 && std::fabs(world.front().x - world.back().x) < 1e-6f &&
                       std::fabs(world.front().y - world.back().y) < 1e-6f;
+  if (closed) drop_hairline_closing_point(world);
   if (!closed) {
     // An open line has no inside: a pocket of it is left out, and said so.
     if (config.profile_type == ProfileType::Pocket) {

@@ -1,6 +1,9 @@
-// Closed joined paths whose arcs meet lines at corners, cut outside and
-// inside: at every depth, the cutter centre stays at least the cutter radius
-// (less 0.01 mm) from every segment of the drawn outline, corners included.
+// Closed outlines cut outside and inside: at every depth, the cutter centre
+// stays at least the cutter radius (less 0.01 mm) from every segment of the
+// drawn outline, corners included. Joined paths whose arcs meet lines at
+// corners, and polylines closed the way an SVG import leaves a path whose
+// last point misses its first by a rounding error before the "Z" (the point
+// is kept and the first appended after it).
 
 #include <gtest/gtest.h>
 
@@ -16,11 +19,13 @@
 #include "core/gcode/output/writers.hpp"
 
 namespace core::gcode::output {
-namespace joined_corner_tests {
+namespace closed_corner_tests {
 
 using core::drawing::ArcSegment;
 using core::drawing::JoinedPath;
 using core::drawing::LineSegment;
+using core::drawing::Point;
+using core::drawing::Polyline;
 using core::drawing::Shape;
 using testing::Pt;
 using tool_compensation::ProfileType;
@@ -100,7 +105,7 @@ JoinedPath imported_slice() {
   return path;
 }
 
-TEST(JoinedCorner, CutterKeepsItsRadiusFromEveryCorner) {
+TEST(ClosedCorner, JoinedPathCutterKeepsItsRadiusFromEveryCorner) {
   struct Case {
     const char* name;
     JoinedPath path;
@@ -133,5 +138,53 @@ TEST(JoinedCorner, CutterKeepsItsRadiusFromEveryCorner) {
   }
 }
 
-}  // namespace joined_corner_tests
+TEST(ClosedCorner, HairlineClosedPolylineKeepsTheCutterOffItsStartCorner) {
+  struct Case {
+    const char* name;
+    std::vector<Point> points;
+  };
+  const Case cases[] = {
+      // The last point lies 0.00003 above the first: the outline turns back
+      // on itself there.
+      {"rectangle closed back down",
+       {{515.0f, 379.99997f}, {615.0f, 379.99997f}, {615.0f, 320.0f}, {515.0f, 320.0f}, {515.0f, 380.0f},
+        {515.0f, 379.99997f}}},
+      {"rectangle closed across",
+       {{15.0f, 79.99997f}, {114.99997f, 79.99997f}, {114.99997f, 20.0f}, {15.0f, 20.0f}, {15.0000305f, 80.0f},
+        {15.0f, 79.99997f}}},
+      {"triangle",
+       {{164.99997f, 79.99997f}, {265.0f, 79.99997f}, {214.99997f, 20.0f}, {165.00003f, 80.0f},
+        {164.99997f, 79.99997f}}},
+  };
+  const float cutter = 6.0f;
+  for (const Case& c : cases) {
+    Polyline line;
+    line.points = c.points;
+    line.clockwise = true;
+    for (const ProfileType side : {ProfileType::Outside, ProfileType::Inside}) {
+      for (const bool climb : {false, true}) {
+        gcode::GCodeConfig config = testing::profile_config(side, cutter);
+        config.climb = climb;
+        const std::string program = cnc_output::generate_cnc_output_for_shape(Shape("P", 0, line), config).text;
+        double nearest = 1e300;
+        Pt worst{};
+        for (const auto& [depth, points] : testing::cut_samples(program, 0.05)) {
+          for (const Pt& p : points) {
+            for (std::size_t i = 0; i + 1 < c.points.size(); ++i) {
+              const double d =
+                  segment_distance(p, {c.points[i].x, c.points[i].y}, {c.points[i + 1].x, c.points[i + 1].y});
+              if (d < nearest) nearest = d, worst = p;
+            }
+          }
+        }
+        EXPECT_GE(nearest, cutter / 2.0 - 0.01)
+            << c.name << (side == ProfileType::Outside ? ", outside" : ", inside") << (climb ? ", climb" : "")
+            << ": at " << worst.x << ", " << worst.y << "\n"
+            << program;
+      }
+    }
+  }
+}
+
+}  // namespace closed_corner_tests
 }  // namespace core::gcode::output
