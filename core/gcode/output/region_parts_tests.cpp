@@ -28,6 +28,7 @@ using core::drawing::Region;
 using core::drawing::Shape;
 using profile::test_support::Move;
 using profile::test_support::Vec;
+using profile::test_support::cross;
 using tool_compensation::ProfileType;
 
 // Dark modules as '#', rows from the top; the module's top left corner of
@@ -213,6 +214,50 @@ TEST(RegionParts, TouchingRunsAreCutAsOnePieceOfMaterial) {
       EXPECT_EQ(got.light_under_tool, 0.0) << c.name << "\n" << body;
       EXPECT_LT(got.reachable_left, 0.05) << c.name << "\n" << body;
     }
+  }
+}
+
+// The hole of a part is a cut of the other side: cut outside, the lead-in
+// and climb milling keep to the hole's waste and run round it the other
+// way than round the outline; cut inside, they keep to the part around it.
+TEST(RegionParts, LeadsAndDirectionInAPartsHoleKeepToItsWaste) {
+  const Pattern ring = {"#####", "#...#", "#...#", "#...#", "#####"};
+  constexpr double kModule = 2.0;
+  constexpr float kCutter = 1.0f;
+  const Shape shape("ring", 0, region_of(ring, static_cast<float>(kModule)));
+  for (const ProfileType side : {ProfileType::Outside, ProfileType::Inside}) {
+    gcode::GCodeConfig config = config_for(side, kCutter);
+    config.climb = true;
+    config.lead_in_enabled = true;
+    config.lead_length = 1.5f;
+    const std::string body = body_of(shape, config);
+    const Coverage got = coverage(ring, kModule, kCutter, body);
+    const bool outside = side == ProfileType::Outside;
+    EXPECT_EQ(outside ? got.dark_under_tool : got.light_under_tool, 0.0) << (outside ? "outside" : "inside") << "\n"
+                                                                        << body;
+    // The signed areas of the cuts at depth, one each between retracts:
+    // the outline's and the hole's have opposite signs.
+    std::vector<double> areas;
+    bool cutting = false;
+    Vec at;
+    double z = 5.0;
+    program_reader::for_each_line(body, [&](std::string_view line) {
+      Vec to = at;
+      double next_z = z;
+      program_reader::for_each_word(line, [&](const program_reader::WordView& w) {
+        const double v = w.read().value_or(0.0);
+        if (w.letter == 'X') to.x = v;
+        if (w.letter == 'Y') to.y = v;
+        if (w.letter == 'Z') next_z = v;
+      });
+      if (next_z < 0.0 && !cutting) areas.push_back(0.0);
+      cutting = next_z < 0.0;
+      if (cutting && z < 0.0) areas.back() += cross(at, to) / 2.0;
+      at = to;
+      z = next_z;
+    });
+    ASSERT_EQ(areas.size(), 2u) << body;
+    EXPECT_LT(areas[0] * areas[1], 0.0) << (outside ? "outside" : "inside") << ": " << areas[0] << ", " << areas[1];
   }
 }
 

@@ -171,17 +171,23 @@ std::string region_polygons_profile_gcode(const std::vector<PolygonF64>& polygon
   if (polygons.empty()) return body;
   const auto result = offset_for_profile(polygons, config);
   const gcode::GCodeConfig working = offset_ring_config(config, 0);
+  // A hole's wall faces the other way: cutting outside the part is cutting
+  // inside its holes, so a hole takes the other side for its direction and
+  // its leads, which then stay in the hole's waste.
+  gcode::GCodeConfig hole_working = working;
+  if (config.profile_type == ProfileType::Outside) hole_working.profile_type = ProfileType::Inside;
+  if (config.profile_type == ProfileType::Inside) hole_working.profile_type = ProfileType::Outside;
   bool first = true;
-  auto cut = [&](const core::geometry::RingF64& source) {
+  auto cut = [&](const core::geometry::RingF64& source, const gcode::GCodeConfig& ring_config) {
     const auto ring = core::drawing::linestring_to_closed_ring(source);
     if (!ring || ring->size() <= 2) return;
     if (!first) working.write_g0_z(body, working.safe_z);
     first = false;
-    write_ring_passes(body, working, *ring);
+    write_ring_passes(body, ring_config, *ring);
   };
   for (const PolygonF64& p : result) {
-    cut(p.exterior);
-    for (const auto& hole : p.holes) cut(hole);
+    cut(p.exterior, working);
+    for (const auto& hole : p.holes) cut(hole, hole_working);
   }
   return body;
 }
