@@ -15,7 +15,9 @@ namespace core::gcode::post_processor::motion_transform {
 namespace {
 
 constexpr float kTwoPi = 6.2831855f;
-constexpr float kNegativeRadiusSweep = 3.1416926f;  // a little over half a turn
+constexpr float kQuarterTurn = 1.5707964f;
+// R arcs longer than this, 0.25 rad short of half a turn, go in pieces.
+constexpr float kLongestRadiusSweep = 2.8915927f;
 constexpr float kMinArcRadius = 0.0001f;
 constexpr float kZChange = 0.000001f;
 constexpr float kMillimetresPerInch = 25.4f;
@@ -339,6 +341,27 @@ class Rewriter {
       tail_s_f(line, w);
       out += line;
       out += '\n';
+    } else if (caps.arcs && (!caps.max_arc_radius || r_mm <= *caps.max_arc_radius) &&
+               caps.arc_format == types::ArcFormat::Radius && std::fabs(sweep) > kLongestRadiusSweep) {
+      // A controller finds the centre of an R arc from its ends: for a whole
+      // turn it has none, and near a half or a whole turn the rounding of the
+      // written ends moves it far or leaves the ends further apart than 2 R.
+      // Quarter turns or less keep it well defined.
+      const float turn = std::fabs(sweep);
+      const auto n = static_cast<std::uint32_t>(std::ceil(turn / kQuarterTurn));
+      for (std::uint32_t k = 1; k <= n; ++k) {
+        const float f = static_cast<float>(k) / static_cast<float>(n);
+        const float angle = a0 + sweep * f;
+        const bool last = k == n;
+        std::string line = clockwise ? post_.commands.arc_cw : post_.commands.arc_ccw;
+        word(line, 'X', last ? tx : cx + r * std::cos(angle), decimals_);
+        word(line, 'Y', last ? ty : cy + r * std::sin(angle), decimals_);
+        if (z_moves) word(line, 'Z', last ? tz : z0 + (tz - z0) * f, decimals_);
+        word(line, 'R', r, decimals_);
+        tail_s_f(line, w);
+        out += line;
+        out += '\n';
+      }
     } else if (caps.arcs && (!caps.max_arc_radius || r_mm <= *caps.max_arc_radius)) {
       std::string line = clockwise ? post_.commands.arc_cw : post_.commands.arc_ccw;
       word(line, 'X', tx, decimals_);
@@ -354,7 +377,7 @@ class Rewriter {
           word(line, 'J', *w.j, decimals_);
           break;
         case types::ArcFormat::Radius:
-          word(line, 'R', std::fabs(sweep) > kNegativeRadiusSweep ? -r : r, decimals_);
+          word(line, 'R', r, decimals_);
           break;
       }
       tail_s_f(line, w);

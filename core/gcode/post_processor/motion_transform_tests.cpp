@@ -4,6 +4,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <optional>
+#include <utility>
 #include <random>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "core/gcode/text/gcode.hpp"
 #include "core/gcode/post_processor/builtin.hpp"
 #include "core/gcode/post_processor/reader.hpp"
+#include "core/gcode/text/program_reader.hpp"
 
 namespace core::gcode::post_processor::motion_transform {
 namespace motion_transform_tests {
@@ -127,16 +130,82 @@ TEST(PostProcessorMotionTransform, ArcFormsAndTheirZ) {
             "G1 X5.000 Y5.000 S200.000 F100.0\n");
 }
 
-TEST(PostProcessorMotionTransform, RadiusTurnsNegativeJustPastHalfATurn) {
+// The centre a controller finds for an R arc from its written ends, or
+// none when the ends lie further apart than 2 R: on the right of the chord
+// for G2, on the left for G3, and across it for a negative R.
+std::optional<std::pair<double, double>> radius_arc_centre(double x0, double y0, double x1, double y1, bool clockwise,
+                                                           double r) {
+  const double dx = x1 - x0, dy = y1 - y0, chord = std::hypot(dx, dy);
+  if (chord == 0.0 || chord > 2.0 * std::fabs(r)) return std::nullopt;
+  const double h = std::sqrt(r * r - chord * chord / 4.0) * (clockwise == (r > 0.0) ? -1.0 : 1.0);
+  return std::pair{(x0 + x1) / 2.0 - h * dy / chord, (y0 + y1) / 2.0 + h * dx / chord};
+}
+
+// Arcs about (0, 0) of r = 10 from (10, 0), and one of r = 3.3333 from
+// (3.3333, 0): every written R arc must have a centre within 0.002 of the
+// true one (twice the written step), the pieces of a split arc sweep at
+// most a quarter turn each and share its Z out evenly, and the last ends
+// where the arc did. Arcs well short of half a turn stay one line.
+TEST(PostProcessorMotionTransform, RadiusArcsNearAHalfOrWholeTurnGoInQuarters) {
   PostProcessor post = grbl();
   post.capabilities.arc_format = ArcFormat::Radius;
-  EXPECT_EQ(transform_toolpath_body_for_post_processor("G0 X10 Y0\nG3 X-10 Y0 I-10 J0", post, false),
-            "G0 X10.000 Y0.000\nG3 X-10.000 Y0.000 R10.000\n");
-  // The end at angle pi + 0.0002.
-  const double a = std::acos(-1.0) + 0.0002;
-  const std::string end = "X" + std::to_string(10 * std::cos(a)) + " Y" + std::to_string(10 * std::sin(a));
-  EXPECT_EQ(transform_toolpath_body_for_post_processor("G0 X10 Y0\nG3 " + end + " I-10 J0", post, false),
-            "G0 X10.000 Y0.000\nG3 X-10.000 Y-0.002 R-10.000\n");
+  const double pi = std::acos(-1.0);
+  struct Case {
+    const char* what;
+    double r;
+    double sweep;  // counter-clockwise when positive
+    std::size_t lines;
+  };
+  const Case cases[] = {
+      {"a sixth of a turn", 10, pi / 3, 1},
+      {"a little short of half a turn", 10, pi - 0.3, 1},
+      {"half a turn", 10, pi, 2},
+      {"just past half a turn", 10, pi + 0.0002, 3},
+      {"half a turn clockwise, r = 3.3333", 3.3333, -pi, 2},
+      {"three quarters clockwise", 10, -1.5 * pi, 3},
+      {"all but a little", 10, 2 * pi - 0.001, 4},
+      {"a whole turn", 10, 2 * pi, 4},
+      {"a whole turn clockwise", 10, -2 * pi, 4},
+  };
+  for (const Case& c : cases) {
+    const bool clockwise = c.sweep < 0;
+    const std::string end = std::abs(std::fabs(c.sweep) - 2 * pi) < 1e-12
+                                ? "X" + std::to_string(c.r) + " Y0"
+                                : "X" + std::to_string(c.r * std::cos(c.sweep)) + " Y" +
+                                      std::to_string(c.r * std::sin(c.sweep));
+    const std::string body = "G0 X" + std::to_string(c.r) + " Y0\n" + (clockwise ? "G2 " : "G3 ") + end + " I" +
+                             std::to_string(-c.r) + " J0 Z-1 F300";
+    const std::string out = transform_toolpath_body_for_post_processor(body, post, false);
+    const std::vector<std::string> lines = lines_of(out);
+    ASSERT_EQ(lines.size(), c.lines + 1) << c.what << "\n" << out;
+    double x = 0, y = 0, z = 0;
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+      double nx = x, ny = y, nz = z, r = 0;
+      program_reader::for_each_word(lines[k], [&](const program_reader::WordView& w) {
+        const double v = w.read().value_or(0.0);
+        if (w.letter == 'X') nx = v;
+        if (w.letter == 'Y') ny = v;
+        if (w.letter == 'Z') nz = v;
+        if (w.letter == 'R') r = v;
+      });
+      if (k > 0) {
+        EXPECT_EQ(lines[k].rfind(clockwise ? "G2 " : "G3 ", 0), 0u) << c.what << ": " << lines[k];
+        EXPECT_NEAR(r, c.r, 0.001) << c.what << ": " << lines[k];
+        const auto centre = radius_arc_centre(x, y, nx, ny, clockwise, r);
+        ASSERT_TRUE(centre) << c.what << ": no centre for " << lines[k];
+        EXPECT_LT(std::hypot(centre->first, centre->second), 0.002) << c.what << ": " << lines[k];
+        if (c.lines > 1) {
+          EXPECT_LE(std::hypot(nx - x, ny - y), std::sqrt(2.0) * c.r + 0.001) << c.what << ": " << lines[k];
+        }
+        EXPECT_NEAR(nz, -static_cast<double>(k) / static_cast<double>(c.lines), 0.001) << c.what << ": " << lines[k];
+      }
+      x = nx;
+      y = ny;
+      z = nz;
+    }
+    EXPECT_NEAR(x, c.r * std::cos(c.sweep), 0.001) << c.what;
+    EXPECT_NEAR(y, c.r * std::sin(c.sweep), 0.001) << c.what;
+  }
 }
 
 TEST(PostProcessorMotionTransform, WordsRunTogetherWithoutSpacing) {
