@@ -112,9 +112,9 @@ void feed_tool_rows(std::uint32_t rows, const toolpath_model::ToolInfo& tool, co
 }
 
 // The generation key fields no row of the setting tables feeds: the kind,
-// the hand-placed islands and tabs, the pocket's pair roles, values worked
-// out from the project and the project's own values, each declared once
-// with its number and what it reads. The canvas keeps its preview keys
+// the hand-placed islands and tabs, values worked out from the project and
+// the project's own values, each declared once with its number, what it
+// reads and the keys that leave it out. The canvas keeps its preview keys
 // while the fields that read the project and the toolpaths stay, so a new
 // field that reads the project says so here. The shapes' revisions are
 // read from the project too; the canvas's readings keep them apart
@@ -126,10 +126,31 @@ enum class Reads : std::uint8_t {
   shapes     // the toolpath's shapes in the project
 };
 
+using toolpath_model::KeyParts;
+
 struct OtherKeyField {
   std::uint8_t number;
   Reads reads;
   void (*feed)(const Toolpath& t, const ps::Project& project, KeyHasher& h);
+  KeyParts left_out_of = 0;
+};
+
+// A setting the generator reads together with the project rather than as
+// the record holds it: its row's key field takes the value the generator
+// will use, fed here, and says what it reads.
+struct SettingReading {
+  toolpath_model::Setting setting;
+  Reads reads;
+  void (*feed)(const Toolpath& t, const ps::Project& project, KeyHasher& h);
+};
+
+// The rest diameter of a pocket's finishing pass is its roughing partner's
+// tool where that is larger.
+constexpr std::array kSettingReadings{
+    SettingReading{toolpath_model::Setting::pocket_rest_from_tool_diameter, Reads::partner,
+                   [](const Toolpath& t, const ps::Project& project, KeyHasher& h) {
+                     h.f32(finishing_rest_from_tool_diameter(t, project));
+                   }},
 };
 
 namespace other_key_fields {
@@ -141,15 +162,6 @@ constexpr std::array kFields{
     OtherKeyField{13, R::toolpath,
                   [](const Toolpath& t, const P&, KeyHasher& h) {
                     core::geometry::fill_tune::hash_fill_manual_islands(t.pocket_manual_toggles, h);
-                  }},
-    OtherKeyField{19, R::toolpath, [](const Toolpath& t, const P&, KeyHasher& h) { h.flag(t.pocket_area_clear); }},
-    OtherKeyField{20, R::toolpath,
-                  [](const Toolpath& t, const P&, KeyHasher& h) { h.flag(t.pocket_emit_finishing_contour); }},
-    OtherKeyField{21, R::toolpath,
-                  [](const Toolpath& t, const P&, KeyHasher& h) { h.flag(t.pocket_emit_roughing_perimeter); }},
-    OtherKeyField{22, R::partner,
-                  [](const Toolpath& t, const P& project, KeyHasher& h) {
-                    h.f32(finishing_rest_from_tool_diameter(t, project));
                   }},
     OtherKeyField{23, R::partner,
                   [](const Toolpath& t, const P& project, KeyHasher& h) {
@@ -164,9 +176,9 @@ constexpr std::array kFields{
     OtherKeyField{42, R::toolpath, [](const Toolpath& t, const P&, KeyHasher& h) { h.flag(t.is_laser()); }},
     OtherKeyField{43, R::toolpath, [](const Toolpath& t, const P&, KeyHasher& h) { h.flag(t.is_drill()); }},
     OtherKeyField{45, R::toolpath, [](const Toolpath& t, const P&, KeyHasher& h) { h.flag(t.is_vcarve()); }},
-    OtherKeyField{49, R::toolpath, [](const Toolpath& t, const P&, KeyHasher& h) { h.text(t.laser_ui_operation); }},
     OtherKeyField{76, R::toolpath, [](const Toolpath& t, const P&, KeyHasher& h) { h.points(t.laser_tabs_manual); }},
-    OtherKeyField{89, R::toolpath, [](const Toolpath& t, const P&, KeyHasher& h) { h.points(t.cnc_tabs_manual); }},
+    OtherKeyField{89, R::toolpath, [](const Toolpath& t, const P&, KeyHasher& h) { h.points(t.cnc_tabs_manual); },
+                  toolpath_model::kBeforeTabsKey},
     OtherKeyField{90, R::project, [](const Toolpath&, const P& project, KeyHasher& h) { h.enumeration(project.unit); }},
     OtherKeyField{91, R::project, [](const Toolpath&, const P& project, KeyHasher& h) { h.f32(project.safe_z); }},
     OtherKeyField{92, R::project, [](const Toolpath&, const P& project, KeyHasher& h) { h.f32(project.home_x); }},
@@ -210,7 +222,8 @@ const std::array<std::vector<KeyFeeder>, kLastKeyField + 1>& key_feeders() {
   static const auto feeders = [] {
     std::array<std::vector<KeyFeeder>, kLastKeyField + 1> made;
     for (const toolpath_model::SettingRow& row : toolpath_model::setting_table()) {
-      if (row.key_field != 0 && row.key_field <= kLastKeyField) made[row.key_field].emplace_back(&row);
+      const std::uint8_t n = row.key_field.number;
+      if (n != 0 && n <= kLastKeyField) made[n].emplace_back(&row);
     }
     for (int n = kFirstKeyField; n <= kLastKeyField; ++n) {
       if (const std::uint32_t rows = toolpath_model::tool_rows_of_key_field(n); rows != 0) made[n].emplace_back(rows);
@@ -221,26 +234,47 @@ const std::array<std::vector<KeyFeeder>, kLastKeyField + 1>& key_feeders() {
   return feeders;
 }
 
-// Feeds field `n` (2 to 95) of the generation key fields: a plain
-// setting's, the record's tool's by the tool rows (its name and shown
-// included angle follow its tip diameter: the settings read both, the V-bit
-// and ball-nose tests by name and the angle a V-bit falls back to, so a
-// renamed tool must not find the body of the old one), or another field's.
-void feed_field(int n, const Toolpath& t, const ps::Project& project, KeyHasher& h) {
-  if (n < 0 || n > kLastKeyField) return;
-  for (const KeyFeeder& feeder : key_feeders()[static_cast<std::size_t>(n)]) {
-    if (const auto* row = std::get_if<const toolpath_model::SettingRow*>(&feeder)) {
-      feed_setting(**row, t, h);
-    } else if (const auto* rows = std::get_if<std::uint32_t>(&feeder)) {
-      feed_tool_rows(*rows, t.tool, t, h);
-    } else {
-      (*std::get<const OtherKeyField*>(feeder)).feed(t, project, h);
-    }
+const SettingReading* reading_of(toolpath_model::Setting setting) {
+  for (const SettingReading& reading : kSettingReadings) {
+    if (reading.setting == setting) return &reading;
   }
+  return nullptr;
 }
 
-void feed_fields(int first, int last, const Toolpath& t, const ps::Project& project, KeyHasher& h) {
-  for (int n = first; n <= last; ++n) feed_field(n, t, project, h);
+// The tool rows of `rows` (bits by row) that `key` holds.
+std::uint32_t tool_rows_in(std::uint32_t rows, KeyParts key) {
+  const auto table = toolpath_model::tool_setting_table();
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    if ((table[i].key_field.left_out_of & key) != 0) rows &= ~(std::uint32_t{1} << i);
+  }
+  return rows;
+}
+
+// Feeds the fields of the generation key `key` (one of the KeyParts), in
+// the order of their numbers: a plain setting's (as the generator reads it
+// where it reads it with the project), the record's tool's by the tool rows
+// (its name and shown included angle follow its tip diameter: the settings
+// read both, the V-bit and ball-nose tests by name and the angle a V-bit
+// falls back to, so a renamed tool must not find the body of the old one),
+// or another field's. A field whose feeder leaves the key out is not fed.
+void feed_fields(KeyParts key, const Toolpath& t, const ps::Project& project, KeyHasher& h) {
+  for (int n = kFirstKeyField; n <= kLastKeyField; ++n) {
+    for (const KeyFeeder& feeder : key_feeders()[static_cast<std::size_t>(n)]) {
+      if (const auto* row = std::get_if<const toolpath_model::SettingRow*>(&feeder)) {
+        if (!(**row).key_field.feeds(key)) continue;
+        if (const SettingReading* reading = reading_of((**row).setting)) {
+          reading->feed(t, project, h);
+        } else {
+          feed_setting(**row, t, h);
+        }
+      } else if (const auto* rows = std::get_if<std::uint32_t>(&feeder)) {
+        if (const std::uint32_t held = tool_rows_in(*rows, key); held != 0) feed_tool_rows(held, t.tool, t, h);
+      } else {
+        const OtherKeyField& field = *std::get<const OtherKeyField*>(feeder);
+        if ((field.left_out_of & key) == 0) field.feed(t, project, h);
+      }
+    }
+  }
 }
 
 // A clearance tool's part of the key: its values the tool rows give it.
@@ -298,7 +332,7 @@ void hash_vcarve_clearance(const Toolpath& t, KeyHasher& h, bool include_step_do
 void hash_toolpath_generation_key_fields(const Toolpath& t, const ps::Project& project, KeyHasher& h,
                                          bool include_name) {
   if (include_name) h.text(t.name);
-  feed_fields(kFirstKeyField, kLastKeyField, t, project, h);
+  feed_fields(toolpath_model::kBodyKey, t, project, h);
   hash_vcarve_clearance(t, h, true);
 }
 
@@ -349,19 +383,14 @@ std::uint64_t hash_toolpath_before_cnc_tabs_key(const Toolpath& t, const ps::Pro
   h.tag("before_cnc_tabs");
   hash_inlay(t, h);
   h.text(t.name);
-  feed_fields(2, 58, t, project, h);
-  feed_fields(62, 76, t, project, h);
-  feed_fields(90, 95, t, project, h);
+  feed_fields(toolpath_model::kBeforeTabsKey, t, project, h);
   return h.finish();
 }
 
 std::uint64_t hash_toolpath_gfx_preview_key(const Toolpath& t, const ps::Project& project) {
   KeyHasher h;
   h.text(t.name);
-  feed_fields(2, 40, t, project, h);
-  feed_fields(42, 58, t, project, h);
-  feed_field(62, t, project, h);
-  feed_fields(65, 95, t, project, h);
+  feed_fields(toolpath_model::kPreviewKey, t, project, h);
   hash_vcarve_clearance(t, h, false);
   return h.finish();
 }
@@ -380,8 +409,12 @@ std::uint64_t hash_other_project_fields(const toolpath_model::ToolpathMap& toolp
   h.word(partner_readers.size());
   for (const std::size_t i : partner_readers) {
     if (i >= toolpaths.size()) return 0;  // not the toolpaths the readings were taken for
+    const Toolpath& t = toolpaths.nth(i)->second;
     for (const OtherKeyField& field : kOtherKeyFields) {
-      if (field.reads == Reads::partner) field.feed(toolpaths.nth(i)->second, project, h);
+      if (field.reads == Reads::partner) field.feed(t, project, h);
+    }
+    for (const SettingReading& reading : kSettingReadings) {
+      if (reading.reads == Reads::partner) reading.feed(t, project, h);
     }
   }
   return h.finish();

@@ -69,6 +69,8 @@ std::uint64_t raw_generation_key(const Toolpath& toolpath, const core::project_s
 // Every field but the name, and the clearance partner's tool diameter a
 // carve pass takes its rest diameter from (0 when none).
 std::uint64_t hash_vcarve_generation_key(const Toolpath& toolpath, const core::project_store::Project& project);
+// Each key below holds the fields that do not say they are left out of it
+// (toolpath_model::KeyField).
 // The body before holding tabs: no tab fields, no V-carve block but the inlay.
 std::uint64_t hash_toolpath_before_cnc_tabs_key(const Toolpath& toolpath, const core::project_store::Project& project);
 // The canvas preview: no step-downs and no raster options the preview ignores.

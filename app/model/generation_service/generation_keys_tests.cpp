@@ -81,8 +81,8 @@ TEST(GenerationKeys, EachFieldHasExactlyOneFeeder) {
   }
 }
 
-// The fields no setting row feeds: the kind, the pair roles, the hand-placed
-// tabs and islands, the project's own values.
+// The fields no setting row feeds: the kind, the hand-placed tabs and
+// islands, the project's own values.
 TEST(GenerationKeys, EachFieldOutsideTheSettingTablesChangesTheRawKey) {
   const ps::Project project = project_with_squares(2);
   const Toolpath base = profile({0, 1});
@@ -91,16 +91,10 @@ TEST(GenerationKeys, EachFieldOutsideTheSettingTablesChangesTheRawKey) {
     const char* name;
     std::function<void(Toolpath&, ps::Project&)> change;
   } cases[] = {
-      {"area clear", [](Toolpath& t, ps::Project&) { t.pocket_area_clear = !t.pocket_area_clear; }},
-      {"finishing contour",
-       [](Toolpath& t, ps::Project&) { t.pocket_emit_finishing_contour = !t.pocket_emit_finishing_contour; }},
-      {"roughing perimeter",
-       [](Toolpath& t, ps::Project&) { t.pocket_emit_roughing_perimeter = !t.pocket_emit_roughing_perimeter; }},
       {"manual island", [](Toolpath& t, ps::Project&) { t.pocket_manual_toggles.resize(1); }},
       {"drill", [](Toolpath& t, ps::Project&) { t.machining = app::toolpath_model::Machining::drill; }},
       {"laser", [](Toolpath& t, ps::Project&) { t.machining = app::toolpath_model::Machining::laser; }},
       {"V-carve", [](Toolpath& t, ps::Project&) { t.machining = app::toolpath_model::Machining::vcarve; }},
-      {"laser operation", [](Toolpath& t, ps::Project&) { t.laser_ui_operation = "Fill"; }},
       {"laser bridge", [](Toolpath& t, ps::Project&) { t.laser_tabs_manual.emplace_back(1.0f, 2.0f); }},
       {"holding tab", [](Toolpath& t, ps::Project&) { t.cnc_tabs_manual.emplace_back(1.0f, 2.0f); }},
       {"unit", [](Toolpath&, ps::Project& p) { p.unit = Unit::Inch; }},

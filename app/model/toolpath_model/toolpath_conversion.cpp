@@ -38,10 +38,6 @@ void write_common(const Toolpath& t, ps::Toolpath& s) {
   s.laser_tabs_manual = t.laser_tabs_manual;
 
   s.inlay = t.inlay;
-  s.pocket_area_clear = t.pocket_area_clear;
-  s.pocket_emit_finishing_contour = t.pocket_emit_finishing_contour;
-  s.pocket_emit_roughing_perimeter = t.pocket_emit_roughing_perimeter;
-  s.pocket_rest_from_tool_diameter = t.pocket_rest_from_tool_diameter;
   s.pocket_manual_toggles = t.pocket_manual_toggles;
 
   s.cnc_tabs_manual = t.cnc_tabs_manual;
@@ -128,11 +124,11 @@ Toolpath laser_from_core(const ps::Toolpath& s, const ps::LaserParams& p) {
   t.shape_indices = s.shape_indices;
   t.gcode = s.gcode;
   copy_laser_image(t, s);
-  read_stored_settings(s, t, kLaserKind | kLaserLineKind | kFillTuneKind | kLaserImageKind);
+  // "Image" is stored beside the operation, which only says "Fill"; without
+  // it, the operation's label stays.
+  read_stored_settings(s, t, kLaserKind | kLaserLineKind | kFillTuneKind | kLaserImageKind | kLaserOperationKind);
   t.pocket_manual_toggles = s.pocket_manual_toggles;
   t.laser_tabs_manual = s.laser_tabs_manual;
-  // "Image" is stored beside the operation, which only says "Fill".
-  t.laser_ui_operation = s.laser_ui_operation.value_or(label);
   return t;
 }
 
@@ -207,7 +203,6 @@ ps::Toolpath core_toolpath_from_sidebar_with_gcode(const Toolpath& toolpath, cor
   s.params = params_of(toolpath);
   write_params_settings(toolpath, s.params);
   write_common(toolpath, s);
-  if (toolpath.is_laser()) s.laser_ui_operation = toolpath.laser_ui_operation;
   s.gcode = std::move(body);
   return s;
 }
@@ -248,12 +243,8 @@ Toolpath sidebar_toolpath_from_project(const std::string& store_name, const ps::
     t.finish_depth = p->finish_depth;
     if (s.inlay) t.profile_type = ProfileType::Pocket;
     t.inlay = s.inlay;
-    read_stored_settings(s, t, kPocketKind | kFillTuneKind);
+    read_stored_settings(s, t, kPocketKind | kFillTuneKind | kPocketRoleKind);
     t.pocket_manual_toggles = s.pocket_manual_toggles;
-    t.pocket_area_clear = s.pocket_area_clear;
-    t.pocket_emit_finishing_contour = s.pocket_emit_finishing_contour;
-    t.pocket_emit_roughing_perimeter = s.pocket_emit_roughing_perimeter;
-    t.pocket_rest_from_tool_diameter = s.pocket_rest_from_tool_diameter;
     take_cnc_tabs(s, t);
     t.peck_enabled = true;
     t.emit_clearance = false;

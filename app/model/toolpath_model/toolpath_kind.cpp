@@ -18,9 +18,10 @@ using I = KindIcon;
 // What the file keeps for every router kind, and for the mills and lasers
 // on top: the tab sizes, the holding tabs and the clearing.
 constexpr SettingKinds kRouterStored = kTabSizeKind;
-constexpr SettingKinds kMillStored = kRouterStored | kProfileKind | kPocketKind | kFillTuneKind;
+constexpr SettingKinds kMillStored = kRouterStored | kProfileKind | kPocketKind | kFillTuneKind | kPocketRoleKind;
 constexpr SettingKinds kVCarveStored = kRouterStored | kVCarveKind;
-constexpr SettingKinds kLaserStored = kProfileKind | kLaserKind | kLaserLineKind | kFillTuneKind | kLaserImageKind;
+constexpr SettingKinds kLaserStored =
+    kProfileKind | kLaserKind | kLaserLineKind | kFillTuneKind | kLaserImageKind | kLaserOperationKind;
 
 // clang-format off
 constexpr std::array<KindTraits, static_cast<std::size_t>(K::count_)> kKinds{{

@@ -108,9 +108,6 @@ void Toolpath::scale_project_units(bool now_imperial, float f) {
   for (ToolInfo& t : clearance_prior_tools) scale_tool_settings(t, now_imperial, f);
   for (ToolInfo& t : vcarve_extra_clearance_tools) scale_tool_settings(t, now_imperial, f);
 
-  // A length too: the earlier tool's diameter. The project's own conversion
-  // scales it as well, and the two must agree.
-  pocket_rest_from_tool_diameter *= f;
   if (inlay) scale_inlay_settings(inlay->settings, f);
 
   if (laser_raster_world_bounds) {

@@ -4,6 +4,8 @@
 #include <string>
 #include <type_traits>
 
+#include "app/model/toolpath_model/toolpath_kind.hpp"
+
 namespace app::toolpath_model {
 namespace {
 
@@ -66,6 +68,11 @@ constexpr PanelColumns kDepthColumns{kEverySet, 0, 1e-6f, {}, SaveRule::as_shown
 // its temp, which no set removes.
 constexpr PanelColumns kStartColumns{kNoSet, 0, 0, {}, SaveRule::as_shown, 0, Counted::always, Shown::found};
 constexpr float kTone = 1e-6f;  // an image's gamma and white threshold
+// A value Save sets by its own rules (a laser's operation, a pocket pair's
+// roles): the frame neither reads it nor keeps it in a temp, no step of the
+// panel names its kind and leaving does not ask about it.
+constexpr PanelColumns kSetBySaveColumns{std::nullopt, 0, 0, {}, SaveRule::as_shown,
+                                         kPocketRoleKind | kLaserOperationKind, Counted::always, Shown::found, false};
 
 constexpr std::array<SettingRow, static_cast<std::size_t>(S::count_)> kRows{{
     // Each router kind's parameters keep the depths beside its tool, which
@@ -91,10 +98,15 @@ constexpr std::array<SettingRow, static_cast<std::size_t>(S::count_)> kRows{{
      kLaserImageKind, {kCloseSet}},
     {S::laser_image_dither, "laser_image_dither", &T::laser_image_dither, &P::laser_image_dither, U::keep, 0,
      kLaserImageKind, {kCloseSet}},
-    {S::laser_image_adjust, "laser_image_adjust", &T::laser_image_adjust, &P::laser_image_adjust, U::keep, 59,
-     kLaserImageKind, {kCloseSet}},
+    {S::laser_image_adjust, "laser_image_adjust", &T::laser_image_adjust, &P::laser_image_adjust, U::keep,
+     {59, kBeforeTabsKey | kPreviewKey}, kLaserImageKind, {kCloseSet}},
     {S::laser_image_white_threshold, "laser_image_white_threshold", &T::laser_image_white_threshold,
      &P::laser_image_white_threshold, U::keep, 0, kLaserImageKind, {kCloseSet, 0, kTone}},
+
+    // Which operation a laser toolpath is; the file keeps it for lasers
+    // only. The panel keeps the operation apart and Save sets it.
+    {S::laser_ui_operation, "laser_ui_operation", &T::laser_ui_operation, &P::laser_ui_operation, U::keep, 49,
+     kLaserOperationKind, kSetBySaveColumns},
 
     {S::laser_power, "laser_power", &T::power, &L::power, U::keep, 50, kLaser, {kCloseSwitch}},
     {S::laser_cut_speed, "laser_cut_speed", &T::cut_speed, &L::cut_speed, U::project_unit, 52, kLaser, {kCloseSwitch}},
@@ -110,13 +122,13 @@ constexpr std::array<SettingRow, static_cast<std::size_t>(S::count_)> kRows{{
     {S::laser_raster_angle, "laser_raster_angle", &T::laser_raster_angle, monostate{}, U::keep, 62, kFill,
      {kCloseSwitch, kRow, kRow}},
     {S::laser_raster_overscan_enabled, "laser_raster_overscan_enabled", &T::laser_raster_overscan_enabled,
-     &P::laser_raster_overscan_enabled, U::keep, 63, kFill, {kCloseSwitch}},
+     &P::laser_raster_overscan_enabled, U::keep, {63, kPreviewKey}, kFill, {kCloseSwitch}},
     {S::laser_raster_crosshatch, "laser_raster_crosshatch", &T::laser_raster_crosshatch, &P::laser_raster_crosshatch,
-     U::keep, 60, kFill, {kCloseSwitch}},
+     U::keep, {60, kBeforeTabsKey | kPreviewKey}, kFill, {kCloseSwitch}},
     {S::laser_image_fast_travel, "laser_image_fast_travel", &T::laser_image_fast_travel, &P::laser_image_fast_travel,
-     U::keep, 61, kFill, {kCloseSwitch}},
+     U::keep, {61, kBeforeTabsKey | kPreviewKey}, kFill, {kCloseSwitch}},
     {S::laser_raster_overscan_percent, "laser_raster_overscan_percent", &T::laser_raster_overscan_percent,
-     &P::laser_raster_overscan_percent, U::keep, 64, kFill, {kCloseSwitch, kTab, kTab}},
+     &P::laser_raster_overscan_percent, U::keep, {64, kPreviewKey}, kFill, {kCloseSwitch, kTab, kTab}},
     // Written to its temp but never read back; leaving does not ask about it.
     {S::laser_travel_speed, "laser_travel_speed", &T::travel_speed, &L::travel_speed, U::project_unit, 53, kLaser,
      {kCloseSwitch, 0, 0, kLaserTravel, SaveRule::as_shown, kLaserKind, Counted::always, Shown::unit_default}},
@@ -148,28 +160,28 @@ constexpr std::array<SettingRow, static_cast<std::size_t>(S::count_)> kRows{{
     {S::laser_tab_skip_nested_shapes, "laser_tab_skip_nested_shapes", &T::laser_tab_skip_nested_shapes,
      &P::laser_tab_skip_nested_shapes, U::keep, 75, kLine, {kNoSet}},
 
-    {S::cnc_tabs_enabled, "cnc_tabs_enabled", &T::cnc_tabs_enabled, &P::cnc_tabs_enabled, U::keep, 77, kProfile,
+    {S::cnc_tabs_enabled, "cnc_tabs_enabled", &T::cnc_tabs_enabled, &P::cnc_tabs_enabled, U::keep, {77, kBeforeTabsKey}, kProfile,
      {kNoSet}},
-    {S::cnc_tab_style, "cnc_tab_style", &T::cnc_tab_style_3d, &P::cnc_tab_style, U::keep, 78, kProfile, {kNoSet},
+    {S::cnc_tab_style, "cnc_tab_style", &T::cnc_tab_style_3d, &P::cnc_tab_style, U::keep, {78, kBeforeTabsKey}, kProfile, {kNoSet},
      monostate{}, kTabStyleText},
-    {S::cnc_tab_length, "cnc_tab_length", &T::cnc_tab_length, &P::cnc_tab_length, U::project_unit, 79, kTabSize,
+    {S::cnc_tab_length, "cnc_tab_length", &T::cnc_tab_length, &P::cnc_tab_length, U::project_unit, {79, kBeforeTabsKey}, kTabSize,
      {kNoSet, kTab, kTab, {10.0f, 0.3f}}},
-    {S::cnc_tab_thickness, "cnc_tab_thickness", &T::cnc_tab_thickness, &P::cnc_tab_thickness, U::project_unit, 80,
+    {S::cnc_tab_thickness, "cnc_tab_thickness", &T::cnc_tab_thickness, &P::cnc_tab_thickness, U::project_unit, {80, kBeforeTabsKey},
      kTabSize, {kNoSet, kTab, kTab, {1.0f, 0.04f}}},
-    {S::cnc_tab_auto, "cnc_tab_auto", &T::cnc_tab_auto, &P::cnc_tab_auto, U::keep, 81, kProfile, {kNoSet}},
-    {S::cnc_tab_count, "cnc_tab_count", &T::cnc_tab_count, &P::cnc_tab_count, U::keep, 82, kProfile, {kNoSet}},
-    {S::cnc_tab_max_count, "cnc_tab_max_count", &T::cnc_tab_max_count, &P::cnc_tab_max_count, U::keep, 83, kProfile,
+    {S::cnc_tab_auto, "cnc_tab_auto", &T::cnc_tab_auto, &P::cnc_tab_auto, U::keep, {81, kBeforeTabsKey}, kProfile, {kNoSet}},
+    {S::cnc_tab_count, "cnc_tab_count", &T::cnc_tab_count, &P::cnc_tab_count, U::keep, {82, kBeforeTabsKey}, kProfile, {kNoSet}},
+    {S::cnc_tab_max_count, "cnc_tab_max_count", &T::cnc_tab_max_count, &P::cnc_tab_max_count, U::keep, {83, kBeforeTabsKey}, kProfile,
      {kNoSet}},
     {S::cnc_tab_max_count_enabled, "cnc_tab_max_count_enabled", &T::cnc_tab_max_count_enabled,
-     &P::cnc_tab_max_count_enabled, U::keep, 84, kProfile, {kNoSet}},
+     &P::cnc_tab_max_count_enabled, U::keep, {84, kBeforeTabsKey}, kProfile, {kNoSet}},
     {S::cnc_tab_auto_by_spacing, "cnc_tab_auto_by_spacing", &T::cnc_tab_auto_by_spacing, &P::cnc_tab_auto_by_spacing,
-     U::keep, 85, kProfile, {kNoSet}},
-    {S::cnc_tab_spacing, "cnc_tab_spacing", &T::cnc_tab_spacing, &P::cnc_tab_spacing, U::project_unit, 86, kTabSize,
+     U::keep, {85, kBeforeTabsKey}, kProfile, {kNoSet}},
+    {S::cnc_tab_spacing, "cnc_tab_spacing", &T::cnc_tab_spacing, &P::cnc_tab_spacing, U::project_unit, {86, kBeforeTabsKey}, kTabSize,
      {kNoSet, kTab, kTab, {50.0f, 2.0f}}},
-    {S::cnc_tab_auto_offset, "cnc_tab_auto_offset", &T::cnc_tab_auto_offset, &P::cnc_tab_auto_offset, U::keep, 87,
+    {S::cnc_tab_auto_offset, "cnc_tab_auto_offset", &T::cnc_tab_auto_offset, &P::cnc_tab_auto_offset, U::keep, {87, kBeforeTabsKey},
      kProfile, {kNoSet, kTab, kTab}},
     {S::cnc_tab_skip_nested_shapes, "cnc_tab_skip_nested_shapes", &T::cnc_tab_skip_nested_shapes,
-     &P::cnc_tab_skip_nested_shapes, U::keep, 88, kProfile, {kNoSet}},
+     &P::cnc_tab_skip_nested_shapes, U::keep, {88, kBeforeTabsKey}, kProfile, {kNoSet}},
 
     {S::pocket_strategy, "pocket_strategy", &T::pocket_strategy_zigzag, &C::pocket_strategy, U::keep, 10, kPocket,
      {kCloseSet}, &V::pocket_strategy, kStrategyText},
@@ -194,6 +206,19 @@ constexpr std::array<SettingRow, static_cast<std::size_t>(S::count_)> kRows{{
     {S::pocket_finishing_allowance, "pocket_finishing_allowance", &T::pocket_finishing_allowance,
      &C::pocket_finishing_allowance, U::project_unit, 24, kPocket | kVCarveKind,
      {kCloseSet, 0, 0, {}, SaveRule::within_step_over, kVCarveKind}, &V::pocket_finishing_allowance},
+
+    // A pocket pair's roles, which Save sets from the pair: whether it clears
+    // the area, the outlines it cuts and the tool whose rest it clears. The
+    // generator takes the rest diameter with the partner's tool, and so does
+    // its key field.
+    {S::pocket_area_clear, "pocket_area_clear", &T::pocket_area_clear, &P::pocket_area_clear, U::keep, 19,
+     kPocketRoleKind, kSetBySaveColumns},
+    {S::pocket_emit_finishing_contour, "pocket_emit_finishing_contour", &T::pocket_emit_finishing_contour,
+     &P::pocket_emit_finishing_contour, U::keep, 20, kPocketRoleKind, kSetBySaveColumns},
+    {S::pocket_emit_roughing_perimeter, "pocket_emit_roughing_perimeter", &T::pocket_emit_roughing_perimeter,
+     &P::pocket_emit_roughing_perimeter, U::keep, 21, kPocketRoleKind, kSetBySaveColumns},
+    {S::pocket_rest_from_tool_diameter, "pocket_rest_from_tool_diameter", &T::pocket_rest_from_tool_diameter,
+     &P::pocket_rest_from_tool_diameter, U::project_unit, 22, kPocketRoleKind, kSetBySaveColumns},
 
     {S::ramp_mode, "ramp_mode", &T::ramp_mode, &C::ramp_mode, U::keep, 25, kEntryKind | kRampKind,
      {kNoSet, 0, 0, {}, SaveRule::zigzag_ramp}, &V::ramp_mode, kRampText},
@@ -269,8 +294,9 @@ constexpr std::array<ToolSettingRow, static_cast<std::size_t>(S::count_)> kRows{
      K::always},
     {S::step_over, "tool_step_over", &I::step_over, &P::step_over, U::project_unit, 39, &I::display_step_over,
      K::always},
-    {S::step_down, "tool_step_down", &I::step_down, &P::step_down, U::project_unit, 41, &I::display_step_down,
-     K::with_step_down},
+    // The canvas preview cuts each shape at its full depth at once.
+    {S::step_down, "tool_step_down", &I::step_down, &P::step_down, U::project_unit, {41, kPreviewKey},
+     &I::display_step_down, K::with_step_down},
     {S::plunge_rate, "tool_plunge_rate", &I::plunge_rate, &P::plunge_rate, U::project_unit, 38,
      &I::display_plunge_rate, K::always},
     // Revolutions per minute.
@@ -337,7 +363,8 @@ constexpr std::array<std::int8_t, kKeyFields> key_field_rows() {
   std::array<std::int8_t, kKeyFields> rows{};
   for (std::int8_t& r : rows) r = -1;
   for (std::size_t i = 0; i < kSettingRows.size(); ++i) {
-    if (kSettingRows[i].key_field != 0) rows[kSettingRows[i].key_field] = static_cast<std::int8_t>(i);
+    const std::uint8_t n = kSettingRows[i].key_field.number;
+    if (n != 0 && n < kKeyFields) rows[n] = static_cast<std::int8_t>(i);
   }
   return rows;
 }
@@ -345,7 +372,7 @@ constexpr std::array<std::int8_t, kKeyFields> kKeyFieldRows = key_field_rows();
 
 constexpr bool key_fields_unique() {
   std::size_t used = 0;
-  for (const SettingRow& row : kSettingRows) used += row.key_field != 0 ? 1 : 0;
+  for (const SettingRow& row : kSettingRows) used += row.key_field.number != 0 ? 1 : 0;
   std::size_t found = 0;
   for (const std::int8_t r : kKeyFieldRows) found += r >= 0 ? 1 : 0;
   return used == found;
@@ -355,7 +382,8 @@ static_assert(key_fields_unique(), "no two settings feed the same generation key
 constexpr std::array<std::uint32_t, kKeyFields> tool_key_field_rows() {
   std::array<std::uint32_t, kKeyFields> rows{};
   for (std::size_t i = 0; i < kToolRows.size(); ++i) {
-    if (kToolRows[i].key_field != 0) rows[kToolRows[i].key_field] |= std::uint32_t{1} << i;
+    const std::uint8_t n = kToolRows[i].key_field.number;
+    if (n != 0 && n < kKeyFields) rows[n] |= std::uint32_t{1} << i;
   }
   return rows;
 }
@@ -381,7 +409,7 @@ constexpr bool has_text_form = HasTextForm<E, StoredText>::value;
 // type: the same type, or a choice with its text form.
 template <class Record, class Stored>
 constexpr bool stored_form_fits(const StoredText& text) {
-  if constexpr (std::is_same_v<Record, Stored>) {
+  if constexpr (std::is_same_v<Record, Stored> || std::is_same_v<std::optional<Record>, Stored>) {
     return true;
   } else if constexpr (has_text_form<Record> && std::is_same_v<Stored, std::string>) {
     return std::holds_alternative<TextForm<Record>>(text);
@@ -412,8 +440,10 @@ static_assert(stored_forms_fit(), "every stored field keeps its record value as 
 // One value into the other form: as it is, or a choice to or from its text.
 template <class To, class From>
 void convert(To& to, const From& from, const StoredText& text) {
-  if constexpr (std::is_same_v<To, From>) {
+  if constexpr (std::is_same_v<To, From> || std::is_same_v<To, std::optional<From>>) {
     to = from;
+  } else if constexpr (std::is_same_v<std::optional<To>, From>) {
+    if (from) to = *from;
   } else if constexpr (std::is_same_v<To, std::string> && has_text_form<From>) {
     to = std::string(std::get<TextForm<From>>(text).text(from));
   } else if constexpr (has_text_form<To> && std::is_same_v<From, std::string>) {
@@ -434,9 +464,20 @@ void visit_places(const SettingRow& row, Fn&& fn) {
   }
 }
 
+// Whether a stored field is one the file may leave out.
+template <class V>
+constexpr bool may_be_left_out = false;
+template <class V>
+constexpr bool may_be_left_out<std::optional<V>> = true;
+
 template <class Stored>
 void write_row(const SettingRow& row, const Toolpath& from, Stored& to) {
-  visit_places<Stored>(row, [&](auto record, auto stored) { convert(to.*stored, from.*record, row.text); });
+  visit_places<Stored>(row, [&](auto record, auto stored) {
+    if constexpr (may_be_left_out<member_value_t<decltype(stored)>>) {
+      if ((traits(kind_of(from)).stored_settings & row.kinds) == 0) return;
+    }
+    convert(to.*stored, from.*record, row.text);
+  });
 }
 
 template <class Stored>

@@ -31,8 +31,8 @@ enum class Setting : std::uint8_t {
   start_depth, finish_depth, profile_type, sharp_corners, milling_direction, start_point_index, start_point_mid_edge,
   // A laser image's tones.
   laser_image_gamma, laser_image_invert, laser_image_dither, laser_image_adjust, laser_image_white_threshold,
-  // Laser operation: power, speeds and the fill's rows.
-  laser_power, laser_cut_speed, laser_passes, laser_kerf, laser_air_assist, laser_dynamic_power,
+  // Laser operation: which one (line, fill or image), power, speeds and the fill's rows.
+  laser_ui_operation, laser_power, laser_cut_speed, laser_passes, laser_kerf, laser_air_assist, laser_dynamic_power,
   laser_raster_line_spacing, laser_raster_angle, laser_raster_overscan_enabled, laser_raster_crosshatch,
   laser_image_fast_travel, laser_raster_overscan_percent, laser_travel_speed, laser_max_power,
   // Laser bridges.
@@ -46,6 +46,8 @@ enum class Setting : std::uint8_t {
   // Pocket clearing.
   pocket_strategy, pocket_subtract_nested_shapes, pocket_manual_tune, pocket_zigzag_vertical, pocket_zigzag_angle,
   pocket_keep_full_depth, pocket_full_depth_overcut, pocket_finishing_pass, pocket_finishing_allowance,
+  // A pocket pair's roles.
+  pocket_area_clear, pocket_emit_finishing_contour, pocket_emit_roughing_perimeter, pocket_rest_from_tool_diameter,
   // Entry: the ramp and the leads.
   ramp_mode, ramp_distance, lead_in_enabled, lead_out_enabled, lead_angle_deg, lead_out_angle_deg, lead_length,
   // Peck drilling.
@@ -87,6 +89,8 @@ inline constexpr SettingKinds kDepthKind = 32768;         // every router kind's
 inline constexpr SettingKinds kMillingKind = 65536;       // the direction a profile, pocket or V-carve cuts in
 inline constexpr SettingKinds kProfileSideKind = 131072;  // a profile's side, corners and start point
 inline constexpr SettingKinds kLaserImageKind = 262144;   // an image's tone values
+inline constexpr SettingKinds kPocketRoleKind = 524288;   // a pocket pair's roles, which Save sets from the pair
+inline constexpr SettingKinds kLaserOperationKind = 1048576;  // which laser operation it is
 
 using RecordField =
     std::variant<bool Toolpath::*, float Toolpath::*, std::uint32_t Toolpath::*, std::uint64_t Toolpath::*,
@@ -97,11 +101,14 @@ using RecordField =
 // Where the project file keeps a setting: a field of the stored toolpath or
 // of one kind's parameters; none where the stored form differs and the
 // conversion writes it by hand (the fill's row spacing and angle are part of
-// the laser's operation).
+// the laser's operation). A field the file may leave out (an optional one)
+// is written only for the kinds of toolpath that keep the setting, and read
+// back only where it is present.
 using StoredField = std::variant<
     std::monostate,
     bool core::project_store::Toolpath::*, float core::project_store::Toolpath::*,
     std::uint32_t core::project_store::Toolpath::*, std::string core::project_store::Toolpath::*,
+    std::optional<std::string> core::project_store::Toolpath::*,
     core::image_dither::ImageDitherMode core::project_store::Toolpath::*,
     core::image_adjust::ImageAdjust core::project_store::Toolpath::*,
     bool core::project_store::CncParams::*, float core::project_store::CncParams::*,
@@ -217,13 +224,36 @@ struct PanelColumns {
   bool either_sign = false;
 };
 
+// --- the generation keys a setting feeds -------------------------------------
+
+// The generation keys made of the key fields (bits): the whole body's (the
+// raw and the V-carve key), the body's before holding tabs and the canvas
+// preview's, which also stands for what the canvas draws of a toolpath.
+using KeyParts = std::uint8_t;
+inline constexpr KeyParts kBodyKey = 1;
+inline constexpr KeyParts kBeforeTabsKey = 2;
+inline constexpr KeyParts kPreviewKey = 4;
+
+// A field of the generation keys: its number, which orders it in every key,
+// and the keys that leave it out. A field is in every key unless it says
+// otherwise: a key that leaves out a field its body reads would hand out a
+// stale body, one that holds a field too many only makes it again.
+struct KeyField {
+  std::uint8_t number = 0;  // 0: no field
+  KeyParts left_out_of = 0;
+  constexpr KeyField() = default;
+  // A bare number is a field of every key.
+  constexpr KeyField(std::uint8_t n, KeyParts left_out = 0) : number(n), left_out_of(left_out) {}
+  constexpr bool feeds(KeyParts key) const { return number != 0 && (left_out_of & key) == 0; }
+};
+
 struct SettingRow {
   Setting setting;
   std::string_view key;
   RecordField field;
   StoredField stored;
   UnitRule unit;
-  std::uint8_t key_field;  // its field of the generation key, 0 for none
+  KeyField key_field;  // its field of the generation keys, none for 0
   SettingKinds kinds;
   PanelColumns panel;
   // A second kind's parameters that keep it too (a V-carve's copy of a
@@ -301,7 +331,7 @@ struct ToolSettingRow {
   UnitRule unit;
   // The generation key field the record's tool feeds with it, 0 for none;
   // a field fed by several rows takes them in the table's order.
-  std::uint8_t key_field;
+  KeyField key_field;
   // Its copy in the tool's own unit, made from it when a stored tool is
   // read: times the display factor when in the project unit, else as it is.
   float ToolInfo::* display = nullptr;

@@ -126,7 +126,10 @@ Toolpath reopened_in_inches(const Toolpath& t) {
 TEST(SettingRows, ProjectUnitChangeScalesTheSameSettings) {
   for (const SettingRow& row : setting_table()) {
     Toolpath t = of_kind(row);
-    for (const SettingRow& other : setting_table()) change(other, t);
+    // The operation stays: it decides which of the others a laser keeps.
+    for (const SettingRow& other : setting_table()) {
+      if (other.setting != Setting::laser_ui_operation || other.setting == row.setting) change(other, t);
+    }
     const Toolpath back = reopened_in_inches(t);
     const float factor = ps::unit_factor(Unit::Millimeter, Unit::Inch);
     Toolpath scaled = t;

@@ -88,7 +88,8 @@ struct SettingsTable : ::testing::Test {
   Toolpath stored_for(const SettingRow& row) const {
     const app::toolpath_model::SettingKinds kinds = setting_row(row.setting).kinds;
     Toolpath t = (kinds & app::toolpath_model::kLaserImageKind) != 0 ? Toolpath::new_laser("Image 1", "Image")
-                 : (kinds & app::toolpath_model::kLaserKind) != 0  ? Toolpath::new_laser("Fill 1", "Fill")
+                 : (kinds & (app::toolpath_model::kLaserKind | app::toolpath_model::kLaserOperationKind)) != 0
+                     ? Toolpath::new_laser("Fill 1", "Fill")
                  : (kinds & kLaserLineKind) != 0 ? Toolpath::new_laser("Line 1", "Line")
                  : (kinds & (kProfileKind | app::toolpath_model::kProfileSideKind)) != 0
                      ? Toolpath::new_for_unit("Profile 1", Unit::Millimeter)

@@ -18,11 +18,11 @@ inline void change(const SettingRow& row, Toolpath& t) {
 }
 
 // A toolpath that stores the row's setting: the fill's rows only exist for
-// a fill, the tones for an image, the pecking for a drill, the flutes for a fluting, the carve and
+// a fill, the operation for a laser, the tones for an image, the pecking for a drill, the flutes for a fluting, the carve and
 // clearance switches for a V-carve.
 inline Toolpath of_kind(const SettingRow& row) {
   if ((row.kinds & kLaserImageKind) != 0) return Toolpath::new_laser("Image 1", "Image");
-  if ((row.kinds & kLaserKind) != 0) return Toolpath::new_laser("Fill 1", "Fill");
+  if ((row.kinds & (kLaserKind | kLaserOperationKind)) != 0) return Toolpath::new_laser("Fill 1", "Fill");
   if ((row.kinds & kLaserLineKind) != 0) return Toolpath::new_laser("Line 1", "Line");
   if ((row.kinds & kDrillKind) != 0) return Toolpath::new_drill_for_unit("Drill 1", core_types::units::Unit::Millimeter);
   if ((row.kinds & kFlutingKind) != 0) return Toolpath::new_fluting_for_unit("Fluting 1", core_types::units::Unit::Millimeter);
