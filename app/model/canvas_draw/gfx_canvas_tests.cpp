@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "app/model/canvas_draw/toolpath_preview_pass.hpp"
+#include "core/document/project/project.hpp"
+#include "core/document/toolpath/persisted_luma_codec.hpp"
 #include "core/shape_geometry/fonts/font_test_fixture.hpp"
 #include "core/shapes/shape.hpp"
 #include "core/shapes/stored_qr_code.hpp"
@@ -463,6 +466,73 @@ TEST(SceneSignature, ThePreviewKeysCountByTheirContent) {
     GfxCanvas canvas = settled(scene.inputs());
     scene.in.toolpath_preview_keys = share_preview_keys(c.keys);
     EXPECT_EQ(frame(canvas, scene.inputs()).rebuilt, c.rebuilds);
+  }
+}
+
+// A picture and a laser image toolpath over it, which the scene draws in
+// the toolpath's tones; the preview keys are made as the canvas makes them.
+struct ImageScene {
+  core::project_store::Project project;
+  toolpath_model::ToolpathMap toolpaths;
+  SceneInputs in;
+
+  ImageScene() {
+    d::RasterImage image;
+    image.min_x = 10;
+    image.min_y = 10;
+    image.width = 20;
+    image.height = 10;
+    project.drawing().add_shape(d::Shape("Picture", 0, image), project.undo_manager());
+    toolpath_model::Toolpath t = toolpath_model::Toolpath::new_laser("Image 1", "Image");
+    t.shape_indices = {0};
+    t.laser_raster_image = core::project_store::PersistedLaserLuma(2, 1, {60, 200});
+    toolpaths.insert_or_assign(t.name, t);
+    in.transformer = view_of();
+    in.layer_colors = {{173, 216, 230, 255}};
+    in.layer_visibility = {true};
+    in.shapes = &project.drawing().shapes();
+    in.project = &project;
+    in.toolpaths = &toolpaths;
+    in.toolpath_visibility[t.name] = true;
+  }
+  SceneInputs inputs() {
+    in.toolpath_preview_keys = share_preview_keys(toolpath_preview_keys(toolpaths, project));
+    return in;
+  }
+};
+
+std::vector<Rgba> colours_of(const GfxCanvas& canvas) {
+  std::vector<Rgba> out;
+  for (const ShapeVertex& v : canvas.cpu_mesh->joined().vertices) out.push_back(v.color);
+  return out;
+}
+
+// A kept scene is the scene drawn afresh after a change of the image's
+// tones (an undo that puts the old ones back, say).
+TEST(SceneContent, ALaserImageIsDrawnAgainInItsNewTones) {
+  const std::vector<std::pair<const char*, std::function<void(toolpath_model::Toolpath&)>>> changes = {
+      {"gamma", [](toolpath_model::Toolpath& t) { t.laser_image_gamma = 3.0f; }},
+      {"invert", [](toolpath_model::Toolpath& t) { t.laser_image_invert = !t.laser_image_invert; }},
+      {"dither",
+       [](toolpath_model::Toolpath& t) { t.laser_image_dither = core::image_dither::ImageDitherMode::Threshold; }},
+      {"white threshold", [](toolpath_model::Toolpath& t) { t.laser_image_white_threshold = 0.9f; }},
+      {"brightness", [](toolpath_model::Toolpath& t) { t.laser_image_adjust.brightness = 40.0f; }},
+  };
+  for (const auto& [name, change] : changes) {
+    SCOPED_TRACE(name);
+    ImageScene scene;
+    // The threshold case starts from the dithered picture.
+    if (std::string(name) == "white threshold") {
+      scene.toolpaths.at("Image 1").laser_image_dither = core::image_dither::ImageDitherMode::Threshold;
+    }
+    GfxCanvas canvas = settled(scene.inputs());
+    const std::vector<Rgba> before = colours_of(canvas);
+    change(scene.toolpaths.at("Image 1"));
+    const SceneInputs changed = scene.inputs();
+    EXPECT_TRUE(frame(canvas, changed).rebuilt);
+    const GfxCanvas fresh = settled(changed);
+    ASSERT_NE(colours_of(fresh), before) << "the change should show";
+    EXPECT_EQ(colours_of(canvas), colours_of(fresh));
   }
 }
 

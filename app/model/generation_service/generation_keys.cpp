@@ -199,9 +199,9 @@ constexpr std::array kFields{
 
 constexpr const auto& kOtherKeyFields = other_key_fields::kFields;
 
-// The key has fields 2 to 95.
+// The key has fields 2 to 99.
 constexpr int kFirstKeyField = 2;
-constexpr int kLastKeyField = 95;
+constexpr int kLastKeyField = 99;
 
 constexpr bool other_key_fields_in_range() {
   for (const OtherKeyField& field : kOtherKeyFields) {
@@ -209,7 +209,7 @@ constexpr bool other_key_fields_in_range() {
   }
   return true;
 }
-static_assert(other_key_fields_in_range(), "every key field has a number from 2 to 95");
+static_assert(other_key_fields_in_range(), "every key field has a number from 2 to 99");
 
 // What feeds one key field: a setting row, the record's tool by its rows
 // (bits by row) or one of the other fields.

@@ -53,7 +53,7 @@ class KeyHasher {
 
 // How many entries of the tables feed generation key field `n`: each
 // setting row naming it, the record's tool once for all its rows naming it,
-// each other field with its number. Every field from 2 to 95 has one.
+// each other field with its number. Every field from 2 to 99 has one.
 std::size_t generation_key_field_feeders(int n);
 
 // The generation key fields of the toolpath and the project; the name only
@@ -73,7 +73,8 @@ std::uint64_t hash_vcarve_generation_key(const Toolpath& toolpath, const core::p
 // (toolpath_model::KeyField).
 // The body before holding tabs: no tab fields, no V-carve block but the inlay.
 std::uint64_t hash_toolpath_before_cnc_tabs_key(const Toolpath& toolpath, const core::project_store::Project& project);
-// The canvas preview: no step-downs and no raster options the preview ignores.
+// The canvas preview: no step-downs and no raster options the preview ignores,
+// but the tones of a laser image, which the canvas draws it in.
 std::uint64_t hash_toolpath_gfx_preview_key(const Toolpath& toolpath, const core::project_store::Project& project);
 // What the canvas preview keys of a set of toolpaths read from the project
 // rather than from the toolpaths themselves: the unit, safe height and home,

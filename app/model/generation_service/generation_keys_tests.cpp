@@ -54,6 +54,8 @@ TEST(GenerationKeys, WhichKeysAChangeReaches) {
       {"raster overscan", [](Toolpath& t) { t.laser_raster_overscan_percent = 7.0f; }, true, true, true, false},
       {"holding tabs on", [](Toolpath& t) { t.cnc_tabs_enabled = true; }, true, true, false, true},
       {"crosshatch", [](Toolpath& t) { t.laser_raster_crosshatch = true; }, true, true, false, false},
+      {"image gamma", [](Toolpath& t) { t.laser_image_gamma = 2.0f; }, false, false, false, true},
+      {"image brightness", [](Toolpath& t) { t.laser_image_adjust.brightness = 0.5f; }, true, true, false, true},
       {"tool renamed", [](Toolpath& t) { t.tool.name = "6 mm V-bit"; }, true, true, true, true},
       {"shown included angle", [](Toolpath& t) { t.tool.display_included_angle_deg = 60.0f; }, true, true, true,
        true},
@@ -77,7 +79,7 @@ TEST(GenerationKeys, WhichKeysAChangeReaches) {
 // a new field may land in unseen.
 TEST(GenerationKeys, EachFieldHasExactlyOneFeeder) {
   for (int n = -1; n <= 100; ++n) {
-    EXPECT_EQ(gs::generation_key_field_feeders(n), n >= 2 && n <= 95 ? 1u : 0u) << "field " << n;
+    EXPECT_EQ(gs::generation_key_field_feeders(n), n >= 2 && n <= 99 ? 1u : 0u) << "field " << n;
   }
 }
 
@@ -179,7 +181,7 @@ TEST(GenerationKeys, KeysAreTheSameInEveryRun) {
   EXPECT_EQ(gs::raw_generation_key(t, project), 13534813963150274562u);
   EXPECT_EQ(gs::hash_vcarve_generation_key(t, project), 8186349964323358597u);
   EXPECT_EQ(gs::hash_toolpath_before_cnc_tabs_key(t, project), 320402697287028863u);
-  EXPECT_EQ(gs::hash_toolpath_gfx_preview_key(t, project), 11985653745792389635u);
+  EXPECT_EQ(gs::hash_toolpath_gfx_preview_key(t, project), 4217248558120230252u);
   EXPECT_EQ(gs::composite_plan_key(t.shape_indices, project), 10471188207270481199u);
 }
 

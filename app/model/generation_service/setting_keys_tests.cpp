@@ -38,20 +38,13 @@ struct Keys {
   }
 };
 
-// Settings that never change a generated body, so feed no generation key
-// field and no part of it. Any other setting without one would leave a
-// stale body in use. An image's tones but its adjustment feed none: a
-// laser's raw body is the text the toolpath holds.
-constexpr std::array kOutsideTheKey{Setting::laser_image_gamma, Setting::laser_image_invert,
-                                    Setting::laser_image_dither, Setting::laser_image_white_threshold};
-
-// The body and preview keys also hold the clearance part.
+// Every setting feeds some key: one without would leave a stale body or
+// picture in use. The body and preview keys also hold the clearance part.
 TEST(SettingRows, EachRowChangesTheGenerationKeysItFeeds) {
   const ps::Project project;
   for (const SettingRow& row : setting_table()) {
     const bool clearance = row.clearance_key != ClearanceKey::none;
-    const bool outside = std::find(kOutsideTheKey.begin(), kOutsideTheKey.end(), row.setting) != kOutsideTheKey.end();
-    EXPECT_EQ(row.key_field.number != 0 || clearance, !outside) << row.key;
+    EXPECT_TRUE(row.key_field.number != 0 || clearance) << row.key << " feeds no key";
     // A field of its own, or the clearance part; not both.
     EXPECT_FALSE(row.key_field.number != 0 && clearance) << row.key;
     const Toolpath before = of_kind(row);

@@ -91,17 +91,21 @@ constexpr std::array<SettingRow, static_cast<std::size_t>(S::count_)> kRows{{
     {S::start_point_mid_edge, "start_point_mid_edge", &T::start_point_mid_edge, &C::start_point_mid_edge, U::keep, 9,
      kProfileSideKind, kStartColumns},
 
-    // The image's tones; only the adjustment feeds the generation key.
-    {S::laser_image_gamma, "laser_image_gamma", &T::laser_image_gamma, &P::laser_image_gamma, U::keep, 0,
-     kLaserImageKind, {kCloseSet, 0, kTone}},
-    {S::laser_image_invert, "laser_image_invert", &T::laser_image_invert, &P::laser_image_invert, U::keep, 0,
-     kLaserImageKind, {kCloseSet}},
-    {S::laser_image_dither, "laser_image_dither", &T::laser_image_dither, &P::laser_image_dither, U::keep, 0,
-     kLaserImageKind, {kCloseSet}},
+    // The image's tones. The canvas draws the picture in them, so they feed
+    // its preview key; the image's body is written from the stored toolpath
+    // wherever it is read, so the gamma, inversion, dither and white
+    // threshold need no other key. No mill reads them.
+    {S::laser_image_gamma, "laser_image_gamma", &T::laser_image_gamma, &P::laser_image_gamma, U::keep,
+     {96, kBodyKey | kBeforeTabsKey}, kLaserImageKind, {kCloseSet, 0, kTone}},
+    {S::laser_image_invert, "laser_image_invert", &T::laser_image_invert, &P::laser_image_invert, U::keep,
+     {97, kBodyKey | kBeforeTabsKey}, kLaserImageKind, {kCloseSet}},
+    {S::laser_image_dither, "laser_image_dither", &T::laser_image_dither, &P::laser_image_dither, U::keep,
+     {98, kBodyKey | kBeforeTabsKey}, kLaserImageKind, {kCloseSet}},
     {S::laser_image_adjust, "laser_image_adjust", &T::laser_image_adjust, &P::laser_image_adjust, U::keep,
-     {59, kBeforeTabsKey | kPreviewKey}, kLaserImageKind, {kCloseSet}},
+     {59, kBeforeTabsKey}, kLaserImageKind, {kCloseSet}},
     {S::laser_image_white_threshold, "laser_image_white_threshold", &T::laser_image_white_threshold,
-     &P::laser_image_white_threshold, U::keep, 0, kLaserImageKind, {kCloseSet, 0, kTone}},
+     &P::laser_image_white_threshold, U::keep, {99, kBodyKey | kBeforeTabsKey}, kLaserImageKind,
+     {kCloseSet, 0, kTone}},
 
     // Which operation a laser toolpath is; the file keeps it for lasers
     // only. The panel keeps the operation apart and Save sets it.
@@ -356,8 +360,8 @@ static_assert(tool_rows_typed(), "the unit rules and display copies name fields 
 
 static_assert(rows_in_setting_order(kSettingRows), "every Setting has its row, in the enum's order");
 
-// The generation key has fields 2 to 95.
-constexpr std::size_t kKeyFields = 96;
+// The generation key has fields 2 to 99.
+constexpr std::size_t kKeyFields = 100;
 
 constexpr std::array<std::int8_t, kKeyFields> key_field_rows() {
   std::array<std::int8_t, kKeyFields> rows{};
