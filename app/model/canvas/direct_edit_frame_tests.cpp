@@ -94,6 +94,8 @@ TEST(DirectEditFrame, TheFilletSlotHoversAndFilletsTheCornerUnderAClick) {
   s.click(corner, true);
   EXPECT_EQ(std::get<core::drawing::Square>(s.box().geometry).corner_radius[1], 2.0f);
   EXPECT_EQ(s.ui.primary_shape, 0u);
+  EXPECT_EQ(s.memory.get<bool>(slots::toolpaths_updated), true);
+  EXPECT_TRUE(s.store.project.has_unsaved_changes);
 }
 
 TEST(DirectEditFrame, ATrimClickMakesWhatRemainsTheSelection) {

@@ -10,6 +10,7 @@
 #include "app/model/drawing_ops/shape_editor_fields.hpp"
 #include "app/model/drawing_ops/text_draft.hpp"
 #include "app/model/screen_state/field_text.hpp"
+#include "app/model/screen_state/project_edit.hpp"
 #include "app/model/settings/state_manager.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/drawing_ops_slots.hpp"
@@ -73,11 +74,14 @@ std::optional<Point> clicked_world(const CanvasFrameContext& ctx) {
   return ctx.transformer.to_world(*ctx.hover);
 }
 
-void add_arc(core::project_store::Project& project, state::UiState& ui, const ArcGeometry& arc, std::size_t layer) {
-  core::drawing::Drawing& drawing = project.drawing();
-  drawing.add_arc("Arc " + std::to_string(drawing.shapes().size() + 1), arc.center_x, arc.center_y, arc.radius,
-                  arc.start_angle, arc.end_angle, arc.clockwise, layer, project.undo_manager());
-  project.has_unsaved_changes = true;
+void add_arc(core::project_store::Project& project, ui_memory::UiMemory& memory, state::UiState& ui,
+             const ArcGeometry& arc, std::size_t layer) {
+  project_screen::edit_project(project, memory, project_screen::Changed::project, [&] {
+    core::drawing::Drawing& drawing = project.drawing();
+    drawing.add_arc("Arc " + std::to_string(drawing.shapes().size() + 1), arc.center_x, arc.center_y, arc.radius,
+                    arc.start_angle, arc.end_angle, arc.clockwise, layer, project.undo_manager());
+    return true;
+  });
   ui.arc_draft.reset();
   ui.reset_draft_state();
 }
@@ -312,21 +316,21 @@ void handle_arc_draft_clicks(CanvasFrameContext& ctx, ui_memory::UiMemory& memor
           draft.end = p;
           draft.awaiting_bulge = true;
         } else if (const auto arc = finish_arc(draft, *w)) {
-          add_arc(project, ui, *arc, draft.layer);
+          add_arc(project, memory, ui, *arc, draft.layer);
         }
       } else if (!draft.center) {
         draft.center = p;
       } else if (!draft.start) {
         draft.start = p;
       } else if (const auto arc = finish_arc(draft, *w)) {
-        add_arc(project, ui, *arc, draft.layer);
+        add_arc(project, memory, ui, *arc, draft.layer);
       }
     }
   }
   const std::optional<core::geometry::PointF32> typed = memory.take(slots::arc_create_from_sidebar);
   if (typed && ui.arc_draft) {
     if (const auto arc = finish_arc(*ui.arc_draft, {typed->x, typed->y})) {
-      add_arc(project, ui, *arc, ui.arc_draft->layer);
+      add_arc(project, memory, ui, *arc, ui.arc_draft->layer);
       memory.remove(slots::arc_input_x);
       memory.remove(slots::arc_input_y);
     }

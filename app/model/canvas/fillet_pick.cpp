@@ -314,7 +314,6 @@ bool handle_fillet_mode(const FilletModeInput& in, GfxCornerDetection& detection
           memory.remove(slots::selected_tbone_sides);
           memory.set(slots::selected_corners, drawing_ops::SelectedCorners{});
         }
-        memory.set(slots::toolpaths_updated, true);
         project_screen::notify_if_fillet_clamped(memory, in.unit, *radius, edited->second);
       }
     }

@@ -172,7 +172,6 @@ TEST(FilletClick, ARadiusTooLargeForTheCornerIsLimitedAndReported) {
   EXPECT_EQ(b.square0().fillet_type[0], FilletType::DogBone);
   EXPECT_EQ(b.memory.get<std::string>(slots::fillet_error_message),
             "Requested 8.000 mm was limited to 4.142 mm for that corner.");
-  EXPECT_EQ(b.memory.get<bool>(slots::toolpaths_updated), true);
   EXPECT_EQ(b.undo.undo_stack.size(), 1u);
   EXPECT_EQ(b.primary, 0u);
 }

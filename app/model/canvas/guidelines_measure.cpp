@@ -112,7 +112,7 @@ bool guideline_hovered(const CanvasFrameContext& ctx, const core::project_store:
 }
 
 void place_guideline(const CanvasFrameContext& ctx, const input::InputSnapshot& input,
-                     core::project_store::Project& project) {
+                     core::project_store::Project& project, ui_memory::UiMemory& memory) {
   if (!ctx.hover) return;
   Point w = ctx.transformer.to_world(*ctx.hover);
   w = snap_point_to_grid(project.snap_to_grid, project.unit, w, ctx.pixels_per_unit);
@@ -128,10 +128,12 @@ void place_guideline(const CanvasFrameContext& ctx, const input::InputSnapshot& 
     g.start_y = 0.0f;
     g.end_y = ctx.material_height;
   }
-  const std::size_t index = list.size();
-  list.push_back(g);
-  project.undo_manager().add_guideline_added_action(index, g);
-  project.has_unsaved_changes = true;
+  project_screen::edit_project(project, memory, project_screen::Changed::project, [&] {
+    const std::size_t index = list.size();
+    list.push_back(g);
+    project.undo_manager().add_guideline_added_action(index, g);
+    return true;
+  });
 }
 
 void measure_click(const CanvasFrameContext& ctx, const input::InputSnapshot& input,

@@ -53,7 +53,7 @@ bool guideline_hovered(const CanvasFrameContext& ctx, const core::project_store:
 // A click while guideline placing is on: the new guideline, with its undo
 // step; the sheet is marked changed.
 void place_guideline(const CanvasFrameContext& ctx, const input::InputSnapshot& input,
-                     core::project_store::Project& project);
+                     core::project_store::Project& project, ui_memory::UiMemory& memory);
 
 // A click of the measure tool, and the live point every frame.
 void measure_click(const CanvasFrameContext& ctx, const input::InputSnapshot& input,

@@ -196,10 +196,10 @@ TEST(GuidelinePointer, ADragMovesTheGuidelineAndOnlyAMovedOneLeavesAnUndoStep) {
 TEST(GuidelinePointer, PlacingAddsVerticalOrWithShiftHorizontalGuidelinesByNumber) {
   Rig r;
   r.project().guidelines() = {vertical(10), vertical(20)};
-  place_guideline(r.frame({{50, 370}}), r.input({.shift = true}), r.project());
+  place_guideline(r.frame({{50, 370}}), r.input({.shift = true}), r.project(), r.memory);
   ASSERT_EQ(r.project().guidelines().size(), 3u);
   EXPECT_EQ(r.project().guidelines()[2], (Guideline{"Guideline 3", 0, 30, 400, 30, false}));
-  place_guideline(r.frame({{50, 370}}), r.input({}), r.project());
+  place_guideline(r.frame({{50, 370}}), r.input({}), r.project(), r.memory);
   EXPECT_EQ(r.project().guidelines()[3], (Guideline{"Guideline 4", 50, 0, 50, 300, false}));
   ASSERT_EQ(r.project().undo_manager().undo_stack.size(), 2u);
   EXPECT_TRUE(r.project().undo_manager().undo_stack[0].is<core::undo_manager::GuidelineAdded>());

@@ -9,6 +9,7 @@
 #include "app/model/base/number_text.hpp"
 #include "app/model/drawing_ops/shape_editor_fields.hpp"
 #include "app/model/screen_state/frame_state.hpp"
+#include "app/model/screen_state/project_edit.hpp"
 #include "core/document/project/layers.hpp"
 #include "core_types/number_text.hpp"
 
@@ -108,22 +109,21 @@ std::string zone_height_text(std::optional<float> clearance) {
   return text;
 }
 
-bool apply_zone_height_text(ps::Project& project, std::string_view text) {
+bool apply_zone_height_text(ps::Project& project, ui_memory::UiMemory& memory, std::string_view text) {
   const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
   while (!text.empty() && blank(text.front())) text.remove_prefix(1);
   while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  if (text.empty()) {
-    if (!project.keep_out_clearance) return false;
-    project.keep_out_clearance.reset();
-    project.has_unsaved_changes = true;
-    return true;
+  std::optional<float> height;
+  if (!text.empty()) {
+    height = number_text::read_number(text);
+    if (!height || !std::isfinite(*height) || *height < 0.0f) return false;
   }
-  const std::optional<float> value = number_text::read_number(text);
-  if (!value || !std::isfinite(*value) || *value < 0.0f) return false;
-  if (project.keep_out_clearance && *project.keep_out_clearance == *value) return false;
-  project.keep_out_clearance = *value;
-  project.has_unsaved_changes = true;
-  return true;
+  if (project.keep_out_clearance == height) return false;
+  // The height is checked against every toolpath the simulator loads.
+  return project_screen::edit_project(project, memory, project_screen::Changed::toolpaths, [&] {
+    project.keep_out_clearance = height;
+    return true;
+  });
 }
 
 void set_keep_out_zones(ps::ProjectStore& project, WorkingLayers working, core::settings::Theme theme, bool on,
@@ -161,7 +161,7 @@ bool move_shapes_to_layer(ps::ProjectStore& project, toolpath_sync::ToolpathStor
   if (onto_keep_out) toolpath_sync::save_toolpaths_to_project(project, store);
   if (project.set_shapes_layer(shapes, layer) == 0) return false;
   if (onto_keep_out) toolpath_sync::sync_project_toolpaths(project, store);
-  drawing_ops::selection_records::mark_toolpaths_updated(memory);
+  project_screen::finish_edit(project.project, memory, project_screen::Changed::toolpaths);
   return true;
 }
 

@@ -75,8 +75,10 @@ std::string zone_height_text(std::optional<float> clearance);
 
 // A typed zone height: trimmed empty clears the height; a finite value of
 // at least 0 is stored when it differs; anything else is ignored. Returns
-// whether the project changed (then it is marked modified).
-bool apply_zone_height_text(core::project_store::Project& project, std::string_view text);
+// whether the project changed (then it is marked modified and the toolpaths
+// are checked again).
+bool apply_zone_height_text(core::project_store::Project& project, ui_memory::UiMemory& memory,
+                            std::string_view text);
 
 // Keep-out switched on or off through the project store, the working lists
 // around it; switching off drops the keep-out shapes from the canvas

@@ -130,9 +130,12 @@ TEST(ZoneHeight, TypedTextsAndWhatTheFieldShows) {
     ps::Project project;
     project.keep_out_clearance = c.before;
     project.has_unsaved_changes = false;
-    EXPECT_EQ(apply_zone_height_text(project, c.typed), c.changed);
+    ui_memory::UiMemory memory;
+    EXPECT_EQ(apply_zone_height_text(project, memory, c.typed), c.changed);
     EXPECT_EQ(project.keep_out_clearance, c.after);
     EXPECT_EQ(project.has_unsaved_changes, c.changed);
+    // The simulator's keep-out check reads the height.
+    EXPECT_EQ(memory.get_or(slots::toolpaths_updated, false), c.changed);
   }
   EXPECT_EQ(zone_height_text(2.5f), "2.5");
   EXPECT_EQ(zone_height_text(12.5f), "12.5");

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/model/base/number_text.hpp"
+#include "app/model/screen_state/project_edit.hpp"
 #include "app/model/settings/state_manager.hpp"
 
 namespace app::home_position_popup {
@@ -53,8 +54,8 @@ HomeLayout home_layout(bool laser) {
   return {380.0f, {"Home X / Y", "Home Z", "Safe Z", "Plunge height"}, true};
 }
 
-HomeSaveOutcome apply_home_position(EditHomePositionPopup& popup, Project& project,
-                                    core::settings::CncMotionSettings& motion) {
+HomeSaveOutcome apply_home_position(EditHomePositionPopup& popup, core::project_store::Project& project,
+                                    ui_memory::UiMemory& memory, core::settings::CncMotionSettings& motion) {
   const auto fail = [&](std::string text) {
     popup.message = std::move(text);
     return HomeSaveOutcome{};
@@ -119,7 +120,7 @@ HomeSaveOutcome apply_home_position(EditHomePositionPopup& popup, Project& proje
   project.home_z = home_z;
   project.safe_z = safe_z;
   project.plunge_height = plunge;
-  project.has_unsaved_changes = true;
+  project_screen::finish_edit(project, memory, project_screen::Changed::project);
   popup.message.reset();
 
   // 8.
@@ -131,8 +132,9 @@ HomeSaveOutcome apply_home_position(EditHomePositionPopup& popup, Project& proje
   return outcome;
 }
 
-HomeSaveOutcome save_home_position(EditHomePositionPopup& popup, state::StateManager& state) {
-  const HomeSaveOutcome outcome = apply_home_position(popup, state.store.project, state.settings.cnc_motion);
+HomeSaveOutcome save_home_position(EditHomePositionPopup& popup, state::StateManager& state,
+                                   ui_memory::UiMemory& memory) {
+  const HomeSaveOutcome outcome = apply_home_position(popup, state.store.project, memory, state.settings.cnc_motion);
   if (outcome.motion_changed) state.save_settings();
   if (outcome.reload_simulator) simulator_reload_requested().store(true);
   return outcome;

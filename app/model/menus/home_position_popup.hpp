@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/model/base/ui_memory.hpp"
 #include "core/document/project/project.hpp"
 #include "core/document/settings/app_settings.hpp"
 
@@ -66,11 +67,12 @@ struct HomeSaveOutcome {
 // and the plunge height and is marked changed, and changed speed limits go
 // into `motion`.
 HomeSaveOutcome apply_home_position(EditHomePositionPopup& popup, core::project_store::Project& project,
-                                    core::settings::CncMotionSettings& motion);
+                                    ui_memory::UiMemory& memory, core::settings::CncMotionSettings& motion);
 
 // Save as the window does it: `apply_home_position` on the open project and
 // the settings, the settings file written when the speed limits changed,
 // and the simulator asked to reload when the outcome says so.
-HomeSaveOutcome save_home_position(EditHomePositionPopup& popup, state::StateManager& state);
+HomeSaveOutcome save_home_position(EditHomePositionPopup& popup, state::StateManager& state,
+                                   ui_memory::UiMemory& memory);
 
 }  // namespace app::home_position_popup

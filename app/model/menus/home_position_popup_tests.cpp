@@ -82,10 +82,11 @@ TEST(HomePositionPopup, SaveChecksInOrderAndTheFirstFailureIsTheMessage) {
   for (const Case& c : cases) {
     Project project;
     CncMotionSettings motion;
+    ui_memory::UiMemory memory;
     EditHomePositionPopup popup = make_home_position_popup(project, core::settings::AppSettings{});
     popup.message = "from an earlier Save";
     c.edit(popup);
-    const HomeSaveOutcome outcome = apply_home_position(popup, project, motion);
+    const HomeSaveOutcome outcome = apply_home_position(popup, project, memory, motion);
     const bool saves = *c.message == '\0';
     EXPECT_EQ(outcome.saved, saves) << c.what;
     EXPECT_EQ(popup.message.value_or(""), c.message) << c.what;
@@ -97,10 +98,11 @@ TEST(HomePositionPopup, SaveChecksInOrderAndTheFirstFailureIsTheMessage) {
 TEST(HomePositionPopup, TextsAreReadWithoutTheirBlanks) {
   Project project;
   CncMotionSettings motion;
+  ui_memory::UiMemory memory;
   EditHomePositionPopup popup = make_home_position_popup(project, core::settings::AppSettings{});
   popup.home_x = " 12 ";
   popup.home_y = "\t-3.5\n";
-  ASSERT_TRUE(apply_home_position(popup, project, motion).saved);
+  ASSERT_TRUE(apply_home_position(popup, project, memory, motion).saved);
   EXPECT_EQ(project.home_x, 12.0f);
   EXPECT_EQ(project.home_y, -3.5f);
 }
@@ -127,9 +129,10 @@ TEST(HomePositionPopup, TheDefaultPlungeHeightStaysUnstoredAndAnotherOneReloads)
     project.unit = c.unit;
     project.plunge_height = c.before;
     CncMotionSettings motion;
+    ui_memory::UiMemory memory;
     EditHomePositionPopup popup = make_home_position_popup(project, core::settings::AppSettings{});
     popup.plunge_height = c.typed;
-    const HomeSaveOutcome outcome = apply_home_position(popup, project, motion);
+    const HomeSaveOutcome outcome = apply_home_position(popup, project, memory, motion);
     ASSERT_TRUE(outcome.saved) << c.typed;
     EXPECT_EQ(project.plunge_height, c.stored) << c.typed;
     EXPECT_EQ(outcome.reload_simulator, c.reload) << c.typed;
@@ -140,20 +143,21 @@ TEST(HomePositionPopup, TheDefaultPlungeHeightStaysUnstoredAndAnotherOneReloads)
 TEST(HomePositionPopup, ChangedSpeedLimitsGoIntoTheSettingsFileAndReload) {
   core::settings::testing::ConfigDir dir;
   state::StateManager state(dir.path());
+  ui_memory::UiMemory memory;
   simulator_reload_requested().store(false);
 
   // Only home X and Y: no settings file, no reload.
   EditHomePositionPopup popup = make_home_position_popup(state.store.project, state.settings);
   popup.home_x = "40";
   popup.home_y = "-20";
-  const HomeSaveOutcome moved = save_home_position(popup, state);
+  const HomeSaveOutcome moved = save_home_position(popup, state, memory);
   EXPECT_TRUE(moved.saved);
   EXPECT_FALSE(dir.has("settings.json"));
   EXPECT_FALSE(simulator_reload_requested().load());
   EXPECT_EQ(state.store.project.home_x, 40.0f);
 
   popup.max_speed_z = "1200";
-  EXPECT_TRUE(save_home_position(popup, state).motion_changed);
+  EXPECT_TRUE(save_home_position(popup, state, memory).motion_changed);
   EXPECT_TRUE(dir.has("settings.json"));
   EXPECT_EQ(state.settings.cnc_motion.max_rate_z_mm_min, 1200.0f);
   EXPECT_TRUE(simulator_reload_requested().exchange(false));
@@ -168,10 +172,11 @@ TEST(HomePositionPopup, ALaserProjectChecksOnlyHomeXAndY) {
   project.home_z = 1.0f;  // below safe Z 5
   project.plunge_height = -1.0f;
   CncMotionSettings motion;
+  ui_memory::UiMemory memory;
   EditHomePositionPopup popup = make_home_position_popup(project, core::settings::AppSettings{});
   popup.max_speed_xy = "";  // not shown either
   popup.home_x = "15";
-  const HomeSaveOutcome outcome = apply_home_position(popup, project, motion);
+  const HomeSaveOutcome outcome = apply_home_position(popup, project, memory, motion);
   EXPECT_TRUE(outcome.saved);
   EXPECT_FALSE(popup.message.has_value());
   EXPECT_EQ(project.home_x, 15.0f);
@@ -180,7 +185,7 @@ TEST(HomePositionPopup, ALaserProjectChecksOnlyHomeXAndY) {
   EXPECT_EQ(motion, CncMotionSettings{});
 
   popup.home_y = "";
-  EXPECT_FALSE(apply_home_position(popup, project, motion).saved);
+  EXPECT_FALSE(apply_home_position(popup, project, memory, motion).saved);
   EXPECT_EQ(popup.message.value_or(""), "Home Y must be a number.");
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/model/base/number_text.hpp"
+#include "app/model/screen_state/project_edit.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/menu_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
@@ -105,30 +106,37 @@ void change_unit(EditMaterialPopup& popup, int unit, core::project_store::Projec
     toolpaths.toolpaths.edit().insert_or_assign(name, std::move(toolpath));
   }
   toolpath_sync::clear_toolpath_generation_caches();
-  memory.set<bool>(slots::toolpaths_updated, true);
+  project_screen::finish_edit(project, memory, project_screen::Changed::toolpaths);
   memory.set<bool>(slots::reset_canvas_view_requested, true);
 }
 
-bool save_material(const EditMaterialPopup& popup, core::project_store::ProjectStore& store) {
+bool save_material(const EditMaterialPopup& popup, core::project_store::ProjectStore& store,
+                   ui_memory::UiMemory& memory) {
   Project& project = store.project;
+  const std::optional<float> w = number_text::read_number(popup.width);
+  const std::optional<float> h = number_text::read_number(popup.height);
+  const std::optional<float> t = number_text::read_number(popup.thickness);
   if (!popup.laser) {
-    const std::optional<float> w = number_text::read_number(popup.width);
-    const std::optional<float> h = number_text::read_number(popup.height);
-    const std::optional<float> t = number_text::read_number(popup.thickness);
     if (!w || !h || !t) return false;
     if (!new_project_screen::check_form(form_of(popup)).create_enabled) return false;
-    if (popup.every_sheet) {
-      project.set_size_for_all_sheets(*w, *h, *t);
-    } else {
-      project.width() = *w;
-      project.height() = *h;
-      project.thickness() = *t;
-    }
-    project.refit_models_to_sheets();
   }
-  project.unit = unit_of(popup.unit);
-  project.has_unsaved_changes = true;
-  return true;
+  // The stock's size is what the toolpaths are cut from; a laser project
+  // takes the unit alone.
+  const project_screen::Changed changed = popup.laser ? project_screen::Changed::project : project_screen::Changed::toolpaths;
+  return project_screen::edit_project(project, memory, changed, [&] {
+    if (!popup.laser) {
+      if (popup.every_sheet) {
+        project.set_size_for_all_sheets(*w, *h, *t);
+      } else {
+        project.width() = *w;
+        project.height() = *h;
+        project.thickness() = *t;
+      }
+      project.refit_models_to_sheets();
+    }
+    project.unit = unit_of(popup.unit);
+    return true;
+  });
 }
 
 void close_material_popup(ui_memory::UiMemory& memory) {

@@ -62,9 +62,11 @@ void change_unit(EditMaterialPopup& popup, int unit, core::project_store::Projec
 // happens and false comes back; a size that is over the limit, 0, negative
 // or not finite is refused the same way (the window has Save disabled for
 // those). The size goes to the active sheet or, with "every sheet", to all
-// of them, and the models are refitted. Every project: the unit is stored
-// and the project marked changed. True when saved.
-bool save_material(const EditMaterialPopup& popup, core::project_store::ProjectStore& store);
+// of them, and the models are refitted, and the toolpaths are made again.
+// Every project: the unit is stored and the project marked changed. True
+// when saved.
+bool save_material(const EditMaterialPopup& popup, core::project_store::ProjectStore& store,
+                   ui_memory::UiMemory& memory);
 
 // After Cancel or Save: the dialog flags removed, both openers' flags
 // cleared and both stored popup states dropped.

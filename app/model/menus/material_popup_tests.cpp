@@ -60,6 +60,7 @@ TEST(MaterialPopup, SizesOverTheLimitOrNotAbove0DisableSave) {
   };
   for (const Case& c : cases) {
     ProjectStore store = router_store();
+    ui_memory::UiMemory memory;
     if (c.unit == 1) store.project.unit = Unit::Inch;
     EditMaterialPopup popup = make_material_popup(store.project);
     popup.width = c.width;
@@ -73,8 +74,9 @@ TEST(MaterialPopup, SizesOverTheLimitOrNotAbove0DisableSave) {
     // Save itself refuses what the window does not offer, and a text that
     // does not read; nothing of the project changes then.
     const bool applies = !refused && std::string(c.width) != "abc";
-    EXPECT_EQ(save_material(popup, store), applies) << c.width;
+    EXPECT_EQ(save_material(popup, store, memory), applies) << c.width;
     EXPECT_EQ(store.project.has_unsaved_changes, applies) << c.width;
+    EXPECT_EQ(memory.get_or(slots::toolpaths_updated, false), applies) << c.width;
     if (!applies) { EXPECT_EQ(store.project.width(), 100.0f) << c.width; }
   }
 }
@@ -89,6 +91,7 @@ TEST(MaterialPopup, TheSummaryNamesTheLimitOfThePopupsUnit) {
 
 TEST(MaterialPopup, APrecedingBlankDrawsThePreviewButSaveDoesNothing) {
   ProjectStore store = router_store();
+  ui_memory::UiMemory memory;
   EditMaterialPopup popup = make_material_popup(store.project);
   popup.width = " 120";
   const MaterialView view = material_view(popup, store.project);
@@ -96,7 +99,7 @@ TEST(MaterialPopup, APrecedingBlankDrawsThePreviewButSaveDoesNothing) {
   EXPECT_TRUE(view.preview_width_reads);
   EXPECT_EQ(view.preview_width, 120.0f);
   EXPECT_TRUE(view.save_enabled);
-  EXPECT_FALSE(save_material(popup, store));
+  EXPECT_FALSE(save_material(popup, store, memory));
   EXPECT_EQ(store.project.width(), 100.0f);
   EXPECT_FALSE(store.project.has_unsaved_changes);
 
@@ -107,6 +110,7 @@ TEST(MaterialPopup, APrecedingBlankDrawsThePreviewButSaveDoesNothing) {
 TEST(MaterialPopup, SaveSetsTheActiveSheetOrEverySheet) {
   for (const bool every : {false, true}) {
     ProjectStore store = router_store();
+    ui_memory::UiMemory memory;
     store.project.add_sheet();
     store.project.add_sheet();
     EditMaterialPopup popup = make_material_popup(store.project);
@@ -114,7 +118,7 @@ TEST(MaterialPopup, SaveSetsTheActiveSheetOrEverySheet) {
     popup.height = "200";
     popup.thickness = "18";
     popup.every_sheet = every;
-    ASSERT_TRUE(save_material(popup, store)) << every;
+    ASSERT_TRUE(save_material(popup, store, memory)) << every;
     std::size_t resized = 0;
     for (const auto& sheet : store.project.sheets()) resized += sheet.width == 300.0f && sheet.height == 200.0f;
     EXPECT_EQ(resized, every ? 3u : 1u);
@@ -137,6 +141,7 @@ TEST(MaterialPopup, OnlyProjectsWithSeveralSheetsOfferEverySheetAndNameTheSheet)
 
 TEST(MaterialPopup, ALaserProjectOnlySetsTheUnit) {
   ProjectStore store = router_store();
+  ui_memory::UiMemory memory;
   store.project.machine_type = MachineType::LaserCutter;
   EditMaterialPopup popup = make_material_popup(store.project);
   const MaterialView view = material_view(popup, store.project);
@@ -148,7 +153,7 @@ TEST(MaterialPopup, ALaserProjectOnlySetsTheUnit) {
 
   popup.width = "0";  // hidden, so neither checked nor stored
   popup.unit = 1;
-  ASSERT_TRUE(save_material(popup, store));
+  ASSERT_TRUE(save_material(popup, store, memory));
   EXPECT_EQ(store.project.unit, Unit::Inch);
   EXPECT_EQ(store.project.width(), 100.0f);
   EXPECT_TRUE(store.project.has_unsaved_changes);

@@ -55,12 +55,10 @@ void write_popup_flags(ui_memory::UiMemory& memory, const PopupFlags& flags) {
   memory.set(slots::show_about_popup, flags.show_about);
 }
 
-void reference_popup_closed(PopupFlags& flags, bool saved, std::optional<std::size_t>& selected_shape,
-                            ui_memory::UiMemory& memory) {
+void reference_popup_closed(PopupFlags& flags, bool saved, std::optional<std::size_t>& selected_shape) {
   flags.edit_reference = false;
   if (!saved) return;
   selected_shape.reset();
-  memory.set(slots::toolpaths_updated, true);
 }
 
 // --- Edit -------------------------------------------------------------------------

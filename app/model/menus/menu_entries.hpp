@@ -46,10 +46,8 @@ struct PopupFlags {
 PopupFlags read_popup_flags(const ui_memory::UiMemory& memory);
 void write_popup_flags(ui_memory::UiMemory& memory, const PopupFlags& flags);
 
-// A reference point popup that closed: saving drops the selected shape and
-// asks for the toolpaths to be made again.
-void reference_popup_closed(PopupFlags& flags, bool saved, std::optional<std::size_t>& selected_shape,
-                            ui_memory::UiMemory& memory);
+// A reference point popup that closed: saving drops the selected shape.
+void reference_popup_closed(PopupFlags& flags, bool saved, std::optional<std::size_t>& selected_shape);
 
 // --- Edit -------------------------------------------------------------------------
 

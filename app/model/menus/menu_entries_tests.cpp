@@ -37,13 +37,12 @@ TEST(PopupFlags, OnlyASavedReferencePointDropsTheSelectedShape) {
     flags.edit_reference = true;
     flags.show_about = true;
     std::optional<std::size_t> selected = 2;
-    reference_popup_closed(flags, saved, selected, memory);
+    reference_popup_closed(flags, saved, selected);
     write_popup_flags(memory, flags);
     const PopupFlags back = read_popup_flags(memory);
     EXPECT_FALSE(back.edit_reference) << saved;
     EXPECT_TRUE(back.show_about) << saved;
     EXPECT_EQ(selected.has_value(), !saved) << saved;
-    EXPECT_EQ(memory.get_or<bool>(slots::toolpaths_updated, false), saved) << saved;
   }
 }
 

@@ -1,6 +1,7 @@
 #include "app/model/menus/reference_point_popup.hpp"
 
 #include "app/model/drawing_ops/reference_point_change.hpp"
+#include "app/model/screen_state/project_edit.hpp"
 #include "core/shapes/shape.hpp"
 
 namespace app::reference_point_popup {
@@ -20,7 +21,7 @@ ReferencePoint point_of(int selected) {
   return static_cast<ReferencePoint>(selected);
 }
 
-bool save_reference_point(const EditReferencePointPopup& popup, Project& project,
+bool save_reference_point(const EditReferencePointPopup& popup, Project& project, ui_memory::UiMemory& memory,
                           core::settings::AppSettings& settings) {
   const ReferencePoint chosen = point_of(popup.selected);
   if (project.machine_type == MachineType::LaserCutter) {
@@ -36,20 +37,21 @@ bool save_reference_point(const EditReferencePointPopup& popup, Project& project
     project.reference_point = popup.previous;
     drawing_ops::change_reference_point(project, chosen);
   }
-  project.has_unsaved_changes = true;
   project.reference_point = chosen;
+  project_screen::finish_edit(project, memory, project_screen::Changed::toolpaths);
   return false;
 }
 
 bool save_reference_point(const EditReferencePointPopup& popup, core::project_store::ProjectStore& store,
-                          toolpath_sync::ToolpathStore& toolpaths, core::settings::AppSettings& settings) {
+                          toolpath_sync::ToolpathStore& toolpaths, ui_memory::UiMemory& memory,
+                          core::settings::AppSettings& settings) {
   const ReferencePoint chosen = point_of(popup.selected);
   if (store.project.machine_type == MachineType::LaserCutter || chosen == popup.previous) {
-    return save_reference_point(popup, store.project, settings);
+    return save_reference_point(popup, store.project, memory, settings);
   }
   store.project.reference_point = popup.previous;
   drawing_ops::change_reference_point(store, toolpaths, chosen);
-  store.project.has_unsaved_changes = true;
+  project_screen::finish_edit(store.project, memory, project_screen::Changed::toolpaths);
   return false;
 }
 

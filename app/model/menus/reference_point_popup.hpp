@@ -5,6 +5,7 @@
 
 #include <string_view>
 
+#include "app/model/base/ui_memory.hpp"
 #include "app/model/toolpath_sync/toolpath_sync.hpp"
 #include "core/document/project/project.hpp"
 #include "core/document/settings/app_settings.hpp"
@@ -26,16 +27,18 @@ core_types::units::ReferencePoint point_of(int selected);
 // Save. Router projects: every sheet's shapes, and the toolpaths' world
 // points, move by their sheet's offset (the drawing's reference point
 // change); the sheet that was active stays active, the project takes the
-// new point and is marked changed. Each sheet's history gets the move as
-// one step, which undo takes back before any older step. Laser projects: the point goes to the settings' profile
+// new point and is marked changed, and the toolpaths are made again. Each
+// sheet's history gets the move as one step, which undo takes back before
+// any older step. Laser projects: the point goes to the settings' profile
 // of the project's laser machine (nothing when none matches); the project
 // is not changed. True when the settings changed and need saving.
 bool save_reference_point(const EditReferencePointPopup& popup, core::project_store::Project& project,
-                          core::settings::AppSettings& settings);
+                          ui_memory::UiMemory& memory, core::settings::AppSettings& settings);
 // The same with the interface's toolpaths kept in step: what the store
 // holds is written into the project before the move (tabs, bridges and
 // island rings move with their shapes) and the store is rebuilt after it.
 bool save_reference_point(const EditReferencePointPopup& popup, core::project_store::ProjectStore& store,
-                          toolpath_sync::ToolpathStore& toolpaths, core::settings::AppSettings& settings);
+                          toolpath_sync::ToolpathStore& toolpaths, ui_memory::UiMemory& memory,
+                          core::settings::AppSettings& settings);
 
 }  // namespace app::reference_point_popup

@@ -7,6 +7,7 @@
 
 #include "app/model/drawing_ops/reference_point_change.hpp"
 #include "app/model/screen_state/testing/frame_fixture.hpp"
+#include "app/model/slots/project_screen_slots.hpp"
 #include "app/model/screen_state/undo_dispatch.hpp"
 #include "core/shapes/shape.hpp"
 
@@ -61,12 +62,14 @@ TEST(ReferencePointPopup, CentreToTopLeftMovesACentredShapeTo50Minus50) {
   Project project;  // 100 x 100, centre
   project.drawing().add_shape(project_screen::testing::circle("c", 0.0f, 0.0f), project.undo_manager());
   core::settings::AppSettings settings;
+  ui_memory::UiMemory memory;
   EditReferencePointPopup popup = make_reference_point_popup(project);
   popup.selected = static_cast<int>(ReferencePoint::TopLeft);
-  EXPECT_FALSE(save_reference_point(popup, project, settings));
+  EXPECT_FALSE(save_reference_point(popup, project, memory, settings));
   EXPECT_EQ(centre_of(project), std::make_pair(50.0f, -50.0f));
   EXPECT_EQ(project.reference_point, ReferencePoint::TopLeft);
   EXPECT_TRUE(project.has_unsaved_changes);
+  EXPECT_TRUE(memory.get_or(slots::toolpaths_updated, false));
 }
 
 TEST(ReferencePointPopup, SavingThePointItHasMovesAndForgetsNothingButMarksTheProject) {
@@ -74,7 +77,8 @@ TEST(ReferencePointPopup, SavingThePointItHasMovesAndForgetsNothingButMarksThePr
   project.drawing().add_shape(project_screen::testing::circle("c", 7.0f, 8.0f), project.undo_manager());
   const std::size_t steps = project.undo_manager().undo_stack.size();
   core::settings::AppSettings settings;
-  save_reference_point(make_reference_point_popup(project), project, settings);
+  ui_memory::UiMemory memory;
+  save_reference_point(make_reference_point_popup(project), project, memory, settings);
   EXPECT_EQ(centre_of(project), std::make_pair(7.0f, 8.0f));
   EXPECT_EQ(project.undo_manager().undo_stack.size(), steps);
   EXPECT_TRUE(project.has_unsaved_changes);
@@ -99,7 +103,7 @@ TEST(ReferencePointPopup, EverySheetMovesAndKeepsItsHistory) {
   core::settings::AppSettings settings;
   EditReferencePointPopup popup = make_reference_point_popup(project);
   popup.selected = static_cast<int>(ReferencePoint::BottomLeft);
-  save_reference_point(popup, f.store, f.toolpaths, settings);
+  save_reference_point(popup, f.store, f.toolpaths, f.memory, settings);
 
   EXPECT_EQ(project.active_index(), 1u);
   for (std::size_t i = 0; i < 3; ++i) {
@@ -156,7 +160,7 @@ TEST(ReferencePointPopup, UndoOfTheMoveBringsBackShapesQrCentresGuidelinesAndTab
   core::settings::AppSettings settings;
   EditReferencePointPopup popup = make_reference_point_popup(project);
   popup.selected = static_cast<int>(ReferencePoint::TopLeft);
-  save_reference_point(popup, f.store, f.toolpaths, settings);
+  save_reference_point(popup, f.store, f.toolpaths, f.memory, settings);
   EXPECT_EQ(positions(), moved);
   EXPECT_EQ(project.undo_manager().undo_stack.size(), 2u);
 
@@ -172,15 +176,16 @@ TEST(ReferencePointPopup, ALaserProjectStoresThePointOnItsMachine) {
   project.machine_type = MachineType::LaserCutter;
   project.drawing().add_shape(project_screen::testing::circle("c", 7.0f, 8.0f), project.undo_manager());
   core::settings::AppSettings settings;
+  ui_memory::UiMemory memory;
   settings.installed_laser_machines.resize(2);
   settings.installed_laser_machines[0].id = "a";
   settings.installed_laser_machines[1].id = "b";
   EditReferencePointPopup popup = make_reference_point_popup(project);
   popup.selected = static_cast<int>(ReferencePoint::BottomRight);
 
-  EXPECT_FALSE(save_reference_point(popup, project, settings));  // no machine chosen
+  EXPECT_FALSE(save_reference_point(popup, project, memory, settings));  // no machine chosen
   project.laser_machine_id = "b";
-  EXPECT_TRUE(save_reference_point(popup, project, settings));
+  EXPECT_TRUE(save_reference_point(popup, project, memory, settings));
   EXPECT_EQ(settings.installed_laser_machines[1].reference_point, ReferencePoint::BottomRight);
   EXPECT_EQ(settings.installed_laser_machines[0].reference_point, ReferencePoint::Center);
   EXPECT_EQ(centre_of(project), std::make_pair(7.0f, 8.0f));

@@ -7,6 +7,7 @@
 #include "app/model/menus/home_position_popup.hpp"
 #include "app/model/menus/material_popup.hpp"
 #include "app/model/menus/reference_point_popup.hpp"
+#include "app/model/screen_state/project_edit.hpp"
 #include "app/model/slots/app_slots.hpp"
 #include "app/model/slots/menu_slots.hpp"
 #include "app/platform/release_transport.hpp"
@@ -34,10 +35,12 @@ std::vector<ViewSwitch> view_switches(MachineType machine) {
 
 ViewSwitch guidelines_switch() { return {"Show Guidelines", &Project::show_guidelines}; }
 
-void flip_view_switch(Project& project, const ViewSwitch& entry) {
-  bool& field = project.*entry.field;
-  field = !field;
-  project.has_unsaved_changes = true;
+void flip_view_switch(Project& project, ui_memory::UiMemory& memory, const ViewSwitch& entry) {
+  project_screen::edit_project(project, memory, project_screen::Changed::project, [&] {
+    bool& field = project.*entry.field;
+    field = !field;
+    return true;
+  });
 }
 
 std::vector<ToolbarLayoutEntry> toolbar_layout_entries() {

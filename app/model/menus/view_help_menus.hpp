@@ -29,7 +29,7 @@ std::vector<ViewSwitch> view_switches(core_types::machine::MachineType machine);
 ViewSwitch guidelines_switch();
 
 // Flips the field and marks the project changed.
-void flip_view_switch(core::project_store::Project& project, const ViewSwitch& entry);
+void flip_view_switch(core::project_store::Project& project, ui_memory::UiMemory& memory, const ViewSwitch& entry);
 
 enum class ToolbarLayout : std::uint8_t { horizontal, vertical, two_columns };
 struct ToolbarLayoutEntry {

@@ -48,8 +48,9 @@ TEST(ViewMenu, EachSwitchFlipsItsFieldMarksTheProjectAndIsSaved) {
   all.push_back(guidelines_switch());
   for (const ViewSwitch& entry : all) {
     core::project_store::ProjectStore store;
+    ui_memory::UiMemory memory;
     const Project before = store.project;
-    flip_view_switch(store.project, entry);
+    flip_view_switch(store.project, memory, entry);
     EXPECT_NE(store.project.*entry.field, before.*entry.field) << entry.label;
     EXPECT_TRUE(store.project.has_unsaved_changes) << entry.label;
 
@@ -60,7 +61,7 @@ TEST(ViewMenu, EachSwitchFlipsItsFieldMarksTheProjectAndIsSaved) {
     EXPECT_NE(reopened.project.*entry.field, before.*entry.field) << entry.label;
 
     store.project.has_unsaved_changes = false;
-    flip_view_switch(store.project, entry);
+    flip_view_switch(store.project, memory, entry);
     EXPECT_EQ(store.project.*entry.field, before.*entry.field) << entry.label;
     EXPECT_TRUE(store.project.has_unsaved_changes) << entry.label;
     Project others = store.project;  // nothing else moved

@@ -20,16 +20,20 @@ std::string_view lock_all_label(const std::vector<Guideline>& guidelines) {
   return all_guidelines_locked(guidelines) ? "Unlock All" : "Lock All";
 }
 
-void toggle_all_guideline_locks(core::project_store::Project& project) {
-  const bool lock = !all_guidelines_locked(project.guidelines());
-  for (Guideline& g : project.guidelines()) g.locked = lock;
-  project.has_unsaved_changes = true;
+void toggle_all_guideline_locks(core::project_store::Project& project, ui_memory::UiMemory& memory) {
+  project_screen::edit_project(project, memory, project_screen::Changed::project, [&] {
+    const bool lock = !all_guidelines_locked(project.guidelines());
+    for (Guideline& g : project.guidelines()) g.locked = lock;
+    return true;
+  });
 }
 
-void toggle_guideline_lock(core::project_store::Project& project, std::size_t index) {
+void toggle_guideline_lock(core::project_store::Project& project, ui_memory::UiMemory& memory, std::size_t index) {
   if (index >= project.guidelines().size()) return;
-  project.guidelines()[index].locked = !project.guidelines()[index].locked;
-  project.has_unsaved_changes = true;
+  project_screen::edit_project(project, memory, project_screen::Changed::project, [&] {
+    project.guidelines()[index].locked = !project.guidelines()[index].locked;
+    return true;
+  });
 }
 
 bool delete_guideline(core::project_store::Project& project, ui_memory::UiMemory& memory, std::size_t index) {

@@ -21,8 +21,8 @@ bool all_guidelines_locked(const std::vector<core::project_store::Guideline>& gu
 // "Unlock All" when every guideline is locked, else "Lock All".
 std::string_view lock_all_label(const std::vector<core::project_store::Guideline>& guidelines);
 // Every guideline gets the opposite of the all-locked state.
-void toggle_all_guideline_locks(core::project_store::Project& project);
-void toggle_guideline_lock(core::project_store::Project& project, std::size_t index);
+void toggle_all_guideline_locks(core::project_store::Project& project, ui_memory::UiMemory& memory);
+void toggle_guideline_lock(core::project_store::Project& project, ui_memory::UiMemory& memory, std::size_t index);
 // Removes guideline `index` with one undo step; the selected guideline
 // follows (none when it was this one, one less when it came after). False
 // for an index out of range.

@@ -43,7 +43,8 @@ TEST(GuidelineList, TheLockAllRowReadsTheStateAndFlipsEveryGuideline) {
     core::project_store::Project project;
     for (bool locked : c.locks) project.guidelines().push_back(line("g", locked));
     EXPECT_EQ(lock_all_label(project.guidelines()), c.label);
-    toggle_all_guideline_locks(project);
+    ui_memory::UiMemory memory;
+    toggle_all_guideline_locks(project, memory);
     for (const Guideline& g : project.guidelines()) EXPECT_EQ(g.locked, c.locked_after);
     EXPECT_TRUE(project.has_unsaved_changes);
   }

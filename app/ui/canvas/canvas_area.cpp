@@ -146,8 +146,8 @@ void install_guideline_and_drag_hooks(canvas::selection::SelectionHooks& hooks, 
                                       state::UiState& ui, ui_memory::UiMemory& memory,
                                       const input::InputSnapshot& input, const canvas::drafting::DraftFrameResult& drafts,
                                       canvas::follow_ups::EditFollowUpServices& follow_up_services) {
-  hooks.place_guideline = [&store, &input](canvas::CanvasFrameContext& c) {
-    canvas::guidelines::place_guideline(c, input, store.project);
+  hooks.place_guideline = [&store, &input, &memory](canvas::CanvasFrameContext& c) {
+    canvas::guidelines::place_guideline(c, input, store.project, memory);
   };
   hooks.measure_active = ui.measure.mode != 2;
   hooks.measure_click = [&store, &ui, &input](canvas::CanvasFrameContext& c) {

@@ -270,7 +270,7 @@ void show_keep_out(Region& ui, PanelPass& pass) {
     right.show_hover_text(field, std::string(kZoneHeightTooltip));
     note("layers_zone_height", field.rect);
     row.end_child(right);
-    if (field.changed) (void)dl::apply_zone_height_text(project, text);
+    if (field.changed) (void)dl::apply_zone_height_text(project, frame.memory, text);
     if (field.focused) {
       frame.memory.set(slots::keep_out_clearance_text, text);
     } else {

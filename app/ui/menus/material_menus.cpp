@@ -269,7 +269,7 @@ ProjectMenuParts::ProjectMenuParts(system_opener::SystemOpener* opener)
 void ProjectMenuParts::view_menu(MyApp& app) {
   core::project_store::Project& project = app.state.store.project;
   for (const menus::ViewSwitch& entry : menus::view_switches(project.machine_type)) {
-    if (item(entry.label, project.*entry.field, true, true)) menus::flip_view_switch(project, entry);
+    if (item(entry.label, project.*entry.field, true, true)) menus::flip_view_switch(project, app.memory(), entry);
   }
   ImGui::Separator();
   ImGui::TextUnformatted("Left toolbar");
@@ -279,7 +279,7 @@ void ProjectMenuParts::view_menu(MyApp& app) {
   }
   ImGui::Separator();
   const menus::ViewSwitch guidelines = menus::guidelines_switch();
-  if (item(guidelines.label, project.*guidelines.field, true, true)) menus::flip_view_switch(project, guidelines);
+  if (item(guidelines.label, project.*guidelines.field, true, true)) menus::flip_view_switch(project, app.memory(), guidelines);
   ImGui::Separator();
   theme_submenu(app);
 }
@@ -386,7 +386,7 @@ bool ProjectMenuParts::material_popup(MyApp& app) {
   bool closed = false;
   if (action == widgets::DialogFooterAction::Cancel) {
     closed = true;
-  } else if (action == widgets::DialogFooterAction::Primary && mp::save_material(popup, app.state.store)) {
+  } else if (action == widgets::DialogFooterAction::Primary && mp::save_material(popup, app.state.store, memory)) {
     closed = true;
   }
   if (closed) {
@@ -433,7 +433,7 @@ MenuParts::ReferencePointOutcome ProjectMenuParts::reference_point_popup(MyApp& 
   if (action == widgets::DialogFooterAction::Cancel) {
     outcome.closed = true;
   } else if (action == widgets::DialogFooterAction::Primary) {
-    if (rp::save_reference_point(popup, app.state.store, app.state.toolpaths, app.state.settings)) app.state.save_settings();
+    if (rp::save_reference_point(popup, app.state.store, app.state.toolpaths, memory, app.state.settings)) app.state.save_settings();
     outcome = {true, true};
   }
   if (outcome.closed) {
@@ -534,7 +534,7 @@ bool ProjectMenuParts::home_position_popup(MyApp& app) {
   if (action == widgets::DialogFooterAction::Cancel) {
     closed = true;
   } else if (action == widgets::DialogFooterAction::Primary) {
-    closed = hp::save_home_position(popup, app.state).saved;
+    closed = hp::save_home_position(popup, app.state, memory).saved;
   }
   if (closed) {
     memory.remove(slots::edit_home_position_dialog_open);

@@ -181,7 +181,7 @@ void show_popups(MyApp& app, ui_memory::UiMemory& memory, menus::PopupFlags& fla
   }
   if (flags.edit_reference) {
     const MenuParts::ReferencePointOutcome outcome = parts.reference_point_popup(app);
-    if (outcome.closed) menus::reference_popup_closed(flags, outcome.saved, app.state.ui.selected_shape, memory);
+    if (outcome.closed) menus::reference_popup_closed(flags, outcome.saved, app.state.ui.selected_shape);
   }
   if (flags.edit_home_position && parts.home_position_popup(app)) flags.edit_home_position = false;
 

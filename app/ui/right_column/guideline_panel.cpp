@@ -46,7 +46,8 @@ Response delete_button(Region& row, bool enabled, std::size_t index) {
 // One row a guideline: its padlock, its name and, at the right, its
 // wastebasket. A click on an unlocked one's wastebasket asks to delete it
 // (the first such click of the frame).
-void guideline_rows(Region& list, core::project_store::Project& project, std::optional<std::size_t>& pending_delete) {
+void guideline_rows(Region& list, core::project_store::Project& project, ui_memory::UiMemory& memory,
+                    std::optional<std::size_t>& pending_delete) {
   auto& guidelines = project.guidelines();
   for (std::size_t i = 0; i < guidelines.size(); ++i) {
     list.horizontal([&](Region& row) {
@@ -59,7 +60,7 @@ void guideline_rows(Region& list, core::project_store::Project& project, std::op
       Response del = delete_button(right, !locked, i);
       note("guideline_delete_" + std::to_string(i), del.rect);
       row.end_child(right);
-      if (lock.clicked) rc::toggle_guideline_lock(project, i);
+      if (lock.clicked) rc::toggle_guideline_lock(project, memory, i);
       if (del.clicked && !locked && !pending_delete) pending_delete = i;
     });
   }
@@ -101,7 +102,7 @@ void show_guideline_properties_panel(Region& ui, ui_memory::UiMemory& memory, st
         row.show_hover_text(lock_all, all_locked ? "Unlock all guidelines" : "Lock all guidelines");
         note("guidelines_lock_all", lock_all.rect);
         label(row, all_label);
-        if (lock_all.clicked) rc::toggle_all_guideline_locks(project);
+        if (lock_all.clicked) rc::toggle_all_guideline_locks(project, memory);
       });
       separator(group, 4.0f);
       // The rows scroll in the height left below, so that a long list
@@ -110,7 +111,7 @@ void show_guideline_properties_panel(Region& ui, ui_memory::UiMemory& memory, st
       rows_area.salt = "guideline_rows";
       rows_area.min_size = 24.0f;
       const Rect area = scroll_area(group, memory, rows_area, [&](Region& list) {
-        guideline_rows(list, project, pending_delete);
+        guideline_rows(list, project, memory, pending_delete);
       });
       note("guideline_rows", area);
     });
