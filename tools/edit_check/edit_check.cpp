@@ -4,7 +4,6 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
-#include <utility>
 
 namespace tools::edit_check {
 
@@ -54,27 +53,16 @@ bool is_entry(const fs::path& relative) {
 
 }  // namespace
 
-std::vector<Place> hand_finished_places_in(std::string_view text) {
+std::vector<int> hand_finished_lines(std::string_view text) {
   static const std::regex kHandFinished(
-      R"(\b(has_unsaved_changes)\s*=\s*true\b|\btoolpaths_updated\s*,\s*true\s*\)|\bmark_toolpaths_updated\s*\()");
+      R"(\bhas_unsaved_changes\s*=\s*true\b|\btoolpaths_updated\s*,\s*true\s*\)|\bmark_toolpaths_updated\s*\()");
   const std::string code = code_only(text);
-  std::vector<Place> places;
+  std::vector<int> lines;
   for (auto it = std::sregex_iterator(code.begin(), code.end(), kHandFinished); it != std::sregex_iterator(); ++it) {
     const auto at = code.begin() + it->position();
     const int line = 1 + static_cast<int>(std::count(code.begin(), at, '\n'));
-    const bool marks = (*it)[1].matched;
-    if (!places.empty() && places.back().line == line) {
-      places.back().marks_changed = places.back().marks_changed || marks;
-    } else {
-      places.push_back({{}, line, marks});
-    }
+    if (lines.empty() || lines.back() != line) lines.push_back(line);
   }
-  return places;
-}
-
-std::vector<int> hand_finished_lines(std::string_view text) {
-  std::vector<int> lines;
-  for (const Place& place : hand_finished_places_in(text)) lines.push_back(place.line);
   return lines;
 }
 
@@ -91,9 +79,8 @@ std::vector<Place> hand_finished_places(const fs::path& root, std::string_view f
   std::sort(files.begin(), files.end());
   std::vector<Place> places;
   for (const fs::path& path : files) {
-    for (Place place : hand_finished_places_in(read_text(path))) {
-      place.file = fs::relative(path, root).generic_string();
-      places.push_back(std::move(place));
+    for (const int line : hand_finished_lines(read_text(path))) {
+      places.push_back({fs::relative(path, root).generic_string(), line});
     }
   }
   return places;

@@ -17,15 +17,11 @@ namespace tools::edit_check {
 struct Place {
   std::string file;  // relative to the source root
   int line = 0;
-  // The line marks the project changed (else it only raises the refresh).
-  bool marks_changed = false;
   bool operator==(const Place&) const = default;
 };
 
 // The lines of one source text that finish an edit by hand.
 std::vector<int> hand_finished_lines(std::string_view text);
-// The same with what each line does.
-std::vector<Place> hand_finished_places_in(std::string_view text);
 
 // The places in the .hpp and .cpp files below `root`/`folder`, test files
 // (`*_tests.cpp`) and the entry's own files left out, in the order of files

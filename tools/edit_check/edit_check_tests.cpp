@@ -29,21 +29,6 @@ TEST(HandFinishedLines, AreTheFlagsSetInCodeNotInCommentsOrText) {
       "        true);\n"                                            // 15
       "}\n";
   EXPECT_EQ(hand_finished_lines(text), (std::vector<int>{2, 4, 7, 12, 14}));
-  std::vector<int> marking;
-  for (const Place& place : hand_finished_places_in(text)) {
-    if (place.marks_changed) marking.push_back(place.line);
-  }
-  EXPECT_EQ(marking, (std::vector<int>{2, 12}));
-}
-
-// Edits of the toolpath open in the settings panel, which the project does
-// not hold until it is saved: they raise the refresh so that the simulator
-// shows the draft, and mark nothing.
-bool edits_the_panels_draft(const std::string& file) {
-  for (const char* draft : {"app/model/canvas/fill_tune.cpp", "app/model/canvas/tab_placement.cpp"}) {
-    if (file == draft) return true;
-  }
-  return false;
 }
 
 // The screens, and the parts of the model whose edits are all routed, go
@@ -54,9 +39,8 @@ TEST(ProjectEdits, GoThroughTheEntryInTheRoutedFolders) {
   ASSERT_NE(source, nullptr) << "QUARN_SOURCE_DIR is not set";
   for (const char* folder : {"app/ui", "app/model/shape_panels", "app/model/project_screen", "app/model/canvas_menu",
                              "app/model/right_column", "app/model/menus", "app/model/drawings_list",
-                             "app/model/canvas"}) {
+                             "app/model/canvas", "app/model/welcome", "app/model/toolpaths_tab"}) {
     for (const Place& place : hand_finished_places(source, folder)) {
-      if (!place.marks_changed && edits_the_panels_draft(place.file)) continue;
       ADD_FAILURE() << place.file << ":" << place.line << " finishes an edit by hand";
     }
   }

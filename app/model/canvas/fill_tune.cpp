@@ -6,6 +6,7 @@
 
 #include "app/model/base/repaint_signal.hpp"
 #include "app/model/base/ui_memory.hpp"
+#include "app/model/screen_state/project_edit.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
 #include "app/model/slots/toolpath_panel_slots.hpp"
@@ -52,7 +53,7 @@ bool handle_fill_tune_click(ui_memory::UiMemory& memory, const core::project_sto
   const std::vector<std::size_t> selection(result->selected.begin(), result->selected.end());
   memory.set(slots::selected_indices, selection);
   memory.set(slots::canvas_selected_indices, selection);
-  memory.set(slots::toolpaths_updated, true);
+  project_screen::refresh_toolpaths(memory);
   repaint_signal::request_repaint();
   return true;
 }

@@ -6,6 +6,7 @@
 #include "app/model/base/repaint_signal.hpp"
 #include "app/model/base/ui_memory.hpp"
 #include "app/model/generation_service/generation_service.hpp"
+#include "app/model/screen_state/project_edit.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
 #include "app/model/slots/toolpath_panel_slots.hpp"
@@ -209,7 +210,7 @@ bool handle_tab_placement_click(ui_memory::UiMemory& memory, const core::project
     if (!best) return false;
     t.cnc_tabs_manual.emplace_back(best->x, best->y);
   }
-  memory.set(slots::toolpaths_updated, true);
+  project_screen::refresh_toolpaths(memory);
   repaint_signal::request_repaint();
   return true;
 }

@@ -1,6 +1,5 @@
 #include "app/model/menus/menu_entries.hpp"
 
-#include "app/model/screen_state/project_edit.hpp"
 #include "app/model/screen_state/slot_accessors.hpp"
 #include "app/model/screen_state/undo_dispatch.hpp"
 #include "app/model/slots/canvas_slots.hpp"
@@ -15,10 +14,7 @@ using core_types::machine::MachineType;
 
 namespace {
 
-void after_history_step(project_screen::FrameState& frame) {
-  project_screen::finish_edit(frame, project_screen::Changed::toolpaths);
-  frame.ui.selected_shape.reset();
-}
+void after_history_step(project_screen::FrameState& frame) { frame.ui.selected_shape.reset(); }
 
 }  // namespace
 

@@ -28,10 +28,7 @@ const input::KeyEvent* pressed(const input::InputSnapshot& input, Key key, bool 
   return nullptr;
 }
 
-void after_history_step(FrameState& frame) {
-  finish_edit(frame, Changed::toolpaths);
-  frame.ui.selected_shape.reset();
-}
+void after_history_step(FrameState& frame) { frame.ui.selected_shape.reset(); }
 
 // Ends the fillet tool: its picks and the canvas fillet mode's keys.
 void close_fillet_tool(FrameState& frame) {

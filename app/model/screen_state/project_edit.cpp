@@ -20,9 +20,11 @@ bool edit_project(FrameState& frame, Changed changed, const std::function<bool()
 
 void finish_edit(core::project_store::Project& project, ui_memory::UiMemory& memory, Changed changed) {
   project.has_unsaved_changes = true;
-  if (changed == Changed::toolpaths) memory.set(slots::toolpaths_updated, true);
+  if (changed == Changed::toolpaths) refresh_toolpaths(memory);
 }
 
 void finish_edit(FrameState& frame, Changed changed) { finish_edit(frame.project(), frame.memory, changed); }
+
+void refresh_toolpaths(ui_memory::UiMemory& memory) { memory.set(slots::toolpaths_updated, true); }
 
 }  // namespace app::project_screen

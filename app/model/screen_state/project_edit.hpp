@@ -42,4 +42,10 @@ bool edit_project(FrameState& frame, Changed changed, const std::function<bool()
 void finish_edit(core::project_store::Project& project, ui_memory::UiMemory& memory, Changed changed);
 void finish_edit(FrameState& frame, Changed changed);
 
+// The toolpaths the simulator shows changed but the project did not: the
+// toolpath open in the settings panel (the project holds it only once it is
+// saved), or a reorder that moved nothing. The simulator loads its program
+// again; the project is not marked.
+void refresh_toolpaths(ui_memory::UiMemory& memory);
+
 }  // namespace app::project_screen

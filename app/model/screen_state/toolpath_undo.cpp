@@ -44,7 +44,6 @@ void write_store_into_project(ProjectStore& project, const ToolpathStore& store)
 
 void after_applied(ProjectStore& project, ToolpathStore& store) {
   toolpath_sync::sync_project_toolpaths(project, store, toolpath_sync::Rebuild::from_history);
-  project.project.has_unsaved_changes = true;
 }
 
 void record(ProjectStore& project, const ToolpathStore& store, std::string_view name, bool inserted) {

@@ -95,8 +95,8 @@ void record_toolpath_duplicate_for_tab(ProjectStore& project, const ToolpathStor
 void insert_toolpath_into_project(Project& project, const std::string& name, Toolpath toolpath, bool visible,
                                   bool imperial, std::size_t position);
 
-// Revert or repeat one toolpath step on the project, rebuild the store and
-// mark the project changed. Other steps are left alone.
+// Revert or repeat one toolpath step on the project and rebuild the store
+// (the caller finishes the edit). Other steps are left alone.
 void apply_toolpath_undo(ProjectStore& project, ToolpathStore& store, const UndoAction& action);
 void apply_toolpath_redo(ProjectStore& project, ToolpathStore& store, const UndoAction& action);
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <variant>
 
+#include "app/model/screen_state/project_edit.hpp"
 #include "app/model/screen_state/toolpath_undo.hpp"
 
 namespace app::project_screen {
@@ -11,7 +12,9 @@ namespace app::project_screen {
 using core::project_store::Project;
 namespace undo = core::undo_manager;
 
-void undo_dispatch(FrameState& frame) {
+namespace {
+
+void take_undo_step(FrameState& frame) {
   Project& project = frame.project();
   undo::UndoManager& history = project.undo_manager();
   if (history.undo_stack.empty()) return;
@@ -44,7 +47,7 @@ void undo_dispatch(FrameState& frame) {
   }
 }
 
-void redo_dispatch(FrameState& frame) {
+void take_redo_step(FrameState& frame) {
   Project& project = frame.project();
   undo::UndoManager& history = project.undo_manager();
   if (history.redo_stack.empty()) return;
@@ -76,6 +79,20 @@ void redo_dispatch(FrameState& frame) {
                                                          added_with_companion->shape,
                                                          added_with_companion->laser_companion);
   }
+}
+
+}  // namespace
+
+// An undone or redone step may move or remove what the toolpaths are cut
+// from. Empty lists mark the project too.
+void undo_dispatch(FrameState& frame) {
+  take_undo_step(frame);
+  finish_edit(frame, Changed::toolpaths);
+}
+
+void redo_dispatch(FrameState& frame) {
+  take_redo_step(frame);
+  finish_edit(frame, Changed::toolpaths);
 }
 
 }  // namespace app::project_screen

@@ -9,8 +9,9 @@
 
 namespace app::project_screen {
 
-// Undoes (redoes) the newest step of the active sheet's history. Nothing
-// when the list is empty.
+// Undoes (redoes) the newest step of the active sheet's history, then marks
+// the project changed and has the toolpaths made again, also when the list
+// is empty.
 void undo_dispatch(FrameState& frame);
 void redo_dispatch(FrameState& frame);
 

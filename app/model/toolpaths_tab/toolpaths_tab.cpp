@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "app/model/screen_state/project_edit.hpp"
 #include "app/model/screen_state/toolpath_undo.hpp"
 #include "app/model/slots/app_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
@@ -43,8 +44,6 @@ ActionSlot& action_slot() {
   static ActionSlot slot;
   return slot;
 }
-
-void mark_updated(UiMemory& memory) { memory.set<bool>(slots::toolpaths_updated, true); }
 
 }  // namespace
 
@@ -92,8 +91,10 @@ bool move_toolpath(ToolpathMap& store, std::string_view dragged, std::string_vie
 void apply_pending_reorder(ProjectStore& project, toolpath_sync::ToolpathStore& store, UiMemory& memory) {
   const auto pending = take_toolpath_dnd_reorder();
   if (!pending) return;
-  if (move_toolpath(store.toolpaths.edit(), pending->first, pending->second)) project.project.has_unsaved_changes = true;
-  mark_updated(memory);
+  const bool moved = project_screen::edit_project(project.project, memory, project_screen::Changed::toolpaths, [&] {
+    return move_toolpath(store.toolpaths.edit(), pending->first, pending->second);
+  });
+  if (!moved) project_screen::refresh_toolpaths(memory);
 }
 
 std::string duplicate_name(const ToolpathMap& store, std::string_view name) {
@@ -114,24 +115,31 @@ std::optional<std::string> duplicate_toolpath(ProjectStore& project, toolpath_sy
   std::string new_name = duplicate_name(map, name);
   copy.name = new_name;
   copy.creation_order = largest + 1;
-  core::project_store::insert_in_order(map, at + 1, {new_name, std::move(copy)});
-  project.project.toolpath_visibility()[new_name] = true;
-  toolpath_sync::save_toolpaths_to_project(project, store);
-  project_screen::toolpath_undo::record_toolpath_duplicate_for_tab(project, store, new_name);
-  mark_updated(memory);
+  project_screen::edit_project(project.project, memory, project_screen::Changed::toolpaths, [&] {
+    core::project_store::insert_in_order(map, at + 1, {new_name, std::move(copy)});
+    project.project.toolpath_visibility()[new_name] = true;
+    toolpath_sync::save_toolpaths_to_project(project, store);
+    project_screen::toolpath_undo::record_toolpath_duplicate_for_tab(project, store, new_name);
+    return true;
+  });
   return new_name;
 }
 
 void delete_toolpath(ProjectStore& project, toolpath_sync::ToolpathStore& store, UiMemory& memory,
                      const std::string& name, bool& panel_open) {
-  if (store.toolpaths.contains(name)) {
-    project_screen::toolpath_undo::record_toolpath_delete_for_tab(project, store, name);
-    store.toolpaths.edit().erase(name);
-  }
-  project.project.toolpath_visibility().erase(name);
-  project.project.toolpath_tool_is_imperial().erase(name);
-  toolpath_sync::save_toolpaths_to_project(project, store);
-  mark_updated(memory);
+  const bool deleted = project_screen::edit_project(project.project, memory, project_screen::Changed::toolpaths, [&] {
+    const bool there = store.toolpaths.contains(name);
+    if (there) {
+      project_screen::toolpath_undo::record_toolpath_delete_for_tab(project, store, name);
+      store.toolpaths.edit().erase(name);
+    }
+    project.project.toolpath_visibility().erase(name);
+    project.project.toolpath_tool_is_imperial().erase(name);
+    toolpath_sync::save_toolpaths_to_project(project, store);
+    return there;
+  });
+  // A name already gone still closes the panel and refreshes the toolpaths.
+  if (!deleted) project_screen::refresh_toolpaths(memory);
   panel_open = false;
   memory.remove(slots::edit_toolpath_name);
 }
@@ -173,10 +181,13 @@ bool row_menu_closes_on_escape(UiMemory& memory, bool escape_pressed) {
   return true;
 }
 
-void set_all_toolpaths_shown(Project& project, const std::vector<toolpath_model::ToolpathListEntry>& rows, bool on) {
-  project.show_toolpaths = on;
-  for (const auto& row : rows) project.toolpath_visibility()[row.name] = on;
-  project.has_unsaved_changes = true;
+void set_all_toolpaths_shown(Project& project, UiMemory& memory, const std::vector<toolpath_model::ToolpathListEntry>& rows,
+                             bool on) {
+  project_screen::edit_project(project, memory, project_screen::Changed::project, [&] {
+    project.show_toolpaths = on;
+    for (const auto& row : rows) project.toolpath_visibility()[row.name] = on;
+    return true;
+  });
 }
 
 bool toolpath_shown(const Project& project, const std::string& name) {
@@ -185,9 +196,11 @@ bool toolpath_shown(const Project& project, const std::string& name) {
   return it == visibility.end() || it->second;
 }
 
-void set_toolpath_shown(Project& project, const std::string& name, bool on) {
-  project.toolpath_visibility()[name] = on;
-  project.has_unsaved_changes = true;
+void set_toolpath_shown(Project& project, UiMemory& memory, const std::string& name, bool on) {
+  project_screen::edit_project(project, memory, project_screen::Changed::project, [&] {
+    project.toolpath_visibility()[name] = on;
+    return true;
+  });
 }
 
 std::pair<std::string, std::string> empty_list_lines(bool is_laser) {

@@ -88,11 +88,12 @@ bool row_menu_closes_on_escape(ui_memory::UiMemory& memory, bool escape_pressed)
 
 // The all-toolpaths switch toggled to `on`: every listed name takes the
 // same visibility, and the project is marked changed.
-void set_all_toolpaths_shown(core::project_store::Project& project,
+void set_all_toolpaths_shown(core::project_store::Project& project, ui_memory::UiMemory& memory,
                              const std::vector<toolpath_model::ToolpathListEntry>& rows, bool on);
 // A row's switch; a name without an entry is shown.
 bool toolpath_shown(const core::project_store::Project& project, const std::string& name);
-void set_toolpath_shown(core::project_store::Project& project, const std::string& name, bool on);
+void set_toolpath_shown(core::project_store::Project& project, ui_memory::UiMemory& memory, const std::string& name,
+                        bool on);
 
 // The empty list's two lines.
 std::pair<std::string, std::string> empty_list_lines(bool is_laser);

@@ -203,12 +203,12 @@ TEST(Switches, AllSwitchWritesEveryRow) {
   Tab f({"A", "B"});
   f.project().toolpath_visibility()["A"] = true;
   const auto rows = toolpath_model::toolpath_list_entries(f.toolpaths.toolpaths, f.project().drawing());
-  set_all_toolpaths_shown(f.project(), rows, false);
+  set_all_toolpaths_shown(f.project(), f.memory, rows, false);
   EXPECT_FALSE(f.project().show_toolpaths);
   EXPECT_FALSE(toolpath_shown(f.project(), "A"));
   EXPECT_FALSE(toolpath_shown(f.project(), "B"));
   EXPECT_TRUE(f.project().has_unsaved_changes);
-  set_all_toolpaths_shown(f.project(), rows, true);
+  set_all_toolpaths_shown(f.project(), f.memory, rows, true);
   EXPECT_TRUE(f.project().toolpath_visibility().at("B"));
   EXPECT_TRUE(toolpath_shown(f.project(), "Unlisted")) << "no entry reads as shown";
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/model/base/number_text.hpp"
+#include "app/model/screen_state/project_edit.hpp"
 #include "app/model/screen_state/slot_accessors.hpp"
 #include "app/model/settings/state_manager.hpp"
 #include "app/model/slots/welcome_slots.hpp"
@@ -101,7 +102,8 @@ void create_project(const FormValues& form, state::StateManager& state, ui_memor
   project.home_z = inch ? 1.0f : 10.0f;
   project.safe_z = inch ? 1.0f : 10.0f;
   project.reference_point = static_cast<core_types::units::ReferencePoint>(std::clamp(form.reference, 0, 4));
-  project.has_unsaved_changes = true;
+  // A new project is unsaved until it is first saved.
+  project_screen::finish_edit(project, memory, project_screen::Changed::project);
   toolpath_sync::reset_toolpaths_sync_state(memory, state.toolpaths);
   shell_slots::reset_for_opened_project(memory);
 }

@@ -180,7 +180,7 @@ void show_header_row(Region& ui, ListContext& list, const std::vector<toolpath_m
     bool all = project.show_toolpaths;
     Response r = widgets::visibility_switch(row, all, true);
     note("toolpaths_all_switch", r.rect);
-    if (r.changed) tt::set_all_toolpaths_shown(project, rows, all);
+    if (r.changed) tt::set_all_toolpaths_shown(project, list.frame.memory, rows, all);
     if (!list.framed) widgets::label(row, "All toolpaths", {.points = kTextPoints, .color = text});
     if (list.is_laser_project) return;
     if (tt::start_positions_fit(row.available_width() + row.min_rect().width(),
@@ -275,7 +275,9 @@ void show_row(Region& list_region, ListContext& list, const toolpath_model::Tool
         }
         if (dragged) show_ghost(entry, shown);
       }
-      if (widgets::visibility_switch(row, shown, true).changed) tt::set_toolpath_shown(frame.project(), entry.name, shown);
+      if (widgets::visibility_switch(row, shown, true).changed) {
+        tt::set_toolpath_shown(frame.project(), frame.memory, entry.name, shown);
+      }
       show_icon(row, entry, toolpath);
       const float width = std::max(1.0f, row_right - row.cursor().x);
       Response label = row.allocate({width, std::max(row.style().spacing.interact_height, 15.3f)}, Sense::click,
