@@ -39,7 +39,8 @@ TEST(ProjectEdits, GoThroughTheEntryInTheRoutedFolders) {
   ASSERT_NE(source, nullptr) << "QUARN_SOURCE_DIR is not set";
   for (const char* folder : {"app/ui", "app/model/shape_panels", "app/model/project_screen", "app/model/canvas_menu",
                              "app/model/right_column", "app/model/menus", "app/model/drawings_list",
-                             "app/model/canvas", "app/model/welcome", "app/model/toolpaths_tab"}) {
+                             "app/model/canvas", "app/model/welcome", "app/model/toolpaths_tab",
+                             "app/model/drawing_ops"}) {
     for (const Place& place : hand_finished_places(source, folder)) {
       ADD_FAILURE() << place.file << ":" << place.line << " finishes an edit by hand";
     }

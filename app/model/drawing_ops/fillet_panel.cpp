@@ -81,10 +81,9 @@ float shape_fillet_limit(const Shape& shape, const std::set<std::size_t>& picked
       shape.geometry);
 }
 
-void finish_edit(ui_memory::UiMemory& memory, state::FilletPanel& panel) {
+void clear_picks(ui_memory::UiMemory& memory, state::FilletPanel& panel) {
   memory.set<SelectedCorners>(slots::selected_corners, {});
   memory.remove(slots::fillet_selection_state);
-  memory.set<bool>(slots::toolpaths_updated, true);
   panel.radius_text.clear();
 }
 
@@ -269,7 +268,7 @@ bool clear_all_fillets(ui_memory::UiMemory& memory, state::FilletPanel& panel, c
     return false;
   }
   undo.add_batch_action(std::move(steps.undo_stack));
-  finish_edit(memory, panel);
+  clear_picks(memory, panel);
   return true;
 }
 
@@ -361,7 +360,7 @@ bool apply_fillet(ui_memory::UiMemory& memory, state::FilletPanel& panel, core::
     return false;
   }
   undo.add_batch_action(std::move(steps.undo_stack));
-  finish_edit(memory, panel);
+  clear_picks(memory, panel);
   memory.remove(slots::selected_tbone_sides);
   return true;
 }

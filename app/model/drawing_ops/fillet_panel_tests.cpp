@@ -205,7 +205,6 @@ TEST(FilletApply, WritesRadiusAndTypeAsOneStep) {
   EXPECT_EQ(s.fillet_type[2], FilletType::TBoneEntry);
   EXPECT_FALSE(s.internal_corners[2]);
   EXPECT_EQ(p.undo.undo_stack.size(), 1u);
-  EXPECT_EQ(p.memory.get<bool>(slots::toolpaths_updated), true);
   EXPECT_EQ(p.memory.get<SelectedCorners>(slots::selected_corners), SelectedCorners{});
   EXPECT_FALSE(p.memory.contains(slots::selected_tbone_sides));
   EXPECT_FALSE(p.memory.contains(slots::fillet_selection_state));
@@ -261,7 +260,6 @@ TEST(FilletClearAll, ClearsEveryCornerOfEveryWorkedOnShape) {
   // Not worked on: keeps its rounds.
   EXPECT_EQ(square_of(p.drawing, 3).corner_radius[0], 1.0f);
   EXPECT_EQ(p.undo.undo_stack.size(), 1u);
-  EXPECT_EQ(p.memory.get<bool>(slots::toolpaths_updated), true);
 }
 
 TEST(FilletClearAll, RefusesWithoutShapesOrWithoutFilletableOnes) {

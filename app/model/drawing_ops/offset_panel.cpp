@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/model/screen_state/frame_state.hpp"
+#include "app/model/screen_state/project_edit.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/drawing_ops_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
@@ -103,7 +104,7 @@ bool apply_offset_panel(ui_memory::UiMemory& memory, state::OffsetPanel& panel,
   panel.picks.reset();
   memory.set<std::vector<std::size_t>>(slots::canvas_selected_indices, std::move(*added));
   memory.remove(slots::offset_selected_indices);
-  memory.set<bool>(slots::toolpaths_updated, true);
+  project_screen::finish_edit(store.project, memory, project_screen::Changed::toolpaths);
   return true;
 }
 

@@ -7,6 +7,7 @@
 
 #include "app/model/drawing_ops/geometry_panels.hpp"
 #include "app/model/screen_state/frame_state.hpp"
+#include "app/model/screen_state/project_edit.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/drawing_ops_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
@@ -57,7 +58,7 @@ std::optional<std::size_t> outline_and_select(ui_memory::UiMemory& memory, core:
   toolpath_sync::sync_project_toolpaths(store, toolpaths);
   renumber_if_present(memory, slots::selected_indices, *outlined);
   renumber_if_present(memory, slots::canvas_selected_indices, *outlined);
-  memory.set<bool>(slots::toolpaths_updated, true);
+  project_screen::finish_edit(store.project, memory, project_screen::Changed::toolpaths);
   memory.remove(slots::vcarve_blocked_open_lines);
   return outlined->outline_index;
 }

@@ -9,6 +9,7 @@
 
 #include "app/model/base/number_text.hpp"
 #include "app/model/base/repaint_signal.hpp"
+#include "app/model/screen_state/project_edit.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/drawing_ops_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
@@ -197,7 +198,6 @@ Result<InstalledQrCode> install_qr_code_shapes(ProjectStore& store, const QrCode
     shape.vector_group_id = id;
     drawing.add_shape_as_built(std::move(shape), project.undo_manager());
     drawing.qr_code_groups.insert_or_assign(id, record);
-    project.has_unsaved_changes = true;
     return InstalledQrCode{drawing.shapes().size() - 1, 1, id};
   }
 
@@ -222,7 +222,6 @@ Result<InstalledQrCode> install_qr_code_shapes(ProjectStore& store, const QrCode
   drawing.qr_code_groups.insert_or_assign(id, record);
   project.undo_manager().add_batch_action(std::move(recorder.undo_stack));
   toolpath_sync::sync_project_toolpaths(store, toolpaths);
-  project.has_unsaved_changes = true;
   return InstalledQrCode{new_index, 1, id};
 }
 
@@ -334,11 +333,10 @@ bool step_changed_group_shape(const core::undo_manager::UndoAction& step, std::u
 
 }  // namespace
 
-void sync_qr_code_groups_after_recorded_move(Project& project, const std::vector<std::size_t>& moved,
+bool sync_qr_code_groups_after_recorded_move(Project& project, const std::vector<std::size_t>& moved,
                                              std::size_t move_steps) {
   core::undo_manager::UndoManager changes = core::undo_manager::UndoManager::collecting();
-  if (!follow_moved_qr_group_records(project.drawing(), moved, &changes)) return;
-  project.has_unsaved_changes = true;
+  if (!follow_moved_qr_group_records(project.drawing(), moved, &changes)) return false;
   std::vector<core::undo_manager::UndoAction>& history = project.undo_manager().undo_stack;
   const std::size_t oldest = history.size() - std::min(move_steps, history.size());
   for (core::undo_manager::UndoAction& change : changes.undo_stack) {
@@ -354,10 +352,11 @@ void sync_qr_code_groups_after_recorded_move(Project& project, const std::vector
       break;
     }
   }
+  return true;
 }
 
-void remove_qr_code_group_metadata(Project& project, std::uint32_t group_id) {
-  if (project.drawing().qr_code_groups.erase(group_id) > 0) project.has_unsaved_changes = true;
+bool remove_qr_code_group_metadata(Project& project, std::uint32_t group_id) {
+  return project.drawing().qr_code_groups.erase(group_id) > 0;
 }
 
 // --- the form -----------------------------------------------------------------
@@ -458,9 +457,9 @@ bool refresh_qr_form_for_group(UiMemory& memory, const QrCodeDraftState& draft, 
 
 namespace {
 
-void after_install(UiMemory& memory, const InstalledQrCode& installed) {
+void after_install(UiMemory& memory, Project& project, const InstalledQrCode& installed) {
   memory.set<std::vector<std::size_t>>(slots::canvas_selected_indices, {installed.index});
-  memory.set<bool>(slots::toolpaths_updated, true);
+  project_screen::finish_edit(project, memory, project_screen::Changed::toolpaths);
 }
 
 }  // namespace
@@ -472,12 +471,11 @@ Result<InstalledQrCode> apply_qr_panel(UiMemory& memory, ProjectStore& store, to
   flush_draft_form_inputs(memory, copy);
   Result<InstalledQrCode> installed = install_qr_code_shapes(store, copy, toolpaths);
   if (!installed) return installed;
-  after_install(memory, installed.value());
+  after_install(memory, store.project, installed.value());
   memory.remove(slots::qr_code_preview_rects);
   slots.draft.reset();
   slots.selected_shape.reset();
   slots.edit_mode = false;
-  store.project.has_unsaved_changes = true;
   return installed;
 }
 
@@ -514,7 +512,7 @@ Result<InstalledQrCode> generate_from_qr_dialog(UiMemory& memory, ProjectStore& 
   flush_draft_form_inputs(memory, copy);
   Result<InstalledQrCode> installed = install_qr_code_shapes(store, copy, toolpaths);
   if (!installed) return installed;
-  after_install(memory, installed.value());
+  after_install(memory, store.project, installed.value());
   repaint_signal::request_repaint();
   return installed;
 }

@@ -66,7 +66,8 @@ struct InstalledQrCode {
 // and the record's change are one undo step, so one undo brings back the
 // old code whole. The interface's toolpaths are written into the project
 // first and rebuilt from it after an edit. Fails, changing nothing, outside
-// laser projects or when the code cannot be built.
+// laser projects or when the code cannot be built. The caller finishes the
+// edit.
 core_types::Result<InstalledQrCode> install_qr_code_shapes(core::project_store::ProjectStore& store,
                                                            const QrCodeDraftState& draft,
                                                            toolpath_sync::ToolpathStore& toolpaths);
@@ -101,13 +102,13 @@ void sync_qr_code_groups_after_shape_drag(core::drawing::Drawing& drawing, const
 // newest `move_steps` steps: each changed record joins the newest of those
 // steps that changed a shape of its group, so that Undo puts the record back
 // with its shapes and Redo takes it along again. A record none of those
-// steps concerns (all of them with no steps) follows without a step; the
-// project is marked changed when a record follows.
-void sync_qr_code_groups_after_recorded_move(core::project_store::Project& project,
+// steps concerns (all of them with no steps) follows without a step. True
+// when a record followed (the caller finishes the move's edit).
+bool sync_qr_code_groups_after_recorded_move(core::project_store::Project& project,
                                              const std::vector<std::size_t>& moved, std::size_t move_steps);
 
-// Drops a group's record; the project is marked changed when there was one.
-void remove_qr_code_group_metadata(core::project_store::Project& project, std::uint32_t group_id);
+// Drops a group's record. True when there was one.
+bool remove_qr_code_group_metadata(core::project_store::Project& project, std::uint32_t group_id);
 
 // --- the form -----------------------------------------------------------------
 

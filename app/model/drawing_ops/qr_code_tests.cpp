@@ -102,7 +102,6 @@ TEST(QrCodeGroups, ANewCodeTakesTheNextGroupIdAtLeastOne) {
   EXPECT_TRUE(std::holds_alternative<Region>(shape.geometry));
   ASSERT_TRUE(b.project().drawing().qr_code_groups.contains(1));
   EXPECT_EQ(b.project().drawing().qr_code_groups.at(1).payload, "hello");
-  EXPECT_TRUE(b.project().has_unsaved_changes);
   EXPECT_EQ(b.project().undo_manager().undo_stack.size(), 1u);
 }
 
@@ -206,16 +205,14 @@ TEST(QrCodeGroups, RecordsFollowADrag) {
     ASSERT_TRUE(code.ok());
     auto& record = b.project().drawing().qr_code_groups.at(code->group_id);
     record.total_size_mm = 7;  // as if sized differently before: a drag measures it again
-    b.project().has_unsaved_changes = false;
     drag(b, 0, 30, -10);
-    sync_qr_code_groups_after_recorded_move(b.project(), {0}, 0);
+    EXPECT_TRUE(sync_qr_code_groups_after_recorded_move(b.project(), {0}, 0));
     const auto box = b.shapes()[0].bounding_box();
     EXPECT_NEAR(record.center_x, 30.0f, 1e-3) << c.rotation;
     EXPECT_NEAR(record.center_y, -10.0f, 1e-3) << c.rotation;
     EXPECT_FLOAT_EQ(record.center_x, (box.min_x + box.max_x) / 2);
     const float larger = std::max(box.max_x - box.min_x, box.max_y - box.min_y);
     EXPECT_NEAR(record.total_size_mm, c.size_follows ? larger : 7.0f, 1e-4) << c.rotation;
-    EXPECT_TRUE(b.project().has_unsaved_changes);
   }
 }
 
@@ -233,8 +230,7 @@ TEST(QrCodeGroups, TwoShapesOfOneGroupInOneDragUpdateItOnce) {
   // A group without record, or a shape of no group, is left alone.
   Bench plain;
   plain.project().drawing().add_shape(core::drawing::testing::square(0, 0, 5), plain.project().undo_manager());
-  sync_qr_code_groups_after_recorded_move(plain.project(), {0}, 0);
-  EXPECT_FALSE(plain.project().has_unsaved_changes);
+  EXPECT_FALSE(sync_qr_code_groups_after_recorded_move(plain.project(), {0}, 0));
 }
 
 TEST(QrCodeGroups, EditDraftFollowsOnlyItsOwnGroup) {
@@ -254,10 +250,8 @@ TEST(QrCodeGroups, EditDraftFollowsOnlyItsOwnGroup) {
 TEST(QrCodeGroups, RemovingMetadata) {
   Bench b;
   b.project().drawing().qr_code_groups[3] = {};
-  remove_qr_code_group_metadata(b.project(), 4);
-  EXPECT_FALSE(b.project().has_unsaved_changes);
-  remove_qr_code_group_metadata(b.project(), 3);
-  EXPECT_TRUE(b.project().has_unsaved_changes);
+  EXPECT_FALSE(remove_qr_code_group_metadata(b.project(), 4));
+  EXPECT_TRUE(remove_qr_code_group_metadata(b.project(), 3));
   EXPECT_TRUE(b.project().drawing().qr_code_groups.empty());
 }
 
@@ -399,6 +393,7 @@ TEST(QrCodePanel, AddAndCancel) {
   EXPECT_FALSE(b.memory.contains(slots::qr_code_preview_rects));
   EXPECT_EQ(b.memory.get<std::vector<std::size_t>>(slots::canvas_selected_indices), std::vector<std::size_t>{0});
   EXPECT_TRUE(b.memory.get_or<bool>(slots::toolpaths_updated, false));
+  EXPECT_TRUE(b.project().has_unsaved_changes);
 
   // Cancelling a new code keeps the selection; cancelling an edit drops it.
   draft = text_draft("x");

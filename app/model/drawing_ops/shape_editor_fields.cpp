@@ -57,13 +57,6 @@ void close_with_cleared_selection(UiMemory& memory, ui_memory::TypedId<bool> fla
   memory.remove(slots::canvas_selected_indices);
 }
 
-void mark_toolpaths_updated(UiMemory& memory) { memory.set<bool>(slots::toolpaths_updated, true); }
-
-void close_and_mark_toolpaths_updated(UiMemory& memory, ui_memory::TypedId<bool> flag) {
-  memory.set<bool>(flag, false);
-  mark_toolpaths_updated(memory);
-}
-
 std::optional<std::size_t> focus_request(const UiMemory& memory) {
   return memory.get<std::size_t>(slots::layers_panel_focus_name_request);
 }

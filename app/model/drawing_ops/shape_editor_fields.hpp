@@ -46,9 +46,6 @@ void clear_both_selections(ui_memory::UiMemory& memory);
 void drop_from_selection(ui_memory::UiMemory& memory, const Indices& dropped);
 // The flag becomes false and the canvas selection is removed.
 void close_with_cleared_selection(ui_memory::UiMemory& memory, ui_memory::TypedId<bool> flag);
-void mark_toolpaths_updated(ui_memory::UiMemory& memory);
-// The flag becomes false, then the toolpaths are marked updated.
-void close_and_mark_toolpaths_updated(ui_memory::UiMemory& memory, ui_memory::TypedId<bool> flag);
 // The layer whose name field is to take the focus; none when absent or of
 // another type.
 std::optional<std::size_t> focus_request(const ui_memory::UiMemory& memory);

@@ -92,11 +92,6 @@ TEST(SelectionRecords, SelectionWritersSetTheRightEntries) {
   EXPECT_EQ(memory.get<bool>(flag), false);
   EXPECT_FALSE(memory.contains(slots::canvas_selected_indices));
 
-  memory.set<bool>(flag, true);
-  rec::close_and_mark_toolpaths_updated(memory, flag);
-  EXPECT_EQ(memory.get<bool>(flag), false);
-  EXPECT_EQ(memory.get<bool>(slots::toolpaths_updated), true);
-
   memory.set<bool>(slots::draft_canvas_place_active, true);
   memory.set<float>(slots::draft_canvas_place_anchor.id(), 1.0f);
   rec::end_draft_placement(memory);

@@ -244,7 +244,6 @@ TransferOutcome put_shapes_on_sheet(core::project_store::Project& project, std::
   }
   project.undo_manager().add_batch_action(std::move(recorder.undo_stack));
   project.switch_sheet(previous);
-  project.has_unsaved_changes = true;
   return outcome;
 }
 

@@ -93,7 +93,7 @@ void take_shapes_out(core::project_store::Project& project, const std::vector<st
 // records one batch step on the target's history and makes the previously
 // active sheet active again. `moved` may repeat a source index (one per
 // placed copy); an entry's toolpath is given every position whose source
-// index it referenced.
+// index it referenced. The caller finishes the edit.
 TransferOutcome put_shapes_on_sheet(core::project_store::Project& project, std::size_t target,
                                     const std::vector<core::drawing::Shape>& shapes,
                                     const std::vector<std::size_t>& moved,

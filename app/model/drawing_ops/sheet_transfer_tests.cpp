@@ -128,7 +128,6 @@ TEST(SheetTransferHalves, PuttingOnAppendsRegroupsAndMergesToolpaths) {
   EXPECT_EQ(outcome.merged, std::vector<std::string>{"B"});
   EXPECT_EQ(outcome.shapes_put, 3u);
   EXPECT_EQ(f.project.active_index(), 0u) << "the previous sheet is active again";
-  EXPECT_TRUE(f.project.has_unsaved_changes);
   EXPECT_TRUE(f.project.undo_manager().undo_stack.empty()) << "the source's history is untouched";
 
   f.project.switch_sheet(target);

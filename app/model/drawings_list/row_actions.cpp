@@ -213,21 +213,20 @@ void follow_deleted_shape(FrameState& frame, std::size_t deleted) {
 void delete_group_at(FrameState& frame, const Indices& indices, std::optional<state::QrCodeDraftState>& qr_draft) {
   ps::Project& project = frame.project();
   const auto& shapes = project.drawing().shapes();
-  if (!indices.empty() && indices.front() < shapes.size() && shapes[indices.front()].vector_group_id) {
-    drawing_ops::remove_qr_code_group_metadata(project, *shapes[indices.front()].vector_group_id);
-  }
+  std::optional<std::uint32_t> group;
+  if (!indices.empty() && indices.front() < shapes.size()) group = shapes[indices.front()].vector_group_id;
   qr_draft.reset();
   const Indices doomed = sorted_within(indices, shapes.size());
   // The group goes as one undo step.
   project_screen::edit_project(frame, project_screen::Changed::toolpaths, [&] {
-    bool deleted = false;
+    bool changed = group && drawing_ops::remove_qr_code_group_metadata(project, *group);
     for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) {
       if (*it >= project.drawing().shapes().size()) continue;
       frame.services.delete_drawing_shape_at_index(frame, *it);
-      deleted = true;
+      changed = true;
       follow_deleted_shape(frame, *it);
     }
-    return deleted;
+    return changed;
   });
 }
 

@@ -243,8 +243,10 @@ void ColumnPanels::show_toolpaths_tab(Region& ui, FrameState& frame) {
 
 bool ColumnPanels::show_fillet_menu(Region& ui, FrameState& frame) {
   core::project_store::Project& project = frame.store.project;
-  return drawing_ops::show_fillet_menu(ui, frame.ui.fillet, project.drawing(), project.undo_manager(), project.unit,
-                                       frame.memory);
+  const bool changed = drawing_ops::show_fillet_menu(ui, frame.ui.fillet, project.drawing(), project.undo_manager(),
+                                                     project.unit, frame.memory);
+  if (changed) project_screen::finish_edit(frame, project_screen::Changed::toolpaths);
+  return changed;
 }
 
 void ColumnPanels::show_trim_sidebar(Region& ui, FrameState& frame) {
