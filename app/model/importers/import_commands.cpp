@@ -180,10 +180,11 @@ std::optional<std::string> install_finished_picture(ImportServices& services, co
   std::optional<PictureOutcome> outcome = services.pictures.take(job);
   if (!outcome) return std::nullopt;
   if (!outcome->ok()) return outcome->message();
+  const std::size_t first = services.project.drawing().shapes().size();
   core_types::Result<std::string> name = install_prepared_raster_laser_toolpath(
       services.project, services.store, 6000.0f, 12000.0f, 1000, true, outcome->value());
   if (!name.ok()) return name.message();
-  request_import_canvas_refresh(services.memory);
+  finish_import(services.project, services.memory, first);
   return std::nullopt;
 }
 
@@ -309,6 +310,7 @@ std::optional<std::string> install_finished_drawing(ImportServices& s, DrawingIm
   if (!outcome) return std::nullopt;
   if (!outcome->ok()) return outcome->message();
   PreparedDrawing& prepared = outcome->value();
+  const std::size_t first = s.project.drawing().shapes().size();
   if (prepared.kind == ImportClass::svg && prepared.svg) {
     // As the dispatch stores a file it has just read.
     core_types::Result<bool> imported = core_types::make_error("");
@@ -331,7 +333,7 @@ std::optional<std::string> install_finished_drawing(ImportServices& s, DrawingIm
     s.notices.insert(s.notices.end(), prepared.notices.begin(), prepared.notices.end());
     prepared.dxf->append_to(s.project);
   }
-  request_import_canvas_refresh(s.memory);
+  finish_import(s.project, s.memory, first);
   return std::nullopt;
 }
 
@@ -430,7 +432,7 @@ core_types::Status dispatch_file_import(ImportServices& s, const std::filesystem
       break;
     }
   }
-  request_import_canvas_refresh(s.memory);
+  finish_import(s.project, s.memory, first);
   return {};
 }
 

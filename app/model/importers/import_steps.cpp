@@ -10,6 +10,7 @@
 #include <utility>
 #include <variant>
 
+#include "app/model/screen_state/project_edit.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
 #include "core/geometry/arc_sweep.hpp"
@@ -656,9 +657,11 @@ ImportHistory::~ImportHistory() {
   project_.undo_manager().add_shapes_repeated_action(first_, size - first_);
 }
 
-void request_import_canvas_refresh(ui_memory::UiMemory& memory) {
+void finish_import(Project& project, ui_memory::UiMemory& memory, std::size_t first) {
   memory.set(slots::reset_canvas_view_requested, true);
-  memory.set(slots::toolpaths_updated, true);
+  if (project.drawing().shapes().size() > first) {
+    project_screen::finish_edit(project, memory, project_screen::Changed::toolpaths);
+  }
 }
 
 std::string import_name_for(const std::string& path_text, const std::string& fallback) {

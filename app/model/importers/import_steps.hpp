@@ -206,8 +206,10 @@ class ImportHistory {
   core::undo_manager::UndoManager saved_;
 };
 
-// Asks the canvas to refit its view and the toolpath views to reload.
-void request_import_canvas_refresh(ui_memory::UiMemory& memory);
+// After an import into `project`, whose drawing held `first` shapes before:
+// the canvas refits its view and, when shapes came in, the edit is finished
+// (the project marked changed, the toolpath views reloaded).
+void finish_import(core::project_store::Project& project, ui_memory::UiMemory& memory, std::size_t first);
 
 // The stem of the file's name when it is UTF-8, else `fallback`.
 std::string import_name_for(const std::string& path_text, const std::string& fallback);

@@ -19,6 +19,7 @@
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
 #include "core/document/project/project.hpp"
+#include "core/shapes/testing/shape_makers.hpp"
 #include "core/shape_geometry/joined_path_sampling.hpp"
 #include "core/shape_geometry/outline.hpp"
 #include "core_types/json/record.hpp"
@@ -830,11 +831,17 @@ TEST(ImportShapesExtent, IsWhatMeasuringEveryShapeGives) {
   EXPECT_EQ(mismatches, 0);
 }
 
-TEST(RequestImportCanvasRefresh, AsksForAViewResetAndToolpathReload) {
-  ui_memory::UiMemory memory;
-  request_import_canvas_refresh(memory);
-  EXPECT_EQ(memory.get<bool>(slots::reset_canvas_view_requested), true);
-  EXPECT_EQ(memory.get<bool>(slots::toolpaths_updated), true);
+TEST(FinishImport, RefitsTheViewAndFinishesOnlyWhenShapesCameIn) {
+  for (const bool added : {false, true}) {
+    Project project;
+    ui_memory::UiMemory memory;
+    if (added) project.drawing().add_shape(core::drawing::testing::circle(0, 0, 1), project.undo_manager());
+    project.has_unsaved_changes = false;
+    finish_import(project, memory, 0);
+    EXPECT_EQ(memory.get<bool>(slots::reset_canvas_view_requested), true) << added;
+    EXPECT_EQ(memory.get_or(slots::toolpaths_updated, false), added) << added;
+    EXPECT_EQ(project.has_unsaved_changes, added) << added;
+  }
 }
 
 TEST(ImportNameFor, UsesTheStemOrTheFallback) {

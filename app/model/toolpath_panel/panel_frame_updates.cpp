@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/model/screen_state/project_edit.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
 #include "app/model/slots/toolpath_panel_slots.hpp"
@@ -50,7 +51,7 @@ bool store_draft(UiMemory& memory, ToolpathMap& store, Toolpath draft) {
   } else {
     store.insert({name, std::move(draft)});
   }
-  memory.set(slots::toolpaths_updated, true);
+  project_screen::refresh_toolpaths(memory);
   memory.set(slots::live_draft_toolpath_name, name);
   return true;
 }
@@ -91,7 +92,7 @@ LiveUpdateResult live_updates(UiMemory& memory, PanelFrameState& s, ToolpathMap&
       if (auto it = store.find(*s.edited_name); it != store.end()) {
         result.store_changed = apply_settings(s, it.value(), kLaserSettings);
       }
-      if (result.store_changed) memory.set(slots::toolpaths_updated, true);
+      if (result.store_changed) project_screen::refresh_toolpaths(memory);
     } else if (may_draft && (op == "Fill" || op == "Line")) {
       Toolpath draft = draft_of(s);
       draft.machining = toolpath_model::Machining::laser;
@@ -116,7 +117,7 @@ LiveUpdateResult live_updates(UiMemory& memory, PanelFrameState& s, ToolpathMap&
       if (auto it = store.find(*s.edited_name); it != store.end()) {
         result.store_changed = apply_profile_settings(values, it.value());
       }
-      if (result.store_changed) memory.set(slots::toolpaths_updated, true);
+      if (result.store_changed) project_screen::refresh_toolpaths(memory);
     } else if (may_draft && !s.toolpath.tool.name.empty()) {
       Toolpath draft = draft_of(s);
       copy_settings(s, draft,
@@ -130,7 +131,7 @@ LiveUpdateResult live_updates(UiMemory& memory, PanelFrameState& s, ToolpathMap&
       if (auto it = store.find(*s.edited_name); it != store.end()) {
         result.store_changed = apply_settings(s, it.value(), toolpath_model::kPocketLiveKind);
       }
-      if (result.store_changed) memory.set(slots::toolpaths_updated, true);
+      if (result.store_changed) project_screen::refresh_toolpaths(memory);
     } else if (may_draft && !s.toolpath.tool.name.empty()) {
       Toolpath draft = draft_of(s);
       draft.profile_type = toolpath_model::ProfileType::Pocket;

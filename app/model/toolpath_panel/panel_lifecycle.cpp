@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "app/model/screen_state/project_edit.hpp"
 #include "app/model/slots/drawing_ops_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
 #include "app/model/slots/toolpath_panel_slots.hpp"
@@ -130,7 +131,7 @@ void run_closing_sequence(UiMemory& memory, Id panel, std::span<const std::size_
   if (!edited_name) {
     if (auto draft = memory.get(slots::live_draft_toolpath_name)) {
       // The draft was added last, so taking it out keeps the others' order.
-      if (store.erase(*draft) > 0) memory.set(slots::toolpaths_updated, true);
+      if (store.erase(*draft) > 0) project_screen::refresh_toolpaths(memory);
     }
   }
   remove_temp_set(memory, panel, kClose, edited_name ? &*edited_name : nullptr);

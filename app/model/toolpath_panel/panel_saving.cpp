@@ -9,6 +9,7 @@
 #include "app/model/base/repaint_signal.hpp"
 #include "app/model/base/ui_memory.hpp"
 #include "app/model/generation_service/generation_service.hpp"
+#include "app/model/screen_state/project_edit.hpp"
 #include "app/model/screen_state/toolpath_undo.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
 #include "app/model/slots/toolpath_panel_slots.hpp"
@@ -524,7 +525,7 @@ SaveEffects save_toolpath(PanelFrameState& s, ui_memory::UiMemory& memory, Toolp
 
   // 10. to 12. The save's marks go, the panel closes.
   remove_save_set(memory, s.panel, s.panel_selection);
-  memory.set(slots::toolpaths_updated, true);
+  project_screen::refresh_toolpaths(memory);
   memory.remove(slots::live_draft_toolpath_name);
   s.close_request = true;
   s.deselect_request = true;
@@ -588,7 +589,7 @@ void delete_toolpath(PanelFrameState& s, ui_memory::UiMemory& memory, ToolpathMa
   s.undo = ToolpathUndoCommit{ToolpathUndoCommit::Deleted{name}};
   store.erase(name);  // the others keep their places in the cut order
   memory.set(slots::pending_delete_project_toolpath, name);
-  memory.set(slots::toolpaths_updated, true);
+  project_screen::refresh_toolpaths(memory);
   s.close_request = true;
   s.deselect_request = true;
 }

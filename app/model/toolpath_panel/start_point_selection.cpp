@@ -8,6 +8,7 @@
 #include "app/model/base/repaint_signal.hpp"
 #include "app/model/generation_service/generation_service.hpp"
 #include "app/model/generation_service/generation_settings.hpp"
+#include "app/model/screen_state/project_edit.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
 #include "app/model/slots/toolpath_panel_slots.hpp"
@@ -220,7 +221,6 @@ void apply_start_point_picks(ui_memory::UiMemory& memory, ps::ProjectStore& proj
     memory.set<bool>(slots::start_point_mid_edge_of_shape.at(pick.shape_index), pick.mid_edge);
   }
   memory.set(slots::start_point_pick_changed, true);
-  memory.set<bool>(slots::toolpaths_updated, true);
 
   // 2. The shapes, as one undo step for the whole batch.
   ps::Project& p = project.project;
@@ -233,7 +233,7 @@ void apply_start_point_picks(ui_memory::UiMemory& memory, ps::ProjectStore& proj
     drawing.modify_shape(pick.shape_index, std::move(changed), steps);
   }
   p.undo_manager().add_batch_action(std::move(steps.undo_stack));
-  p.has_unsaved_changes = true;
+  project_screen::finish_edit(p, memory, project_screen::Changed::toolpaths);
 
   // 3. The toolpaths concerned, each once.
   std::vector<std::string> names;

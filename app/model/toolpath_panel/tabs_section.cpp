@@ -1,4 +1,3 @@
-#include "app/model/slots/project_screen_slots.hpp"
 #include "app/model/toolpath_panel/tabs_section.hpp"
 
 #include <algorithm>
@@ -6,7 +5,9 @@
 #include <cstdio>
 #include <utility>
 
+#include "app/model/screen_state/project_edit.hpp"
 #include "app/model/slots/canvas_slots.hpp"
+#include "app/model/slots/project_screen_slots.hpp"
 #include "app/model/slots/toolpath_panel_slots.hpp"
 #include "app/model/toolpath_panel/panel_settings.hpp"
 #include "app/model/toolpath_panel/tool_choice.hpp"
@@ -151,7 +152,7 @@ void finish_laser_tabs_group(UiMemory& memory, PanelFrameState& s, ToolpathMap& 
     }
     memory.set(slots::live_draft_toolpath_name, s.name);
   }
-  memory.set(slots::toolpaths_updated, true);
+  project_screen::refresh_toolpaths(memory);
 }
 
 }  // namespace app::toolpath_panel

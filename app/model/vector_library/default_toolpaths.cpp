@@ -39,7 +39,6 @@ void insert(core::project_store::Project& project, toolpath_sync::ToolpathStore&
   toolpath.gcode = core_types::SharedText();
   std::string key = toolpath.name;
   store.toolpaths.edit().insert_or_assign(std::move(key), std::move(toolpath));
-  project.has_unsaved_changes = true;
 }
 
 }  // namespace

@@ -16,7 +16,9 @@ struct ToolpathStore;
 
 namespace app::importers {
 
-// Adds the profile; nothing in a laser project or when no shape is new.
+// Adds the profile to the interface's toolpaths; nothing in a laser project
+// or when no shape is new. The import that added the shapes finishes the
+// edit.
 void ensure_default_cnc_profile_for_imported_shapes(core::project_store::Project& project,
                                                     toolpath_sync::ToolpathStore& store, std::size_t first,
                                                     std::string_view preferred_name);

@@ -27,7 +27,6 @@ Project project_with(MachineType machine, std::size_t shapes,
     project.drawing().add_shape(core::drawing::testing::circle(10.0f * static_cast<float>(i), 0.0f, 2.0f),
                                 project.undo_manager());
   }
-  project.has_unsaved_changes = false;
   return project;
 }
 
@@ -48,7 +47,6 @@ TEST(DefaultProfileForPlacedIcon, NumbersAfterExistingProfilesOnTheLineSelecting
   EXPECT_EQ(made.profile_type, toolpath_model::ProfileType::OnLine);
   EXPECT_EQ(made.shape_indices, (std::vector<std::uint64_t>{2, 3, 4}));
   EXPECT_FALSE(made.is_laser());
-  EXPECT_TRUE(project.has_unsaved_changes);
 }
 
 TEST(DefaultProfileForPlacedIcon, NamesFromThePreferredNameOrTheCountOfCncProfiles) {
@@ -96,7 +94,6 @@ TEST(DefaultToolpathForPlacedIcon, OnlyForTheMatchingMachineAndNewShapes) {
       ensure_default_cnc_profile_for_imported_shapes(project, store, c.first, "");
     }
     EXPECT_EQ(store.toolpaths.size(), c.expected) << static_cast<int>(c.machine) << " first " << c.first;
-    EXPECT_EQ(project.has_unsaved_changes, c.expected == 1);
   }
 }
 

@@ -136,7 +136,7 @@ core_types::Status apply_library_entry(core::project_store::Project& project, ui
   });
   if (!imported.ok()) return imported.error();
   if (*imported) return core_types::Error(std::string(kRasterOnlyIcon));
-  importers::request_import_canvas_refresh(memory);
+  importers::finish_import(project, memory, first);
   return {};
 }
 

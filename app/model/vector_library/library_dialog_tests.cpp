@@ -133,6 +133,7 @@ TEST(PlacingALibraryIcon, AddsShapesAndTheDefaultToolpathOfTheMachine) {
     }
     EXPECT_EQ(names, c.toolpaths);
     EXPECT_TRUE(memory.get_or(slots::toolpaths_updated, false));
+    EXPECT_TRUE(project.has_unsaved_changes);
   }
 }
 
