@@ -40,7 +40,8 @@ TEST(ProjectEdits, GoThroughTheEntryInTheRoutedFolders) {
   for (const char* folder : {"app/ui", "app/model/shape_panels", "app/model/project_screen", "app/model/canvas_menu",
                              "app/model/right_column", "app/model/menus", "app/model/drawings_list",
                              "app/model/canvas", "app/model/welcome", "app/model/toolpaths_tab",
-                             "app/model/drawing_ops", "app/model/vector_library", "app/model/toolpath_panel"}) {
+                             "app/model/drawing_ops", "app/model/vector_library", "app/model/toolpath_panel",
+                             "app/model/importers"}) {
     for (const Place& place : hand_finished_places(source, folder)) {
       ADD_FAILURE() << place.file << ":" << place.line << " finishes an edit by hand";
     }

@@ -243,7 +243,6 @@ std::size_t add_traced_outlines(core::project_store::Project& project, std::vect
     ImportHistory history(project);
     for (core::drawing::Shape& shape : shapes) drawing.add_shape_as_built(std::move(shape), project.undo_manager());
   }
-  project.has_unsaved_changes = true;
   return shapes.size();
 }
 

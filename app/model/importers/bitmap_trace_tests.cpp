@@ -209,7 +209,6 @@ TEST(AddTracedOutlines, AddsClosedRingsOfOneGroupInOneStep) {
   EXPECT_TRUE(std::get<core::drawing::Polyline>(p.drawing().shapes()[3].geometry).clockwise);
   EXPECT_EQ(p.drawing().next_vector_group_id(), group + 1);
   EXPECT_EQ(p.undo_manager().undo_stack.size(), steps + 1);
-  EXPECT_TRUE(p.has_unsaved_changes);
   ASSERT_TRUE(p.drawing().undo_last_action(p.undo_manager()));
   EXPECT_EQ(p.drawing().shapes().size(), 2u);
 }

@@ -183,8 +183,8 @@ std::optional<std::string> install_finished_picture(ImportServices& services, co
   const std::size_t first = services.project.drawing().shapes().size();
   core_types::Result<std::string> name = install_prepared_raster_laser_toolpath(
       services.project, services.store, 6000.0f, 12000.0f, 1000, true, outcome->value());
+  finish_import(services.project, services.memory, first, name.ok());
   if (!name.ok()) return name.message();
-  finish_import(services.project, services.memory, first);
   return std::nullopt;
 }
 
@@ -304,13 +304,10 @@ core_types::Status begin_drawing_import(ImportServices& s, DrawingImportWorkers&
   return {};
 }
 
-std::optional<std::string> install_finished_drawing(ImportServices& s, DrawingImportWorkers& workers,
-                                                    const RasterImportHandle& job) {
-  std::optional<DrawingOutcome> outcome = workers.take(job);
-  if (!outcome) return std::nullopt;
-  if (!outcome->ok()) return outcome->message();
-  PreparedDrawing& prepared = outcome->value();
-  const std::size_t first = s.project.drawing().shapes().size();
+namespace {
+
+// The finished drawing stored; its failure's sentence, if any.
+std::optional<std::string> store_finished_drawing(ImportServices& s, PreparedDrawing& prepared) {
   if (prepared.kind == ImportClass::svg && prepared.svg) {
     // As the dispatch stores a file it has just read.
     core_types::Result<bool> imported = core_types::make_error("");
@@ -333,8 +330,20 @@ std::optional<std::string> install_finished_drawing(ImportServices& s, DrawingIm
     s.notices.insert(s.notices.end(), prepared.notices.begin(), prepared.notices.end());
     prepared.dxf->append_to(s.project);
   }
-  finish_import(s.project, s.memory, first);
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> install_finished_drawing(ImportServices& s, DrawingImportWorkers& workers,
+                                                    const RasterImportHandle& job) {
+  std::optional<DrawingOutcome> outcome = workers.take(job);
+  if (!outcome) return std::nullopt;
+  if (!outcome->ok()) return outcome->message();
+  const std::size_t first = s.project.drawing().shapes().size();
+  std::optional<std::string> failed = store_finished_drawing(s, outcome->value());
+  finish_import(s.project, s.memory, first, !failed);
+  return failed;
 }
 
 // --- the dispatch ------------------------------------------------------------------
@@ -388,13 +397,10 @@ core_types::Status import_pdf_routes(ImportServices& s, const std::filesystem::p
   return core_types::Status::fail(std::move(vector_error));
 }
 
-}  // namespace
-
-core_types::Status dispatch_file_import(ImportServices& s, const std::filesystem::path& path) {
+core_types::Status import_file(ImportServices& s, const std::filesystem::path& path, std::size_t first) {
   const std::optional<ImportClass> kind = import_class_of(path);
   if (!kind) return core_types::Status::fail(std::string(kUnsupportedImport));
   const bool laser = s.project.machine_type == MachineType::LaserCutter;
-  const std::size_t first = s.project.drawing().shapes().size();
   switch (*kind) {
     case ImportClass::svg: {
       core_types::Result<bool> imported = core_types::make_error("");
@@ -434,6 +440,15 @@ core_types::Status dispatch_file_import(ImportServices& s, const std::filesystem
   }
   finish_import(s.project, s.memory, first);
   return {};
+}
+
+}  // namespace
+
+core_types::Status dispatch_file_import(ImportServices& s, const std::filesystem::path& path) {
+  const std::size_t first = s.project.drawing().shapes().size();
+  core_types::Status imported = import_file(s, path, first);
+  if (!imported.ok()) finish_import(s.project, s.memory, first, false);
+  return imported;
 }
 
 }  // namespace app::importers

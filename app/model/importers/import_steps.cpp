@@ -266,7 +266,6 @@ bool add_import_shape_geometry(Project& project, core::drawing::ShapeGeometry ge
   // them here would lose the artwork's detail.
   project.drawing().add_shape_as_built(make_import_shape(project, std::move(geometry), import_name, vector_group_id),
                                        project.undo_manager());
-  project.has_unsaved_changes = true;
   return true;
 }
 
@@ -401,7 +400,6 @@ void ImportBatch::append_to(Project& project) {
   orient_polylines();
   project.drawing().add_shapes_as_one_step(std::move(shapes_), project.undo_manager());
   shapes_.clear();
-  project.has_unsaved_changes = true;
 }
 
 namespace {
@@ -531,7 +529,6 @@ void scale_translate_import_geometry(core::drawing::ShapeGeometry& geometry, flo
 
 void transform_new_shapes(Project& project, std::size_t first, float sx, float sy, float k, float tx, float ty) {
   core::drawing::Drawing& drawing = project.drawing();
-  bool changed = false;
   // The replacements are part of the import's own step: the added-shape
   // records are refreshed below instead, so the history the drawing writes
   // for them is dropped (kept to one step, so it costs nothing).
@@ -540,10 +537,9 @@ void transform_new_shapes(Project& project, std::size_t first, float sx, float s
   for (std::size_t i = first; i < drawing.shapes().size(); ++i) {
     Shape moved = scale_translate_import_shape(drawing.shapes()[i], sx, sy, k, tx, ty);
     if (moved == drawing.shapes()[i]) continue;
-    changed = drawing.modify_shape(i, std::move(moved), unrecorded) || changed;
+    drawing.modify_shape(i, std::move(moved), unrecorded);
   }
   project.undo_manager().refresh_added_shapes(drawing.shapes(), first);
-  if (changed) project.has_unsaved_changes = true;
 }
 
 Point material_centre(const Project& project) {
@@ -657,8 +653,8 @@ ImportHistory::~ImportHistory() {
   project_.undo_manager().add_shapes_repeated_action(first_, size - first_);
 }
 
-void finish_import(Project& project, ui_memory::UiMemory& memory, std::size_t first) {
-  memory.set(slots::reset_canvas_view_requested, true);
+void finish_import(Project& project, ui_memory::UiMemory& memory, std::size_t first, bool succeeded) {
+  if (succeeded) memory.set(slots::reset_canvas_view_requested, true);
   if (project.drawing().shapes().size() > first) {
     project_screen::finish_edit(project, memory, project_screen::Changed::toolpaths);
   }

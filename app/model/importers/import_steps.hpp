@@ -44,8 +44,8 @@ core::drawing::Shape make_import_shape(const core::project_store::Project& proje
 // Whether every coordinate, length and angle of the geometry is finite.
 bool geometry_is_finite(const core::drawing::ShapeGeometry& geometry);
 
-// Appends the imported shape to the active sheet with one undo step and
-// marks the project changed. Geometry with a coordinate that is not finite
+// Appends the imported shape to the active sheet with one undo step (the
+// import's command finishes the edit). Geometry with a coordinate that is not finite
 // (an overflowing scale, a degenerate transform) is left out: false.
 bool add_import_shape_geometry(core::project_store::Project& project, core::drawing::ShapeGeometry geometry,
                                const std::string& import_name, std::uint32_t vector_group_id);
@@ -207,9 +207,11 @@ class ImportHistory {
 };
 
 // After an import into `project`, whose drawing held `first` shapes before:
-// the canvas refits its view and, when shapes came in, the edit is finished
-// (the project marked changed, the toolpath views reloaded).
-void finish_import(core::project_store::Project& project, ui_memory::UiMemory& memory, std::size_t first);
+// when shapes came in, the edit is finished (the project marked changed,
+// the toolpath views reloaded), also when the import then failed; after a
+// successful import the canvas refits its view.
+void finish_import(core::project_store::Project& project, ui_memory::UiMemory& memory, std::size_t first,
+                   bool succeeded = true);
 
 // The stem of the file's name when it is UTF-8, else `fallback`.
 std::string import_name_for(const std::string& path_text, const std::string& fallback);

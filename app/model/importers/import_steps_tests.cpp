@@ -90,7 +90,6 @@ TEST(AddImportPolylineShape, BuildsTheImportedShape) {
   EXPECT_EQ(shapes[0].vector_group_id, std::optional<std::uint32_t>(7));
   EXPECT_TRUE(std::get<Polyline>(shapes[0].geometry).clockwise);  // (0,0) → (0,10) → (10,10) turns right
   EXPECT_FALSE(std::get<Polyline>(shapes[1].geometry).clockwise);
-  EXPECT_TRUE(project.has_unsaved_changes);
   EXPECT_EQ(project.undo_manager().undo_stack.size(), 2u);
 }
 
@@ -831,16 +830,21 @@ TEST(ImportShapesExtent, IsWhatMeasuringEveryShapeGives) {
   EXPECT_EQ(mismatches, 0);
 }
 
-TEST(FinishImport, RefitsTheViewAndFinishesOnlyWhenShapesCameIn) {
+// Shapes that came in are marked even when the import failed after them,
+// so that closing asks to save them; only a success refits the view.
+TEST(FinishImport, FinishesWhenShapesCameInAndRefitsOnlyAfterASuccess) {
   for (const bool added : {false, true}) {
-    Project project;
-    ui_memory::UiMemory memory;
-    if (added) project.drawing().add_shape(core::drawing::testing::circle(0, 0, 1), project.undo_manager());
-    project.has_unsaved_changes = false;
-    finish_import(project, memory, 0);
-    EXPECT_EQ(memory.get<bool>(slots::reset_canvas_view_requested), true) << added;
-    EXPECT_EQ(memory.get_or(slots::toolpaths_updated, false), added) << added;
-    EXPECT_EQ(project.has_unsaved_changes, added) << added;
+    for (const bool succeeded : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << "added " << added << ", succeeded " << succeeded);
+      Project project;
+      ui_memory::UiMemory memory;
+      if (added) project.drawing().add_shape(core::drawing::testing::circle(0, 0, 1), project.undo_manager());
+      project.has_unsaved_changes = false;
+      finish_import(project, memory, 0, succeeded);
+      EXPECT_EQ(memory.get_or(slots::reset_canvas_view_requested, false), succeeded);
+      EXPECT_EQ(memory.get_or(slots::toolpaths_updated, false), added);
+      EXPECT_EQ(project.has_unsaved_changes, added);
+    }
   }
 }
 

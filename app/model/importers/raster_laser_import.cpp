@@ -182,7 +182,6 @@ core_types::Result<std::string> install_prepared_raster_laser_toolpath(ps::Proje
   project.toolpaths().insert_or_assign(name, std::move(stored));
   project.toolpath_visibility().try_emplace(name, true);
   project.toolpath_tool_is_imperial().try_emplace(name, false);
-  project.has_unsaved_changes = true;
   return name;
 }
 

@@ -150,7 +150,6 @@ TEST(RasterImport, InstallsAShapeAndAnImageToolpath) {
   EXPECT_EQ(project.toolpaths().at("Image 1").shape_indices, std::vector<std::uint64_t>{1});
   EXPECT_TRUE(project.toolpath_visibility().at("Image 1"));
   EXPECT_FALSE(project.toolpath_tool_is_imperial().at("Image 1"));
-  EXPECT_TRUE(project.has_unsaved_changes);
 
   // A second picture gets the next name.
   auto second = insert_laser_fill_toolpath_from_luma8(project, store, gray(10, 10), 1.0f);

@@ -134,9 +134,10 @@ core_types::Status apply_library_entry(core::project_store::Project& project, ui
       ++position;
     }
   });
+  const bool placed = imported.ok() && !*imported;
+  importers::finish_import(project, memory, first, placed);
   if (!imported.ok()) return imported.error();
   if (*imported) return core_types::Error(std::string(kRasterOnlyIcon));
-  importers::finish_import(project, memory, first);
   return {};
 }
 
