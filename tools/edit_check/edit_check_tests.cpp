@@ -41,7 +41,7 @@ TEST(ProjectEdits, GoThroughTheEntryInTheRoutedFolders) {
                              "app/model/right_column", "app/model/menus", "app/model/drawings_list",
                              "app/model/canvas", "app/model/welcome", "app/model/toolpaths_tab",
                              "app/model/drawing_ops", "app/model/vector_library", "app/model/toolpath_panel",
-                             "app/model/importers"}) {
+                             "app/model/importers", "app/model/screen_state"}) {
     for (const Place& place : hand_finished_places(source, folder)) {
       ADD_FAILURE() << place.file << ":" << place.line << " finishes an edit by hand";
     }
