@@ -1,6 +1,8 @@
 #include "app/model/drawings_list/drawings_list.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <mutex>
 #include <type_traits>
 #include <variant>
@@ -37,18 +39,31 @@ ReorderSlot& vector_reorder_slot() {
   return slot;
 }
 
-}  // namespace
+// The counter an unnamed shape of this kind takes its number from; none for
+// a named shape or a kind without a number.
+std::uint64_t* label_counter(const d::Shape& shape, ShapeLabelCounters& counters) {
+  if (!shape.name.empty()) return nullptr;
+  return std::visit(
+      [&](const auto& g) -> std::uint64_t* {
+        using G = std::decay_t<decltype(g)>;
+        if constexpr (std::is_same_v<G, d::Square>) return &counters.squares;
+        else if constexpr (std::is_same_v<G, d::Circle> || std::is_same_v<G, d::Ellipse>) return &counters.round;
+        else if constexpr (std::is_same_v<G, d::Polygon>) return &counters.polygons;
+        else return nullptr;
+      },
+      shape.geometry);
+}
 
-std::string shape_list_label(const d::Shape& shape, ShapeLabelCounters& counters) {
+// The label of a shape that took `number` from its counter.
+std::string label_with_number(const d::Shape& shape, std::uint64_t number) {
   if (!shape.name.empty()) return shape.name;
   return std::visit(
       [&](const auto& g) -> std::string {
         using G = std::decay_t<decltype(g)>;
-        if constexpr (std::is_same_v<G, d::Square>) return fmt::format("Square {}", ++counters.squares);
-        else if constexpr (std::is_same_v<G, d::Circle>) return fmt::format("Circle {}", ++counters.round);
-        else if constexpr (std::is_same_v<G, d::Ellipse>) return fmt::format("Ellipse {}", ++counters.round);
-        else if constexpr (std::is_same_v<G, d::Polygon>)
-          return fmt::format("Polygon ({}-sided) {}", g.sides, ++counters.polygons);
+        if constexpr (std::is_same_v<G, d::Square>) return fmt::format("Square {}", number);
+        else if constexpr (std::is_same_v<G, d::Circle>) return fmt::format("Circle {}", number);
+        else if constexpr (std::is_same_v<G, d::Ellipse>) return fmt::format("Ellipse {}", number);
+        else if constexpr (std::is_same_v<G, d::Polygon>) return fmt::format("Polygon ({}-sided) {}", g.sides, number);
         else if constexpr (std::is_same_v<G, d::Polyline>) return "Polyline";
         else if constexpr (std::is_same_v<G, d::Arc>) return "Arc";
         else if constexpr (std::is_same_v<G, d::JoinedPath>) return "Joined Path";
@@ -60,11 +75,70 @@ std::string shape_list_label(const d::Shape& shape, ShapeLabelCounters& counters
       shape.geometry);
 }
 
+// Word-at-a-time mixing: the fingerprint is taken every frame over every
+// shape, so it must cost far less than the labels it saves.
+struct ListHasher {
+  std::uint64_t state = 0x6a09e667f3bcc909ULL;
+  void add(std::uint64_t word) {
+    state ^= word + 0x9e3779b97f4a7c15ULL + (state << 6) + (state >> 2);
+    state *= 0xff51afd7ed558ccdULL;
+  }
+  void add_bytes(std::string_view bytes) {
+    add(bytes.size());
+    for (std::size_t at = 0; at < bytes.size(); at += 8) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, bytes.data() + at, std::min<std::size_t>(8, bytes.size() - at));
+      add(word);
+    }
+  }
+};
+
+// A text's label shows at most its first 15 characters, which lie within
+// its first 60 bytes; past 64 bytes it is cut whatever follows.
+constexpr std::size_t kTextBytesLabelled = 64;
+
+std::uint64_t list_fingerprint(const d::Drawing& drawing) {
+  ListHasher h;
+  h.add(drawing.shapes().size());
+  for (const d::Shape& shape : drawing.shapes()) {
+    h.add(shape.geometry.index());
+    h.add(shape.vector_group_id ? std::uint64_t{*shape.vector_group_id} + 1 : 0);
+    if (!shape.name.empty()) h.add_bytes(shape.name);
+    if (const auto* polygon = std::get_if<d::Polygon>(&shape.geometry)) h.add(polygon->sides);
+    if (const auto* region = std::get_if<d::Region>(&shape.geometry)) h.add(region->components.size());
+    if (const auto* text = std::get_if<d::Text>(&shape.geometry)) {
+      h.add_bytes(std::string_view(text->text).substr(0, kTextBytesLabelled));
+      h.add(text->text.size() > kTextBytesLabelled ? 1 : 0);
+    }
+  }
+  // QR groups are titled by their codes; the entries are summed so that
+  // their order in the map does not matter.
+  std::uint64_t qr = 0;
+  for (const auto& [id, code] : drawing.qr_code_groups) {
+    ListHasher entry;
+    entry.add(id);
+    entry.add_bytes(core::qr_code::list_title(code));
+    qr += entry.state;
+  }
+  h.add(qr);
+  return h.state;
+}
+
+}  // namespace
+
+std::string shape_list_label(const d::Shape& shape, ShapeLabelCounters& counters) {
+  std::uint64_t* counter = label_counter(shape, counters);
+  return label_with_number(shape, counter != nullptr ? ++*counter : 0);
+}
+
 VectorSidebarAux vector_sidebar_aux_from_drawing(const d::Drawing& drawing) {
   VectorSidebarAux aux;
   ShapeLabelCounters counters;
-  aux.shape_labels.reserve(drawing.shapes().size());
-  for (const d::Shape& shape : drawing.shapes()) aux.shape_labels.push_back(shape_list_label(shape, counters));
+  aux.label_numbers.reserve(drawing.shapes().size());
+  for (const d::Shape& shape : drawing.shapes()) {
+    std::uint64_t* counter = label_counter(shape, counters);
+    aux.label_numbers.push_back(counter != nullptr ? ++*counter : 0);
+  }
 
   toolpath_model::VectorImportGroups groups = toolpath_model::vector_import_group_metadata(drawing.shapes());
   std::vector<std::pair<std::size_t, std::uint32_t>> by_position;
@@ -77,14 +151,43 @@ VectorSidebarAux vector_sidebar_aux_from_drawing(const d::Drawing& drawing) {
     std::string base = "Group";
     if (const auto qr = drawing.qr_code_groups.find(id); qr != drawing.qr_code_groups.end()) {
       base = core::qr_code::list_title(qr->second);
-    } else if (!members.empty() && members.front() < aux.shape_labels.size()) {
-      base = aux.shape_labels[members.front()];
+    } else if (!members.empty() && members.front() < aux.label_numbers.size()) {
+      base = shape_row_label(drawing, aux, members.front());
     }
     const std::size_t count = ++seen[base];
     aux.group_labels[id] = count == 1 ? base : fmt::format("{} ({})", base, count);
   }
   aux.group_members = std::move(groups.members);
+  aux.rows = vector_rows(drawing.shapes());
   return aux;
+}
+
+std::string shape_row_label(const d::Drawing& drawing, const VectorSidebarAux& aux, std::size_t index) {
+  if (index >= drawing.shapes().size() || index >= aux.label_numbers.size()) return {};
+  return label_with_number(drawing.shapes()[index], aux.label_numbers[index]);
+}
+
+const VectorSidebarAux& VectorListCache::of(const d::Drawing& drawing) {
+  const std::uint64_t fingerprint = list_fingerprint(drawing);
+  if (fingerprint_ != fingerprint) {
+    aux_ = vector_sidebar_aux_from_drawing(drawing);
+    fingerprint_ = fingerprint;
+    ++builds_;
+  }
+  return aux_;
+}
+
+RowSpan visible_row_span(std::size_t count, float pitch, float scroll, float height) {
+  if (!(pitch > 0.0f) || !std::isfinite(pitch) || !std::isfinite(scroll) || !std::isfinite(height)) {
+    return {0, count};
+  }
+  const double top = std::max(0.0, static_cast<double>(scroll));
+  const double bottom = top + std::max(0.0, static_cast<double>(height));
+  const double rows = static_cast<double>(count);
+  // A row partly in view is shown, and so is one more at each end.
+  const double first = std::clamp(std::floor(top / pitch) - 1.0, 0.0, rows);
+  const double end = std::clamp(std::ceil(bottom / pitch) + 1.0, first, rows);
+  return {static_cast<std::size_t>(first), static_cast<std::size_t>(end)};
 }
 
 std::vector<VectorRowKey> vector_rows(std::span<const d::Shape> shapes) {

@@ -4,7 +4,7 @@
 // ungrouped shape), what each row is called, how the tab's height is shared
 // between the vector list, the layers and the sheets, and how a dragged row
 // rearranges the drawing's shape order. Rebuilt from the drawing every
-// frame; nothing here draws.
+// frame from a cache that follows the drawing; nothing here draws.
 
 #include <compare>
 #include <cstddef>
@@ -49,14 +49,49 @@ struct ShapeLabelCounters {
 // square, circle, ellipse or polygon takes the next number of its counter.
 std::string shape_list_label(const core::drawing::Shape& shape, ShapeLabelCounters& counters);
 
-// What the vector list is drawn from this frame.
+// What the vector list is drawn from this frame. Shape labels are not
+// kept: a row's label is made when the row is drawn (`shape_row_label`),
+// from the number its shape takes.
 struct VectorSidebarAux {
-  std::vector<std::string> shape_labels;                        // one per shape, in shape order
+  std::vector<std::uint64_t> label_numbers;                         // one per shape; 0 takes none
   std::map<std::uint32_t, std::vector<std::size_t>> group_members;  // ascending member indices
   std::map<std::uint32_t, std::string> group_labels;
+  std::vector<VectorRowKey> rows;  // as vector_rows gives them
+  bool operator==(const VectorSidebarAux&) const = default;
 };
 
 VectorSidebarAux vector_sidebar_aux_from_drawing(const core::drawing::Drawing& drawing);
+
+// The label of shape `index`'s row, as shape_list_label gives it in a
+// listing of the whole drawing; empty for an index beyond the shapes.
+std::string shape_row_label(const core::drawing::Drawing& drawing, const VectorSidebarAux& aux, std::size_t index);
+
+// The list's rows and groups kept between frames: made again only when
+// something a row shows or is made of changed (a shape's kind, name,
+// polygon sides, the start of its text, its group, the shape count, or the
+// title of a QR code's group). Checking costs one pass over the shapes
+// without building any text.
+class VectorListCache {
+ public:
+  const VectorSidebarAux& of(const core::drawing::Drawing& drawing);
+  // How many times the list was made, for tests.
+  std::uint64_t builds() const { return builds_; }
+
+ private:
+  std::optional<std::uint64_t> fingerprint_;
+  VectorSidebarAux aux_;
+  std::uint64_t builds_ = 0;
+};
+
+// The rows a list shows when its rows stand `pitch` apart, its view is
+// `height` high and scrolled down by `scroll`: from `first` up to, not
+// including, `end`. Without a usable pitch every row is shown.
+struct RowSpan {
+  std::size_t first = 0;
+  std::size_t end = 0;
+  bool operator==(const RowSpan&) const = default;
+};
+RowSpan visible_row_span(std::size_t count, float pitch, float scroll, float height);
 
 // The rows in list order: a shape's group at its lowest member, an
 // ungrouped shape at its index.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -58,7 +60,15 @@ TEST(ShapeListLabel, UnnamedShapesAreNumberedByTheirCounters) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(vector_sidebar_aux_from_drawing(drawing_of(c.shapes)).shape_labels, c.labels);
+    const d::Drawing drawing = drawing_of(c.shapes);
+    const VectorSidebarAux aux = vector_sidebar_aux_from_drawing(drawing);
+    Labels labels;
+    for (std::size_t i = 0; i < drawing.shapes().size(); ++i) labels.push_back(shape_row_label(drawing, aux, i));
+    EXPECT_EQ(labels, c.labels);
+    ShapeLabelCounters counters;
+    Labels one_by_one;
+    for (const d::Shape& shape : drawing.shapes()) one_by_one.push_back(shape_list_label(shape, counters));
+    EXPECT_EQ(one_by_one, c.labels);
   }
 }
 
@@ -90,9 +100,77 @@ TEST(VectorSidebarAux, RepeatedGroupLabelsAreNumberedInListOrder) {
 
 TEST(VectorSidebarAux, EmptyDrawingHasNoRows) {
   const VectorSidebarAux aux = vector_sidebar_aux_from_drawing(d::Drawing{});
-  EXPECT_TRUE(aux.shape_labels.empty());
+  EXPECT_TRUE(aux.label_numbers.empty());
+  EXPECT_TRUE(aux.rows.empty());
+  EXPECT_EQ(shape_row_label(d::Drawing{}, aux, 0), "");
   EXPECT_TRUE(aux.group_labels.empty());
   EXPECT_TRUE(vector_rows({}).empty());
+}
+
+// Every change a row can show makes the list again; a change no row shows
+// does not. After each, the kept list is what a fresh one would be.
+TEST(VectorListCache, IsMadeAgainExactlyWhenARowWouldShowOtherwise) {
+  const auto modified = [](d::Drawing& drawing, std::size_t index, auto&& change) {
+    core::undo_manager::UndoManager undo;
+    d::Shape shape = drawing.shapes()[index];
+    change(shape);
+    drawing.modify_shape(index, std::move(shape), undo);
+  };
+  const struct {
+    const char* name;
+    std::function<void(d::Drawing&)> change;
+    bool rebuilt;
+  } cases[] = {
+      {"a square moved", [&](d::Drawing& g) { modified(g, 0, [](d::Shape& s) { s.geometry = d::Square{5, 5, 10, 10}; }); }, false},
+      {"a layer changed", [&](d::Drawing& g) { modified(g, 0, [](d::Shape& s) { s.layer_index = 3; }); }, false},
+      {"a shape renamed", [&](d::Drawing& g) { modified(g, 1, [](d::Shape& s) { s.name = "Lid"; }); }, true},
+      {"a square became a circle", [&](d::Drawing& g) { modified(g, 0, [](d::Shape& s) { s.geometry = d::Circle{0, 0, 5}; }); }, true},
+      {"a polygon's sides", [&](d::Drawing& g) { modified(g, 2, [](d::Shape& s) { s.geometry = d::Polygon{0, 0, 5, 8}; }); }, true},
+      {"a text's start", [&](d::Drawing& g) { modified(g, 3, [](d::Shape& s) { std::get<d::Text>(s.geometry).text = "bye"; }); }, true},
+      {"a long text's end", [&](d::Drawing& g) {
+         modified(g, 3, [](d::Shape& s) { std::get<d::Text>(s.geometry).text = std::string(70, 'a'); });
+         modified(g, 3, [](d::Shape& s) { std::get<d::Text>(s.geometry).text = std::string(70, 'a') + "b"; });
+       }, true},
+      {"a shape grouped", [&](d::Drawing& g) { modified(g, 1, [](d::Shape& s) { s.vector_group_id = 7; }); }, true},
+      {"a shape added", [&](d::Drawing& g) { core::undo_manager::UndoManager undo; g.add_shape(circle(), undo); }, true},
+      {"a QR code's title", [](d::Drawing& g) { g.qr_code_groups[40].payload = "second"; }, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    d::Drawing drawing =
+        drawing_of({square(), square(), d::Shape("", 0, d::Polygon{0, 0, 5, 6}), text("hello"), grouped(square(), 40)});
+    drawing.qr_code_groups[40].payload = "first";
+    VectorListCache cache;
+    (void)cache.of(drawing);
+    ASSERT_EQ(cache.builds(), 1u);
+    c.change(drawing);
+    const VectorSidebarAux& kept = cache.of(drawing);
+    EXPECT_EQ(cache.builds(), c.rebuilt ? 2u : 1u);
+    EXPECT_EQ(kept, vector_sidebar_aux_from_drawing(drawing));
+  }
+}
+
+TEST(VisibleRowSpan, RowsInViewAndOneMoreEachSide) {
+  const struct {
+    const char* name;
+    std::size_t count;
+    float pitch, scroll, height;
+    RowSpan expected;
+  } cases[] = {
+      {"the top of a long list", 100000, 25.0f, 0.0f, 200.0f, {0, 9}},
+      {"scrolled into the middle", 100000, 25.0f, 1000.0f, 200.0f, {39, 49}},
+      {"a row cut at the top counts", 100000, 25.0f, 1010.0f, 200.0f, {39, 50}},
+      {"at the end", 100, 25.0f, 2300.0f, 200.0f, {91, 100}},
+      {"scrolled past the end", 100, 25.0f, 9000.0f, 200.0f, {100, 100}},
+      {"a short list", 3, 25.0f, 0.0f, 200.0f, {0, 3}},
+      {"no pitch yet: every row", 50, 0.0f, 0.0f, 200.0f, {0, 50}},
+      {"a pitch that is no number", 50, std::nanf(""), 0.0f, 200.0f, {0, 50}},
+      {"a negative scroll reads as the top", 100, 25.0f, -40.0f, 200.0f, {0, 9}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(visible_row_span(c.count, c.pitch, c.scroll, c.height), c.expected);
+  }
 }
 
 TEST(GroupHoverText, OneShapeIsSingular) {

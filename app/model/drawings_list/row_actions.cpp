@@ -138,10 +138,11 @@ void click_vector_row(FrameState& frame, const VectorSidebarAux& aux, const Vect
 }
 
 bool vector_row_selected(const FrameState& frame, const Indices& canvas_selection, const Indices& members) {
-  return std::any_of(members.begin(), members.end(), [&](std::size_t i) {
-    return frame.ui.selected_shape == i ||
-           std::find(canvas_selection.begin(), canvas_selection.end(), i) != canvas_selection.end();
-  });
+  // Members are ascending, so each lookup halves them: a row of a group
+  // of every shape is asked about every frame.
+  const auto member = [&](std::size_t i) { return std::binary_search(members.begin(), members.end(), i); };
+  if (frame.ui.selected_shape && member(*frame.ui.selected_shape)) return true;
+  return std::any_of(canvas_selection.begin(), canvas_selection.end(), member);
 }
 
 Indices vector_row_shapes(const VectorSidebarAux& aux, const VectorRowKey& row) {

@@ -42,8 +42,8 @@ void select_material_test_group(project_screen::FrameState& frame);
 void click_vector_row(project_screen::FrameState& frame, const VectorSidebarAux& aux, const VectorRowKey& row,
                       std::optional<state::QrCodeDraftState>& qr_draft);
 
-// Whether any of the row's shapes is the edited shape or on the canvas
-// selection.
+// Whether any of the row's shapes (ascending) is the edited shape or on the
+// canvas selection.
 bool vector_row_selected(const project_screen::FrameState& frame, const std::vector<std::size_t>& canvas_selection,
                          const std::vector<std::size_t>& members);
 

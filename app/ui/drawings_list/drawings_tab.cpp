@@ -8,7 +8,9 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <variant>
@@ -21,6 +23,7 @@
 #include "app/model/shape_geometry/polygon_vertices.hpp"
 #include "app/model/shell/test_state.hpp"
 #include "app/model/slots/canvas_slots.hpp"
+#include "app/model/slots/drawings_list_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
 #include "app/model/vector_library/add_to_library.hpp"
 #include "app/ui/drawings_list/layers_panel.hpp"
@@ -237,20 +240,29 @@ void show_row_menu(ListPass& pass, const dl::VectorRowKey& key, const std::vecto
 
 void show_row(Region& list, ListPass& pass, const dl::VectorRowKey& key, std::size_t position) {
   FrameState& frame = pass.frame;
-  const std::vector<std::size_t> shapes = dl::vector_row_shapes(pass.aux, key);
+  // A group's members are read where the list keeps them: a group may
+  // hold every shape of a large import.
+  static const std::vector<std::size_t> kNoMembers;
+  std::vector<std::size_t> one;
+  const std::vector<std::size_t>* members = &one;
   std::string label;
   VectorIcon icon = VectorIcon::group;
   std::string hover;
   if (key.is_group()) {
-    const auto found = pass.aux.group_labels.find(static_cast<std::uint32_t>(key.value));
+    const auto id = static_cast<std::uint32_t>(key.value);
+    const auto found = pass.aux.group_labels.find(id);
     label = found == pass.aux.group_labels.end() ? "Group" : found->second;
-    hover = dl::group_hover_text(shapes.size());
+    const auto held = pass.aux.group_members.find(id);
+    members = held == pass.aux.group_members.end() ? &kNoMembers : &held->second;
+    hover = dl::group_hover_text(members->size());
   } else {
     const auto index = static_cast<std::size_t>(key.value);
-    label = index < pass.aux.shape_labels.size() ? pass.aux.shape_labels[index] : std::string();
+    one.push_back(index);
+    label = dl::shape_row_label(frame.project().drawing(), pass.aux, index);
     icon = vector_icon_of(frame.project().drawing().shapes()[index]);
     hover = std::string(vector_icon_hover_text(icon));
   }
+  const std::vector<std::size_t>& shapes = *members;
   const bool selected = dl::vector_row_selected(frame, pass.canvas_selection, shapes);
 
   const std::uint32_t drag_id =
@@ -308,6 +320,58 @@ void show_row(Region& list, ListPass& pass, const dl::VectorRowKey& key, std::si
     ImGui::EndDragDropTarget();
   }
   note(fmt::format("vector_row_{}", position), row_rect);
+}
+
+// The row a drag of this list carries, while one is under way: it is drawn
+// wherever it stands so that its drag stays alive.
+std::optional<std::size_t> dragged_row(const std::vector<dl::VectorRowKey>& rows) {
+  const ImGuiPayload* payload = ImGui::GetDragDropPayload();
+  if (payload == nullptr || !payload->IsDataType(kVectorRowPayload) ||
+      payload->DataSize != static_cast<int>(sizeof(dl::VectorRowKey))) {
+    return std::nullopt;
+  }
+  dl::VectorRowKey key;
+  std::memcpy(&key, payload->Data, sizeof key);
+  const auto found = std::find(rows.begin(), rows.end(), key);
+  if (found == rows.end()) return std::nullopt;
+  return static_cast<std::size_t>(found - rows.begin());
+}
+
+// Draws the rows the scrolled view shows and stands empty space for the
+// others, so that the list scrolls over all of them while a frame costs
+// what is in view. The rows are evenly spaced; their pitch is measured on
+// the rows drawn and kept for the next frame.
+void show_visible_rows(Region& inner, ListPass& pass, const std::vector<dl::VectorRowKey>& rows) {
+  ui_memory::UiMemory& memory = pass.frame.memory;
+  const float kept_pitch = memory.get_or<float>(slots::vector_row_pitch, 0.0f);
+  const float view_top = ImGui::GetWindowPos().y;
+  const float view_bottom = view_top + ImGui::GetWindowHeight();
+  const dl::RowSpan span =
+      dl::visible_row_span(rows.size(), kept_pitch, ImGui::GetScrollY(), ImGui::GetWindowHeight());
+  const std::optional<std::size_t> dragged = dragged_row(rows);
+  float pitch = kept_pitch;
+  std::size_t next = 0;
+  const auto skip_to = [&](std::size_t row) {
+    if (row > next && pitch > 0.0f) inner.add_space(pitch * static_cast<float>(row - next));
+    next = std::max(next, row);
+  };
+  const auto draw = [&](std::size_t row) {
+    skip_to(row);
+    const float top = inner.cursor().y;
+    show_row(inner, pass, rows[row], row);
+    inner.add_space(4.0f);
+    pitch = inner.cursor().y - top;
+    next = row + 1;
+  };
+  if (dragged && *dragged < span.first) draw(*dragged);
+  for (std::size_t row = std::max(span.first, next); row < span.end; ++row) {
+    // Without a kept pitch the span holds every row: the view's bottom ends it.
+    if (row > span.first && inner.cursor().y > view_bottom) break;
+    draw(row);
+  }
+  if (dragged && *dragged >= next) draw(*dragged);
+  skip_to(rows.size());
+  if (pitch > 0.0f && pitch != kept_pitch) memory.set<float>(slots::vector_row_pitch, pitch);
 }
 
 }  // namespace drawings_tab_detail
@@ -388,7 +452,7 @@ bool move_to_layer_menu_button(FrameState& frame, const std::vector<std::size_t>
 
 void show_vectors_panel(Region& ui, FrameState& frame, const dl::VectorSidebarAux& aux,
                         native_dialogs::NativeDialogs* dialogs) {
-  const std::vector<dl::VectorRowKey> rows = dl::vector_rows(frame.project().drawing().shapes());
+  const std::vector<dl::VectorRowKey>& rows = aux.rows;
   const float l = std::max(ui.available_height(), 1.0f);
   const float width = std::max(1.0f, ui.available_width());
   const Vec2 at = ui.cursor();
@@ -404,10 +468,7 @@ void show_vectors_panel(Region& ui, FrameState& frame, const dl::VectorSidebarAu
       if (rows.empty()) {
         widgets::label(inner, "No vectors added yet.");
       } else {
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-          drawings_tab_detail::show_row(inner, pass, rows[i], i);
-          inner.add_space(4.0f);
-        }
+        show_visible_rows(inner, pass, rows);
       }
     }
     ImGui::EndChild();
@@ -451,8 +512,12 @@ bool show_drawings_tab(Region& ui, FrameState& frame, native_dialogs::NativeDial
   section(heights.vectors, [&](Region& content) {
     widgets::label(content, "Vectors", {.points = 13.0f, .color = title_color});
     content.add_space(8.0f);
-    const dl::VectorSidebarAux aux = dl::vector_sidebar_aux_from_drawing(frame.project().drawing());
-    show_vectors_panel(content, frame, aux, dialogs);
+    std::shared_ptr<dl::VectorListCache> list = frame.memory.get_or(slots::vector_list_cache, nullptr);
+    if (!list) {
+      list = std::make_shared<dl::VectorListCache>();
+      frame.memory.set(slots::vector_list_cache, list);
+    }
+    show_vectors_panel(content, frame, list->of(frame.project().drawing()), dialogs);
   });
   ui.add_space(8.0f);
   section(heights.layers, [&](Region& content) { changed = show_layers_panel(content, frame, content.available_width()); });

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/model/drawings_list/drawings_list.hpp"
@@ -13,6 +15,7 @@
 #include "app/model/right_column/right_column.hpp"
 #include "app/model/shape_geometry/polygon_vertices.hpp"
 #include "app/model/shell/test_state.hpp"
+#include "app/model/slots/drawings_list_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
 #include "app/model/toolpath_sync/toolpath_sync.hpp"
 #include "app/platform/native_dialogs.hpp"
@@ -158,6 +161,99 @@ TEST(DrawingsTabView, RowsAreNamedInListOrder) {
   }
   EXPECT_LT(t.centre("vector_row_0").y, t.centre("vector_row_3").y);
   EXPECT_TRUE(t.painted("D"));
+}
+
+Names numbered(std::size_t count) {
+  Names names;
+  for (std::size_t i = 0; i < count; ++i) names.push_back("S" + std::to_string(i));
+  return names;
+}
+
+std::size_t rows_noted(const Tab& t) {
+  return static_cast<std::size_t>(std::count_if(t.controls.begin(), t.controls.end(), [](const auto& entry) {
+    return entry.first.starts_with("vector_row_") && !entry.first.starts_with("vector_row_grip_");
+  }));
+}
+
+ImGuiWindow* list_window() {
+  for (ImGuiWindow* window : ImGui::GetCurrentContext()->Windows) {
+    if (std::string_view(window->Name).find("vectors_list_scroll") != std::string_view::npos) return window;
+  }
+  return nullptr;
+}
+
+void scroll_list_to(Tab& t, float y) {
+  ImGui::SetCurrentContext(t.ui.imgui());
+  ImGuiWindow* list = list_window();
+  ASSERT_NE(list, nullptr);
+  ImGui::SetScrollY(list, y);
+}
+
+// A list of thousands of rows costs a frame what its view shows, and still
+// scrolls over all of them.
+TEST(DrawingsTabView, ALongListDrawsTheRowsInViewAndScrollsOverAll) {
+  Tab t(numbered(3000));
+  t.frame();
+  t.frame();
+  EXPECT_LT(rows_noted(t), 60u);
+  EXPECT_TRUE(t.controls.contains("vector_row_0"));
+  EXPECT_FALSE(t.controls.contains("vector_row_2999"));
+  const float first_gap = t.centre("vector_row_1").y - t.centre("vector_row_0").y;
+
+  ImGui::SetCurrentContext(t.ui.imgui());
+  ImGuiWindow* list = list_window();
+  ASSERT_NE(list, nullptr);
+  EXPECT_NEAR(list->ContentSize.y, 3000.0f * first_gap, 2.0f * first_gap);
+
+  scroll_list_to(t, list->ScrollMax.y);
+  t.ui.painter().clear();
+  t.frame();
+  EXPECT_LT(rows_noted(t), 60u);
+  EXPECT_TRUE(t.controls.contains("vector_row_2999"));
+  EXPECT_FALSE(t.controls.contains("vector_row_0"));
+  EXPECT_TRUE(t.painted("S2999"));
+  EXPECT_NEAR(t.centre("vector_row_2999").y - t.centre("vector_row_2998").y, first_gap, 0.01f);
+
+  scroll_list_to(t, 1500.0f * first_gap);
+  t.frame();
+  EXPECT_TRUE(t.controls.contains("vector_row_1500"));
+  EXPECT_TRUE(t.controls.contains("vector_row_1501"));
+  const auto list_cache = t.f.memory.get_or(slots::vector_list_cache, nullptr);
+  ASSERT_NE(list_cache, nullptr);
+  EXPECT_EQ(list_cache->builds(), 1u) << "an unchanged drawing's list is made once";
+}
+
+// A row dragged out of view stays under the pointer's drag and lands where
+// it is dropped.
+TEST(DrawingsTabView, ARowDraggedOutOfViewCanBeDroppedFarDown) {
+  Tab t(numbered(500));
+  t.frame();
+  t.frame();
+  const Vec2 grip = t.centre("vector_row_grip_0");
+  t.ui.pointer_at(grip);
+  t.frame();
+  t.ui.pointer_down();
+  t.frame();
+  t.ui.pointer_at({grip.x, grip.y + 30.0f});
+  t.frame();
+  t.frame();
+  ImGui::SetCurrentContext(t.ui.imgui());
+  scroll_list_to(t, list_window()->ScrollMax.y);
+  t.frame();
+  t.frame();
+  EXPECT_TRUE(t.controls.contains("vector_row_0")) << "the dragged row is still drawn";
+  const Vec2 target = t.centre("vector_row_499");
+  t.ui.pointer_at(target);
+  t.frame();
+  t.frame();
+  t.ui.pointer_up();
+  t.frame();
+  t.ui.pointer_away();
+  t.frame();
+  const Names names = t.names();
+  ASSERT_EQ(names.size(), 500u);
+  EXPECT_EQ(names.front(), "S1");
+  EXPECT_EQ(names.back(), "S0");
 }
 
 TEST(DrawingsTabView, ClickingARowEditsItsShape) {
