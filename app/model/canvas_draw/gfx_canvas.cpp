@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -408,6 +409,7 @@ bool GfxCanvas::tessellate_shapes(const SceneInputs& in, SceneStats* stats_out) 
     toolpath_preview_bake_cancel().fetch_add(1);
     drop_toolpath_caches();
     shape_mesh_cache.clear();
+    shape_runs.clear();
     font_preview_mesh_cache.clear();
     ghost_mesh.reset();
     scene_signature = kNoSignature;
@@ -494,6 +496,7 @@ bool GfxCanvas::tessellate_shapes(const SceneInputs& in, SceneStats* stats_out) 
   TessellatedMesh& highlight = *own_meshes[1];
   PreviewMeshes under_shapes;
   PreviewMeshes over_shapes;
+  GfxCpuMesh scene_shapes;
 
   // Laser fill previews (layer 0), under the shapes. Previews are drawn
   // from the caches as they are while a bake runs or rebuilds are forced;
@@ -557,10 +560,15 @@ bool GfxCanvas::tessellate_shapes(const SceneInputs& in, SceneStats* stats_out) 
     }
     return found->second;
   };
-  for (std::size_t i = 0; i < shapes.size(); ++i) {
+  // The mesh each shape draws, or none: a hidden shape, or one whose mesh
+  // waits for a later frame. Meshes in hovered fonts are copied out of
+  // their cache, which may drop them before the runs are joined.
+  std::deque<std::shared_ptr<const TessellatedMesh>> loose_meshes;
+  static const std::shared_ptr<const TessellatedMesh> kNothingDrawn;
+  const auto mesh_drawn_for = [&](std::size_t i) -> const std::shared_ptr<const TessellatedMesh>& {
     const d::Shape& shape = shapes[i];
-    if (layer_hidden(in, shape.layer_index)) continue;
-    if (std::find(in.hidden_shapes.begin(), in.hidden_shapes.end(), i) != in.hidden_shapes.end()) continue;
+    if (layer_hidden(in, shape.layer_index)) return kNothingDrawn;
+    if (std::find(in.hidden_shapes.begin(), in.hidden_shapes.end(), i) != in.hidden_shapes.end()) return kNothingDrawn;
     // Plain references, not a structured binding: clang 14 cannot capture
     // one in the mesh lambda below.
     const auto& style = layer_style(shape.layer_index);
@@ -572,15 +580,14 @@ bool GfxCanvas::tessellate_shapes(const SceneInputs& in, SceneStats* stats_out) 
           font_preview_cache_key(i, shape.geometry_revision, *live->hover_font, key, zoom_bucket);
       if (const auto hit = font_preview_mesh_cache.find(preview_key); hit != font_preview_mesh_cache.end()) {
         ++stats.cache_hits;
-        out.append(hit->second);
-        continue;
+        return loose_meshes.emplace_back(std::make_shared<const TessellatedMesh>(hit->second));
       }
       ++stats.cache_misses;
       if (font_preview_mesh_cache.size() >= kFontPreviewCacheLimit) font_preview_mesh_cache.clear();
       TessellatedMesh mesh = tessellate_shape_geometry_for_canvas(tess, t, live->geometry, to_rgba(colour), false);
-      out.append(mesh);
+      const auto& drawn = loose_meshes.emplace_back(std::make_shared<const TessellatedMesh>(mesh));
       font_preview_mesh_cache.emplace(preview_key, std::move(mesh));
-      continue;
+      return drawn;
     }
     const auto cached = shape_mesh_cache.find(i);
     if (cached != shape_mesh_cache.end() && cached->second.geometry_revision == shape.geometry_revision &&
@@ -588,12 +595,11 @@ bool GfxCanvas::tessellate_shapes(const SceneInputs& in, SceneStats* stats_out) 
         (!cached->second.drawn_box || shows_within(*cached->second.drawn_box))) {
       ++stats.cache_hits;
       if (cached->second.drawn_box) scene_drawn_boxes.push_back(*cached->second.drawn_box);
-      out.append(*cached->second.mesh);
-      continue;
+      return cached->second.mesh;
     }
     if (budget_spent()) {
       ++stats.shapes_deferred;
-      continue;
+      return kNothingDrawn;
     }
     ++meshes_made;
     ++stats.cache_misses;
@@ -602,8 +608,41 @@ bool GfxCanvas::tessellate_shapes(const SceneInputs& in, SceneStats* stats_out) 
       mesh = std::make_shared<const TessellatedMesh>(tessellate_shape_geometry_for_canvas(
           tess, t, live != nullptr ? live->geometry : shape.geometry, to_rgba(colour), false));
     });
-    out.append(*mesh);
-    shape_mesh_cache[i] = CachedShapeMesh{std::move(mesh), shape.geometry_revision, key, zoom_bucket, cut};
+    // The cache's entries stay where they are while others are added, so
+    // the reference holds for this rebuild.
+    CachedShapeMesh& entry = shape_mesh_cache[i];
+    entry = CachedShapeMesh{std::move(mesh), shape.geometry_revision, key, zoom_bucket, cut};
+    return entry.mesh;
+  };
+  // The runs: one kept while each of its shapes draws the mesh it was
+  // joined from, else joined again.
+  const std::size_t run_length = std::max<std::size_t>(shape_run_length, 1);
+  const std::size_t run_count = (shapes.size() + run_length - 1) / run_length;
+  shape_runs.resize(run_count);
+  std::vector<const std::shared_ptr<const TessellatedMesh>*> run_meshes;
+  std::vector<const TessellatedMesh*> joining;
+  for (std::size_t run = 0; run < run_count; ++run) {
+    const std::size_t first = run * run_length;
+    const std::size_t end = std::min(shapes.size(), first + run_length);
+    run_meshes.clear();
+    for (std::size_t i = first; i < end; ++i) run_meshes.push_back(&mesh_drawn_for(i));
+    ShapeRun& kept = shape_runs[run];
+    bool same = kept.mesh != nullptr && kept.sources.size() == run_meshes.size();
+    for (std::size_t k = 0; same && k < run_meshes.size(); ++k) same = kept.sources[k] == *run_meshes[k];
+    if (!same) {
+      kept.sources.clear();
+      joining.clear();
+      for (const auto* mesh : run_meshes) {
+        kept.sources.push_back(*mesh);
+        if (*mesh) joining.push_back(mesh->get());
+      }
+      auto joined = std::make_shared<TessellatedMesh>();
+      append_meshes(*joined, joining);
+      ++stats.shape_runs_joined;
+      stats.shape_vertices_joined += joined->vertices.size();
+      kept.mesh = std::move(joined);
+    }
+    scene_shapes.add(kept.mesh);
   }
   // Previews, in place of the shapes they hide.
   if (!in.preview_geometry.empty()) {
@@ -671,8 +710,9 @@ bool GfxCanvas::tessellate_shapes(const SceneInputs& in, SceneStats* stats_out) 
 
   // Publishing.
   auto scene = std::make_shared<GfxCpuMesh>();
-  scene->parts.reserve(under_shapes.size() + over_shapes.size() + 2);
+  scene->parts.reserve(under_shapes.size() + scene_shapes.parts.size() + over_shapes.size() + 2);
   for (auto& mesh : under_shapes) scene->add(std::move(mesh));
+  for (auto& mesh : scene_shapes.parts) scene->add(std::move(mesh));
   scene->add(own_meshes[0]);
   for (auto& mesh : over_shapes) scene->add(std::move(mesh));
   scene->add(own_meshes[1]);

@@ -7,9 +7,13 @@
 // costs one pass of hashing.
 //
 // The finished scene is a list of meshes drawn in turn: the toolpath
-// previews under the shapes, the scene's own mesh of shapes and ghosts, the
-// previews over the shapes, then the selection highlight. The previews are
-// the caches' own meshes, handed on rather than copied. A published scene
+// previews under the shapes, the shapes in runs, the scene's own mesh of
+// operation previews and ghosts, the previews over the shapes, then the
+// selection highlight. The previews are the caches' own meshes, handed on
+// rather than copied. A run joins the meshes of up to `shape_run_length`
+// consecutive shapes once and is handed on while every mesh it was joined
+// from is still the one drawn, so a rebuild (a new highlight, a frame of
+// shapes made over several frames) copies only the runs that changed. A published scene
 // is shared and never changed afterwards: the GPU side uploads it when
 // `cpu_mesh_serial` moves and may keep drawing an older one while the next
 // is built.
@@ -196,6 +200,17 @@ struct SceneStats {
   bool bake_taken = false;  // a finished bake was installed
   // Shapes whose meshes were left for later frames (drawn once made).
   std::size_t shapes_deferred = 0;
+  // Runs of shapes joined again, and the vertices they copied.
+  std::size_t shape_runs_joined = 0;
+  std::size_t shape_vertices_joined = 0;
+};
+
+// Consecutive shapes whose meshes are drawn as one part of the scene: the
+// mesh drawn for each (none for a shape hidden or waiting for its mesh),
+// held so that none is freed while the run is kept, and the meshes joined.
+struct ShapeRun {
+  std::vector<std::shared_ptr<const TessellatedMesh>> sources;
+  std::shared_ptr<const TessellatedMesh> mesh;
 };
 
 // How many shape meshes one frame makes at most, and for how long it goes
@@ -268,6 +283,10 @@ struct GfxCanvas {
   // What one frame may spend on shape meshes; the scene is published with
   // the shapes made so far and made again next frame until none is left.
   ShapeMeshBudget shape_mesh_budget;
+  // The shapes as the last scene drew them: run k holds shapes from
+  // k × shape_run_length on.
+  std::vector<ShapeRun> shape_runs;
+  std::size_t shape_run_length = 4096;
 
   // One frame of the scene. Returns whether another frame should follow
   // soon (forced rebuilds were pending, shapes wait for their meshes or a

@@ -196,6 +196,45 @@ TEST(SceneRebuild, NewShapesBeyondTheBudgetWaitForTheNextFrames) {
   EXPECT_EQ(canvas.cpu_mesh->joined(), whole.cpu_mesh->joined());
 }
 
+// A rebuild that changes no shape's mesh, such as a new highlight, hands the
+// shapes on as the last scene drew them, even while that scene is held.
+TEST(SceneRebuild, ANewHighlightHandsTheShapesOnWithoutCopyingThem) {
+  Scene scene;
+  GfxCanvas canvas = settled(scene.inputs());
+  const std::shared_ptr<const GfxCpuMesh> held = canvas.cpu_mesh;
+  ASSERT_FALSE(held->parts.empty());
+  SceneInputs in = scene.inputs();
+  in.highlighted = {1};
+  const SceneStats stats = frame(canvas, in);
+  ASSERT_TRUE(stats.rebuilt);
+  EXPECT_EQ(stats.highlighted_drawn, 1u);
+  EXPECT_EQ(canvas.cpu_mesh->parts.front(), held->parts.front());
+  EXPECT_EQ(stats.shape_vertices_joined, 0u);
+}
+
+// While new shapes are made over several frames, each frame joins the
+// meshes it made and hands the runs it did not touch on as they were.
+TEST(SceneRebuild, FramesOfNewShapesJoinOnlyWhatTheyMade) {
+  Scene scene;
+  GfxCanvas canvas;
+  canvas.shape_run_length = 2;
+  for (int i = 0; i < 4; ++i) canvas.tessellate_shapes(scene.inputs());
+  const std::shared_ptr<const TessellatedMesh> first_run = canvas.cpu_mesh->parts.front();
+  canvas.shape_mesh_budget.meshes = 2;
+  for (int i = 0; i < 5; ++i) scene.shapes.push_back(square_shape(-60.0f + 12.0f * i, 30, 8, 0, 10 + i));
+  const std::vector<std::vector<std::size_t>> made_in_frame{{2, 3}, {4, 5}, {6}};
+  for (std::size_t f = 0; f < made_in_frame.size(); ++f) {
+    const SceneStats stats = frame(canvas, scene.inputs());
+    std::size_t made_vertices = 0;
+    for (std::size_t i : made_in_frame[f]) made_vertices += canvas.shape_mesh_cache.at(i).mesh->vertices.size();
+    EXPECT_GT(made_vertices, 0u);
+    EXPECT_EQ(stats.shape_vertices_joined, made_vertices) << "frame " << f + 1;
+    EXPECT_EQ(canvas.cpu_mesh->parts.front(), first_run) << "frame " << f + 1;
+  }
+  const GfxCanvas whole = settled(scene.inputs());
+  EXPECT_EQ(canvas.cpu_mesh->joined(), whole.cpu_mesh->joined());
+}
+
 void fill_toolpath_caches(GfxCanvas& canvas) {
   canvas.toolpath_mesh_cache["Profile 1"] = {};
   canvas.laser_fill_region_cache["Laser 1"] = {};
