@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <unordered_map>
 
 namespace app::canvas_gfx {
 namespace {
@@ -64,28 +65,56 @@ GpuResources::~GpuResources() {
   if (program_) glDeleteProgram(program_);
 }
 
-void GpuResources::drop_chunks() {
-  for (Chunk& c : chunks_) {
+void GpuResources::delete_chunks(const std::vector<Chunk>& chunks) {
+  for (const Chunk& c : chunks) {
     glDeleteVertexArrays(1, &c.vertex_array);
     glDeleteBuffers(1, &c.vertex_buffer);
     glDeleteBuffers(1, &c.index_buffer);
   }
+}
+
+void GpuResources::drop_chunks() {
+  for (const UploadedPart& part : parts_) delete_chunks(part.chunks);
+  parts_.clear();
   chunks_.clear();
 }
 
 void GpuResources::update_buffers(std::span<const ShapeVertex> vertices, std::span<const std::uint32_t> indices) {
   drop_chunks();
   ++uploads_;
-  add_chunks(vertices, indices);
+  parts_.push_back({nullptr, make_chunks(vertices, indices)});
+  chunks_ = parts_.back().chunks;
 }
 
 void GpuResources::update_buffers(const canvas_draw::SceneMesh& scene) {
-  drop_chunks();
   ++uploads_;
-  for (const auto& part : scene.parts) add_chunks(part->vertices, part->indices);
+  std::unordered_map<const TessellatedMesh*, std::size_t> before;
+  for (std::size_t k = 0; k < parts_.size(); ++k) {
+    if (parts_[k].mesh) before.emplace(parts_[k].mesh.get(), k);
+  }
+  std::vector<bool> kept(parts_.size(), false);
+  std::vector<UploadedPart> now;
+  now.reserve(scene.parts.size());
+  chunks_.clear();
+  for (const auto& part : scene.parts) {
+    const auto found = before.find(part.get());
+    if (found != before.end() && !kept[found->second]) {
+      kept[found->second] = true;
+      now.push_back(std::move(parts_[found->second]));
+    } else {
+      now.push_back({part, make_chunks(part->vertices, part->indices)});
+    }
+    chunks_.insert(chunks_.end(), now.back().chunks.begin(), now.back().chunks.end());
+  }
+  for (std::size_t k = 0; k < parts_.size(); ++k) {
+    if (!kept[k]) delete_chunks(parts_[k].chunks);
+  }
+  parts_ = std::move(now);
 }
 
-void GpuResources::add_chunks(std::span<const ShapeVertex> vertices, std::span<const std::uint32_t> indices) {
+std::vector<GpuResources::Chunk> GpuResources::make_chunks(std::span<const ShapeVertex> vertices,
+                                                           std::span<const std::uint32_t> indices) {
+  std::vector<Chunk> made;
   const auto pieces = canvas_draw::split_shape_mesh_for_gfx_limits(vertices, indices, limits_);
   if (const auto notice = canvas_draw::split_notice(pieces.size(), limits_)) std::fputs(notice->c_str(), stderr);
 
@@ -112,10 +141,12 @@ void GpuResources::add_chunks(std::span<const ShapeVertex> vertices, std::span<c
     glEnableVertexAttribArray(1);
     glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(ShapeVertex),
                           reinterpret_cast<const void*>(offsetof(ShapeVertex, color)));
-    chunks_.push_back(c);
+    made.push_back(c);
+    vertices_uploaded_ += piece.vertices.size();
   }
   glBindVertexArray(static_cast<GLuint>(previous_vertex_array));
   glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(previous_array_buffer));
+  return made;
 }
 
 bool GpuResources::prepare(const TessellatedMesh& mesh, std::uint64_t serial) {

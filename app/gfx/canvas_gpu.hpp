@@ -41,7 +41,9 @@ class GpuResources {
   // one). A split into more than one chunk is reported on standard error.
   void update_buffers(std::span<const ShapeVertex> vertices, std::span<const std::uint32_t> indices);
   // The same for a mesh in parts: the chunks of each part in turn, drawn in
-  // that order.
+  // that order. A part uploaded by the last call keeps its buffers (parts
+  // never change once made), so a scene made again around the same parts
+  // uploads only its new ones.
   void update_buffers(const canvas_draw::SceneMesh& scene);
 
   // Uploads the mesh when `serial` differs from the serial last uploaded;
@@ -69,6 +71,8 @@ class GpuResources {
   int height() const { return height_; }
   std::size_t chunk_count() const { return chunks_.size(); }
   std::uint64_t uploads() const { return uploads_; }
+  // Vertices sent to the GPU since made, for tests.
+  std::uint64_t vertices_uploaded() const { return vertices_uploaded_; }
   const canvas_draw::ChunkLimits& limits() const { return limits_; }
 
  private:
@@ -79,10 +83,18 @@ class GpuResources {
     std::uint32_t index_count = 0;
   };
 
+  // The chunks of one part of the scene, with the part held so that its
+  // address names no other mesh while the chunks are kept.
+  struct UploadedPart {
+    std::shared_ptr<const TessellatedMesh> mesh;
+    std::vector<Chunk> chunks;
+  };
+
   GpuResources() = default;
   void drop_chunks();
-  // Adds the chunks of one mesh after those held.
-  void add_chunks(std::span<const ShapeVertex> vertices, std::span<const std::uint32_t> indices);
+  static void delete_chunks(const std::vector<Chunk>& chunks);
+  // The chunks of one mesh, uploaded.
+  std::vector<Chunk> make_chunks(std::span<const ShapeVertex> vertices, std::span<const std::uint32_t> indices);
   // Binds the block and the program and draws every non-empty chunk.
   void draw_with_program();
 
@@ -93,9 +105,12 @@ class GpuResources {
   std::uint32_t texture_ = 0;
   int width_ = 0;
   int height_ = 0;
+  // The parts that own the buffers, and every chunk in drawing order.
+  std::vector<UploadedPart> parts_;
   std::vector<Chunk> chunks_;
   std::optional<std::uint64_t> uploaded_serial_;
   std::uint64_t uploads_ = 0;
+  std::uint64_t vertices_uploaded_ = 0;
 };
 
 // The shader sources, for the record of what runs.

@@ -180,6 +180,42 @@ TEST_F(CanvasRender, AMeshInPartsDrawsItsPartsInOrder) {
   EXPECT_TRUE(again == draw(**joined, later.joined(), 4));
 }
 
+// A scene made again around parts already uploaded sends only its new
+// parts, draws all of them in the new order and lets go of the rest.
+TEST_F(CanvasRender, PartsAlreadyUploadedKeepTheirBuffers) {
+  auto parts = GpuResources::create();
+  auto joined = GpuResources::create();
+  ASSERT_TRUE(parts.ok() && joined.ok());
+  const auto red = filled(5, 5, 30, 30, kRed);
+  const auto green = filled(20, 20, 45, 45, Rgba{0, 1, 0, 0.5f});
+  const auto blue = filled(25, 5, 35, 15, kBlue);
+  canvas_draw::SceneMesh first;
+  first.add(red);
+  first.add(green);
+  (*parts)->update_buffers(first);
+  EXPECT_EQ((*parts)->vertices_uploaded(), 8u);
+
+  canvas_draw::SceneMesh second;
+  second.add(blue);
+  second.add(red);
+  (*parts)->update_buffers(second);
+  EXPECT_EQ((*parts)->vertices_uploaded(), 12u) << "only the blue part is new";
+  EXPECT_EQ((*parts)->chunk_count(), 2u);
+  (*parts)->render(view(4), kBackground);
+  const std::vector<std::uint8_t> pixels = (*parts)->read_pixels().value_or(std::vector<std::uint8_t>{});
+  ASSERT_FALSE(pixels.empty());
+  EXPECT_TRUE(pixels == draw(**joined, second.joined(), 4));
+  EXPECT_TRUE(near(at_world(pixels, 4, 28, 10), kRed)) << "red now lies over blue";
+  EXPECT_TRUE(near(at_world(pixels, 4, 40, 40), kBackground)) << "green is gone";
+
+  // A part the scene holds twice is drawn twice.
+  canvas_draw::SceneMesh twice;
+  twice.add(red);
+  twice.add(red);
+  (*parts)->update_buffers(twice);
+  EXPECT_EQ((*parts)->chunk_count(), 2u);
+}
+
 TEST_F(CanvasRender, UploadsOnlyForANewSerial) {
   auto gpu = GpuResources::create();
   ASSERT_TRUE(gpu.ok());
