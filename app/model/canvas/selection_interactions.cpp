@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/model/canvas/edit_follow_ups.hpp"
 #include "app/model/canvas/guidelines_measure.hpp"
 #include "app/model/canvas/selection_state.hpp"
+#include "app/model/canvas/shape_selection.hpp"
 #include "app/model/canvas/transform_tool.hpp"
 #include "app/model/drawing_ops/qr_code.hpp"
 #include "app/model/drawing_ops/wrap_text.hpp"
@@ -231,11 +233,18 @@ void handle_selection_interactions(CanvasFrameContext& ctx, CanvasFrameDeps deps
   std::optional<Point> local;
   if (ctx.hover)
     local = Point{ctx.hover->x - ctx.transformer.canvas_rect.left, ctx.hover->y - ctx.transformer.canvas_rect.top};
+  std::shared_ptr<shape_selection::ShapeHitIndex> index = memory.get_or(slots::shape_hit_index, nullptr);
+  if (!index) {
+    index = std::make_shared<shape_selection::ShapeHitIndex>();
+    memory.set(slots::shape_hit_index, index);
+  }
+  if (!panning && local) index->update(shapes, deps.store.change_count);
   ctx.hits = panning ? shape_selection::ShapeHitResult{}
                      : shape_selection::detect_shape_selection(
                            shapes, ctx.transformer,
                            local ? std::optional<shape_selection::Point>({local->x, local->y}) : std::nullopt,
-                           ctx.primary_click_for_selection, ui.primary_shape, project.thickness(), in.model_covers);
+                           ctx.primary_click_for_selection, ui.primary_shape, project.thickness(), in.model_covers,
+                           index.get());
   const std::optional<std::size_t> hit = ctx.hits.primary_hit ? ctx.hits.primary_hit : ctx.hits.click_hit;
 
   // 2. A text panel waiting for a wrap host takes the click.

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <type_traits>
 #include <utility>
 #include <variant>
 
+#include "app/model/base/word_hasher.hpp"
 #include "app/model/canvas_draw/filleted_outlines.hpp"
 #include "app/model/shape_geometry/shape_bounds.hpp"
 #include "core/geometry/corner_relief.hpp"
@@ -656,21 +658,173 @@ bool surely_out_of_reach(const Frame& f, const Shape& shape) {
 
 }  // namespace
 
+namespace {
+
+// A shape's world box that surely holds its drawn outline, or none when
+// the outline may leave every box its geometry gives at once.
+std::optional<std::array<Point, 2>> indexed_box(const Shape& shape) {
+  if (core::geometry::acute_tbone::shape_with_acute_tbones_as_dogbones(shape)) return std::nullopt;
+  std::array<Point, 2> box;
+  if (const std::optional<Reach> reach = outline_reach(shape)) {
+    box = {Point{reach->centre.x - reach->radius, reach->centre.y - reach->radius},
+           Point{reach->centre.x + reach->radius, reach->centre.y + reach->radius}};
+  } else if (const auto* g = std::get_if<core::drawing::Polyline>(&shape.geometry);
+             g != nullptr && g->corner_fillets.empty() && !g->points.empty()) {
+    const std::vector<Point> world = core::drawing::polyline_world_points(g->points, g->rotation);
+    box = {world.front(), world.front()};
+    for (const Point& p : world) {
+      box[0] = {std::min(box[0].x, p.x), std::min(box[0].y, p.y)};
+      box[1] = {std::max(box[1].x, p.x), std::max(box[1].y, p.y)};
+    }
+  } else {
+    return std::nullopt;
+  }
+  for (const Point& p : box) {
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return std::nullopt;
+  }
+  return box;
+}
+
+// A shape over more cells than this is visited by every test instead.
+constexpr std::size_t kMostCellsAShapeFills = 64;
+constexpr std::size_t kMostColumnsOrRows = 4096;
+
+}  // namespace
+
+void ShapeHitIndex::update(std::span<const Shape> shapes, std::uint64_t key) {
+  WordHasher h;
+  h.add(key);
+  h.add(shapes.size());
+  for (const Shape& shape : shapes) h.add(shape.geometry_revision);
+  if (fingerprint_ == h.state) return;
+  fingerprint_ = h.state;
+  ++builds_;
+  shape_count_ = shapes.size();
+  cell_starts_.clear();
+  cell_shapes_.clear();
+  always_.clear();
+  columns_ = rows_ = 0;
+
+  std::vector<std::optional<std::array<Point, 2>>> boxes(shapes.size());
+  Point low{std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity()};
+  Point high{-low.x, -low.y};
+  std::size_t placed = 0;
+  // Indices are kept in 32 bits; a drawing beyond that is visited whole.
+  const bool fits = shapes.size() < std::numeric_limits<std::uint32_t>::max();
+  for (std::size_t i = 0; fits && i < shapes.size(); ++i) {
+    boxes[i] = indexed_box(shapes[i]);
+    if (!boxes[i]) continue;
+    ++placed;
+    low = {std::min(low.x, (*boxes[i])[0].x), std::min(low.y, (*boxes[i])[0].y)};
+    high = {std::max(high.x, (*boxes[i])[1].x), std::max(high.y, (*boxes[i])[1].y)};
+  }
+  if (placed > 0) {
+    // About one cell a shape, shaped like the drawing.
+    const double width = std::max(static_cast<double>(high.x) - low.x, 1e-3);
+    const double height = std::max(static_cast<double>(high.y) - low.y, 1e-3);
+    const double per_side = std::sqrt(static_cast<double>(placed));
+    const double aspect = std::sqrt(width / height);
+    columns_ = static_cast<std::size_t>(std::clamp(std::ceil(per_side * aspect), 1.0, double(kMostColumnsOrRows)));
+    rows_ = static_cast<std::size_t>(std::clamp(std::ceil(per_side / aspect), 1.0, double(kMostColumnsOrRows)));
+    origin_ = low;
+    cell_ = {static_cast<float>(width / static_cast<double>(columns_)),
+             static_cast<float>(height / static_cast<double>(rows_))};
+  }
+  const auto cells_of = [&](const std::array<Point, 2>& box) {
+    const auto column = [&](float x) {
+      return static_cast<std::size_t>(std::clamp(std::floor((x - origin_.x) / cell_.x), 0.0f, float(columns_ - 1)));
+    };
+    const auto row = [&](float y) {
+      return static_cast<std::size_t>(std::clamp(std::floor((y - origin_.y) / cell_.y), 0.0f, float(rows_ - 1)));
+    };
+    return std::array<std::size_t, 4>{column(box[0].x), row(box[0].y), column(box[1].x), row(box[1].y)};
+  };
+  // Counted first, then filled, so that each cell's shapes lie together.
+  cell_starts_.assign(columns_ * rows_ + 1, 0);
+  std::vector<bool> in_cells(shapes.size(), false);
+  for (std::size_t i = 0; i < shapes.size(); ++i) {
+    if (!fits || !boxes[i]) {
+      always_.push_back(i);
+      continue;
+    }
+    const auto [c0, r0, c1, r1] = cells_of(*boxes[i]);
+    if ((c1 - c0 + 1) * (r1 - r0 + 1) > kMostCellsAShapeFills) {
+      always_.push_back(i);
+      continue;
+    }
+    in_cells[i] = true;
+    for (std::size_t r = r0; r <= r1; ++r) {
+      for (std::size_t c = c0; c <= c1; ++c) ++cell_starts_[r * columns_ + c + 1];
+    }
+  }
+  for (std::size_t k = 1; k < cell_starts_.size(); ++k) cell_starts_[k] += cell_starts_[k - 1];
+  cell_shapes_.resize(cell_starts_.back());
+  std::vector<std::uint32_t> filled(cell_starts_.begin(), cell_starts_.end() - 1);
+  for (std::size_t i = 0; i < shapes.size(); ++i) {
+    if (!in_cells[i]) continue;
+    const auto [c0, r0, c1, r1] = cells_of(*boxes[i]);
+    for (std::size_t r = r0; r <= r1; ++r) {
+      for (std::size_t c = c0; c <= c1; ++c) cell_shapes_[filled[r * columns_ + c]++] = static_cast<std::uint32_t>(i);
+    }
+  }
+}
+
+void ShapeHitIndex::shapes_near(Point min, Point max, std::vector<std::size_t>& out) const {
+  out.clear();
+  if (columns_ > 0 && rows_ > 0 && max.x >= origin_.x && max.y >= origin_.y &&
+      min.x <= origin_.x + cell_.x * static_cast<float>(columns_) &&
+      min.y <= origin_.y + cell_.y * static_cast<float>(rows_)) {
+    const auto index_of = [](float v, float origin, float size, std::size_t count) {
+      return static_cast<std::size_t>(std::clamp(std::floor((v - origin) / size), 0.0f, float(count - 1)));
+    };
+    const std::size_t c0 = index_of(min.x, origin_.x, cell_.x, columns_);
+    const std::size_t c1 = index_of(max.x, origin_.x, cell_.x, columns_);
+    const std::size_t r0 = index_of(min.y, origin_.y, cell_.y, rows_);
+    const std::size_t r1 = index_of(max.y, origin_.y, cell_.y, rows_);
+    for (std::size_t r = r0; r <= r1; ++r) {
+      for (std::size_t c = c0; c <= c1; ++c) {
+        const std::size_t cell = r * columns_ + c;
+        out.insert(out.end(), cell_shapes_.begin() + cell_starts_[cell], cell_shapes_.begin() + cell_starts_[cell + 1]);
+      }
+    }
+  }
+  out.insert(out.end(), always_.begin(), always_.end());
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+}
+
 ShapeHitResult detect_shape_selection(std::span<const Shape> shapes, const CoordinateTransformer& transformer,
                                       std::optional<Point> pointer, bool clicked,
                                       std::optional<std::size_t> primary, float material_thickness,
-                                      const ModelCovers& model_covers) {
+                                      const ModelCovers& model_covers, const ShapeHitIndex* index,
+                                      std::size_t* shapes_visited) {
   ShapeHitResult result;
+  if (shapes_visited) *shapes_visited = 0;
   if (!pointer || shapes.empty()) return result;
   const canvas::Point w = transformer.to_world({pointer->x + transformer.canvas_rect.left,
                                                pointer->y + transformer.canvas_rect.top});
   const Point world{w.x, w.y};
-  for (std::size_t i = 0; i < shapes.size(); ++i) {
+  // The shapes to visit: those the index finds within reach of the
+  // pointer (a pixel more than any outline reaches, each axis at its own
+  // scale), else every shape.
+  std::vector<std::size_t> near;
+  bool all = true;
+  const Scales k = scales_of(transformer);
+  const float reach_x = (kFarthestReach + 2.0f) / std::abs(k.sx);
+  const float reach_y = (kFarthestReach + 2.0f) / std::abs(k.sy);
+  if (index != nullptr && index->shape_count() == shapes.size() && std::isfinite(reach_x) &&
+      std::isfinite(reach_y) && std::isfinite(world.x) && std::isfinite(world.y)) {
+    index->shapes_near({world.x - reach_x, world.y - reach_y}, {world.x + reach_x, world.y + reach_y}, near);
+    all = false;
+  }
+  const std::size_t count = all ? shapes.size() : near.size();
+  for (std::size_t n = 0; n < count; ++n) {
+    const std::size_t i = all ? n : near[n];
+    if (shapes_visited) ++*shapes_visited;
     const std::optional<Shape> converted = core::geometry::acute_tbone::shape_with_acute_tbones_as_dogbones(shapes[i]);
     const Shape& shape = converted ? *converted : shapes[i];
     const bool is_primary = primary && *primary == i;
-    const Frame frame{transformer, scales_of(transformer), *pointer, world, is_primary, material_thickness,
-                      model_covers};
+    const Frame frame{transformer, k, *pointer, world, is_primary, material_thickness, model_covers};
     if (surely_out_of_reach(frame, shape)) continue;
     const std::optional<Candidate> c = shape_candidate(frame, shape);
     if (!c) continue;

@@ -48,12 +48,47 @@ struct ShapeHitResult {
   bool operator==(const ShapeHitResult&) const = default;
 };
 
+// The shapes in a grid of world cells, so that a hit test visits the
+// shapes near the pointer rather than every shape. Only kinds whose drawn
+// outline lies surely inside a box are placed in cells (plain squares,
+// ellipses, polygons and arcs, within their reach circle; polylines without
+// corner pieces, within their points); the others, and shapes that would
+// fill many cells, are visited by every test. Made again when the key or
+// the shapes' revisions change.
+class ShapeHitIndex {
+ public:
+  // `key` stands for what revisions do not tell apart (another sheet, or
+  // another project).
+  void update(std::span<const Shape> shapes, std::uint64_t key);
+  // The shapes whose box meets the world box, with every shape visited
+  // always, ascending and each once.
+  void shapes_near(Point min, Point max, std::vector<std::size_t>& out) const;
+  std::size_t shape_count() const { return shape_count_; }
+  // How many times the index was made, for tests.
+  std::uint64_t builds() const { return builds_; }
+
+ private:
+  std::optional<std::uint64_t> fingerprint_;
+  std::size_t shape_count_ = 0;
+  std::uint64_t builds_ = 0;
+  Point origin_{};
+  Point cell_{1.0f, 1.0f};
+  std::size_t columns_ = 0;
+  std::size_t rows_ = 0;
+  std::vector<std::uint32_t> cell_starts_;  // per cell, into cell_shapes_; one more at the end
+  std::vector<std::uint32_t> cell_shapes_;
+  std::vector<std::size_t> always_;
+};
+
 // `pointer` is in canvas-local pixels (window position less the canvas
-// rectangle's top-left corner). Ties go to the lower index.
+// rectangle's top-left corner). Ties go to the lower index. With an index
+// made for these shapes, only the shapes it finds near the pointer are
+// visited; the answer is the same.
 ShapeHitResult detect_shape_selection(std::span<const Shape> shapes, const CoordinateTransformer& transformer,
                                       std::optional<Point> pointer, bool clicked,
                                       std::optional<std::size_t> primary, float material_thickness,
-                                      const ModelCovers& model_covers = {});
+                                      const ModelCovers& model_covers = {}, const ShapeHitIndex* index = nullptr,
+                                      std::size_t* shapes_visited = nullptr);
 
 // ---- Outlines with corner treatments, canvas-local pixels ------------------------
 

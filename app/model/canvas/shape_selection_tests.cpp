@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <numbers>
@@ -36,16 +37,19 @@ CoordinateTransformer unit_view() {
 
 Shape shape_of(core::drawing::ShapeGeometry g) { return Shape("s", 0, std::move(g)); }
 
-// A 100 × 100 square centred on world (200, 200): its right side is pixel
-// column 250.
-Shape square() {
+Shape square_at(float x, float y, float width, float height, float rotation = 0.0f) {
   core::drawing::Square s;
-  s.center_x = 200;
-  s.center_y = 200;
-  s.width = 100;
-  s.height = 100;
+  s.center_x = x;
+  s.center_y = y;
+  s.width = width;
+  s.height = height;
+  s.rotation = rotation;
   return shape_of(s);
 }
+
+// A 100 × 100 square centred on world (200, 200): its right side is pixel
+// column 250.
+Shape square() { return square_at(200, 200, 100, 100); }
 
 ShapeHitResult click(const std::vector<Shape>& shapes, Point p, std::optional<std::size_t> primary = std::nullopt) {
   return detect_shape_selection(shapes, unit_view(), p, true, primary, 10.0f);
@@ -176,6 +180,87 @@ TEST(ShapeHitTest, LongPolylinesAreSkippedFarOutsideTheirSampledBounds) {
   EXPECT_EQ(click(shapes, {150, 302}).click_hit, 0u);
   const ShapeHitResult far = hover(shapes, {150, 330}, 0);
   EXPECT_EQ(far, ShapeHitResult{});
+}
+
+// A view of 400 × 400 pixels onto material `width` × `height`: each axis
+// at its own scale.
+CoordinateTransformer view_of(float width, float height) {
+  CoordinateTransformer t = unit_view();
+  t.material_width = width;
+  t.material_height = height;
+  return t;
+}
+
+// Short lines in a grid 8 units apart, with kinds no box holds (an image,
+// a text-free region) and a square too big for the cells, among them.
+std::vector<Shape> crowded_sheet() {
+  std::vector<Shape> shapes;
+  for (int row = 0; row < 50; ++row) {
+    for (int column = 0; column < 50; ++column) {
+      core::drawing::Polyline line;
+      const float x = 2.0f + 8.0f * float(column);
+      const float y = 2.0f + 8.0f * float(row);
+      line.points = {{x, y}, {x + 5.0f, y + 3.0f}};
+      line.rotation = (row + column) % 7 == 0 ? 30.0f : 0.0f;
+      shapes.push_back(shape_of(line));
+    }
+  }
+  core::drawing::RasterImage image;
+  image.min_x = 150;
+  image.min_y = 150;
+  image.width = 40;
+  image.height = 40;
+  shapes.push_back(shape_of(image));
+  shapes.push_back(square_at(200, 200, 300, 260, 20));
+  shapes.push_back(square_at(97, 301, 6, 4, 45));
+  return shapes;
+}
+
+// With the index the test visits the shapes near the pointer, not every
+// shape, and answers exactly as without it, wherever the pointer is.
+TEST(ShapeHitIndex, VisitsTheShapesNearThePointerAndAnswersTheSame) {
+  const std::vector<Shape> shapes = crowded_sheet();
+  ShapeHitIndex index;
+  index.update(shapes, 1);
+  for (const CoordinateTransformer& view : {unit_view(), view_of(200, 800)}) {
+    std::size_t most_visited = 0;
+    for (float x = -20.0f; x < 420.0f; x += 13.0f) {
+      for (float y = -20.0f; y < 420.0f; y += 11.0f) {
+        for (const bool clicked : {false, true}) {
+          const Point p{x, y};
+          std::size_t visited = 0;
+          const ShapeHitResult with = detect_shape_selection(shapes, view, p, clicked, 5, 1.0f, {}, &index, &visited);
+          const ShapeHitResult without = detect_shape_selection(shapes, view, p, clicked, 5, 1.0f);
+          ASSERT_EQ(with, without) << x << ", " << y << (clicked ? " click" : " hover");
+          most_visited = std::max(most_visited, visited);
+        }
+      }
+    }
+    EXPECT_LT(most_visited, 60u) << "of " << shapes.size();
+  }
+}
+
+TEST(ShapeHitIndex, IsMadeAgainWhenAShapeOrTheKeyChanges) {
+  std::vector<Shape> shapes = crowded_sheet();
+  ShapeHitIndex index;
+  index.update(shapes, 1);
+  index.update(shapes, 1);
+  EXPECT_EQ(index.builds(), 1u);
+  // Line 0 moves far to the right: the pointer finds it there.
+  std::get<core::drawing::Polyline>(shapes[0].geometry).points = {{390, 10}, {398, 10}};
+  shapes[0].geometry_revision = 77;
+  index.update(shapes, 1);
+  EXPECT_EQ(index.builds(), 2u);
+  const ShapeHitResult r = detect_shape_selection(shapes, unit_view(), Point{394, 390}, true, std::nullopt, 1.0f, {},
+                                                  &index);
+  EXPECT_EQ(r.click_hit, 0u);
+  index.update(shapes, 2);
+  EXPECT_EQ(index.builds(), 3u);
+  // An index made for other shapes is not used.
+  shapes.pop_back();
+  std::size_t visited = 0;
+  (void)detect_shape_selection(shapes, unit_view(), Point{10, 390}, false, std::nullopt, 1.0f, {}, &index, &visited);
+  EXPECT_EQ(visited, shapes.size());
 }
 
 class TextHitTest : public core::fonts::test::FontFixture {};

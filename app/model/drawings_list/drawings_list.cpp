@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <mutex>
 #include <type_traits>
 #include <variant>
 
 #include <fmt/format.h>
 
+#include "app/model/base/word_hasher.hpp"
 #include "app/model/drawing_ops/text_draft.hpp"
 #include "app/model/toolpath_model/toolpath_selection.hpp"
 #include "core/document/drawing/drawing.hpp"
@@ -75,30 +75,12 @@ std::string label_with_number(const d::Shape& shape, std::uint64_t number) {
       shape.geometry);
 }
 
-// Word-at-a-time mixing: the fingerprint is taken every frame over every
-// shape, so it must cost far less than the labels it saves.
-struct ListHasher {
-  std::uint64_t state = 0x6a09e667f3bcc909ULL;
-  void add(std::uint64_t word) {
-    state ^= word + 0x9e3779b97f4a7c15ULL + (state << 6) + (state >> 2);
-    state *= 0xff51afd7ed558ccdULL;
-  }
-  void add_bytes(std::string_view bytes) {
-    add(bytes.size());
-    for (std::size_t at = 0; at < bytes.size(); at += 8) {
-      std::uint64_t word = 0;
-      std::memcpy(&word, bytes.data() + at, std::min<std::size_t>(8, bytes.size() - at));
-      add(word);
-    }
-  }
-};
-
 // A text's label shows at most its first 15 characters, which lie within
 // its first 60 bytes; past 64 bytes it is cut whatever follows.
 constexpr std::size_t kTextBytesLabelled = 64;
 
 std::uint64_t list_fingerprint(const d::Drawing& drawing) {
-  ListHasher h;
+  WordHasher h;
   h.add(drawing.shapes().size());
   for (const d::Shape& shape : drawing.shapes()) {
     h.add(shape.geometry.index());
@@ -115,7 +97,7 @@ std::uint64_t list_fingerprint(const d::Drawing& drawing) {
   // their order in the map does not matter.
   std::uint64_t qr = 0;
   for (const auto& [id, code] : drawing.qr_code_groups) {
-    ListHasher entry;
+    WordHasher entry;
     entry.add(id);
     entry.add_bytes(core::qr_code::list_title(code));
     qr += entry.state;

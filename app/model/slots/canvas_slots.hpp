@@ -27,6 +27,10 @@ namespace core::project_store {
 struct Guideline;
 }  // namespace core::project_store
 
+namespace app::canvas::shape_selection {
+class ShapeHitIndex;
+}
+
 namespace app::canvas {
 struct DragAlignmentGuides;
 
@@ -75,6 +79,10 @@ namespace app::slots {
 // The shapes the canvas shows selected: indices into the active sheet's
 // drawing, written by the canvas and by the panels alike.
 inline constexpr ui_memory::Slot<std::vector<std::size_t>> canvas_selected_indices{"canvas_selected_indices"};
+// The active sheet's shapes in cells for the pointer's hit test, kept
+// between frames.
+inline constexpr ui_memory::Slot<std::shared_ptr<canvas::shape_selection::ShapeHitIndex>> shape_hit_index{
+    "shape_hit_index"};
 
 // Picking toolpath start points on the canvas is on, and the choice of
 // start points is left to the optimiser.
