@@ -13,6 +13,7 @@
 #include <type_traits>
 #include <variant>
 
+#include "app/model/base/word_hasher.hpp"
 #include "app/model/canvas_draw/canvas_geometry.hpp"
 #include "app/model/canvas_draw/filleted_outlines.hpp"
 #include "app/model/canvas_draw/shape_tessellator.hpp"
@@ -308,7 +309,7 @@ std::uint64_t scene_signature(const SceneInputs& in, std::uint32_t zoom_bucket, 
   static const std::vector<d::Shape> kNoShapes;
   const std::vector<d::Shape>& shapes = in.shapes ? *in.shapes : kNoShapes;
   SceneHasher h;
-  h.reserve(256 + shapes.size() * 24 + in.highlighted.size() * 8);
+  h.reserve(256 + in.highlighted.size() * 8);
   h.u64(12);
   h.u64(64);
   h.f32(tolerance_for_shape_count(shapes.size()));
@@ -320,12 +321,14 @@ std::uint64_t scene_signature(const SceneInputs& in, std::uint32_t zoom_bucket, 
   const GfxCoordinateTransformer& t = in.transformer;
   for (float v : {t.material_rect.width(), t.material_rect.height(), t.material_width, t.material_height}) h.f32(v);
 
-  h.u64(shapes.size());
-  for (std::size_t i = 0; i < shapes.size(); ++i) {
-    h.u64(i);
-    h.u64(shapes[i].geometry_revision);
-    h.u64(shapes[i].layer_index);
+  // The shapes a word at a time: this runs every frame, over every shape.
+  WordHasher shape_words;
+  for (const d::Shape& shape : shapes) {
+    shape_words.add(shape.geometry_revision);
+    shape_words.add(shape.layer_index);
   }
+  h.u64(shapes.size());
+  h.u64(shape_words.state);
   h.u64(in.layer_visibility.size());
   for (bool v : in.layer_visibility) h.u8(v ? 1 : 0);
   h.u64(in.layer_colors.size());
