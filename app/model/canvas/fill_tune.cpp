@@ -10,7 +10,7 @@
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
 #include "app/model/slots/toolpath_panel_slots.hpp"
-#include "app/model/toolpath_model/toolpath_names.hpp"
+#include "app/model/toolpath_model/toolpath_kind.hpp"
 #include "app/model/toolpath_sync/toolpath_sync.hpp"
 #include "core/document/project/project.hpp"
 #include "core/shape_geometry/fill_island_click.hpp"
@@ -27,8 +27,8 @@ std::optional<std::string> tuned_name(const ui_memory::UiMemory& memory) {
 }
 
 bool takes_fill_tuning(const toolpath_model::Toolpath& t) {
-  if (t.is_laser()) return toolpath_model::canonical_laser_operation_stored(t.laser_ui_operation) == "Fill";
-  return !t.is_drill() && !t.is_vcarve() && t.profile_type == core::gcode::tool_compensation::ProfileType::Pocket;
+  const toolpath_model::ToolpathKind kind = toolpath_model::kind_of(t);
+  return toolpath_model::clears_pocket(kind) || kind == toolpath_model::ToolpathKind::laser_fill;
 }
 
 }  // namespace

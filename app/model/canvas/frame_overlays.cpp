@@ -13,7 +13,7 @@
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/drawing_ops_slots.hpp"
 #include "app/model/toolpath_model/profile_start_anchors.hpp"
-#include "app/model/toolpath_model/toolpath_names.hpp"
+#include "app/model/toolpath_model/toolpath_kind.hpp"
 #include "core/shape_geometry/boolean_shapes.hpp"
 #include "core/shape_geometry/line_outline.hpp"
 #include "core/shapes/shape_queries.hpp"
@@ -238,12 +238,6 @@ std::vector<Point> drill_marker_positions(const toolpath_model::ToolpathMap& too
 
 namespace {
 
-bool starts_somewhere(const toolpath_model::Toolpath& toolpath) {
-  if (toolpath.is_laser()) return toolpath_model::canonical_laser_operation_stored(toolpath.laser_ui_operation) == "Line";
-  return !toolpath.is_drill() && !toolpath.is_fluting() && !toolpath.is_vcarve() &&
-         toolpath.profile_type != toolpath_model::ProfileType::Pocket;
-}
-
 bool closed_polyline(const drawing::Polyline& p) {
   return p.points.size() >= 3 && std::fabs(p.points.back().x - p.points.front().x) <= 1e-6f &&
          std::fabs(p.points.back().y - p.points.front().y) <= 1e-6f;
@@ -287,7 +281,7 @@ std::vector<Point> start_marker_positions(const core::project_store::Project& pr
   for (const auto& [name, toolpath] : toolpaths) {
     const auto shown = visibility.find(name);
     if (shown != visibility.end() && !shown->second) continue;
-    if (!starts_somewhere(toolpath)) continue;
+    if (!toolpath_model::takes_start_point(toolpath)) continue;
     std::optional<core::gcode::gcode::GCodeConfig> config;
     for (const std::uint64_t index : toolpath.shape_indices) {
       if (index >= shapes.size()) continue;

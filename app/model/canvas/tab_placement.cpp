@@ -92,9 +92,7 @@ TabStyle style_for(bool auto_shown, bool active) {
 }  // namespace
 
 bool toolpath_takes_tabs(const Toolpath& t) {
-  if (t.is_laser() || t.is_drill() || t.is_fluting() || t.is_vcarve()) return false;
-  if (t.profile_type == core::gcode::tool_compensation::ProfileType::Pocket) return false;
-  return t.cnc_tabs_enabled;
+  return toolpath_model::traits(toolpath_model::kind_of(t)).holding_tabs && t.cnc_tabs_enabled;
 }
 
 std::optional<CncTabSpec> cnc_tab_spec(const Toolpath& t, const core::project_store::Project& project,

@@ -12,14 +12,16 @@
 #include <utility>
 
 #include "app/model/canvas_draw/laser_image_preview.hpp"
+#include "app/model/toolpath_model/toolpath_kind.hpp"
 #include "app/model/toolpath_model/toolpath_list.hpp"
-#include "app/model/toolpath_model/toolpath_names.hpp"
 
 namespace app::canvas_draw {
 namespace {
 
 namespace ps = core::project_store;
+using toolpath_model::kind_of;
 using toolpath_model::Toolpath;
+using toolpath_model::ToolpathKind;
 
 // The bake thread, owned here so that it is always joined: a program that
 // ends without `shutdown_toolpath_preview_bake` (through exit) still
@@ -62,14 +64,6 @@ ToolpathPreviewCaches move_caches_out(GfxCanvas& canvas) {
   return ToolpathPreviewCaches{std::move(canvas.toolpath_mesh_cache), std::move(canvas.laser_fill_region_cache),
                                std::move(canvas.chunk_mesh_cache), std::move(canvas.chunk_segment_cache),
                                std::move(canvas.toolpath_warning_cache)};
-}
-
-bool is_laser_fill(const Toolpath& t) {
-  return t.is_laser() && toolpath_model::canonical_laser_operation_stored(t.laser_ui_operation) == "Fill";
-}
-
-bool is_laser_line(const Toolpath& t) {
-  return t.is_laser() && toolpath_model::canonical_laser_operation_stored(t.laser_ui_operation) == "Line";
 }
 
 // Waits the test delay in short steps, ending early once cancelled.
@@ -184,7 +178,7 @@ std::size_t collect_deferred_toolpath_previews(GfxCanvas& canvas, const ps::Proj
     if (const auto v = visibility.find(t.name); v != visibility.end() && !v->second) continue;
     if (toolpath_preview_layer(t) != layer) continue;
     const bool suppressed = toolpath_model::suppresses_gfx_toolpath_preview(t, drawing);
-    if (layer == 0 && is_laser_fill(t) && suppressed) {
+    if (layer == 0 && kind_of(t) == ToolpathKind::laser_fill && suppressed) {
       if (stale(t)) ++drawn;
       continue;
     }
@@ -194,7 +188,7 @@ std::size_t collect_deferred_toolpath_previews(GfxCanvas& canvas, const ps::Proj
         ++drawn;
         continue;
       }
-      if (suppressed && !is_laser_line(t)) continue;
+      if (suppressed && kind_of(t) != ToolpathKind::laser_line) continue;
     }
     if (has_no_canvas_preview(t, project, service) || t.shape_indices.empty()) continue;
     if (stale(t)) ++drawn;

@@ -16,8 +16,8 @@
 #include "app/model/canvas_draw/shape_tessellator.hpp"
 #include "app/model/generation_service/generation_keys.hpp"
 #include "app/model/generation_service/generation_settings.hpp"
+#include "app/model/toolpath_model/toolpath_kind.hpp"
 #include "app/model/toolpath_model/toolpath_list.hpp"
-#include "app/model/toolpath_model/toolpath_names.hpp"
 #include "core/gcode/laser/qr_fill.hpp"
 #include "core/gcode/saving/export_issues.hpp"
 #include "core/geometry/sip_hash.hpp"
@@ -26,7 +26,9 @@ namespace app::canvas_draw {
 namespace {
 
 namespace ps = core::project_store;
+using toolpath_model::kind_of;
 using toolpath_model::Toolpath;
+using toolpath_model::ToolpathKind;
 
 class GenerationPreviewService final : public PreviewService {
  public:
@@ -80,14 +82,6 @@ std::string_view first_word(std::string_view line) {
 
 bool contains(std::string_view s, std::string_view part) { return s.find(part) != std::string_view::npos; }
 
-bool is_laser_fill(const Toolpath& t) {
-  return t.is_laser() && toolpath_model::canonical_laser_operation_stored(t.laser_ui_operation) == "Fill";
-}
-
-bool is_laser_line(const Toolpath& t) {
-  return t.is_laser() && toolpath_model::canonical_laser_operation_stored(t.laser_ui_operation) == "Line";
-}
-
 bool is_pocket(const Toolpath& t) { return t.profile_type == core::gcode::tool_compensation::ProfileType::Pocket; }
 
 // Removes one entry when the map is full, before a new key goes in.
@@ -115,8 +109,6 @@ std::shared_ptr<const TessellatedMesh> make_mesh(std::span<const PreviewSegment>
 }
 
 bool has_mesh(const CachedToolpathMesh& entry) { return entry.mesh && !entry.mesh->empty(); }
-
-bool is_vcarve(const Toolpath& t) { return t.is_vcarve() && !t.is_drill() && !t.is_laser(); }
 
 // The toolpath's preview key: the one given with the inputs, else the
 // service's.
@@ -214,16 +206,16 @@ PreviewService& generation_preview_service() {
 }
 
 Rgba toolpath_preview_color(const Toolpath& t) {
-  if (!is_laser_fill(t)) return kMillingPreviewColor;
+  if (kind_of(t) != ToolpathKind::laser_fill) return kMillingPreviewColor;
   const float p = std::isnan(t.power) ? 0.0f : std::clamp(t.power / 100.0f, 0.0f, 1.0f);
   return {(195.0f - p * 195.0f) / 255.0f, (212.0f - p * 184.0f) / 255.0f, (232.0f - p * 170.0f) / 255.0f, 1.0f};
 }
 
-std::uint8_t toolpath_preview_layer(const Toolpath& t) { return is_laser_fill(t) ? 0 : 1; }
+std::uint8_t toolpath_preview_layer(const Toolpath& t) { return kind_of(t) == ToolpathKind::laser_fill ? 0 : 1; }
 
 bool has_no_canvas_preview(const Toolpath& t, const ps::Project& project, PreviewService& service) {
-  if (t.is_vcarve() && !t.is_drill() && !t.is_laser()) return true;
-  if (is_pocket(t) && !t.is_drill() && !t.is_laser()) {
+  if (t.is_vcarve()) return true;
+  if (t.machining == toolpath_model::Machining::mill && is_pocket(t)) {
     using toolpath_model::ToolInfo;
     using toolpath_model::ToolType;
     const bool vbit = !ToolInfo::name_looks_like_end_mill(t.tool.name) &&
@@ -345,8 +337,8 @@ bool toolpath_previews_worth_baking(const ps::Project& project, const toolpath_m
   using toolpath_model::ToolInfo;
   using toolpath_model::ToolType;
   for (const auto& [name, t] : store) {
-    if (is_laser_fill(t) && t.laser_raster_image) return true;
-    if (t.is_laser() || !is_pocket(t) || t.is_drill() || t.is_vcarve() || t.shape_indices.empty()) continue;
+    if (kind_of(t) == ToolpathKind::laser_fill && t.laser_raster_image) return true;
+    if (t.machining != toolpath_model::Machining::mill || !is_pocket(t) || t.shape_indices.empty()) continue;
     if (service.is_vbit_pair_roughing(t, project)) continue;
     if (ToolInfo::name_looks_like_end_mill(t.tool.name) ||
         (t.tool.tool_type != ToolType::v_bit && t.tool.tool_type != ToolType::tapered_ball_nose &&
@@ -366,7 +358,7 @@ bool toolpath_previews_need_bake(const GfxCanvas& canvas, const ps::Project& pro
   // Any order answers: no copy, no sort.
   for (const auto& [name, t] : store) {
     if (const auto v = visibility.find(t.name); v != visibility.end() && !v->second) continue;
-    if (toolpath_model::suppresses_gfx_toolpath_preview(t, drawing) && !is_laser_line(t)) continue;
+    if (toolpath_model::suppresses_gfx_toolpath_preview(t, drawing) && kind_of(t) != ToolpathKind::laser_line) continue;
     if (has_no_canvas_preview(t, project, service) || t.shape_indices.empty()) continue;
     const auto it = canvas.toolpath_mesh_cache.find(t.name);
     const std::uint8_t arrows = t.is_laser() ? 0 : 1;
@@ -428,7 +420,7 @@ std::size_t collect_toolpath_previews_sorted(GfxCanvas& canvas, std::span<const 
       ++drawn;
       continue;
     }
-    if (is_laser_fill(t) && std::fabs(t.laser_raster_angle) <= 0.001f &&
+    if (kind_of(t) == ToolpathKind::laser_fill && std::fabs(t.laser_raster_angle) <= 0.001f &&
         core::laser::qr_fill::qr_fill_uses_bitmap_raster(drawing, t.shape_indices, t.laser_raster_angle)) {
       if (try_qr_bitmap_preview(canvas, t, in, preview_key_of(t, project, service, in.preview_keys), out)) {
         warnings.erase(t.name);
@@ -436,14 +428,14 @@ std::size_t collect_toolpath_previews_sorted(GfxCanvas& canvas, std::span<const 
         continue;
       }
     }
-    if (toolpath_model::suppresses_gfx_toolpath_preview(t, drawing) && !is_laser_line(t)) {
+    if (toolpath_model::suppresses_gfx_toolpath_preview(t, drawing) && kind_of(t) != ToolpathKind::laser_line) {
       cache.erase(t.name);
       warnings.erase(t.name);
       continue;
     }
     if (has_no_canvas_preview(t, project, service)) {
       cache.erase(t.name);
-      if (is_vcarve(t)) {
+      if (t.is_vcarve()) {
         keep_vcarve_warnings(canvas, t, in, service);
       } else {
         warnings.erase(t.name);

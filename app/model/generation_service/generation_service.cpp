@@ -28,6 +28,7 @@ namespace ps = core::project_store;
 using core::gcode::composite_pocket::CompositePocketPlan;
 using core::gcode::gcode::GCodeConfig;
 using generation_settings::gcode_config_for_toolpath;
+using toolpath_model::Machining;
 using toolpath_model::ProfileType;
 
 // ---------------------------------------------------------------------------
@@ -158,7 +159,8 @@ ps::Toolpath converted(const Toolpath& t) {
   return toolpath_model::core_toolpath_from_sidebar_with_gcode(t, core_types::SharedText());
 }
 
-bool no_tab_stage(const Toolpath& t) { return t.is_laser() || t.is_drill() || t.is_fluting() || t.is_vcarve(); }
+// Only a mill's body is cut before its holding tabs are written in.
+bool no_tab_stage(const Toolpath& t) { return t.machining != Machining::mill; }
 
 bool blank(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
@@ -225,7 +227,7 @@ struct VbitPocketCase {
 };
 
 std::optional<VbitPocketCase> vbit_pocket_case(const Toolpath& t, const ps::Project& project) {
-  if (t.profile_type != ProfileType::Pocket || t.is_vcarve() || t.is_drill() || t.is_laser()) return std::nullopt;
+  if (t.machining != Machining::mill || t.profile_type != ProfileType::Pocket) return std::nullopt;
   if (!t.pocket_subtract_nested_shapes || !t.pocket_manual_toggles.empty()) return std::nullopt;
   const std::string base = toolpath_model::strip_pocket_role_suffix(t.name);
   VbitPocketCase c;
@@ -294,36 +296,35 @@ Body generate_toolpath_raw_cached(const Toolpath& t, const ps::Project& project)
       });
     });
   }
-  if (t.is_vcarve()) {
-    return get_or_generate_raw(hash_vcarve_generation_key(t, project), [&] {
-      ps::Toolpath carve = converted(t);
-      if (auto* v = std::get_if<ps::VCarveParams>(&carve.params)) {
-        const float partner = vcarve_partner_rest_diameter(t.name, carve, project);
-        if (partner > 0.0f) v->rest_from_tool_diameter = partner;
-      }
-      return run_generator([&] {
-        return core::gcode::vcarve::generate_vcarve_gcode(carve, shapes_of(project), inch(project), project.safe_z);
+  switch (t.machining) {
+    case Machining::vcarve:
+      return get_or_generate_raw(hash_vcarve_generation_key(t, project), [&] {
+        ps::Toolpath carve = converted(t);
+        if (auto* v = std::get_if<ps::VCarveParams>(&carve.params)) {
+          const float partner = vcarve_partner_rest_diameter(t.name, carve, project);
+          if (partner > 0.0f) v->rest_from_tool_diameter = partner;
+        }
+        return run_generator([&] {
+          return core::gcode::vcarve::generate_vcarve_gcode(carve, shapes_of(project), inch(project), project.safe_z);
+        });
       });
-    });
-  }
-  if (t.is_fluting()) {
-    return get_or_generate_raw(raw_generation_key(t, project), [&] {
-      return run_generator([&] {
-        return core::gcode::fluting::generate_fluting_gcode(converted(t), shapes_of(project), inch(project),
-                                                            project.safe_z);
+    case Machining::fluting:
+      return get_or_generate_raw(raw_generation_key(t, project), [&] {
+        return run_generator([&] {
+          return core::gcode::fluting::generate_fluting_gcode(converted(t), shapes_of(project), inch(project),
+                                                              project.safe_z);
+        });
       });
-    });
-  }
-  if (t.is_drill()) {
-    return get_or_generate_raw(raw_generation_key(t, project), [&] {
-      return run_generator([&] {
-        return core::gcode::drill_output::generate_drill_gcode(converted(t), shapes_of(project), inch(project),
-                                                               project.safe_z);
+    case Machining::drill:
+      return get_or_generate_raw(raw_generation_key(t, project), [&] {
+        return run_generator([&] {
+          return core::gcode::drill_output::generate_drill_gcode(converted(t), shapes_of(project), inch(project),
+                                                                 project.safe_z);
+        });
       });
-    });
-  }
-  if (t.is_laser()) {
-    return get_or_generate_raw(raw_generation_key(t, project), [&] { return std::string(t.gcode.view()); });
+    case Machining::laser:
+      return get_or_generate_raw(raw_generation_key(t, project), [&] { return std::string(t.gcode.view()); });
+    case Machining::mill: break;
   }
   if (raw_gcode_matches_gfx_preview_config(t, project)) {
     // A tabbed body the project file held is seeded under the raw key.
@@ -587,23 +588,26 @@ Body generate_toolpath_raw_gfx_preview_cached(const Toolpath& t, const ps::Proje
     preview_cache().insert(key, body);
     return body;
   };
-  if (t.is_fluting()) {
-    return cached_or([&] {
-      return run_generator([&] {
-        return core::gcode::fluting::generate_fluting_gcode(converted(t), shapes_of(project), inch(project),
-                                                            project.safe_z);
+  switch (t.machining) {
+    case Machining::fluting:
+      return cached_or([&] {
+        return run_generator([&] {
+          return core::gcode::fluting::generate_fluting_gcode(converted(t), shapes_of(project), inch(project),
+                                                              project.safe_z);
+        });
       });
-    });
-  }
-  if (t.is_drill()) {
-    return cached_or([&] {
-      return run_generator([&] {
-        return core::gcode::drill_output::generate_drill_gcode(converted(t), shapes_of(project), inch(project),
-                                                               project.safe_z);
+    case Machining::drill:
+      return cached_or([&] {
+        return run_generator([&] {
+          return core::gcode::drill_output::generate_drill_gcode(converted(t), shapes_of(project), inch(project),
+                                                                 project.safe_z);
+        });
       });
-    });
+    case Machining::laser: return cached_or([&] { return std::string(t.gcode.view()); });
+    // A V-carve has no canvas preview (above).
+    case Machining::vcarve:
+    case Machining::mill: break;
   }
-  if (t.is_laser()) return cached_or([&] { return std::string(t.gcode.view()); });
   Body before = generate_toolpath_raw_before_cnc_tabs_cached(t, project);
   if (!cnc_tabs_apply(t)) return before;
   return get_or_generate_gfx_preview_raw_gcode(hash_toolpath_gfx_preview_key(t, project), t, project, *before);
@@ -624,7 +628,7 @@ Body generate_toolpath_canvas_preview(const Toolpath& t, const ps::Project& proj
 }
 
 std::string vcarve_left_out_lines(const Toolpath& t, const ps::Project& project) {
-  if (!t.is_vcarve() || t.is_drill() || t.is_laser()) return {};
+  if (!t.is_vcarve()) return {};
   auto lines = core::gcode::generation_fault::catch_generation_panic([&] {
     return core::gcode::vcarve::vcarve_left_out_lines(converted(t), shapes_of(project), inch(project));
   });
@@ -659,7 +663,7 @@ BodyWithNotes generate_toolpath_raw_cached_with_lead_warnings(const Toolpath& t,
 void seed_raw_gcode_cache_from_toolpath(const Toolpath& t, const ps::Project& project) {
   if (t.is_vcarve() || t.shape_indices.empty() || blank(t.gcode.view())) return;
   std::uint64_t key = 0;
-  if (t.is_laser() || t.is_drill() || t.is_fluting() || cnc_tabs_apply(t)) {
+  if (no_tab_stage(t) || cnc_tabs_apply(t)) {
     key = raw_generation_key(t, project);
   } else {
     key = hash_toolpath_before_cnc_tabs_key(t, project);

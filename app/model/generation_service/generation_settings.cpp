@@ -29,7 +29,8 @@ bool inch(const ps::Project& project) { return project.unit == core_types::units
 
 bool pocket(const Toolpath& t) { return t.profile_type == ProfileType::Pocket; }
 
-bool no_kind_flag(const Toolpath& t) { return !t.is_vcarve() && !t.is_drill() && !t.is_fluting() && !t.is_laser(); }
+// Cut by an end mill as a profile or pocket.
+bool milled(const Toolpath& t) { return t.machining == toolpath_model::Machining::mill; }
 
 const ps::Toolpath* stored(const ps::Project& project, const std::string& name) {
   const auto it = project.toolpaths().find(name);
@@ -130,7 +131,7 @@ std::optional<RestBevel> pocket_rest_bevel(const Toolpath& t, const ps::Project&
 }
 
 bool is_vbit_pair_roughing(const Toolpath& t, const ps::Project& project) {
-  if (!pocket(t) || t.is_vcarve() || t.is_drill() || t.is_laser() || t.tool.is_vbit_like()) return false;
+  if (!milled(t) || !pocket(t) || t.tool.is_vbit_like()) return false;
   if (!t.pocket_area_clear || t.pocket_emit_finishing_contour) return false;
   const auto [roughing, finishing] = toolpath_model::pocket_pair_names(toolpath_model::strip_pocket_role_suffix(t.name));
   if (t.name != roughing) return false;
@@ -152,7 +153,7 @@ GCodeConfig gcode_config_for_toolpath(const Toolpath& t, const ps::Project& proj
   const bool in_inches = inch(project);
   const ToolInfo& tool = t.tool;
   const bool vbit_like = tool.is_vbit_like();
-  const bool plain_pocket = pocket(t) && no_kind_flag(t);
+  const bool plain_pocket = pocket(t) && milled(t);
 
   GCodeConfig c;
   c.pocket_manual_toggles = t.pocket_manual_toggles;

@@ -141,7 +141,7 @@ std::optional<std::string> material_breakthrough_warning_with(const toolpath_mod
 std::string depth_chip_text(const Toolpath& toolpath, std::string_view unit_text,
                             const PlannedDepthLookup& planned_depth) {
   float finish = toolpath.finish_depth;
-  if (toolpath.is_vcarve() && !toolpath.is_laser() && !toolpath.restrict_depth_enabled) {
+  if (toolpath.is_vcarve() && !toolpath.restrict_depth_enabled) {
     const float reached = cut_depth(toolpath, planned_depth);
     finish = toolpath.finish_depth < 0.0f && !(toolpath.start_depth > 0.0f) ? -reached : reached;
   }

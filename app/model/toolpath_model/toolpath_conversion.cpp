@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <variant>
 
+#include "app/model/toolpath_model/toolpath_kind.hpp"
 #include "app/model/toolpath_model/toolpath_settings.hpp"
 #include "core/gcode/laser/operation_ui.hpp"
 
@@ -101,15 +102,16 @@ Toolpath load_defaults(Unit unit) {
   return t;
 }
 
-void take_cnc_tabs(const ps::Toolpath& s, Toolpath& t) {
-  read_stored_settings(s, t, kProfileKind);
-  t.cnc_tabs_manual = s.cnc_tabs_manual;
+// The settings the file keeps for the record's kind, read back once the
+// record says which kind it is; `left_out` are kept as the record has them.
+void read_kept_settings(const ps::Toolpath& s, Toolpath& t, SettingKinds left_out = 0) {
+  read_stored_settings(s, t, traits(kind_of(t)).stored_settings & ~left_out);
 }
 
 // The laser record built from the stored name and operation, with the
 // laser parameters, image and bridge fields, the fill's nested shapes and
 // picked regions, selection and body taken over.
-Toolpath laser_from_core(const ps::Toolpath& s, const ps::LaserParams& p) {
+Toolpath laser_from_core(const ps::Toolpath& s, const ps::LaserParams& p, SettingKinds left_out) {
   const std::string label = core::laser::operation_ui::laser_operation_to_ui_label(p.operation);
   Toolpath t = Toolpath::new_laser(s.name, label);
   t.creation_order = s.creation_order;
@@ -124,11 +126,11 @@ Toolpath laser_from_core(const ps::Toolpath& s, const ps::LaserParams& p) {
   t.shape_indices = s.shape_indices;
   t.gcode = s.gcode;
   copy_laser_image(t, s);
-  // "Image" is stored beside the operation, which only says "Fill"; without
-  // it, the operation's label stays.
-  read_stored_settings(s, t, kLaserKind | kLaserLineKind | kFillTuneKind | kLaserImageKind | kLaserOperationKind);
   t.pocket_manual_toggles = s.pocket_manual_toggles;
   t.laser_tabs_manual = s.laser_tabs_manual;
+  // "Image" is stored beside the operation, which only says "Fill";
+  // without it, the operation's label stays.
+  read_kept_settings(s, t, left_out);
   return t;
 }
 
@@ -210,8 +212,8 @@ ps::Toolpath core_toolpath_from_sidebar_with_gcode(const Toolpath& toolpath, cor
 Toolpath sidebar_toolpath_from_project(const std::string& store_name, const ps::Toolpath& s,
                                        const ps::Project& project) {
   if (const auto* laser = std::get_if<ps::LaserParams>(&s.params)) {
-    Toolpath t = laser_from_core(s, *laser);
-    take_cnc_tabs(s, t);
+    Toolpath t = laser_from_core(s, *laser, 0);
+    t.cnc_tabs_manual = s.cnc_tabs_manual;
     t.vector_selection_mode = s.vector_selection_mode;
     t.vector_selected_layers = s.vector_selected_layers;
     return t;
@@ -234,7 +236,6 @@ Toolpath sidebar_toolpath_from_project(const std::string& store_name, const ps::
   t.creation_order = s.creation_order;
   t.vector_selection_mode = s.vector_selection_mode;
   t.vector_selected_layers = s.vector_selected_layers;
-  read_stored_settings(s, t, kTabSizeKind);
   read_params_settings(s.params, t);
 
   if (const auto* p = std::get_if<ps::CncParams>(&s.params)) {
@@ -243,9 +244,8 @@ Toolpath sidebar_toolpath_from_project(const std::string& store_name, const ps::
     t.finish_depth = p->finish_depth;
     if (s.inlay) t.profile_type = ProfileType::Pocket;
     t.inlay = s.inlay;
-    read_stored_settings(s, t, kPocketKind | kFillTuneKind | kPocketRoleKind);
     t.pocket_manual_toggles = s.pocket_manual_toggles;
-    take_cnc_tabs(s, t);
+    t.cnc_tabs_manual = s.cnc_tabs_manual;
     t.peck_enabled = true;
     t.emit_clearance = false;
   } else if (const auto* p = std::get_if<ps::VCarveParams>(&s.params)) {
@@ -258,7 +258,6 @@ Toolpath sidebar_toolpath_from_project(const std::string& store_name, const ps::
     t.start_depth = p->start_depth;
     t.finish_depth = p->finish_depth;
     t.inlay = s.inlay;
-    read_stored_settings(s, t, kVCarveKind);
     t.profile_type = ProfileType::Outside;
     t.pocket_subtract_nested_shapes = false;
     t.peck_enabled = false;
@@ -278,13 +277,15 @@ Toolpath sidebar_toolpath_from_project(const std::string& store_name, const ps::
     t.peck_enabled = false;
     t.emit_clearance = true;
   }
+  read_kept_settings(s, t);
   return t;
 }
 
 std::optional<Toolpath> sidebar_laser_toolpath_from_core(const ps::Toolpath& s) {
   const auto* laser = std::get_if<ps::LaserParams>(&s.params);
   if (!laser) return std::nullopt;
-  return laser_from_core(s, *laser);
+  // A companion keeps the holding tabs a new laser has.
+  return laser_from_core(s, *laser, kProfileKind);
 }
 
 }  // namespace app::toolpath_model

@@ -25,17 +25,39 @@ constexpr SettingKinds kLaserStored =
 
 // clang-format off
 constexpr std::array<KindTraits, static_cast<std::size_t>(K::count_)> kKinds{{
-  // kind              machining    panel mode       menu row                    menu icon       group laser     list icon       list word  closed inlay  stored
-  {K::profile,         M::mill,     std::nullopt,    "Profile\u2026",        I::profile,        0, "",       I::profile,     "Profile", false, false, kMillStored},
-  {K::pocket,          M::mill,     "Pocket",        "Pocket\u2026",         I::pocket,         0, "",       I::pocket,      "Pocket",  false, false, kMillStored},
-  {K::drill,           M::drill,    "Drill",         "Drill\u2026",          I::drill,          0, "",       I::drill,       "Drill",   false, false, kRouterStored},
-  {K::fluting,         M::fluting,  "Fluting",       "Fluting\u2026",        I::fluting,        0, "",       I::fluting,     "Fluting", false, false, kRouterStored},
-  {K::vcarve,          M::vcarve,   "VCarve",        "V-carve\u2026",        I::vcarve,         1, "",       I::vcarve,      "V-Carve", true,  false, kVCarveStored},
-  {K::vbit_inlay,      M::vcarve,   "Inlay",         "V-bit inlay\u2026",    I::vbit_inlay,     1, "",       I::vcarve,      "V-Carve", true,  true,  kVCarveStored},
-  {K::end_mill_inlay,  M::mill,     "EndMillInlay",  "End mill inlay\u2026", I::end_mill_inlay, 1, "",       I::pocket,      "Pocket",  true,  true,  kMillStored},
-  {K::laser_line,      M::laser,    "LaserOutline",  "Line\u2026",           I::laser_line,     0, "Line",   I::laser_line,  "Line",    false, false, kLaserStored},
-  {K::laser_fill,      M::laser,    "LaserFill",     "Fill\u2026",           I::laser_fill,     0, "Fill",   I::laser_line,  "Line",    false, false, kLaserStored},
-  {K::laser_image,     M::laser,    "LaserImage",    "",                      I::laser_image,    0, "Image",  I::laser_image, "Image",   false, false, kLaserStored},
+  // kind              machining    panel mode       menu row                    menu icon       group
+  //   toolbar control and tip
+  //   name word         title word        laser     list icon       list word  closed inlay  start  tabs   stored
+  {K::profile,         M::mill,     std::nullopt,    "Profile\u2026",        I::profile,        0,
+     "profile",        "New Profile Toolpath",
+     "Profile",        "Profile",        "",       I::profile,     "Profile", false, false, true , true , kMillStored},
+  {K::pocket,          M::mill,     "Pocket",        "Pocket\u2026",         I::pocket,         0,
+     "pocket",         "New Pocket/Area Clearance Toolpath",
+     "Pocket",         "Pocket",         "",       I::pocket,      "Pocket",  false, false, false, false, kMillStored},
+  {K::drill,           M::drill,    "Drill",         "Drill\u2026",          I::drill,          0,
+     "drill",          "New Drill Toolpath (hole at each shape center)",
+     "Drill",          "Drill",          "",       I::drill,       "Drill",   false, false, false, false, kRouterStored},
+  {K::fluting,         M::fluting,  "Fluting",       "Fluting\u2026",        I::fluting,        0,
+     "fluting",        "New Fluting Toolpath (ramped cut along each vector)",
+     "Fluting",        "Fluting",        "",       I::fluting,     "Fluting", false, false, false, false, kRouterStored},
+  {K::vcarve,          M::vcarve,   "VCarve",        "V-carve\u2026",        I::vcarve,         1,
+     "vcarve",         "New V-Carve Toolpath",
+     "V-carve",        "V-Carve",        "",       I::vcarve,      "V-Carve", true,  false, false, false, kVCarveStored},
+  {K::vbit_inlay,      M::vcarve,   "Inlay",         "V-bit inlay\u2026",    I::vbit_inlay,     1,
+     "inlay",          "New V-Bit Inlay Toolpath",
+     "Inlay",          "V-Bit Inlay",    "",       I::vcarve,      "V-Carve", true,  true,  false, false, kVCarveStored},
+  {K::end_mill_inlay,  M::mill,     "EndMillInlay",  "End mill inlay\u2026", I::end_mill_inlay, 1,
+     "end_mill_inlay", "New End Mill Inlay Toolpath",
+     "End mill inlay", "End Mill Inlay", "",       I::pocket,      "Pocket",  true,  true,  false, false, kMillStored},
+  {K::laser_line,      M::laser,    "LaserOutline",  "Line\u2026",           I::laser_line,     0,
+     "line",           "Line",
+     "Line",           "Line",           "Line",   I::laser_line,  "Line",    false, false, true , false, kLaserStored},
+  {K::laser_fill,      M::laser,    "LaserFill",     "Fill\u2026",           I::laser_fill,     0,
+     "fill",           "Fill",
+     "Fill",           "Fill",           "Fill",   I::laser_line,  "Line",    false, false, false, false, kLaserStored},
+  {K::laser_image,     M::laser,    "LaserImage",    "",                      I::laser_image,    0,
+     "",               "",
+     "Image",          "Image",          "Image",  I::laser_image, "Image",   false, false, false, false, kLaserStored},
 }};
 // clang-format on
 
@@ -80,5 +102,7 @@ ToolpathKind kind_of(const Toolpath& t) {
   if (t.inlay) return K::end_mill_inlay;
   return t.profile_type == ProfileType::Pocket ? K::pocket : K::profile;
 }
+
+bool takes_start_point(const Toolpath& toolpath) { return traits(kind_of(toolpath)).start_point; }
 
 }  // namespace app::toolpath_model

@@ -2,8 +2,9 @@
 // The kinds of toolpath, defined once. A kind is one row of the kind table:
 // the machining that makes its body (which generator runs, which parameters
 // the project file keeps), the mode text that opens the settings panel on a
-// new one, its row of the "New toolpath" menu, the word and icon the lists
-// show and the settings the project file keeps for it. Code that treats the
+// new one, its row of the "New toolpath" menu and its toolbar button, the
+// words of its default name and of the panel's title, the word and icon the
+// lists show and the settings the project file keeps for it. Code that treats the
 // kinds apart asks the table (or switches on the kind) instead of testing
 // flags of the record.
 //
@@ -63,6 +64,15 @@ struct KindTraits {
   std::string_view menu_label;
   KindIcon menu_icon;
   std::uint8_t menu_group;
+  // Its button of the toolpaths tab's toolbar, which offers the kinds the
+  // menu does with the menu row's icon: the control name the test state
+  // notes and the hover text.
+  std::string_view toolbar_control;
+  std::string_view toolbar_tip;
+  // The word a new one's default name is numbered after ("Drill 3"), and
+  // the word after "New" or "Edit" in the panel's title.
+  std::string_view name_word;
+  std::string_view title_word;
   // The panel's label of a laser operation ("Line", "Fill", "Image"); empty
   // for the router kinds.
   std::string_view laser_label;
@@ -76,6 +86,10 @@ struct KindTraits {
   bool closed_shapes_only;
   // Whether the record keeps an inlay.
   bool inlay;
+  // Whether a start point is picked on its closed shapes, and whether
+  // holding tabs are placed on its cut.
+  bool start_point;
+  bool holding_tabs;
   // The settings of the table the project file keeps for the kind, as the
   // bits of `SettingKinds` (toolpath_settings.hpp).
   std::uint32_t stored_settings;
@@ -109,5 +123,8 @@ ToolpathKind laser_kind_from_label(std::string_view label);
 // The kind of a record: its machining, and for a mill its inlay and cut
 // side, for a laser its label.
 ToolpathKind kind_of(const Toolpath& toolpath);
+
+// Whether the record's kind takes a start point.
+bool takes_start_point(const Toolpath& toolpath);
 
 }  // namespace app::toolpath_model

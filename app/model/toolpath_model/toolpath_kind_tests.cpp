@@ -55,9 +55,10 @@ TEST(ToolpathKind, OfARecordAndBackFromTheProjectFile) {
   }
 }
 
-TEST(ToolpathKind, TheTableGivesEachKindItsOwnModeAndMenuRow) {
+TEST(ToolpathKind, TheTableGivesEachKindItsOwnModeMenuRowAndButton) {
   std::set<std::string> modes;
   std::set<std::string> menu_rows;
+  std::set<std::string> toolbar_controls;
   for (const KindTraits& row : kind_table()) {
     EXPECT_EQ(&traits(row.kind), &row);
     EXPECT_EQ(kind_from_mode(row.panel_mode.value_or("")), row.kind) << static_cast<int>(row.kind);
@@ -66,7 +67,12 @@ TEST(ToolpathKind, TheTableGivesEachKindItsOwnModeAndMenuRow) {
     }
     if (!row.menu_label.empty()) {
       EXPECT_TRUE(menu_rows.insert(std::string(row.menu_label)).second) << row.menu_label;
+      // The toolbar offers a button for each menu row.
+      EXPECT_FALSE(row.toolbar_control.empty() || row.toolbar_tip.empty()) << row.menu_label;
+      EXPECT_TRUE(toolbar_controls.insert(std::string(row.toolbar_control)).second) << row.menu_label;
     }
+    EXPECT_FALSE(row.name_word.empty()) << row.list_word;
+    EXPECT_FALSE(row.title_word.empty()) << row.list_word;
     EXPECT_EQ(is_laser(row.kind), !row.laser_label.empty()) << row.list_word;
     if (is_laser(row.kind)) {
       EXPECT_EQ(laser_kind_from_label(row.laser_label), row.kind) << row.laser_label;

@@ -49,12 +49,12 @@ std::vector<ToolpathListEntry> toolpath_list_entries(const ToolpathMap& store, c
   for (const auto& [name, t] : store) {
     ToolpathListEntry entry;
     entry.name = name;
-    const bool profile = !t.is_laser() && !t.is_fluting() && !t.is_drill() && !t.is_vcarve() && t.profile_type != ProfileType::Pocket;
+    const bool profile = t.machining == Machining::mill && t.profile_type != ProfileType::Pocket;
     entry.label = profile ? fmt::format("{} ({})", t.name, core::gcode::tool_compensation::to_str(t.profile_type)) : t.name;
     entry.creation_order = t.creation_order;
     entry.is_laser = t.is_laser();
     entry.preview_suppressed = suppresses_gfx_toolpath_preview(t, drawing);
-    entry.is_image = t.is_laser() && canonical_laser_operation_stored(t.laser_ui_operation) == "Image";
+    entry.is_image = kind_of(t) == ToolpathKind::laser_image;
     entries.push_back(std::move(entry));
   }
   return entries;

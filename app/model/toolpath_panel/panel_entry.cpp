@@ -96,14 +96,12 @@ bool vcarve_cannot_cut(const Shape& shape) {
 
 std::string panel_title(const PanelFrame& frame, const UiMemory& memory, const ToolpathMap& store) {
   const std::string_view mode_word = frame.edited_name ? "Edit" : "New";
-  std::string kind_word;
-  const ToolpathKind k = frame.kind;
-  if (is_laser(k)) {
+  std::string kind_word(toolpath_model::traits(frame.kind).title_word);
+  if (is_laser(frame.kind)) {
     if (frame.qr_selection) {
       kind_word = "Fill";
-    } else if (!frame.edited_name) {
-      kind_word = frame.mode_text == "LaserFill" ? "Fill" : "Line";
-    } else {
+    } else if (frame.edited_name) {
+      // An edited operation is titled by the label it is set to now.
       std::optional<std::string> operation;
       if (frame.temps_in_use) operation = memory.get<std::string>(temp_id(frame.panel, Temp::laser_operation));
       if (!operation) {
@@ -119,18 +117,6 @@ std::string panel_title(const PanelFrame& frame, const UiMemory& memory, const T
         kind_word = "Line";
       }
     }
-  } else if (has_inlay(k)) {
-    kind_word = clears_pocket(k) ? "End Mill Inlay" : "V-Bit Inlay";
-  } else if (is_vcarve(k)) {
-    kind_word = "V-Carve";
-  } else if (k == ToolpathKind::drill) {
-    kind_word = "Drill";
-  } else if (k == ToolpathKind::fluting) {
-    kind_word = "Fluting";
-  } else if (clears_pocket(k)) {
-    kind_word = "Pocket";
-  } else {
-    kind_word = "Profile";
   }
   return std::string(mode_word) + " " + kind_word;
 }

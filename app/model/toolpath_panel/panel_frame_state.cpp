@@ -45,26 +45,11 @@ std::string FrameServices::laser_gcode(const Toolpath& toolpath, const core::pro
   return generation_service::laser_gcode_on_ui_thread(toolpath, project);
 }
 
-std::string default_toolpath_name(ToolpathKind kind, std::string_view mode_text, bool editing,
-                                  const ToolpathMap& store) {
+std::string default_toolpath_name(ToolpathKind kind, bool editing, const ToolpathMap& store) {
   if (editing) return {};
-  if (is_laser(kind)) {
-    const std::string_view label = mode_text == "LaserImage" ? "Image" : mode_text == "LaserFill" ? "Fill" : "Line";
-    return toolpath_model::next_default_laser_toolpath_name(store, label);
-  }
-  std::string_view prefix = "Profile";
-  if (kind == ToolpathKind::drill) {
-    prefix = "Drill";
-  } else if (kind == ToolpathKind::fluting) {
-    prefix = "Fluting";
-  } else if (has_inlay(kind)) {
-    prefix = clears_pocket(kind) ? "End mill inlay" : "Inlay";
-  } else if (is_vcarve(kind)) {
-    prefix = "V-carve";
-  } else if (clears_pocket(kind)) {
-    prefix = "Pocket";
-  }
-  return toolpath_model::next_numbered_toolpath_name(prefix, store);
+  const std::string_view word = toolpath_model::traits(kind).name_word;
+  if (is_laser(kind)) return toolpath_model::next_default_laser_toolpath_name(store, word);
+  return toolpath_model::next_numbered_toolpath_name(word, store);
 }
 
 std::string new_laser_operation(ToolpathKind kind, std::string_view mode_text, bool qr_selection) {
@@ -75,7 +60,7 @@ std::string new_laser_operation(ToolpathKind kind, std::string_view mode_text, b
 
 Toolpath working_toolpath(const UiMemory& memory, const PanelFrame& frame, const ToolpathMap& store, Unit unit) {
   const std::string default_name =
-      default_toolpath_name(frame.kind, frame.mode_text, frame.edited_name.has_value(), store);
+      default_toolpath_name(frame.kind, frame.edited_name.has_value(), store);
   const std::string operation = new_laser_operation(frame.kind, frame.mode_text, frame.qr_selection);
   std::string lookup = default_name;
   if (frame.edited_name) {

@@ -42,9 +42,10 @@ class FrameServices {
                                      const core::project_store::Project& project, bool emit_carve);
 };
 
-// The name a new toolpath of this kind gets; empty for an edited toolpath.
-std::string default_toolpath_name(ToolpathKind kind, std::string_view mode_text, bool editing,
-                                  const ToolpathMap& store);
+// The name a new toolpath of this kind gets, its kind's name word with the
+// next free number (a laser operation's counted as its label's); empty for
+// an edited toolpath.
+std::string default_toolpath_name(ToolpathKind kind, bool editing, const ToolpathMap& store);
 
 // "Fill" for a QR selection or a laser panel opened for fills, else "Line".
 std::string new_laser_operation(ToolpathKind kind, std::string_view mode_text, bool qr_selection);

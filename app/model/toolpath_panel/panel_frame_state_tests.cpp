@@ -85,11 +85,17 @@ TEST(DefaultToolpathName, NextNumberOverStoredNames) {
       {{"Pocket 2 (finishing)"}, ToolpathKind::pocket, "Pocket 3"},
       {{"End mill inlay 1 (plug)"}, ToolpathKind::end_mill_inlay, "End mill inlay 2"},
       {{}, ToolpathKind::fluting, "Fluting 1"},
+      {{"Inlay 1"}, ToolpathKind::vbit_inlay, "Inlay 2"},
+      // A laser operation is numbered after the operations of its label,
+      // whatever the names: these stores hold router toolpaths only.
+      {{"Fill 1"}, ToolpathKind::laser_fill, "Fill 1"},
+      {{}, ToolpathKind::laser_image, "Image 1"},
+      {{"Profile 1"}, ToolpathKind::laser_line, "Line 1"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(default_toolpath_name(c.kind, "", false, store_of(c.stored)), c.expected) << c.expected;
+    EXPECT_EQ(default_toolpath_name(c.kind, false, store_of(c.stored)), c.expected) << c.expected;
   }
-  EXPECT_EQ(default_toolpath_name({}, "", true, store_of({"Profile 1"})), "");
+  EXPECT_EQ(default_toolpath_name({}, true, store_of({"Profile 1"})), "");
 }
 
 TEST_F(FrameFixture, UnitFallbacksReplaceEmptyAndMillimetreDefaults) {

@@ -301,8 +301,8 @@ TEST(LaserDrafts, NewLaserDraftTakesItsOperationsOwnSettings) {
     PanelFrame frame;
     frame.panel = panel_id(3, Unit::Millimeter);
     frame.temps_in_use = true;
-    frame.kind = ToolpathKind::laser_line;
     frame.mode_text = c.mode;
+    frame.kind = app::toolpath_model::kind_from_mode(frame.mode_text);
     frame.panel_selection = {0};
     PanelFrameState state = begin_panel_frame(memory, frame, store, project, services);
     state.values.power += 7.0f;
@@ -328,7 +328,7 @@ TEST(LaserDrafts, NewLaserDraftTakesItsOperationsOwnSettings) {
 }
 
 TEST_F(UpdatesFixture, AnIdlePanelDoesNotRaiseToolpathsUpdatedAgain) {
-  frame.kind = ToolpathKind::laser_line;
+  frame.kind = ToolpathKind::laser_fill;
   frame.mode_text = "LaserFill";
   frame.panel_selection = {0};
   run();

@@ -41,7 +41,7 @@ bool vcarve_toolpath_panel_active(const ui_memory::UiMemory& memory, const toolp
   if (!memory.get_or(slots::show_toolpath_panel, false)) return false;
   if (memory.get_or(slots::toolpath_panel_is_vcarve, false)) return true;
   if (const auto edited = memory.get(slots::edit_toolpath_name)) {
-    if (const auto it = store.find(*edited); it != store.end()) return it->second.is_vcarve() && !it->second.is_laser();
+    if (const auto it = store.find(*edited); it != store.end()) return it->second.is_vcarve();
   }
   const std::string mode = memory.get_or(slots::toolpath_panel_mode, std::string());
   return mode == "Inlay" || mode == "VCarve";

@@ -12,7 +12,7 @@
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
 #include "app/model/slots/toolpath_panel_slots.hpp"
-#include "app/model/toolpath_model/toolpath_names.hpp"
+#include "app/model/toolpath_model/toolpath_kind.hpp"
 #include "core/gcode/text/generation_fault.hpp"
 #include "core/shapes/shape_queries.hpp"
 
@@ -26,12 +26,6 @@ namespace {
 
 constexpr float kHoverDistance = 12.0f;
 constexpr float kSamePoint = 1e-6f;
-
-bool takes_start_point(const Toolpath& t) {
-  if (t.is_laser()) return toolpath_model::canonical_laser_operation_stored(t.laser_ui_operation) == "Line";
-  return !t.is_drill() && !t.is_fluting() && !t.is_vcarve() &&
-         t.profile_type != core::gcode::tool_compensation::ProfileType::Pocket;
-}
 
 // Shapes whose anchors are offered: closed outlines and round shapes.
 bool offers_anchors(const d::Shape& shape) {
@@ -89,7 +83,7 @@ std::optional<std::string> profile_toolpath_name_if_valid(const std::string& nam
                                                           const toolpath_model::ToolpathMap& toolpaths) {
   if (name == kAllToolpaths) return std::nullopt;
   const auto it = toolpaths.find(name);
-  if (it == toolpaths.end() || !takes_start_point(it->second)) return std::nullopt;
+  if (it == toolpaths.end() || !toolpath_model::takes_start_point(it->second)) return std::nullopt;
   return name;
 }
 
@@ -102,7 +96,7 @@ std::vector<std::string> loaded_profile_toolpath_names(const std::optional<std::
   }
   std::vector<const Toolpath*> listed;
   for (const auto& [name, toolpath] : store.toolpaths) {
-    if (takes_start_point(toolpath)) listed.push_back(&toolpath);
+    if (toolpath_model::takes_start_point(toolpath)) listed.push_back(&toolpath);
   }
   std::stable_sort(listed.begin(), listed.end(),
                    [](const Toolpath* a, const Toolpath* b) { return a->creation_order < b->creation_order; });

@@ -61,6 +61,14 @@ bool shape_counts_as_open(const Shape& shape) {
   return is_raster(shape) || core::geometry::line_outline::is_open_line(shape);
 }
 
+std::vector<ToolpathKind> offered_kinds(bool is_laser) {
+  std::vector<ToolpathKind> kinds;
+  for (const toolpath_model::KindTraits& row : toolpath_model::kind_table()) {
+    if (!row.menu_label.empty() && toolpath_model::is_laser(row.kind) == is_laser) kinds.push_back(row.kind);
+  }
+  return kinds;
+}
+
 std::optional<NewToolpathMenu> new_toolpath_menu(const Drawing& drawing, bool is_laser, const IndexList& selection) {
   const std::vector<Shape>& shapes = drawing.shapes();
   if (selection.empty()) return std::nullopt;
@@ -74,10 +82,10 @@ std::optional<NewToolpathMenu> new_toolpath_menu(const Drawing& drawing, bool is
     return core::qr_code::is_qr_code_shape(shapes[i], drawing.qr_code_groups);
   });
   const toolpath_model::KindTraits* previous = nullptr;
-  for (const toolpath_model::KindTraits& row : toolpath_model::kind_table()) {
-    if (row.menu_label.empty() || toolpath_model::is_laser(row.kind) != is_laser) continue;
+  for (const ToolpathKind kind : offered_kinds(is_laser)) {
     // A QR code is filled: a line would cut its modules out.
-    if (has_qr && row.kind == ToolpathKind::laser_line) continue;
+    if (has_qr && kind == ToolpathKind::laser_line) continue;
+    const toolpath_model::KindTraits& row = toolpath_model::traits(kind);
     if (previous != nullptr && previous->menu_group != row.menu_group) menu.rows.push_back({true, "", ToolpathKind::profile});
     menu.rows.push_back({false, row.menu_label, row.kind});
     previous = &row;

@@ -24,6 +24,10 @@ using toolpath_model::ToolpathKind;
 // or y, an arc, a joined path not marked closed, and a raster image.
 bool shape_counts_as_open(const core::drawing::Shape& shape);
 
+// The kinds a new toolpath can be started as on the machine, in the order
+// of the menu and the toolbar: those with a menu row.
+std::vector<ToolpathKind> offered_kinds(bool is_laser);
+
 struct NewToolpathMenuRow {
   bool separator = false;
   std::string_view label;  // empty for a separator

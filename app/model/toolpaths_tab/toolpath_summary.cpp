@@ -14,22 +14,13 @@
 
 namespace app::toolpaths_tab {
 
+using toolpath_model::Machining;
 using toolpath_model::Toolpath;
 using toolpath_model::ToolpathMap;
 using ui_memory::Id;
 using ui_memory::UiMemory;
 
 namespace {
-
-enum class SummaryKind : std::uint8_t { laser, fluting, drill, vcarve, profile };
-
-SummaryKind summary_kind(const Toolpath& t) {
-  if (t.is_laser()) return SummaryKind::laser;
-  if (t.is_fluting()) return SummaryKind::fluting;
-  if (t.is_drill()) return SummaryKind::drill;
-  if (t.is_vcarve()) return SummaryKind::vcarve;
-  return SummaryKind::profile;
-}
 
 // The value with exactly `decimals` digits; a value that has no such text
 // (not a number, infinite) shows as "?".
@@ -82,22 +73,22 @@ std::string tool_line(const Toolpath& t, std::uint32_t number, std::string_view 
 void add_kind_lines(std::string& out, const Toolpath& t, std::uint32_t number, std::string_view unit,
                     std::optional<std::uint32_t> leftover_number) {
   const std::size_t vectors = t.shape_indices.size();
-  switch (summary_kind(t)) {
-    case SummaryKind::laser:
+  switch (t.machining) {
+    case Machining::laser:
       add_line(out, fmt::format("  Laser \u00b7 {} \u00b7 power {}% \u00b7 line speed {} \u00b7 passes {}",
                                 t.laser_ui_operation, fixed(t.power, 0), fixed(t.cut_speed, 0), t.passes));
       return;
-    case SummaryKind::fluting:
+    case Machining::fluting:
       add_line(out, fmt::format("  Fluting \u00b7 {} \u00b7 {} \u00b7 depth {} \u00b7 vectors {}",
                                 flute_type_name(t.fluting.flute_type), ramp_type_name(t.fluting.ramp_type),
                                 depths(t, unit), vectors));
       add_line(out, tool_line(t, number, unit));
       return;
-    case SummaryKind::drill:
+    case Machining::drill:
       add_line(out, fmt::format("  Drill \u00b7 depth {} \u00b7 vectors {}", depths(t, unit), vectors));
       add_line(out, tool_line(t, number, unit));
       return;
-    case SummaryKind::vcarve:
+    case Machining::vcarve:
       add_line(out, fmt::format("  V-Carve \u00b7 depth {} \u00b7 vectors {}", depths(t, unit), vectors));
       add_line(out, fmt::format("  T{} \u00b7 {} \u00b7 {}\u00b0 V \u00b7 tip \u00d8 {}{} \u00b7 spindle {} RPM \u00b7 "
                                 "feed {} {}",
@@ -110,7 +101,7 @@ void add_kind_lines(std::string& out, const Toolpath& t, std::uint32_t number, s
                                   fixed(t.clearance_tool.diameter, 3), unit));
       }
       return;
-    case SummaryKind::profile:
+    case Machining::mill:
       add_line(out, fmt::format("  {} \u00b7 depth {} \u00b7 {} \u00b7 vectors {}", profile_type_name(t.profile_type),
                                 depths(t, unit), milling_name(t.milling_climb), vectors));
       add_line(out, tool_line(t, number, unit));
@@ -253,7 +244,7 @@ std::string summary_footer_line(const std::vector<NamedToolpath>& listed, const 
 }
 
 std::string tool_details(const Toolpath& t, std::string_view unit) {
-  const std::string first = summary_kind(t) == SummaryKind::vcarve
+  const std::string first = t.machining == Machining::vcarve
                                 ? fmt::format("{}\u00b0 V", fixed(t.tool.included_angle_deg, 0))
                                 : fmt::format("\u00d8 {} {}", fixed(t.tool.diameter, 3), unit);
   return fmt::format("{} \u00b7 {} RPM \u00b7 feed {} {}/min", first, fixed(t.tool.spindle_speed, 0),
@@ -269,27 +260,26 @@ std::string tick_list_diameter(const Toolpath& t, core_types::units::Unit unit) 
 std::vector<SummaryChip> summary_chips(const Toolpath& t, std::string_view unit) {
   std::vector<SummaryChip> chips;
   const std::string vectors = counted(t.shape_indices.size(), "vector", "vectors");
-  const SummaryKind kind = summary_kind(t);
-  if (kind == SummaryKind::laser) {
-    chips.push_back({t.laser_ui_operation, ""});
-    chips.push_back({fmt::format("Power {}%", fixed(t.power, 0)), ""});
-    chips.push_back({fmt::format("Speed {}", fixed(t.cut_speed, 0)), ""});
-    chips.push_back({counted(t.passes, "pass", "passes"), ""});
-    chips.push_back({vectors, ""});
-    return chips;
-  }
+  const Machining kind = t.machining;
   switch (kind) {
-    case SummaryKind::drill: chips.push_back({"Drill", ""}); break;
-    case SummaryKind::fluting:
+    case Machining::laser:
+      chips.push_back({t.laser_ui_operation, ""});
+      chips.push_back({fmt::format("Power {}%", fixed(t.power, 0)), ""});
+      chips.push_back({fmt::format("Speed {}", fixed(t.cut_speed, 0)), ""});
+      chips.push_back({counted(t.passes, "pass", "passes"), ""});
+      chips.push_back({vectors, ""});
+      return chips;
+    case Machining::drill: chips.push_back({"Drill", ""}); break;
+    case Machining::fluting:
       chips.push_back({fmt::format("Fluting \u00b7 {}", flute_type_name(t.fluting.flute_type)), ""});
       break;
-    case SummaryKind::vcarve: chips.push_back({"V-carve", ""}); break;
-    default: chips.push_back({std::string(profile_type_name(t.profile_type)), ""}); break;
+    case Machining::vcarve: chips.push_back({"V-carve", ""}); break;
+    case Machining::mill: chips.push_back({std::string(profile_type_name(t.profile_type)), ""}); break;
   }
   chips.push_back({depths(t, unit), "Start and finish depth"});
-  if (kind == SummaryKind::profile) chips.push_back({std::string(milling_name(t.milling_climb)), ""});
+  if (kind == Machining::mill) chips.push_back({std::string(milling_name(t.milling_climb)), ""});
   chips.push_back({t.tool.name, ""});
-  if (kind == SummaryKind::vcarve && t.clearance_enabled) {
+  if (kind == Machining::vcarve && t.clearance_enabled) {
     chips.push_back({fmt::format("Leftover: {}", t.clearance_tool.name),
                      fmt::format("Clears what the V-bit leaves, \u00d8 {} {}", fixed(t.clearance_tool.diameter, 3),
                                  unit)});

@@ -146,7 +146,7 @@ bool save_dialog_toolpath_row(Region& ui, const std::string& name, const Toolpat
     }
     Region column = row.child(Direction::top_down);
     std::string title = name;
-    if (!toolpath.is_laser() && !toolpath.is_vcarve() && !toolpath.is_drill() && !toolpath.is_fluting()) {
+    if (toolpath.machining == toolpath_model::Machining::mill) {
       const std::string type = profile_type_text(toolpath.profile_type);
       if (!type.empty()) title += " (" + type + ")";
     }

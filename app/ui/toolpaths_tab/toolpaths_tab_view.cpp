@@ -52,8 +52,6 @@ constexpr Vec2 kButtonSize{30.0f, 30.0f};
 constexpr float kButtonGap = 4.0f;
 constexpr char kReorderPayload[] = "TOOLPATH_DND_REORDER";
 
-using IconFn = void (*)(Painter&, const Rect&, Color);
-
 void note(const std::string& name, const Rect& r) {
   test_state::note_control(name, {r.min.x, r.min.y, r.width(), r.height()});
 }
@@ -61,8 +59,9 @@ void note(const std::string& name, const Rect& r) {
 Color icon_color(const Region& ui) { return ui.style().visuals.noninteractive.fg_stroke.color; }
 
 // A 30-point icon button without frame or background; the tooltip and the
-// pointing hand while hovered.
-bool icon_button(Region& row, bool first, std::string_view control, IconFn icon, std::string_view tooltip) {
+// pointing hand while hovered. `icon` paints into a rectangle in a colour.
+template <class Icon>
+bool icon_button(Region& row, bool first, std::string_view control, const Icon& icon, std::string_view tooltip) {
   if (!first) row.add_space(kButtonGap);
   Response r = row.allocate(kButtonSize, Sense::click, row.make_id(control));
   if (row.is_visible(r.rect)) icon(row.painter(), r.rect, icon_color(row));
@@ -70,29 +69,6 @@ bool icon_button(Region& row, bool first, std::string_view control, IconFn icon,
   row.show_hover_text(r, std::string(tooltip));
   note("toolpaths_toolbar_" + std::string(control), r.rect);
   return r.clicked;
-}
-
-struct NewButton {
-  ToolpathKind kind;
-  std::string_view control;
-  IconFn icon;
-  std::string_view tooltip;
-};
-
-std::vector<NewButton> new_buttons(bool is_laser) {
-  if (is_laser) {
-    return {{ToolpathKind::laser_line, "line", draw_laser_outline_icon, "Line"},
-            {ToolpathKind::laser_fill, "fill", draw_laser_fill_icon, "Fill"}};
-  }
-  return {
-      {ToolpathKind::profile, "profile", draw_profile_icon, "New Profile Toolpath"},
-      {ToolpathKind::pocket, "pocket", draw_pocket_icon, "New Pocket/Area Clearance Toolpath"},
-      {ToolpathKind::drill, "drill", draw_drill_icon, "New Drill Toolpath (hole at each shape center)"},
-      {ToolpathKind::fluting, "fluting", draw_fluting_icon, "New Fluting Toolpath (ramped cut along each vector)"},
-      {ToolpathKind::vcarve, "vcarve", draw_vcarve_icon, "New V-Carve Toolpath"},
-      {ToolpathKind::vbit_inlay, "inlay", draw_inlay_icon, "New V-Bit Inlay Toolpath"},
-      {ToolpathKind::end_mill_inlay, "end_mill_inlay", draw_end_mill_inlay_icon, "New End Mill Inlay Toolpath"},
-  };
 }
 
 // A narrow column wraps the buttons onto a second line.
@@ -112,9 +88,13 @@ void show_new_toolpath_row(Region& ui, UiMemory& memory, bool is_laser, std::opt
                            bool& panel_open) {
   button_row(ui, [&](Region& row) {
     bool first = true;
-    for (const NewButton& b : new_buttons(is_laser)) {
-      if (icon_button(row, first, b.control, b.icon, b.tooltip)) {
-        tt::start_new_toolpath_from_toolbar(memory, b.kind, edited_shape, panel_open);
+    for (const ToolpathKind kind : tt::offered_kinds(is_laser)) {
+      const toolpath_model::KindTraits& button = toolpath_model::traits(kind);
+      const auto icon = [&](Painter& painter, const Rect& rect, Color color) {
+        draw_kind_icon(button.menu_icon, painter, rect, color);
+      };
+      if (icon_button(row, first, button.toolbar_control, icon, button.toolbar_tip)) {
+        tt::start_new_toolpath_from_toolbar(memory, kind, edited_shape, panel_open);
       }
       first = false;
     }
