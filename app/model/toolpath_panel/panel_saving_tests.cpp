@@ -594,6 +594,25 @@ TEST(WarmupJobs, ShutdownCancelsAndJoinsARunningJob) {
   EXPECT_FALSE(jobs.start([](const std::atomic<bool>&) {}));
 }
 
+TEST(WarmupJobs, FinishingTheRunningJobsKeepsTheRegistryOpen) {
+  JobRegistry jobs;
+  std::atomic<bool> started{false};
+  std::atomic<bool> saw_cancel{false};
+  ASSERT_TRUE(jobs.start([&](const std::atomic<bool>& cancelled) {
+    started = true;
+    while (!cancelled.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    saw_cancel = true;
+  }));
+  while (!started.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  jobs.finish_running();
+  EXPECT_TRUE(saw_cancel.load());
+  EXPECT_EQ(jobs.running(), 0u);
+  std::atomic<bool> ran{false};
+  ASSERT_TRUE(jobs.start([&](const std::atomic<bool>&) { ran = true; }));
+  jobs.shutdown();
+  EXPECT_TRUE(ran.load());
+}
+
 TEST(WarmupJobs, OnlyToolpathsWithShapesStartAJob) {
   core::project_store::Project project;
   JobRegistry jobs;

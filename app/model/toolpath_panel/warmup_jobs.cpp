@@ -40,10 +40,17 @@ bool JobRegistry::start(Job job) {
 }
 
 void JobRegistry::shutdown() {
-  std::vector<Entry> jobs;
   {
     std::lock_guard lock(mutex_);
     closed_ = true;
+  }
+  finish_running();
+}
+
+void JobRegistry::finish_running() {
+  std::vector<Entry> jobs;
+  {
+    std::lock_guard lock(mutex_);
     jobs.swap(jobs_);
   }
   for (Entry& entry : jobs) entry.cancelled->store(true, std::memory_order_release);

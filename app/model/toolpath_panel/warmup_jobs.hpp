@@ -27,6 +27,9 @@ class JobRegistry {
   // After shutdown nothing is started; false then, or when the system
   // refuses a thread.
   bool start(Job job);
+  // Sets the cancel flag of every job started so far and waits for them;
+  // later starts are taken as before.
+  void finish_running();
   // Sets every job's cancel flag and waits for all of them. Later starts
   // are refused.
   void shutdown();

@@ -13,6 +13,7 @@
 
 #include "app/model/project_screen/testing/frame_fixture.hpp"
 #include "app/model/shell/test_state.hpp"
+#include "app/model/toolpath_panel/warmup_jobs.hpp"
 #include "app/ui/right_column/right_column_host.hpp"
 #include "app/ui/widgets/headless_ui.hpp"
 #include "core/document/settings/app_settings.hpp"
@@ -46,7 +47,13 @@ struct ColumnFixture {
     app::test_state::set_recording(true);
     (void)app::test_state::take_controls();
   }
-  ~ColumnFixture() { app::test_state::set_recording(false); }
+  // A save starts warm-ups that fill the process's generation caches, which
+  // end before the program's registry does: the fixture waits for them
+  // instead of leaving them running into the end of the process.
+  ~ColumnFixture() {
+    app::toolpath_panel::warmup_jobs().finish_running();
+    app::test_state::set_recording(false);
+  }
   ColumnFixture(const ColumnFixture&) = delete;
   ColumnFixture& operator=(const ColumnFixture&) = delete;
 
