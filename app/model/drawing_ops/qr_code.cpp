@@ -356,7 +356,12 @@ bool sync_qr_code_groups_after_recorded_move(Project& project, const std::vector
 }
 
 bool remove_qr_code_group_metadata(Project& project, std::uint32_t group_id) {
-  return project.drawing().qr_code_groups.erase(group_id) > 0;
+  core::drawing::Drawing& drawing = project.drawing();
+  const auto found = drawing.qr_code_groups.find(group_id);
+  if (found == drawing.qr_code_groups.end()) return false;
+  project.undo_manager().add_qr_record_replaced_action(group_id, found->second, std::nullopt);
+  drawing.qr_code_groups.erase(found);
+  return true;
 }
 
 // --- the form -----------------------------------------------------------------

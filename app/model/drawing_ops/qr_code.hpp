@@ -107,7 +107,9 @@ void sync_qr_code_groups_after_shape_drag(core::drawing::Drawing& drawing, const
 bool sync_qr_code_groups_after_recorded_move(core::project_store::Project& project,
                                              const std::vector<std::size_t>& moved, std::size_t move_steps);
 
-// Drops a group's record. True when there was one.
+// Drops a group's record and records that on the project's history, so
+// that the undo step of the edit it is part of brings the record back with
+// the group's shapes. True when there was one.
 bool remove_qr_code_group_metadata(core::project_store::Project& project, std::uint32_t group_id);
 
 // --- the form -----------------------------------------------------------------

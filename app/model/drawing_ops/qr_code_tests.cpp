@@ -253,6 +253,9 @@ TEST(QrCodeGroups, RemovingMetadata) {
   EXPECT_FALSE(remove_qr_code_group_metadata(b.project(), 4));
   EXPECT_TRUE(remove_qr_code_group_metadata(b.project(), 3));
   EXPECT_TRUE(b.project().drawing().qr_code_groups.empty());
+  ASSERT_EQ(b.project().undo_manager().undo_stack.size(), 1u) << "only the removal is recorded";
+  EXPECT_TRUE(b.project().drawing().apply_undo(b.project().undo_manager().undo_stack.back()));
+  EXPECT_TRUE(b.project().drawing().qr_code_groups.contains(3)) << "its undo brings the record back";
 }
 
 TEST(QrCodePreview, NewCodesOnly) {
