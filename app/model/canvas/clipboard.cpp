@@ -37,7 +37,8 @@ std::vector<std::string> names_of(const std::vector<Shape>& shapes) {
 
 // Copies never join their source's vector group: each distinct source
 // group gets one fresh id from the drawing's counter, shared by every copy
-// from it, and a QR code's record follows the copies to the new id.
+// from it, and a QR code's record follows the copies to the new id, recorded
+// in `undo` so that undoing the copies takes it away again.
 class GroupRenumbering {
  public:
   using QrGroups = decltype(core::drawing::Drawing::qr_code_groups);
@@ -45,14 +46,19 @@ class GroupRenumbering {
   GroupRenumbering(core::drawing::Drawing& target, QrGroups source_qr)
       : target_(target), source_qr_(std::move(source_qr)) {}
 
-  void apply(Shape& shape) {
+  void apply(Shape& shape, core::undo_manager::UndoManager& undo) {
     if (!shape.vector_group_id) return;
     const std::uint32_t old_id = *shape.vector_group_id;
     auto [it, fresh] = ids_.try_emplace(old_id, 0u);
     if (fresh) {
       it->second = target_.take_vector_group_id();
-      if (const auto qr = source_qr_.find(old_id); qr != source_qr_.end())
-        target_.qr_code_groups[it->second] = qr->second;
+      if (const auto qr = source_qr_.find(old_id); qr != source_qr_.end()) {
+        QrGroups& records = target_.qr_code_groups;
+        const auto held = records.find(it->second);
+        undo.add_qr_record_replaced_action(
+            it->second, held == records.end() ? std::nullopt : std::optional(held->second), qr->second);
+        records.insert_or_assign(it->second, qr->second);
+      }
     }
     shape.vector_group_id = it->second;
   }
@@ -172,7 +178,7 @@ void perform_paste(ui_memory::UiMemory& memory, core::project_store::ProjectStor
       Shape pasted = shape.offset(d, d);
       pasted.set_name(std::move(name));
       pasted.geometry_revision = 0;
-      groups.apply(pasted);
+      groups.apply(pasted, project.undo_manager());
       toolpath_sync::add_shape_maybe_duplicating_raster_toolpath(store, source_name, std::move(pasted), toolpaths);
     }
     return true;
@@ -205,7 +211,7 @@ void perform_duplicate(ui_memory::UiMemory& memory, core::project_store::Project
       copy = copy.offset(d, d);
       copy.set_name(std::move(name));
       copy.geometry_revision = 0;
-      groups.apply(copy);
+      groups.apply(copy, project.undo_manager());
       toolpath_sync::add_shape_maybe_duplicating_raster_toolpath(store, source_name, std::move(copy), toolpaths);
     }
     return true;
