@@ -1,6 +1,8 @@
 #include "core/geometry/sip_hash.hpp"
 
+#include <algorithm>
 #include <bit>
+#include <cstring>
 
 namespace core::geometry {
 
@@ -31,6 +33,17 @@ std::uint64_t load_le(const std::byte* p, std::size_t n) {
   return word;
 }
 
+// A whole little-endian word; one load where the host is little-endian.
+std::uint64_t load_word(const std::byte* p) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+  } else {
+    return load_le(p, 8);
+  }
+}
+
 void compress(State& v, std::uint64_t m) {
   v[3] ^= m;
   sip_round(v);  // one compression round
@@ -41,15 +54,22 @@ void compress(State& v, std::uint64_t m) {
 
 void SipHasher13::write(std::span<const std::byte> bytes) {
   length_ += bytes.size();
-  std::size_t i = 0;
+  const std::byte* p = bytes.data();
+  std::size_t left = bytes.size();
+  if (left == 0) return;
   if (tail_size_ > 0) {
-    while (tail_size_ < 8 && i < bytes.size()) tail_[tail_size_++] = bytes[i++];
+    const std::size_t take = std::min(8 - tail_size_, left);
+    std::memcpy(tail_.data() + tail_size_, p, take);
+    tail_size_ += take;
+    p += take;
+    left -= take;
     if (tail_size_ < 8) return;
-    compress(v_, load_le(tail_.data(), 8));
+    compress(v_, load_word(tail_.data()));
     tail_size_ = 0;
   }
-  for (; i + 8 <= bytes.size(); i += 8) compress(v_, load_le(bytes.data() + i, 8));
-  for (; i < bytes.size(); ++i) tail_[tail_size_++] = bytes[i];
+  for (; left >= 8; p += 8, left -= 8) compress(v_, load_word(p));
+  if (left > 0) std::memcpy(tail_.data(), p, left);
+  tail_size_ = left;
 }
 
 std::uint64_t SipHasher13::finish() const {
