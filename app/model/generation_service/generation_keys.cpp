@@ -6,6 +6,7 @@
 #include <cmath>
 #include <type_traits>
 #include <variant>
+#include <vector>
 
 #include "app/model/generation_service/generation_settings.hpp"
 #include "app/model/toolpath_model/toolpath_conversion.hpp"
@@ -20,40 +21,6 @@ namespace ps = core::project_store;
 // ---------------------------------------------------------------------------
 // Encodings
 // ---------------------------------------------------------------------------
-
-void KeyHasher::write(const void* data, std::size_t size) {
-  hasher_.write(std::span<const std::byte>(static_cast<const std::byte*>(data), size));
-}
-
-void KeyHasher::text(std::string_view value) {
-  write(value.data(), value.size());
-  const std::uint8_t end = 0xFF;
-  write(&end, 1);
-}
-
-void KeyHasher::tag(std::string_view value) {
-  word(value.size());
-  write(value.data(), value.size());
-}
-
-void KeyHasher::flag(bool value) {
-  const std::uint8_t byte = value ? 1 : 0;
-  write(&byte, 1);
-}
-
-void KeyHasher::u32(std::uint32_t value) {
-  const std::array<std::uint8_t, 4> bytes{std::uint8_t(value), std::uint8_t(value >> 8), std::uint8_t(value >> 16),
-                                          std::uint8_t(value >> 24)};
-  write(bytes.data(), bytes.size());
-}
-
-void KeyHasher::f32(float value) { u32(std::bit_cast<std::uint32_t>(value)); }
-
-void KeyHasher::word(std::uint64_t value) {
-  std::array<std::uint8_t, 8> bytes{};
-  for (std::size_t i = 0; i < 8; ++i) bytes[i] = std::uint8_t(value >> (8 * i));
-  write(bytes.data(), bytes.size());
-}
 
 void KeyHasher::points(const std::vector<std::pair<float, float>>& values) {
   for (const auto& [x, y] : values) {
@@ -250,6 +217,51 @@ std::uint32_t tool_rows_in(std::uint32_t rows, KeyParts key) {
   return rows;
 }
 
+// One step of feeding a key: a plain setting's row (with the reading of a
+// setting the generator reads with the project), the record's tool by the
+// tool rows the key holds (bits by row), or another field.
+struct FeedStep {
+  const toolpath_model::SettingRow* row = nullptr;
+  const SettingReading* reading = nullptr;
+  std::uint32_t tool_rows = 0;
+  const OtherKeyField* field = nullptr;
+};
+
+// The steps that feed the fields of the generation key `key`, in the order
+// of their numbers; a field whose feeder leaves the key out has none.
+std::vector<FeedStep> feed_steps_of(KeyParts key) {
+  std::vector<FeedStep> steps;
+  for (int n = kFirstKeyField; n <= kLastKeyField; ++n) {
+    for (const KeyFeeder& feeder : key_feeders()[static_cast<std::size_t>(n)]) {
+      if (const auto* row = std::get_if<const toolpath_model::SettingRow*>(&feeder)) {
+        if ((**row).key_field.feeds(key)) steps.push_back({*row, reading_of((**row).setting), 0, nullptr});
+      } else if (const auto* rows = std::get_if<std::uint32_t>(&feeder)) {
+        if (const std::uint32_t held = tool_rows_in(*rows, key); held != 0) {
+          steps.push_back({nullptr, nullptr, held, nullptr});
+        }
+      } else {
+        const OtherKeyField* field = std::get<const OtherKeyField*>(feeder);
+        if ((field->left_out_of & key) == 0) steps.push_back({nullptr, nullptr, 0, field});
+      }
+    }
+  }
+  return steps;
+}
+
+// Every key is made on each fetch from the caches, so the steps of each
+// combination of the key parts are found once.
+constexpr std::size_t kKeyCombinations = std::size_t{toolpath_model::kBodyKey | toolpath_model::kBeforeTabsKey |
+                                                     toolpath_model::kPreviewKey} + 1;
+
+const std::vector<FeedStep>* kept_feed_steps(KeyParts key) {
+  static const auto steps = [] {
+    std::array<std::vector<FeedStep>, kKeyCombinations> made;
+    for (std::size_t k = 0; k < made.size(); ++k) made[k] = feed_steps_of(static_cast<KeyParts>(k));
+    return made;
+  }();
+  return key < steps.size() ? &steps[key] : nullptr;
+}
+
 // Feeds the fields of the generation key `key` (one of the KeyParts), in
 // the order of their numbers: a plain setting's (as the generator reads it
 // where it reads it with the project), the record's tool's by the tool rows
@@ -258,21 +270,20 @@ std::uint32_t tool_rows_in(std::uint32_t rows, KeyParts key) {
 // falls back to, so a renamed tool must not find the body of the old one),
 // or another field's. A field whose feeder leaves the key out is not fed.
 void feed_fields(KeyParts key, const Toolpath& t, const ps::Project& project, KeyHasher& h) {
-  for (int n = kFirstKeyField; n <= kLastKeyField; ++n) {
-    for (const KeyFeeder& feeder : key_feeders()[static_cast<std::size_t>(n)]) {
-      if (const auto* row = std::get_if<const toolpath_model::SettingRow*>(&feeder)) {
-        if (!(**row).key_field.feeds(key)) continue;
-        if (const SettingReading* reading = reading_of((**row).setting)) {
-          reading->feed(t, project, h);
-        } else {
-          feed_setting(**row, t, h);
-        }
-      } else if (const auto* rows = std::get_if<std::uint32_t>(&feeder)) {
-        if (const std::uint32_t held = tool_rows_in(*rows, key); held != 0) feed_tool_rows(held, t.tool, t, h);
+  const std::vector<FeedStep>* kept = kept_feed_steps(key);
+  std::vector<FeedStep> made;
+  if (!kept) made = feed_steps_of(key);
+  for (const FeedStep& step : kept ? *kept : made) {
+    if (step.row) {
+      if (step.reading) {
+        step.reading->feed(t, project, h);
       } else {
-        const OtherKeyField& field = *std::get<const OtherKeyField*>(feeder);
-        if ((field.left_out_of & key) == 0) field.feed(t, project, h);
+        feed_setting(*step.row, t, h);
       }
+    } else if (step.tool_rows != 0) {
+      feed_tool_rows(step.tool_rows, t.tool, t, h);
+    } else {
+      step.field->feed(t, project, h);
     }
   }
 }

@@ -9,8 +9,11 @@
 // bytes; a flag one byte; a 32-bit number or float its four bytes (a float's
 // bit pattern, so 0.0 and -0.0 differ); a count, index or revision 8 bytes.
 
+#include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -27,28 +30,71 @@ namespace app::generation_service {
 
 using toolpath_model::Toolpath;
 
+// Gathers the small pieces a key is made of and hands them to the hasher a
+// buffer at a time (the digest is that of the bytes in order, however they
+// are split).
 class KeyHasher {
  public:
   // Raw bytes, as the geometry hashing helpers feed them.
-  void write(const void* data, std::size_t size);
+  void write(const void* data, std::size_t size) {
+    if (size > buffer_.size() - used_) {
+      flush();
+      if (size >= buffer_.size()) {
+        hasher_.write(std::span<const std::byte>(static_cast<const std::byte*>(data), size));
+        return;
+      }
+    }
+    if (size == 0) return;
+    std::memcpy(buffer_.data() + used_, data, size);
+    used_ += size;
+  }
 
-  void text(std::string_view value);
-  void tag(std::string_view value);
+  void text(std::string_view value) {
+    write(value.data(), value.size());
+    const std::uint8_t end = 0xFF;
+    write(&end, 1);
+  }
+  void tag(std::string_view value) {
+    word(value.size());
+    write(value.data(), value.size());
+  }
   template <class E>
   void enumeration(E value) {
     word(static_cast<std::uint64_t>(value));
   }
-  void flag(bool value);
-  void f32(float value);
-  void u32(std::uint32_t value);
-  void word(std::uint64_t value);
+  void flag(bool value) {
+    const std::uint8_t byte = value ? 1 : 0;
+    write(&byte, 1);
+  }
+  void f32(float value) { u32(std::bit_cast<std::uint32_t>(value)); }
+  void u32(std::uint32_t value) {
+    const std::array<std::uint8_t, 4> bytes{std::uint8_t(value), std::uint8_t(value >> 8), std::uint8_t(value >> 16),
+                                            std::uint8_t(value >> 24)};
+    write(bytes.data(), bytes.size());
+  }
+  void word(std::uint64_t value) {
+    std::array<std::uint8_t, 8> bytes{};
+    for (std::size_t i = 0; i < 8; ++i) bytes[i] = std::uint8_t(value >> (8 * i));
+    write(bytes.data(), bytes.size());
+  }
   // Each pair's two floats in order, no count in front.
   void points(const std::vector<std::pair<float, float>>& values);
 
-  std::uint64_t finish() const { return hasher_.finish(); }
+  std::uint64_t finish() const {
+    core::geometry::SipHasher13 rest = hasher_;
+    rest.write(std::span<const std::byte>(buffer_.data(), used_));
+    return rest.finish();
+  }
 
  private:
+  void flush() {
+    hasher_.write(std::span<const std::byte>(buffer_.data(), used_));
+    used_ = 0;
+  }
+
   core::geometry::SipHasher13 hasher_;
+  std::array<std::byte, 128> buffer_{};
+  std::size_t used_ = 0;
 };
 
 // How many entries of the tables feed generation key field `n`: each
