@@ -497,9 +497,9 @@ Body generate_toolpath_raw_before_cnc_tabs_cached(const Toolpath& t, const ps::P
 // ---------------------------------------------------------------------------
 
 bool cnc_tabs_apply(const Toolpath& t) {
-  const ps::Toolpath form = converted(t);
-  const auto* cnc = std::get_if<ps::CncParams>(&form.params);
-  return cnc && cnc->profile_type != "Pocket" && form.cnc_tabs_enabled;
+  // A mill is the kind stored with CNC parameters; its stored side is the
+  // record's, and the stored tabs switch the record's.
+  return t.machining == Machining::mill && t.profile_type != ProfileType::Pocket && t.cnc_tabs_enabled;
 }
 
 std::set<std::size_t> nested_tab_skip_indices(const Toolpath& t, const ps::Project& project) {

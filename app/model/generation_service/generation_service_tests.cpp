@@ -202,6 +202,38 @@ TEST_F(GenerationService, HoldingTabsDecideWhetherTheRawBodyIsTheBeforeTabsBody)
   }
 }
 
+TEST_F(GenerationService, TabsApplyWhereTheStoredFormCutsThem) {
+  // The answer is read off the record; it must be the stored form's (CNC
+  // parameters of a side other than a pocket, with tabs on) for every kind,
+  // side and switch, also for an inlay, which the file reads back as a
+  // pocket.
+  const Toolpath kinds[] = {
+      Toolpath::new_for_unit("Profile 1", Unit::Millimeter),
+      Toolpath::new_drill_for_unit("Drill 1", Unit::Millimeter),
+      Toolpath::new_vcarve_for_unit("V-carve 1", Unit::Millimeter),
+      Toolpath::new_fluting_for_unit("Fluting 1", Unit::Millimeter),
+      Toolpath::new_laser("Laser 1", "Cut"),
+  };
+  for (const Toolpath& kind : kinds) {
+    for (const ProfileType side :
+         {ProfileType::Inside, ProfileType::Outside, ProfileType::OnLine, ProfileType::Pocket}) {
+      for (const bool tabs : {false, true}) {
+        for (const bool inlay : {false, true}) {
+          Toolpath t = kind;
+          t.profile_type = side;
+          t.cnc_tabs_enabled = tabs;
+          if (inlay) t.inlay = ps::InlayToolpath{};
+          const ps::Toolpath form = app::toolpath_model::core_toolpath_from_sidebar_with_gcode(t, {});
+          const auto* cnc = std::get_if<ps::CncParams>(&form.params);
+          const bool stored = cnc && cnc->profile_type != "Pocket" && form.cnc_tabs_enabled;
+          EXPECT_EQ(gs::cnc_tabs_apply(t), stored)
+              << t.name << " side " << static_cast<int>(side) << " tabs " << tabs << " inlay " << inlay;
+        }
+      }
+    }
+  }
+}
+
 TEST_F(GenerationService, AVbitPocketOfRaisedShapesIsCarvedUnlessToggledOrNotSubtracting) {
   ps::Project project;
   add(project, square(0.0f, 0.0f, 40.0f));
