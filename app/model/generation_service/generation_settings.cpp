@@ -47,11 +47,7 @@ const ps::CncParams* cnc_partner(const ps::Project& project, const std::string& 
 // A length that 0 leaves to the generator, with the inch rule for a
 // millimetre default left in an inch project: the V-carve ramp's rule.
 float length_with_default(float value, bool in_inches) {
-  ps::CncParams params;
-  params.ramp_distance = value;
-  ps::Toolpath holder;
-  holder.params = params;
-  return core::gcode::vcarve::vcarve_ramp_distance(holder, in_inches);
+  return core::gcode::vcarve::ramp_distance_or_default(value, in_inches);
 }
 
 float full_depth_overcut(const Toolpath& t, bool plain_pocket, bool in_inches) {

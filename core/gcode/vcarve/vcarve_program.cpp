@@ -519,6 +519,10 @@ float vcarve_ramp_distance(const Toolpath& toolpath, bool inch) {
   } else if (const auto* c = std::get_if<core::project_store::CncParams>(&toolpath.params)) {
     stored = c->ramp_distance;
   }
+  return ramp_distance_or_default(stored, inch);
+}
+
+float ramp_distance_or_default(float stored, bool inch) {
   if (inch) return stored > 1e-6f && std::fabs(stored - 10.0f) >= 0.001f ? stored : 0.4f;
   return stored > 1e-6f ? stored : 10.0f;
 }

@@ -84,6 +84,8 @@ float vcarve_finish_depth(const core::project_store::Toolpath& toolpath,
 // 0.4 in for inches, where a stored 10 (the millimetre default) also means
 // 0.4 in.
 float vcarve_ramp_distance(const core::project_store::Toolpath& toolpath, bool inch);
+// The same rule for a stored distance (0 when none is stored).
+float ramp_distance_or_default(float stored, bool inch);
 
 // What the depth plan needs of a V-bit.
 struct VBitDescription {
