@@ -4,13 +4,15 @@
 // one in its own mutex.
 //
 // `order` lists every key of `map` exactly once, the least recently used at
-// the front. A lookup that hits and an insert move the key to the back; a
-// new key evicts from the front while the map is full, never itself.
+// the front, and each entry keeps its place in it, so that a hit moves its
+// key without a search. A lookup that hits and an insert move the key to the
+// back; a new key evicts from the front while the map is full, never itself.
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <iterator>
+#include <list>
 #include <unordered_map>
 #include <vector>
 
@@ -25,31 +27,33 @@ class LruMap {
   V* get(std::uint64_t key) {
     const auto it = map_.find(key);
     if (it == map_.end()) return nullptr;
-    touch(key);
-    return &it->second;
+    touch(it->second);
+    return &it->second.value;
   }
 
   // Stores the value: a present key is replaced and refreshed without
   // eviction; a new key first evicts the oldest while the map is full.
   void insert(std::uint64_t key, V value) {
     if (const auto it = map_.find(key); it != map_.end()) {
-      it->second = std::move(value);
-      touch(key);
+      it->second.value = std::move(value);
+      touch(it->second);
       return;
     }
     while (map_.size() >= capacity_ && !order_.empty()) {
       map_.erase(order_.front());
       order_.pop_front();
     }
-    map_.emplace(key, std::move(value));
     order_.push_back(key);
+    map_.emplace(key, Entry{std::move(value), std::prev(order_.end())});
   }
 
   bool contains(std::uint64_t key) const { return map_.contains(key); }
 
   void remove(std::uint64_t key) {
-    map_.erase(key);
-    std::erase(order_, key);
+    const auto it = map_.find(key);
+    if (it == map_.end()) return;
+    order_.erase(it->second.place);
+    map_.erase(it);
   }
 
   void clear() {
@@ -63,13 +67,15 @@ class LruMap {
   std::vector<std::uint64_t> keys_by_age() const { return {order_.begin(), order_.end()}; }
 
  private:
-  void touch(std::uint64_t key) {
-    std::erase(order_, key);
-    order_.push_back(key);
-  }
+  struct Entry {
+    V value;
+    std::list<std::uint64_t>::iterator place;  // the key in `order_`
+  };
 
-  std::unordered_map<std::uint64_t, V> map_;
-  std::deque<std::uint64_t> order_;
+  void touch(Entry& entry) { order_.splice(order_.end(), order_, entry.place); }
+
+  std::unordered_map<std::uint64_t, Entry> map_;
+  std::list<std::uint64_t> order_;
   std::size_t capacity_;
 };
 
