@@ -4,9 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "app/model/drawing_ops/sheet_transfer.hpp"
+#include "app/model/toolpath_model/laser_raster_body.hpp"
 #include "core/document/drawing/drawing.hpp"
 #include "core/document/undo/undo_manager.hpp"
 
@@ -22,13 +24,29 @@ void shift_points(std::vector<std::pair<float, float>>& points, float dx, float 
   }
 }
 
-// The toolpath values that hold world points rather than shape numbers.
+// The toolpath values that hold world points rather than shape numbers,
+// and the body made for the shapes where they were. A laser body is what
+// its program engraves, so it moves with them; any other body is made
+// again from the moved shapes, so it goes.
 void shift_toolpath_points(core::project_store::Toolpath& toolpath, float dx, float dy) {
   shift_points(toolpath.cnc_tabs_manual, dx, dy);
   shift_points(toolpath.laser_tabs_manual, dx, dy);
   for (auto& island : toolpath.pocket_manual_toggles) {
     shift_points(island.exterior, dx, dy);
     for (auto& hole : island.holes) shift_points(hole, dx, dy);
+  }
+  if (!std::holds_alternative<core::project_store::LaserParams>(toolpath.params)) {
+    toolpath.gcode = core_types::SharedText();
+    return;
+  }
+  if (auto& bounds = toolpath.laser_raster_world_bounds) {
+    (*bounds)[0] += dx;
+    (*bounds)[1] += dy;
+    (*bounds)[2] += dx;
+    (*bounds)[3] += dy;
+  }
+  if (!toolpath.gcode.empty()) {
+    toolpath.gcode = core_types::SharedText(toolpath_model::move_laser_body(toolpath.gcode.view(), dx, dy));
   }
 }
 
@@ -116,6 +134,16 @@ void change_reference_point(core::project_store::ProjectStore& project, toolpath
   toolpath_sync::save_toolpaths_to_project(project, store);
   change_reference_point(project.project, new_point);
   toolpath_sync::sync_project_toolpaths(project, store);
+  // The rebuild keeps the image rectangles the store had; they moved.
+  const auto& moved = project.project.toolpaths();
+  for (const auto& [name, toolpath] : store.toolpaths) {
+    const auto stored = moved.find(name);
+    if (stored == moved.end() || !stored->second.laser_raster_world_bounds ||
+        toolpath.laser_raster_world_bounds == stored->second.laser_raster_world_bounds) {
+      continue;
+    }
+    store.toolpaths.edit().at(name).laser_raster_world_bounds = stored->second.laser_raster_world_bounds;
+  }
 }
 
 }  // namespace app::drawing_ops

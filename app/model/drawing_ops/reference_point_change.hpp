@@ -3,8 +3,10 @@
 // reference point (a corner or the centre of the material): every shape
 // moves by the distance between the old origin and the new one, and so do
 // the points that toolpaths keep in world coordinates (manual holding tabs,
-// laser bridges, pocket island rings), the centres of the QR code records
-// and the guidelines. Each sheet records the move as one undo step, so its
+// laser bridges, pocket island rings, laser image rectangles, laser bodies),
+// the centres of the QR code records and the guidelines; a milling body
+// kept with its toolpath is dropped, to be made again where the shapes now
+// lie. Each sheet records the move as one undo step, so its
 // older steps stay valid: undoing the move first puts back the positions
 // they were recorded in.
 
@@ -38,7 +40,8 @@ void change_reference_point(core::project_store::Project& project, core_types::u
 // The whole change with the interface's toolpaths kept in step: what the
 // store holds is written into the project first (so no edit is lost), and
 // the store is rebuilt from the moved toolpaths afterwards, so that it never
-// writes the old tab and island points back.
+// writes the old tab and island points back, nor keeps the old image
+// rectangles.
 void change_reference_point(core::project_store::ProjectStore& project, toolpath_sync::ToolpathStore& store,
                             core_types::units::ReferencePoint new_point);
 

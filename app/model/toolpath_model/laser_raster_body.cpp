@@ -35,26 +35,12 @@ void append_fixed3(std::string& out, double v) {
   if (ec == std::errc()) out.append(buffer, end);
 }
 
-}  // namespace
-
-std::string remap_laser_raster_body_to_bounds(std::string_view body, const std::array<float, 4>& old_bounds,
-                                              const std::array<float, 4>& new_bounds) {
-  const double old_w = static_cast<double>(old_bounds[2]) - old_bounds[0];
-  const double old_h = static_cast<double>(old_bounds[3]) - old_bounds[1];
-  const double new_w = static_cast<double>(new_bounds[2]) - new_bounds[0];
-  const double new_h = static_cast<double>(new_bounds[3]) - new_bounds[1];
-  const double sx = std::max(new_w, 1e-9) / std::max(old_w, 1e-9);
-  const double sy = std::max(new_h, 1e-9) / std::max(old_h, 1e-9);
-  const double dx = static_cast<double>(new_bounds[0]) - old_bounds[0];
-  const double dy = static_cast<double>(new_bounds[1]) - old_bounds[1];
-  const bool unscaled = std::fabs(sx - 1.0) < 1e-9 && std::fabs(sy - 1.0) < 1e-9;
-  if (unscaled && std::fabs(dx) < 1e-9 && std::fabs(dy) < 1e-9) return std::string(body);
-
-  const auto moved = [&](bool is_x, double v) {
-    if (unscaled) return v + (is_x ? dx : dy);
-    return is_x ? new_bounds[0] + sx * (v - old_bounds[0]) : new_bounds[1] + sy * (v - old_bounds[1]);
-  };
-
+// The body with the number of every X and Y word (a letter and a decimal
+// number between blanks) replaced by `moved(is_x, value)` with three
+// decimals; words joined by one space, every line ended by a line feed. A
+// word whose new value is not finite stays as written.
+template <class Moved>
+std::string with_moved_xy(std::string_view body, const Moved& moved) {
   std::string out;
   out.reserve(body.size() + body.size() / 8);
   std::size_t start = 0;
@@ -87,6 +73,32 @@ std::string remap_laser_raster_body_to_bounds(std::string_view body, const std::
     out.push_back('\n');
   }
   return out;
+}
+
+}  // namespace
+
+std::string remap_laser_raster_body_to_bounds(std::string_view body, const std::array<float, 4>& old_bounds,
+                                              const std::array<float, 4>& new_bounds) {
+  const double old_w = static_cast<double>(old_bounds[2]) - old_bounds[0];
+  const double old_h = static_cast<double>(old_bounds[3]) - old_bounds[1];
+  const double new_w = static_cast<double>(new_bounds[2]) - new_bounds[0];
+  const double new_h = static_cast<double>(new_bounds[3]) - new_bounds[1];
+  const double sx = std::max(new_w, 1e-9) / std::max(old_w, 1e-9);
+  const double sy = std::max(new_h, 1e-9) / std::max(old_h, 1e-9);
+  const double dx = static_cast<double>(new_bounds[0]) - old_bounds[0];
+  const double dy = static_cast<double>(new_bounds[1]) - old_bounds[1];
+  const bool unscaled = std::fabs(sx - 1.0) < 1e-9 && std::fabs(sy - 1.0) < 1e-9;
+  if (unscaled && std::fabs(dx) < 1e-9 && std::fabs(dy) < 1e-9) return std::string(body);
+
+  return with_moved_xy(body, [&](bool is_x, double v) {
+    if (unscaled) return v + (is_x ? dx : dy);
+    return is_x ? new_bounds[0] + sx * (v - old_bounds[0]) : new_bounds[1] + sy * (v - old_bounds[1]);
+  });
+}
+
+std::string move_laser_body(std::string_view body, double dx, double dy) {
+  if (dx == 0.0 && dy == 0.0) return std::string(body);
+  return with_moved_xy(body, [&](bool is_x, double v) { return v + (is_x ? dx : dy); });
 }
 
 void sync_raster_image_toolpaths_after_drag(std::span<const core::drawing::Shape> shapes,

@@ -1,7 +1,7 @@
 #pragma once
 // The body of a laser image toolpath follows its picture's rectangle: the
 // X and Y words of the body are rewritten when the rectangle moves or is
-// resized.
+// resized. A laser body kept with its toolpath moves with the whole drawing.
 
 #include <array>
 #include <span>
@@ -17,6 +17,10 @@ namespace app::toolpath_model {
 // min y, max x, max y) so that it covers `new_bounds`.
 std::string remap_laser_raster_body_to_bounds(std::string_view body, const std::array<float, 4>& old_bounds,
                                               const std::array<float, 4>& new_bounds);
+
+// The body with every X and Y word moved by (dx, dy), for a laser body
+// whose shapes moved on the sheet; the same text when nothing moves.
+std::string move_laser_body(std::string_view body, double dx, double dy);
 
 // After the canvas moved, resized or aligned shapes: every laser image
 // toolpath of one raster image shape takes that shape's rectangle, its body
