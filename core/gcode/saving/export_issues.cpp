@@ -136,6 +136,31 @@ void add_laser_settings(SettingNumbers& numbers, const project_store::Toolpath& 
   }
 }
 
+// The word the messages name a spindle toolpath's kind by.
+std::string_view cut_kind_word(const project_store::Toolpath& toolpath) {
+  if (std::holds_alternative<VCarveParams>(toolpath.params)) return "V-carve";
+  if (const auto* cnc = std::get_if<CncParams>(&toolpath.params); cnc && cnc->profile_type == "Pocket") {
+    return "Pocket";
+  }
+  if (std::holds_alternative<project_store::DrillParams>(toolpath.params)) return "Drill";
+  if (std::holds_alternative<project_store::FlutingParams>(toolpath.params)) return "Fluting";
+  return "Profile";
+}
+
+// Whether the definition writes the spindle speed as an S word: in its
+// spindle-on command (which every tool change writes too) or in its header.
+bool writes_spindle_speed(const post_processor::types::PostProcessor& post) {
+  const auto names_speed = [](std::string_view text) {
+    return text.find("{speed}") != std::string_view::npos || text.find("{spindle_speed}") != std::string_view::npos;
+  };
+  return names_speed(post.commands.spindle_cw) ||
+         std::any_of(post.header.sequence.begin(), post.header.sequence.end(), names_speed);
+}
+
+// A number the user set to zero or below; one that is not finite has its
+// own issue (invalid_setting_issues).
+bool zero_or_below(float value) { return std::isfinite(value) && value <= 0.0f; }
+
 // The feed in millimetres per minute, as the definition's limit counts it.
 float feed_in_mm_per_min(float feed, Unit unit) { return unit == Unit::Inch ? feed * kMillimetresPerInch : feed; }
 
@@ -235,6 +260,36 @@ std::optional<std::string> laser_among_cnc_issue(std::span<const project_store::
          "own. Save " + (one ? "it" : "them") + " in a separate file.";
 }
 
+std::vector<std::string> feed_and_speed_issues(const project_store::Toolpath& toolpath, bool spindle_speed_written) {
+  std::vector<std::string> issues;
+  if (const auto* laser = std::get_if<project_store::LaserParams>(&toolpath.params)) {
+    if (zero_or_below(laser->cut_speed)) {
+      issues.push_back("Laser operation " + in_quotes(toolpath.name) +
+                       " has no cut speed: set one in its settings.");
+    }
+    return issues;
+  }
+  const bool vcarve = std::holds_alternative<VCarveParams>(toolpath.params);
+  const bool drill = std::holds_alternative<project_store::DrillParams>(toolpath.params);
+  const std::string kind(cut_kind_word(toolpath));
+  for (const ToolInfo* cutter : spindle_cutters(toolpath)) {
+    // A cutter nobody chose has its own issue.
+    if (cutter->name.empty()) continue;
+    const std::string tool = kind + " " + in_quotes(toolpath.name) + ": tool " + in_quotes(cutter->name);
+    // A V-carve's feeds are checked with its other tool checks; a drill
+    // only plunges, at its plunge rate.
+    if (!vcarve && !drill && zero_or_below(cutter->feed_rate)) issues.push_back(tool + " has no feed rate.");
+    if (!vcarve && zero_or_below(cutter->plunge_rate)) issues.push_back(tool + " has no plunge rate.");
+    if (spindle_speed_written && std::isfinite(cutter->spindle_speed) &&
+        whole_spindle_speed(cutter->spindle_speed) == 0) {
+      issues.push_back(tool + " has a spindle speed of 0, so the program would start the spindle with S0 and "
+                              "cut with it standing still. Set the tool's spindle speed; for a router switched on "
+                              "by hand any speed above 0 will do.");
+    }
+  }
+  return issues;
+}
+
 ExportProblems gather_export_issues(const post_processor::types::PostProcessor& post,
                                     std::span<const project_store::Toolpath> toolpaths,
                                     std::span<const core::drawing::Shape> shapes, Unit unit) {
@@ -266,6 +321,11 @@ ExportProblems gather_export_issues(const post_processor::types::PostProcessor& 
                              ": with Restrict depth off the end mill adds time but saves the V-bit no work. You "
                              "can remove its clearance pass.");
     }
+  }
+
+  const bool speed_written = writes_spindle_speed(post);
+  for (const project_store::Toolpath& toolpath : toolpaths) {
+    for (std::string& issue : feed_and_speed_issues(toolpath, speed_written)) out.issues.push_back(std::move(issue));
   }
 
   for (const project_store::Toolpath& toolpath : toolpaths) {
@@ -376,15 +436,7 @@ std::optional<std::string> no_tool_issue(const project_store::Toolpath& toolpath
   }
   const ToolInfo* tool = project_store::tool_of(toolpath.params);
   if (!tool || !tool->name.empty()) return std::nullopt;
-  std::string_view kind = "Profile";
-  if (const auto* cnc = std::get_if<CncParams>(&toolpath.params); cnc && cnc->profile_type == "Pocket") {
-    kind = "Pocket";
-  } else if (std::holds_alternative<project_store::DrillParams>(toolpath.params)) {
-    kind = "Drill";
-  } else if (std::holds_alternative<project_store::FlutingParams>(toolpath.params)) {
-    kind = "Fluting";
-  }
-  return std::string(kind) + " " + in_quotes(toolpath.name) + " has no tool" + std::string(kChoose);
+  return std::string(cut_kind_word(toolpath)) + " " + in_quotes(toolpath.name) + " has no tool" + std::string(kChoose);
 }
 
 std::optional<std::string> empty_body_issue(const project_store::Toolpath& toolpath, std::string_view body) {

@@ -22,7 +22,8 @@ struct ExportProblems {
 };
 
 // The checks of the whole job, in this order: the definition's validation
-// errors ("Post-processor: ..."), the V-carve tool checks, every milling,
+// errors ("Post-processor: ..."), the V-carve tool checks, the feeds and
+// spindle speeds of every toolpath (feed_and_speed_issues), every milling,
 // drilling, fluting or V-carve toolpath without a shape on the sheet, every
 // setting that is not a finite number (invalid_setting_issues), the
 // definition's validation warnings, then feeds and spindle speeds above the
@@ -32,6 +33,16 @@ struct ExportProblems {
 ExportProblems gather_export_issues(const post_processor::types::PostProcessor& post,
                                     std::span<const project_store::Toolpath> toolpaths,
                                     std::span<const core::drawing::Shape> shapes, core_types::units::Unit unit);
+
+// The feeds and speeds that would make a program cut nothing or cut with a
+// stopped spindle, one sentence each: `Profile "A": tool "6mm" has no feed
+// rate.` for a profile, pocket or fluting cutter whose feed rate, and for
+// those and a drill whose plunge rate, is 0 or below (a V-carve's feeds have
+// their own check); a spindle speed below 1 of any cutter when
+// `spindle_speed_written` (the definition writes it as an S word); a laser
+// operation's cut speed of 0 or below. Cutters without a name and numbers
+// that are not finite are left to their own issues.
+std::vector<std::string> feed_and_speed_issues(const project_store::Toolpath& toolpath, bool spindle_speed_written);
 
 // One issue for each setting of the toolpath that its body is made from and
 // that holds a NaN or an infinity, named in plain words:

@@ -126,7 +126,9 @@ TEST(ExportIssues, ToolpathWithoutShapesOnTheSheetIsAnIssue) {
   stale.name = "stale";
   stale.shape_indices = {7};
   Toolpath laser;
-  laser.params = LaserParams{};
+  LaserParams laser_params;
+  laser_params.cut_speed = 1000.0f;
+  laser.params = laser_params;
   const auto problems =
       gather_export_issues(grbl(), std::vector<Toolpath>{none, stale, laser}, shapes(), Unit::Millimeter);
   EXPECT_EQ(problems.issues, (std::vector<std::string>{"Toolpath \"profile\" has no shapes to cut.",
@@ -140,8 +142,8 @@ TEST(ExportIssues, VcarveToolChecks) {
   std::get<VCarveParams>(no_feed.params).tool.feed_rate = 0.0f;
   Toolpath fine = carve();
   std::get<VCarveParams>(fine.params).tool.step_down = 0.0f;
-  const auto problems = gather_export_issues(grbl(), std::vector<Toolpath>{no_feed, fine, milling(0, 0, 1)}, shapes(),
-                                             Unit::Millimeter);
+  const auto problems = gather_export_issues(grbl(), std::vector<Toolpath>{no_feed, fine, milling(1000, 300, 18000)},
+                                             shapes(), Unit::Millimeter);
   EXPECT_EQ(problems.issues, (std::vector<std::string>{"V-carve \"carve\": tool \"90 deg V-bit\" has no feed rate."}));
   EXPECT_EQ(job_warnings(grbl(), {fine}, Unit::Millimeter),
             (std::vector<std::string>{"V-carve \"carve\": tool \"90 deg V-bit\" step down is below 0.05 mm, the "
@@ -266,6 +268,77 @@ TEST(ExportIssues, ACutterNobodyChoseTable) {
       {"laser", laser, std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(no_tool_issue(c.toolpath), c.expected) << c.name;
+}
+
+// A feed of 0 would be written as F0 and a spindle speed of 0 as S0 after
+// M3: the first cuts nothing (or is refused by the controller halfway), the
+// second plunges a cutter that stands still.
+TEST(ExportIssues, FeedsAndSpindleSpeedsOfZeroTable) {
+  const auto with_tool = [](Toolpath p, float feed, float plunge, float speed) {
+    ToolInfo& tool = *project_store::tool_of(p.params);
+    tool.feed_rate = feed;
+    tool.plunge_rate = plunge;
+    tool.spindle_speed = speed;
+    return p;
+  };
+  const auto as = [](Toolpath p, auto params, const char* name) {
+    params.tool = *project_store::tool_of(p.params);
+    p.params = params;
+    p.name = name;
+    return p;
+  };
+  const Toolpath profile = milling(1000, 300, 18000);
+  Toolpath pocket = profile;
+  std::get<CncParams>(pocket.params).profile_type = "Pocket";
+  const Toolpath holes = as(profile, project_store::DrillParams{}, "holes");
+  const Toolpath flutes = as(profile, project_store::FlutingParams{}, "flutes");
+  Toolpath nameless = with_tool(profile, 0, 0, 0);
+  std::get<CncParams>(nameless.params).tool.name.clear();
+  const auto laser = [](float cut_speed) {
+    Toolpath t;
+    t.name = "engrave";
+    LaserParams params;
+    params.cut_speed = cut_speed;
+    t.params = params;
+    return t;
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const std::string stopped =
+      " has a spindle speed of 0, so the program would start the spindle with S0 and cut with it standing still. "
+      "Set the tool's spindle speed; for a router switched on by hand any speed above 0 will do.";
+  const struct {
+    const char* name;
+    Toolpath toolpath;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"set", profile, {}},
+      {"profile feed", with_tool(profile, 0, 300, 18000), {"Profile \"profile\": tool \"6mm\" has no feed rate."}},
+      {"profile plunge below 0", with_tool(profile, 1000, -5, 18000),
+       {"Profile \"profile\": tool \"6mm\" has no plunge rate."}},
+      {"pocket both", with_tool(pocket, 0, 0, 18000),
+       {"Pocket \"profile\": tool \"6mm\" has no feed rate.", "Pocket \"profile\": tool \"6mm\" has no plunge rate."}},
+      {"fluting feed", with_tool(flutes, 0, 300, 18000), {"Fluting \"flutes\": tool \"6mm\" has no feed rate."}},
+      {"drill feeds at its plunge rate", with_tool(holes, 0, 300, 18000), {}},
+      {"drill plunge", with_tool(holes, 1000, 0, 18000), {"Drill \"holes\": tool \"6mm\" has no plunge rate."}},
+      {"spindle stopped", with_tool(profile, 1000, 300, 0), {"Profile \"profile\": tool \"6mm\"" + stopped}},
+      {"spindle written as S0", with_tool(profile, 1000, 300, 0.5f), {"Profile \"profile\": tool \"6mm\"" + stopped}},
+      {"V-bit spindle", with_tool(carve(), 1000, 300, 0), {"V-carve \"carve\": tool \"90 deg V-bit\"" + stopped}},
+      {"V-carve feeds have their own check", with_tool(carve(), 0, 0, 18000), {}},
+      {"not a number has its own issue", with_tool(profile, nan, 300, nan), {}},
+      {"nameless has its own issue", nameless, {}},
+      {"laser", laser(1000), {}},
+      {"laser cut speed", laser(0), {"Laser operation \"engrave\" has no cut speed: set one in its settings."}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(feed_and_speed_issues(c.toolpath, true), c.expected) << c.name;
+
+  // Where the definition writes no S word, a speed of 0 is not written.
+  EXPECT_TRUE(feed_and_speed_issues(with_tool(profile, 1000, 300, 0), false).empty());
+  types::PostProcessor silent = grbl();
+  silent.commands.spindle_cw = "M3";
+  const std::vector<Toolpath> job = {with_tool(profile, 1000, 300, 0)};
+  EXPECT_EQ(gather_export_issues(grbl(), job, shapes(), Unit::Millimeter).issues,
+            (std::vector<std::string>{"Profile \"profile\": tool \"6mm\"" + stopped}));
+  EXPECT_TRUE(gather_export_issues(silent, job, shapes(), Unit::Millimeter).issues.empty());
 }
 
 TEST(ExportIssues, VcarveDeeperThanTheVbitEdge) {

@@ -342,7 +342,9 @@ TEST(SavedProgram, LaserOperationsAmongCncToolpathsAreRefusedByName) {
   const auto laser = [](std::string name) {
     Toolpath t;
     t.name = std::move(name);
-    t.params = LaserParams{};
+    LaserParams params;
+    params.cut_speed = 100.0f;
+    t.params = params;
     t.shape_indices = {0};
     t.gcode = core_types::SharedText(std::string("G1 X1 S5 F100\n"));
     return t;
@@ -389,7 +391,9 @@ TEST(SavedProgram, AHeaderOrFooterWritingTooMuchIsRefusedByThePostsName) {
   const Toolpath inside = fixture_toolpaths()[1];
   Toolpath engrave;
   engrave.name = "Engrave";
-  engrave.params = LaserParams{};
+  LaserParams engrave_params;
+  engrave_params.cut_speed = 100.0f;
+  engrave.params = engrave_params;
   engrave.shape_indices = {0};
   engrave.gcode = core_types::SharedText(std::string("G1 X1 S5 F100\n"));
   std::string names;
@@ -466,6 +470,7 @@ TEST(SavedProgram, WorkTooLargeToFinishIsAnIssueWithItsReason) {
   passes.name = "Passes";
   LaserParams laser;
   laser.operation = core_types::machine::RasterEngrave{1.0f, 0.0f};
+  laser.cut_speed = 1000.0f;
   laser.passes = 4'000'000'000u;
   passes.params = laser;
   passes.laser_raster_image = project_store::PersistedLaserLuma{2, 1, {0, 255}};
