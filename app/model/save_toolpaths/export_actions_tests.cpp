@@ -187,6 +187,26 @@ TEST_F(SaveFolder, CombinedSaveOffersTheCombinedName) {
   EXPECT_EQ(files(), (std::vector<fs::path>{"all.gcode"}));
 }
 
+// A cutter with no feed is refused in the words the export uses, alone or
+// in one file with others, and nothing is written.
+TEST_F(SaveFolder, ACutterWithoutFeedIsRefusedByName) {
+  Fixture f = three_profiles();
+  f.store.at("A").tool.feed_rate = 0.0f;
+  for (const bool combine : {false, true}) {
+    ScriptedDialogs dialogs;
+    dialogs.save_answers = {root_ / "A.gcode", root_ / "C.gcode"};
+    st::SaveRequest r = request(f, {"A", "C"});
+    r.combine = combine;
+    EXPECT_FALSE(st::run_save_action(dialogs, registry_, r)) << combine;
+    const auto* message = last_message(dialogs);
+    ASSERT_NE(message, nullptr);
+    EXPECT_NE(message->text.find("Profile \"A\": tool \"End mill\" has no feed rate."), std::string::npos)
+        << message->text;
+    const std::vector<fs::path> written = files();
+    EXPECT_EQ(std::count(written.begin(), written.end(), fs::path("A.gcode")), 0) << combine;
+  }
+}
+
 TEST_F(SaveFolder, AGenerationFaultStopsTheSaveBeforeAnyDialog) {
   Fixture f = three_profiles();
   ScriptedDialogs dialogs;
