@@ -18,6 +18,7 @@
 #include "app/model/canvas/clipboard.hpp"
 #include "app/model/canvas/trim_tool.hpp"
 #include "app/model/canvas_menu/canvas_menu.hpp"
+#include "app/model/canvas_menu/testing/edit_bench.hpp"
 #include "app/model/drawing_ops/align_selection.hpp"
 #include "app/model/drawing_ops/boolean_panel.hpp"
 #include "app/model/drawing_ops/fillet_panel.hpp"
@@ -35,6 +36,7 @@
 #include "app/model/project_screen/shortcuts.hpp"
 #include "app/model/shape_panels/shape_form.hpp"
 #include "app/model/screen_state/frame_state.hpp"
+#include "app/model/screen_state/testing/frame_fixture.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/drawing_ops_slots.hpp"
 #include "app/model/toolpath_sync/toolpath_sync.hpp"
@@ -50,28 +52,15 @@ namespace app::canvas_menu {
 namespace action_undo_steps_tests {
 
 using core::drawing::Shape;
+using testing::on_shapes;
+using testing::square;
 using IndexList = std::vector<std::size_t>;
 namespace ps = core::project_store;
-
-Shape square(std::string name, float cx, float cy = 0.0f) {
-  Shape shape = core::drawing::testing::square(cx, cy, 10.0f);
-  shape.name = std::move(name);
-  return shape;
-}
 
 Shape line(std::string name, float x0, float x1, float y) {
   core::drawing::Polyline polyline;
   polyline.points = {{x0, y}, {x1, y}};
   return Shape(std::move(name), 0, polyline);
-}
-
-ps::Toolpath on_shapes(std::vector<std::uint64_t> shapes) {
-  ps::Toolpath toolpath;
-  ps::CncParams params;
-  params.profile_type = "Outside";
-  toolpath.params = params;
-  toolpath.shape_indices = std::move(shapes);
-  return toolpath;
 }
 
 // What an undo must bring back: every sheet's shapes and which shapes each
@@ -85,43 +74,9 @@ struct State {
   bool operator==(const State&) const = default;
 };
 
-// A toolpath that names a shape past the end of its sheet, or "" when none
-// does.
-std::string dangling_reference(const ps::Project& project, const toolpath_sync::ToolpathStore& store) {
-  std::string found;
-  ps::Project& p = const_cast<ps::Project&>(project);
-  for (std::size_t sheet = 0; sheet < p.sheet_count(); ++sheet) {
-    p.with_sheet(sheet, [&] {
-      const std::size_t count = p.drawing().shapes().size();
-      for (const auto& [name, toolpath] : p.toolpaths()) {
-        for (std::uint64_t index : toolpath.shape_indices) {
-          if (index >= count) found += "sheet " + std::to_string(sheet) + " toolpath " + name + " on " +
-                                       std::to_string(index) + "; ";
-        }
-      }
-    });
-  }
-  const std::size_t count = project.drawing().shapes().size();
-  for (const auto& [name, toolpath] : store.toolpaths) {
-    for (std::uint64_t index : toolpath.shape_indices) {
-      if (index >= count) found += "store toolpath " + name + " on " + std::to_string(index) + "; ";
-    }
-  }
-  return found;
-}
-
 // Six shapes: A and B overlap, C and D stand apart, and two open lines whose
 // ends nearly meet; toolpaths on B and D, on A, and on the second line.
-struct Bench {
-  ui_memory::UiMemory memory;
-  ps::ProjectStore store;
-  toolpath_sync::ToolpathStore toolpaths;
-  state::UiState ui;
-  bool toolpath_panel_open = false;
-  project_screen::ProjectServices services;
-  project_screen::FrameState frame{memory, store, toolpaths, ui, toolpath_panel_open, core::settings::Theme::Dark,
-                                   services};
-
+struct Bench : testing::EditBench<project_screen::ProjectServices> {
   Bench() {
     core::undo_manager::UndoManager scratch;
     for (Shape shape : {square("A", 0), square("B", 6), square("C", 40), square("D", 90, 5),
@@ -133,11 +88,6 @@ struct Bench {
     project().toolpaths().insert_or_assign("on L2", on_shapes({5}));
     toolpath_sync::sync_project_toolpaths(store, toolpaths);
   }
-
-  ps::Project& project() { return store.project; }
-  core::drawing::Drawing& drawing() { return project().drawing(); }
-  core::undo_manager::UndoManager& history() { return project().undo_manager(); }
-  void select(IndexList indices) { memory.set<IndexList>(slots::canvas_selected_indices, std::move(indices)); }
 
   State state() {
     State out;
@@ -156,17 +106,10 @@ struct Bench {
     for (const auto& [name, toolpath] : toolpaths.toolpaths) out.store_toolpaths[name] = toolpath.shape_indices;
     return out;
   }
-
-  void press(const input::InputSnapshot& keys) { project_screen::run_shortcuts(frame, keys, false); }
 };
 
-input::InputSnapshot key(input::Key pressed, input::Modifiers held = {}) {
-  input::InputSnapshot input;
-  input.keys.push_back({pressed, true, false, held});
-  input.held = held;
-  return input;
-}
-input::InputSnapshot ctrl(input::Key pressed) { return key(pressed, input::Modifiers{true, false, false, false}); }
+using project_screen::testing::ctrl;
+using project_screen::testing::keys;
 
 std::string svg_of(std::string_view body) {
   return "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 100 100\">" + std::string(body) + "</svg>";
@@ -215,9 +158,9 @@ const std::vector<Row>& rows() {
       {"polyline finished with Escape",
        [](Bench& b) {
          b.ui.polyline_points = std::vector<core::geometry::PointF32>{{0, 60}, {10, 60}, {10, 70}};
-         b.press(key(input::Key::escape));
+         b.press(keys({input::Key::escape}));
        }},
-      {"Delete key on two shapes", [](Bench& b) { b.select({0, 2}); b.press(key(input::Key::delete_key)); }},
+      {"Delete key on two shapes", [](Bench& b) { b.select({0, 2}); b.press(keys({input::Key::delete_key})); }},
       {"Cut",
        [](Bench& b) {
          (void)canvas::clipboard::cut_shapes(b.memory, b.project(), b.ui, {0, 2}, [](std::string_view) {},
@@ -289,7 +232,7 @@ const std::vector<Row>& rows() {
        [](Bench& b) { toolpaths_tab::duplicate_toolpath(b.store, b.toolpaths, b.memory, "on B and D"); }},
       {"toolpath Delete",
        [](Bench& b) { toolpaths_tab::delete_toolpath(b.store, b.toolpaths, b.memory, "on A", b.toolpath_panel_open); }},
-      {"arrow key on two shapes", [](Bench& b) { b.select({1, 2}); b.press(key(input::Key::right)); }},
+      {"arrow key on two shapes", [](Bench& b) { b.select({1, 2}); b.press(keys({input::Key::right})); }},
       {"align left edges", [](Bench& b) { align_selection(b.drawing(), IndexList{1, 2, 3}, 0, b.history()); }},
       {"distribute horizontally",
        [](Bench& b) { distribute_selection(b.drawing(), IndexList{0, 1, 2, 3}, 0, b.history()); }},
@@ -440,15 +383,15 @@ TEST(ActionUndoSteps, EachActionIsOneStepAndUndoLeavesNoToolpathOnAMissingShape)
       continue;
     }
     EXPECT_EQ(b.history().undo_stack.size(), steps + 1) << "undo steps the action recorded";
-    EXPECT_EQ(dangling_reference(b.project(), b.toolpaths), "");
+    EXPECT_EQ(b.dangling(), "");
 
     b.press(ctrl(input::Key::z));
     EXPECT_EQ(b.state() == before, true) << "one Ctrl+Z brings the project back";
-    EXPECT_EQ(dangling_reference(b.project(), b.toolpaths), "") << "after undo";
+    EXPECT_EQ(b.dangling(), "") << "after undo";
 
     b.press(ctrl(input::Key::y));
     EXPECT_EQ(b.state() == after, true) << "Ctrl+Y makes the action again";
-    EXPECT_EQ(dangling_reference(b.project(), b.toolpaths), "") << "after redo";
+    EXPECT_EQ(b.dangling(), "") << "after redo";
   }
 }
 

@@ -19,6 +19,7 @@
 #include "app/model/base/input_snapshot.hpp"
 #include "app/model/base/ui_memory.hpp"
 #include "app/model/canvas/clipboard.hpp"
+#include "app/model/canvas_menu/testing/edit_bench.hpp"
 #include "app/model/canvas_menu/canvas_menu.hpp"
 #include "app/model/drawing_ops/boolean_panel.hpp"
 #include "app/model/drawing_ops/mirror_shapes.hpp"
@@ -27,6 +28,7 @@
 #include "app/model/drawings_list/row_actions.hpp"
 #include "app/model/project_screen/shortcuts.hpp"
 #include "app/model/screen_state/frame_state.hpp"
+#include "app/model/screen_state/testing/frame_fixture.hpp"
 #include "app/model/sheets/program_sheet_services.hpp"
 #include "app/model/sheets/sheet_requests.hpp"
 #include "app/model/slots/canvas_slots.hpp"
@@ -40,6 +42,8 @@ namespace app::canvas_menu {
 namespace qr_group_undo_tests {
 
 using core::drawing::Shape;
+using testing::on_shapes;
+using testing::square;
 using IndexList = std::vector<std::size_t>;
 namespace ps = core::project_store;
 // A QR record by the fields an action may change, in a form a failure
@@ -56,21 +60,6 @@ QrRecords records_of(const core::drawing::Drawing& drawing) {
   return out;
 }
 
-Shape square(std::string name, float cx, float cy = 0.0f) {
-  Shape shape = core::drawing::testing::square(cx, cy, 10.0f);
-  shape.name = std::move(name);
-  return shape;
-}
-
-ps::Toolpath on_shapes(std::vector<std::uint64_t> shapes) {
-  ps::Toolpath toolpath;
-  ps::CncParams params;
-  params.profile_type = "Outside";
-  toolpath.params = params;
-  toolpath.shape_indices = std::move(shapes);
-  return toolpath;
-}
-
 // What an undo must bring back on the active sheet: its shapes, its QR
 // records and the shapes each toolpath of the interface's store is on.
 struct State {
@@ -82,15 +71,7 @@ struct State {
 
 // Square A at 0, square B overlapping the code at 1, the code at 2 (its
 // record under `code_group`); toolpaths on the code and on A.
-struct Bench {
-  ui_memory::UiMemory memory;
-  ps::ProjectStore store;
-  toolpath_sync::ToolpathStore toolpaths;
-  state::UiState ui;
-  bool toolpath_panel_open = false;
-  sheets::SheetProjectServices services;
-  project_screen::FrameState frame{memory, store, toolpaths, ui, toolpath_panel_open, core::settings::Theme::Dark,
-                                   services};
+struct Bench : testing::EditBench<sheets::SheetProjectServices> {
   std::uint32_t code_group = 0;
 
   Bench() {
@@ -114,45 +95,15 @@ struct Bench {
     toolpath_sync::sync_project_toolpaths(store, toolpaths);
   }
 
-  ps::Project& project() { return store.project; }
-  core::drawing::Drawing& drawing() { return project().drawing(); }
-  core::undo_manager::UndoManager& history() { return project().undo_manager(); }
-  void select(IndexList indices) { memory.set<IndexList>(slots::canvas_selected_indices, std::move(indices)); }
-
   State state() {
     State out{drawing().shapes(), records_of(drawing()), {}};
     for (const auto& [name, toolpath] : toolpaths.toolpaths) out.toolpaths[name] = toolpath.shape_indices;
     return out;
   }
-
-  void press(const input::InputSnapshot& keys) { project_screen::run_shortcuts(frame, keys, false); }
 };
 
-input::InputSnapshot key(input::Key pressed, input::Modifiers held = {}) {
-  input::InputSnapshot input;
-  input.keys.push_back({pressed, true, false, held});
-  input.held = held;
-  return input;
-}
-input::InputSnapshot ctrl(input::Key pressed) { return key(pressed, input::Modifiers{true, false, false, false}); }
-
-// A toolpath of the store or the project that names a shape past the end
-// of the active sheet, or "" when none does.
-std::string dangling_reference(Bench& b) {
-  std::string found;
-  const std::size_t count = b.drawing().shapes().size();
-  for (const auto& [name, toolpath] : b.toolpaths.toolpaths) {
-    for (std::uint64_t index : toolpath.shape_indices) {
-      if (index >= count) found += "store toolpath " + name + " on " + std::to_string(index) + "; ";
-    }
-  }
-  for (const auto& [name, toolpath] : b.project().toolpaths()) {
-    for (std::uint64_t index : toolpath.shape_indices) {
-      if (index >= count) found += "toolpath " + name + " on " + std::to_string(index) + "; ";
-    }
-  }
-  return found;
-}
+using project_screen::testing::ctrl;
+using project_screen::testing::keys;
 
 struct Row {
   std::string action;
@@ -164,7 +115,7 @@ struct Row {
 const std::vector<Row>& rows() {
   using namespace drawing_ops;
   static const std::vector<Row> table = {
-      {"Delete key on the code", [](Bench& b) { b.select({2}); b.press(key(input::Key::delete_key)); }},
+      {"Delete key on the code", [](Bench& b) { b.select({2}); b.press(keys({input::Key::delete_key})); }},
       {"Cut of the code",
        [](Bench& b) {
          (void)canvas::clipboard::cut_shapes(b.memory, b.project(), b.ui, {2}, [](std::string_view) {},
@@ -248,19 +199,19 @@ TEST(QrGroupUndo, EachActionIsOneStepThatUndoesAndRedoesTheCodeWithItsRecord) {
       continue;
     }
     EXPECT_EQ(b.history().undo_stack.size(), steps + 1) << "undo steps the action recorded";
-    EXPECT_EQ(dangling_reference(b), "");
+    EXPECT_EQ(b.dangling(), "");
 
     b.press(ctrl(input::Key::z));
     EXPECT_EQ(b.state().shapes == before.shapes, true) << "one Ctrl+Z brings the shapes back";
     EXPECT_EQ(b.state().qr_codes, before.qr_codes) << "and the QR records";
     EXPECT_EQ(b.state().toolpaths, before.toolpaths) << "and the toolpaths";
-    EXPECT_EQ(dangling_reference(b), "") << "after undo";
+    EXPECT_EQ(b.dangling(), "") << "after undo";
 
     b.press(ctrl(input::Key::y));
     EXPECT_EQ(b.state().shapes == after.shapes, true) << "Ctrl+Y makes the action again";
     EXPECT_EQ(b.state().qr_codes, after.qr_codes) << "with its QR records";
     EXPECT_EQ(b.state().toolpaths, after.toolpaths) << "and toolpaths";
-    EXPECT_EQ(dangling_reference(b), "") << "after redo";
+    EXPECT_EQ(b.dangling(), "") << "after redo";
   }
 }
 

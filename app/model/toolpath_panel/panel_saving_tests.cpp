@@ -577,35 +577,36 @@ TEST_F(Saving, EditedPlugWithoutItsPocketIsSavedAlone) {
 
 // --- warm-ups -------------------------------------------------------------------
 
-TEST(WarmupJobs, ShutdownCancelsAndJoinsARunningJob) {
-  JobRegistry jobs;
+// A job that runs until it is cancelled, started and seen running.
+struct JobUntilCancelled {
   std::atomic<bool> started{false};
   std::atomic<bool> saw_cancel{false};
-  ASSERT_TRUE(jobs.start([&](const std::atomic<bool>& cancelled) {
-    started = true;
-    while (!cancelled.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    saw_cancel = true;
-  }));
-  while (!started.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+  explicit JobUntilCancelled(JobRegistry& jobs) {
+    EXPECT_TRUE(jobs.start([this](const std::atomic<bool>& cancelled) {
+      started = true;
+      while (!cancelled.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      saw_cancel = true;
+    }));
+    while (!started.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+};
+
+TEST(WarmupJobs, ShutdownCancelsAndJoinsARunningJob) {
+  JobRegistry jobs;
+  JobUntilCancelled job(jobs);
   EXPECT_EQ(jobs.running(), 1u);
   jobs.shutdown();
-  EXPECT_TRUE(saw_cancel.load());
+  EXPECT_TRUE(job.saw_cancel.load());
   EXPECT_EQ(jobs.running(), 0u);
   EXPECT_FALSE(jobs.start([](const std::atomic<bool>&) {}));
 }
 
 TEST(WarmupJobs, FinishingTheRunningJobsKeepsTheRegistryOpen) {
   JobRegistry jobs;
-  std::atomic<bool> started{false};
-  std::atomic<bool> saw_cancel{false};
-  ASSERT_TRUE(jobs.start([&](const std::atomic<bool>& cancelled) {
-    started = true;
-    while (!cancelled.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    saw_cancel = true;
-  }));
-  while (!started.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  JobUntilCancelled job(jobs);
   jobs.finish_running();
-  EXPECT_TRUE(saw_cancel.load());
+  EXPECT_TRUE(job.saw_cancel.load());
   EXPECT_EQ(jobs.running(), 0u);
   std::atomic<bool> ran{false};
   ASSERT_TRUE(jobs.start([&](const std::atomic<bool>&) { ran = true; }));

@@ -77,6 +77,15 @@ std::vector<std::string> job_warnings(const types::PostProcessor& post, const st
   return all;
 }
 
+// `p` made a toolpath of another kind with the same tool, named `name`.
+template <class Params>
+Toolpath as(Toolpath p, Params params, const char* name) {
+  params.tool = *project_store::tool_of(p.params);
+  p.params = params;
+  p.name = name;
+  return p;
+}
+
 TEST(ExportIssues, ValidationErrorGivesOneIssue) {
   types::PostProcessor post = grbl();
   post.header.sequence.clear();
@@ -229,12 +238,6 @@ TEST(ExportIssues, ACutterNobodyChoseTable) {
     std::get<CncParams>(p.params).profile_type = "Pocket";
     return p;
   };
-  const auto as = [](Toolpath p, auto params, const char* name) {
-    params.tool = *project_store::tool_of(p.params);
-    p.params = params;
-    p.name = name;
-    return p;
-  };
   const auto with_clearance = [](Toolpath p, const char* end_mill, bool carve_pass) {
     auto& v = std::get<VCarveParams>(p.params);
     v.clearance_enabled = true;
@@ -279,12 +282,6 @@ TEST(ExportIssues, FeedsAndSpindleSpeedsOfZeroTable) {
     tool.feed_rate = feed;
     tool.plunge_rate = plunge;
     tool.spindle_speed = speed;
-    return p;
-  };
-  const auto as = [](Toolpath p, auto params, const char* name) {
-    params.tool = *project_store::tool_of(p.params);
-    p.params = params;
-    p.name = name;
     return p;
   };
   const Toolpath profile = milling(1000, 300, 18000);
