@@ -132,6 +132,8 @@ const std::vector<Row>& rows() {
          b.select({2});
          canvas::clipboard::perform_duplicate(b.memory, b.store, b.ui.primary_shape, b.toolpaths);
        }},
+      {"drawings list: Duplicate of the code's group",
+       [](Bench& b) { drawings_list::duplicate_group_at(b.frame, {2}); }},
       {"drawings list: Delete of the code's group",
        [](Bench& b) {
          std::optional<state::QrCodeDraftState> qr;
@@ -212,6 +214,31 @@ TEST(QrGroupUndo, EachActionIsOneStepThatUndoesAndRedoesTheCodeWithItsRecord) {
     EXPECT_EQ(b.state().qr_codes, after.qr_codes) << "with its QR records";
     EXPECT_EQ(b.state().toolpaths, after.toolpaths) << "and toolpaths";
     EXPECT_EQ(b.dangling(), "") << "after redo";
+  }
+}
+
+// A copy of a code is a code too, whichever way it is made: its group has
+// the source's record.
+TEST(QrGroupUndo, ACopyOfTheCodeKeepsItsRecord) {
+  const std::vector<std::pair<const char*, std::function<void(Bench&)>>> ways = {
+      {"canvas Duplicate",
+       [](Bench& b) {
+         b.select({2});
+         canvas::clipboard::perform_duplicate(b.memory, b.store, b.ui.primary_shape, b.toolpaths);
+       }},
+      {"drawings list Duplicate of the group", [](Bench& b) { drawings_list::duplicate_group_at(b.frame, {2}); }},
+  };
+  for (const auto& [way, act] : ways) {
+    SCOPED_TRACE(way);
+    Bench b;
+    act(b);
+    ASSERT_EQ(b.drawing().shapes().size(), 4u);
+    const std::optional<std::uint32_t> copy_group = b.drawing().shapes()[3].vector_group_id;
+    ASSERT_TRUE(copy_group);
+    EXPECT_NE(*copy_group, b.code_group);
+    const auto record = b.drawing().qr_code_groups.find(*copy_group);
+    ASSERT_NE(record, b.drawing().qr_code_groups.end()) << "the copy has no QR record";
+    EXPECT_EQ(record->second.payload, "quarn");
   }
 }
 

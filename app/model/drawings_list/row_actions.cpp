@@ -161,11 +161,21 @@ void duplicate_group_at(FrameState& frame, const Indices& indices) {
   ps::Project& project = frame.project();
   const Indices sources = sorted_within(indices, project.drawing().shapes().size());
   if (sources.empty()) return;
+  const std::optional<std::uint32_t> source_group = project.drawing().shapes()[sources.front()].vector_group_id;
   const std::uint32_t group = project.drawing().take_vector_group_id();
   const float offset = duplicate_offset(project.unit);
   const std::size_t first_copy = project.drawing().shapes().size();
-  // The group's copies are one undo step.
+  // The group's copies are one undo step, with the QR record a copy of a
+  // code takes (the code editor places it by its shapes).
   project_screen::edit_project(frame, project_screen::Changed::project, [&] {
+    auto& records = project.drawing().qr_code_groups;
+    if (const auto qr = source_group ? records.find(*source_group) : records.end(); qr != records.end()) {
+      const core::qr_code::StoredQrCode record = qr->second;
+      const auto held = records.find(group);
+      project.undo_manager().add_qr_record_replaced_action(
+          group, held == records.end() ? std::nullopt : std::optional(held->second), record);
+      records.insert_or_assign(group, record);
+    }
     for (std::size_t index : sources) {
       const std::string source_name = project.drawing().shapes()[index].name;
       core::drawing::Shape copy = project.drawing().shapes()[index].offset(offset, offset);
