@@ -42,38 +42,6 @@ PY
 mkdir -p "$work/out"
 zenity_stand_in "$work/out/before.gcode"
 
-# Waits until the named control lies where it lay a frame before.
-wait_until_steady() {
-  local last="" now nudge
-  for nudge in 5 6 5 6 5 6 5 6 5 6 5 6 5 6 5 6 5 6 5 6; do
-    xdotool mousemove --window "$window" "$nudge" 5
-    wait_frames 1
-    now=$(centre_of "$1") || fail "no control named $1 in $(cat "$state")"
-    [[ $now == "$last" ]] && return 0
-    last=$now
-  done
-  fail "$1 kept moving: $(cat "$state")"
-}
-
-# Clicks the centre point until the picker shows it chosen (its mark then
-# differs from the unchosen bottom right one).
-pick_centre() {
-  local attempt centre corner colours
-  for attempt in 1 2 3 4 5; do
-    wait_until_steady reference_point_Center
-    click reference_point_Center
-    xdotool mousemove --window "$window" 5 5
-    shot reference_centre
-    centre=$(centre_of reference_point_Center) || fail "no centre point in $(cat "$state")"
-    corner=$(centre_of "reference_point_Bottom right") || fail "no bottom right point in $(cat "$state")"
-    colours=$(pixels_of "$out/reference_centre.png" "$((${centre% *} + 4)),${centre#* }" \
-      "$((${corner% *} + 4)),${corner#* }") || fail "unreadable reference_centre.png"
-    [[ ${colours%%$'\n'*} != "${colours#*$'\n'}" ]] && return 0
-    echo "the centre point was not chosen by click $attempt; clicking again" >&2
-  done
-  fail "the centre point stayed unchosen after $attempt clicks"
-}
-
 # save_program FILE: Toolpaths › Save toolpaths › Save…, answered with FILE.
 save_program() {
   zenity_stand_in "$1"
@@ -101,7 +69,7 @@ save_program "$work/out/before.gcode"
 click project_menu_Material
 click "project_menu_item_Edit Reference Point"
 wait_for_state '"dialog_reference_picker":\{' || fail "the reference point popup did not open: $(cat "$state")"
-pick_centre
+pick_reference_centre
 click dialog_button_Save
 wait_for_state_without '"dialog_reference_picker"' || fail "Save left the popup open: $(cat "$state")"
 shot moved

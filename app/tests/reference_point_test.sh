@@ -60,50 +60,12 @@ sys.exit(0 if len(got) == len(want) and all(abs(float(a) - float(b)) <= reach fo
 ' "$1" "$2" "$3" || fail "$4: got $1, expected $2"
 }
 
-# Waits until the named control lies where it lay a frame before: a window
-# sized to its contents takes its place only after its first frames, and a
-# click aimed from the first frame's rectangle would miss. The pointer is
-# nudged off the canvas to draw frames.
-wait_until_steady() {
-  local last="" now nudge
-  for nudge in 5 6 5 6 5 6 5 6 5 6 5 6 5 6 5 6 5 6 5 6; do
-    xdotool mousemove --window "$window" "$nudge" 5
-    wait_frames 1
-    now=$(centre_of "$1") || fail "no control named $1 in $(cat "$state")"
-    [[ $now == "$last" ]] && return 0
-    last=$now
-  done
-  fail "$1 kept moving: $(cat "$state")"
-}
-
 select_all() {
   xdotool mousemove --window "$window" 5 5
   wait_frames 1
   xdotool key --window "$window" ctrl+a
   wait_for_state '"selection":\{"shape":0,' || fail "Ctrl+A selected nothing: $(cat "$state")"
   wait_frames 2
-}
-
-# Clicks the centre point until the picker shows it chosen: its mark then
-# differs from the unchosen bottom right one. A click aimed while the popup
-# still settles, or pressed and released between two frames of a loaded
-# machine, would leave the top left corner chosen.
-pick_centre() {
-  local attempt centre corner colours
-  for attempt in 1 2 3 4 5; do
-    wait_until_steady reference_point_Center
-    click reference_point_Center
-    shot reference_centre
-    centre=$(centre_of reference_point_Center) || fail "no centre point in $(cat "$state")"
-    corner=$(centre_of "reference_point_Bottom right") || fail "no bottom right point in $(cat "$state")"
-    # Four pixels right of each point's middle: inside the filled ring of a
-    # chosen point, inside the hollow circle of an unchosen one.
-    colours=$(pixels_of "$out/reference_centre.png" "$((${centre% *} + 4)),${centre#* }" \
-      "$((${corner% *} + 4)),${corner#* }") || fail "unreadable reference_centre.png"
-    [[ ${colours%%$'\n'*} != "${colours#*$'\n'}" ]] && return 0
-    echo "the centre point was not chosen by click $attempt; clicking again" >&2
-  done
-  fail "the centre point stayed unchosen after $attempt clicks"
 }
 
 open_project reference_point "$work/Plate.quarn-cnc"
@@ -123,7 +85,7 @@ shot before
 click project_menu_Material
 click "project_menu_item_Edit Reference Point"
 wait_for_state '"dialog_reference_picker":\{' || fail "the reference point popup did not open: $(cat "$state")"
-pick_centre
+pick_reference_centre
 click dialog_button_Save
 wait_for_state_without '"dialog_reference_picker"' || fail "Save left the popup open: $(cat "$state")"
 wait_for_state_without '"selection"' || fail "the selection outlived the change: $(cat "$state")"

@@ -437,6 +437,46 @@ centre_of() {
   state_query centre_of "$1"
 }
 
+# Waits until the named control lies where it lay a frame before: a window
+# sized to its contents takes its place only after its first frames, and a
+# click aimed from the first frame's rectangle would miss. The pointer is
+# nudged off the canvas to draw frames.
+wait_until_steady() {
+  local last="" now nudge
+  for nudge in 5 6 5 6 5 6 5 6 5 6 5 6 5 6 5 6 5 6 5 6; do
+    xdotool mousemove --window "$window" "$nudge" 5
+    wait_frames 1
+    now=$(centre_of "$1") || fail "no control named $1 in $(cat "$state")"
+    [[ $now == "$last" ]] && return 0
+    last=$now
+  done
+  fail "$1 kept moving: $(cat "$state")"
+}
+
+# Clicks the reference-point picker's centre point until it shows chosen:
+# its mark then differs from the unchosen bottom right one. A click aimed
+# while the popup still settles, or pressed and released between two frames
+# of a loaded machine, would leave the top left corner chosen. Leaves
+# reference_centre.png in the output folder.
+pick_reference_centre() {
+  local attempt centre corner colours
+  for attempt in 1 2 3 4 5; do
+    wait_until_steady reference_point_Center
+    click reference_point_Center
+    xdotool mousemove --window "$window" 5 5
+    shot reference_centre
+    centre=$(centre_of reference_point_Center) || fail "no centre point in $(cat "$state")"
+    corner=$(centre_of "reference_point_Bottom right") || fail "no bottom right point in $(cat "$state")"
+    # Four pixels right of each point's middle: inside the filled ring of a
+    # chosen point, inside the hollow circle of an unchosen one.
+    colours=$(pixels_of "$out/reference_centre.png" "$((${centre% *} + 4)),${centre#* }" \
+      "$((${corner% *} + 4)),${corner#* }") || fail "unreadable reference_centre.png"
+    [[ ${colours%%$'\n'*} != "${colours#*$'\n'}" ]] && return 0
+    echo "the centre point was not chosen by click $attempt; clicking again" >&2
+  done
+  fail "the centre point stayed unchosen after $attempt clicks"
+}
+
 # The named control's rectangle in whole pixels, as "X Y WIDTH HEIGHT".
 box_of() {
   state_query box_of "$1"
