@@ -133,17 +133,9 @@ void change_reference_point(core::project_store::ProjectStore& project, toolpath
                             ReferencePoint new_point) {
   toolpath_sync::save_toolpaths_to_project(project, store);
   change_reference_point(project.project, new_point);
-  toolpath_sync::sync_project_toolpaths(project, store);
-  // The rebuild keeps the image rectangles the store had; they moved.
-  const auto& moved = project.project.toolpaths();
-  for (const auto& [name, toolpath] : store.toolpaths) {
-    const auto stored = moved.find(name);
-    if (stored == moved.end() || !stored->second.laser_raster_world_bounds ||
-        toolpath.laser_raster_world_bounds == stored->second.laser_raster_world_bounds) {
-      continue;
-    }
-    store.toolpaths.edit().at(name).laser_raster_world_bounds = stored->second.laser_raster_world_bounds;
-  }
+  // The project now holds the moved image rectangles, which the store's
+  // must not override.
+  toolpath_sync::sync_project_toolpaths(project, store, toolpath_sync::Rebuild::from_project);
 }
 
 }  // namespace app::drawing_ops

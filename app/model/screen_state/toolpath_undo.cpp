@@ -43,7 +43,7 @@ void write_store_into_project(ProjectStore& project, const ToolpathStore& store)
 }
 
 void after_applied(ProjectStore& project, ToolpathStore& store) {
-  toolpath_sync::sync_project_toolpaths(project, store, toolpath_sync::Rebuild::from_history);
+  toolpath_sync::sync_project_toolpaths(project, store, toolpath_sync::Rebuild::from_project);
 }
 
 void record(ProjectStore& project, const ToolpathStore& store, std::string_view name, bool inserted) {

@@ -47,10 +47,10 @@ PreservedLaserRuntime preserve(const Toolpath& t) {
 }
 
 // An ordinary rebuild keeps the store's settings and label, and its images
-// where it had them. A rebuild after undo or redo only fills in what the
-// stored toolpath lacks: the history's values win.
+// where it had them. A rebuild from the project only fills in what the
+// stored toolpath lacks: the project's values win.
 void restore(Toolpath& t, const PreservedLaserRuntime& kept, const ps::Toolpath& stored, Rebuild rebuild) {
-  if (rebuild == Rebuild::from_history) {
+  if (rebuild == Rebuild::from_project) {
     if (!stored.laser_ui_operation) t.laser_ui_operation = kept.laser_ui_operation;
     if (!stored.laser_raster_world_bounds && kept.laser_raster_world_bounds) {
       t.laser_raster_world_bounds = kept.laser_raster_world_bounds;

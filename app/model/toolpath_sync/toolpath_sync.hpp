@@ -52,9 +52,11 @@ struct PreservedLaserRuntime {
 };
 
 // Why the store is rebuilt. After an undo or redo the project holds exactly
-// what the history put back, so nothing of the store's laser state may
-// override it; any other rebuild keeps what the store's laser toolpaths had.
-enum class Rebuild { keep_laser_runtime, from_history };
+// what the history put back, and after an edit made in the project once the
+// store was written into it the project holds the newest state: nothing of
+// the store's laser state may override it then. Any other rebuild keeps what
+// the store's laser toolpaths had.
+enum class Rebuild { keep_laser_runtime, from_project };
 
 // The toolpath panel's selection as a fresh project has it: the vector
 // selection "manual" with no layers, start point picking switched off and

@@ -285,7 +285,7 @@ TEST(ToolpathSync, ARebuildKeepsTheStoresLaserStateUnlessTheHistoryRebuilds) {
 
   // An undo put older settings into the project: they stand.
   s.store.toolpaths.edit()["Photo"].laser_image_gamma = 3.0f;
-  sync_project_toolpaths(s.project, s.store, Rebuild::from_history);
+  sync_project_toolpaths(s.project, s.store, Rebuild::from_project);
   EXPECT_FLOAT_EQ(s.store.toolpaths.at("Photo").laser_image_gamma, 1.0f);
   EXPECT_FALSE(s.store.toolpaths.at("Photo").laser_image_invert);
   EXPECT_EQ(s.store.toolpaths.at("Photo").laser_raster_preview, (ps::PersistedLaserLuma{1, 1, {128}}))
