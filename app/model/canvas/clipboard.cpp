@@ -8,6 +8,7 @@
 #include <utility>
 #include <variant>
 
+#include "app/model/drawing_ops/qr_code.hpp"
 #include "app/model/screen_state/project_edit.hpp"
 
 namespace app::canvas::clipboard {
@@ -53,11 +54,7 @@ class GroupRenumbering {
     if (fresh) {
       it->second = target_.take_vector_group_id();
       if (const auto qr = source_qr_.find(old_id); qr != source_qr_.end()) {
-        QrGroups& records = target_.qr_code_groups;
-        const auto held = records.find(it->second);
-        undo.add_qr_record_replaced_action(
-            it->second, held == records.end() ? std::nullopt : std::optional(held->second), qr->second);
-        records.insert_or_assign(it->second, qr->second);
+        drawing_ops::give_qr_code_group_metadata(target_, undo, it->second, qr->second);
       }
     }
     shape.vector_group_id = it->second;

@@ -364,6 +364,15 @@ bool remove_qr_code_group_metadata(Project& project, std::uint32_t group_id) {
   return true;
 }
 
+void give_qr_code_group_metadata(core::drawing::Drawing& drawing, core::undo_manager::UndoManager& undo,
+                                 std::uint32_t group_id, const core::qr_code::StoredQrCode& record) {
+  auto& records = drawing.qr_code_groups;
+  const auto held = records.find(group_id);
+  undo.add_qr_record_replaced_action(group_id, held == records.end() ? std::nullopt : std::optional(held->second),
+                                     record);
+  records.insert_or_assign(group_id, record);
+}
+
 // --- the form -----------------------------------------------------------------
 
 std::string_view unit_label(core_types::units::Unit unit) { return core_types::units::short_name(unit); }

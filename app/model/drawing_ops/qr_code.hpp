@@ -112,6 +112,12 @@ bool sync_qr_code_groups_after_recorded_move(core::project_store::Project& proje
 // the group's shapes. True when there was one.
 bool remove_qr_code_group_metadata(core::project_store::Project& project, std::uint32_t group_id);
 
+// Gives the group `group_id` the record `record` and records that on
+// `undo`, so that the undo step of the edit it is part of takes it away
+// again (or puts back the record the group had).
+void give_qr_code_group_metadata(core::drawing::Drawing& drawing, core::undo_manager::UndoManager& undo,
+                                 std::uint32_t group_id, const core::qr_code::StoredQrCode& record);
+
 // --- the form -----------------------------------------------------------------
 
 // "mm" or "in".

@@ -168,13 +168,9 @@ void duplicate_group_at(FrameState& frame, const Indices& indices) {
   // The group's copies are one undo step, with the QR record a copy of a
   // code takes (the code editor places it by its shapes).
   project_screen::edit_project(frame, project_screen::Changed::project, [&] {
-    auto& records = project.drawing().qr_code_groups;
+    const auto& records = project.drawing().qr_code_groups;
     if (const auto qr = source_group ? records.find(*source_group) : records.end(); qr != records.end()) {
-      const core::qr_code::StoredQrCode record = qr->second;
-      const auto held = records.find(group);
-      project.undo_manager().add_qr_record_replaced_action(
-          group, held == records.end() ? std::nullopt : std::optional(held->second), record);
-      records.insert_or_assign(group, record);
+      drawing_ops::give_qr_code_group_metadata(project.drawing(), project.undo_manager(), group, qr->second);
     }
     for (std::size_t index : sources) {
       const std::string source_name = project.drawing().shapes()[index].name;
