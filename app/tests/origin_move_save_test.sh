@@ -66,12 +66,7 @@ wait_for_state '"project_menu_Material":\{' || fail "no Material menu in the bar
 save_program "$work/out/before.gcode"
 
 # 2. The centre as the reference point.
-click project_menu_Material
-click "project_menu_item_Edit Reference Point"
-wait_for_state '"dialog_reference_picker":\{' || fail "the reference point popup did not open: $(cat "$state")"
-pick_reference_centre
-click dialog_button_Save
-wait_for_state_without '"dialog_reference_picker"' || fail "Save left the popup open: $(cat "$state")"
+save_reference_centre
 shot moved
 
 # 3. After.

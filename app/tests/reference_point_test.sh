@@ -82,12 +82,7 @@ expect_near "${b[*]:0:4}" "110 -125 190 -75" 0.001 "the box with the origin at t
 shot before
 
 # 2. The centre as the reference point, saved.
-click project_menu_Material
-click "project_menu_item_Edit Reference Point"
-wait_for_state '"dialog_reference_picker":\{' || fail "the reference point popup did not open: $(cat "$state")"
-pick_reference_centre
-click dialog_button_Save
-wait_for_state_without '"dialog_reference_picker"' || fail "Save left the popup open: $(cat "$state")"
+save_reference_centre
 wait_for_state_without '"selection"' || fail "the selection outlived the change: $(cat "$state")"
 
 # 3. The same rectangle in the new coordinates: the material spans

@@ -477,6 +477,16 @@ pick_reference_centre() {
   fail "the centre point stayed unchosen after $attempt clicks"
 }
 
+# Material › Edit Reference Point: the centre picked and saved.
+save_reference_centre() {
+  click project_menu_Material
+  click "project_menu_item_Edit Reference Point"
+  wait_for_state '"dialog_reference_picker":\{' || fail "the reference point popup did not open: $(cat "$state")"
+  pick_reference_centre
+  click dialog_button_Save
+  wait_for_state_without '"dialog_reference_picker"' || fail "Save left the popup open: $(cat "$state")"
+}
+
 # The named control's rectangle in whole pixels, as "X Y WIDTH HEIGHT".
 box_of() {
   state_query box_of "$1"
