@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "app/ui/widgets/dialog_widgets.hpp"
 #include "app/ui/widgets/fields.hpp"
 #include "app/ui/widgets/label.hpp"
+#include "app/ui/widgets/panel_scroll.hpp"
 #include "app/ui/widgets/pill.hpp"
 #include "core/gcode/post_processor/manager.hpp"
 #include "core/gcode/saving/tool_changes.hpp"
@@ -46,6 +48,10 @@ namespace {
 
 constexpr Color32 kAmber{230, 149, 0, 255};
 constexpr float kDialogWidth = 560.0f;
+// The toolpath list is never squeezed below about two rows.
+constexpr float kListMinHeight = 72.0f;
+// The dialog keeps this far from the window's top and bottom edges.
+constexpr float kDialogMargin = 16.0f;
 
 Color32 weak(const Region& ui) { return theme::weak_text_color(ui.dark()); }
 
@@ -224,6 +230,15 @@ SaveDialogAction show_save_toolpaths_dialog_content(Region& ui, widgets::EscapeS
                            paint_document_glyph(painter, tile, accent);
                          });
 
+  // The list gets what the content may take less what the rest of the
+  // dialog took in the last frame, so the footer stays in view.
+  ImGuiStorage* storage = ImGui::GetStateStorage();
+  const ImGuiID rest_height_key = ImGui::GetID("##save_dialog_rest_height");
+  const float list_cap = std::isfinite(inputs.max_height)
+                             ? std::max(kListMinHeight, inputs.max_height - storage->GetFloat(rest_height_key, 0.0f))
+                             : inputs.max_height;
+  Rect list_area;
+
   std::vector<Toolpath> selected_toolpaths;
   for (const auto& [name, toolpath] : store) {
     if (values.selected.contains(name)) selected_toolpaths.push_back(toolpath);
@@ -246,7 +261,11 @@ SaveDialogAction show_save_toolpaths_dialog_content(Region& ui, widgets::EscapeS
         inputs.project != nullptr
             ? st::vcarve_planned_depth_lookup(escape.memory, inputs.project->drawing(), inputs.project->unit)
             : st::PlannedDepthLookup();
-    section_frame(ui.dark()).show(ui, [&](Region& list) {
+    widgets::ScrollAreaOptions list_options;
+    list_options.salt = "save_dialog_toolpath_list";
+    list_options.max_height = list_cap;
+    list_options.min_size = kListMinHeight;
+    const auto rows = [&](Region& list) {
       bool first = true;
       for (const auto& [name, toolpath] : store) {
         if (!first) list.painter().line({list.cursor().x, list.cursor().y}, {list.cursor().x + list.available_width(), list.cursor().y}, weak(list), 0.5f);
@@ -256,6 +275,13 @@ SaveDialogAction show_save_toolpaths_dialog_content(Region& ui, widgets::EscapeS
           if (ticked) values.selected.insert(name);
           else values.selected.erase(name);
         }
+      }
+    };
+    section_frame(ui.dark()).show(ui, [&](Region& framed) {
+      if (std::isfinite(list_cap)) {
+        list_area = widgets::scroll_area(framed, escape.memory, list_options, rows);
+      } else {
+        rows(framed);
       }
     });
     std::vector<std::string> names;
@@ -397,7 +423,10 @@ SaveDialogAction show_save_toolpaths_dialog_content(Region& ui, widgets::EscapeS
                                        ? st::all_sheets_footer(nouns, counts)
                                        : st::this_sheet_footer(nouns, values.selected.size(), store.size(),
                                                                values.combine);
-  switch (widgets::dialog_footer_with_summary(ui, escape, footer.text, "Cancel", "Save…", footer.save_enabled)) {
+  const widgets::DialogFooterAction footer_action =
+      widgets::dialog_footer_with_summary(ui, escape, footer.text, "Cancel", "Save…", footer.save_enabled);
+  storage->SetFloat(rest_height_key, ui.min_rect().height() - list_area.height());
+  switch (footer_action) {
     case widgets::DialogFooterAction::Cancel: return SaveDialogAction::cancel;
     case widgets::DialogFooterAction::Primary: return SaveDialogAction::save;
     default: return SaveDialogAction::none;
@@ -461,7 +490,10 @@ void show_save_toolpaths_dialog_if_needed(MyApp& app) {
   const ImGuiViewport* viewport = ImGui::GetMainViewport();
   ImGui::SetNextWindowPos(viewport->GetWorkCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
   ImGui::SetNextWindowSize(ImVec2(kDialogWidth, 0.0f), ImGuiCond_Always);
-  ImGui::SetNextWindowSizeConstraints(ImVec2(460.0f, 0.0f), ImVec2(FLT_MAX, FLT_MAX));
+  const float tallest = std::max(viewport->WorkSize.y - 2.0f * kDialogMargin, 0.0f);
+  ImGui::SetNextWindowSizeConstraints(ImVec2(460.0f, 0.0f), ImVec2(FLT_MAX, tallest));
+  const ImGuiStyle& style = ImGui::GetStyle();
+  inputs.max_height = tallest - ImGui::GetFrameHeight() - 2.0f * style.WindowPadding.y;
   const std::string title = laser ? "Save laser operations" : "Save toolpaths";
   if (ImGui::Begin(title.c_str(), nullptr, ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings)) {
     Region root = Region::root();

@@ -4,6 +4,7 @@
 // its values and saving are in app/model/save_toolpaths.
 
 #include <cstddef>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +27,9 @@ struct SaveDialogInputs {
   std::vector<save_toolpaths::SelectorEntry> post_entries;
   std::vector<std::string> post_facts;
   bool post_has_tool_change = false;
+  // The tallest the content may be: the toolpath list scrolls so that the
+  // rest, the footer's buttons among it, stays in view.
+  float max_height = std::numeric_limits<float>::infinity();
 };
 
 enum class SaveDialogAction { none, cancel, save };

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -45,12 +47,14 @@ struct Dialog {
   ToolpathMap store;
   st::SaveDialogValues values;
   bool laser = false;
+  float max_height = std::numeric_limits<float>::infinity();
 
   std::vector<std::string> draw() {
     view::SaveDialogInputs inputs;
     inputs.store = &store;
     inputs.project = &project;
     inputs.laser = laser;
+    inputs.max_height = max_height;
     ui.frame([&](Region& r) { view::show_save_toolpaths_dialog_content(r, {memory, input}, inputs, values); });
     return ui.painter().texts();
   }
@@ -218,6 +222,46 @@ TEST(SaveToolpathsDialog, SeveralCuttersInOneFileAreExplained) {
           << c.note;
     }
   }
+}
+
+// Where the text `text` was painted in the last frame.
+std::optional<app::widgets::Rect> painted_at(Dialog& d, std::string_view text) {
+  for (const app::widgets::Shape& s : d.ui.painter().shapes()) {
+    if (s.kind == app::widgets::Shape::Kind::text && s.text == text) return s.rect;
+  }
+  return std::nullopt;
+}
+
+TEST(SaveToolpathsDialog, ManyToolpathsScrollAndTheButtonsStayInView) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 30; ++i) names.push_back("Profile " + std::to_string(i + 10));
+  for (const float max_height : {480.0f, 560.0f}) {
+    Dialog d;
+    d.store = named(names);
+    d.values.selected = {"Profile 10", "Profile 11"};
+    d.max_height = max_height;
+    // The list learns its own height and the rest's in the first frames.
+    for (int frame = 0; frame < 3; ++frame) {
+      d.ui.painter().clear();
+      d.draw();
+    }
+    const auto save = painted_at(d, "Save…");
+    const auto cancel = painted_at(d, "Cancel");
+    ASSERT_TRUE(save && cancel) << max_height;
+    EXPECT_LE(save->max.y, max_height) << max_height;
+    EXPECT_LE(cancel->max.y, max_height) << max_height;
+    EXPECT_TRUE(painted_at(d, "Profile 10 (Outside)")) << max_height;
+  }
+  // Without a limit the same list runs the buttons out of the 600-high
+  // window.
+  Dialog tall;
+  tall.store = named(names);
+  for (int frame = 0; frame < 3; ++frame) {
+    tall.ui.painter().clear();
+    tall.draw();
+  }
+  const auto save = painted_at(tall, "Save…");
+  EXPECT_FALSE(save && save->max.y <= 600.0f);
 }
 
 TEST(DocumentGlyph, OutlineFoldAndLines) {
