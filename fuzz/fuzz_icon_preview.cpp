@@ -3,8 +3,6 @@
 // read back from a user library folder. Nothing may crash, hang or write out
 // of bounds; failures to draw or skipped files are fine.
 
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -16,15 +14,16 @@
 
 #include "app/model/vector_library/catalog.hpp"
 #include "app/platform/app_icon.hpp"
+#include "fuzz/scratch_folder.hpp"
 
 namespace {
 
+// The data folder of this process, holding the one user library icon.
 const std::filesystem::path& data_folder() {
+  static const fuzz::ScratchFolder scratch("quarn-fuzz-icons-");
   static const std::filesystem::path folder = [] {
-    std::filesystem::path p =
-        std::filesystem::temp_directory_path() / ("quarn-fuzz-icons-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(p / "vector_library" / "fuzz");
-    return p;
+    std::filesystem::create_directories(scratch.path() / "vector_library" / "fuzz");
+    return scratch.path();
   }();
   return folder;
 }

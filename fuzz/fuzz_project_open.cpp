@@ -9,23 +9,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <string>
-
-#include <unistd.h>
 
 #include "core/document/project/project.hpp"
 #include "core/document/settings/version_note.hpp"
 #include "core_types/machine.hpp"
+#include "fuzz/scratch_folder.hpp"
 
 namespace {
 
 // One file, rewritten for every input, in a folder of this process's own.
 const std::filesystem::path& input_path() {
-  static const std::filesystem::path path = [] {
-    std::string folder = (std::filesystem::temp_directory_path() / "fuzz-project-open-XXXXXX").string();
-    if (::mkdtemp(folder.data()) == nullptr) std::abort();
-    return std::filesystem::path(folder) / "input.quarn-cnc";
-  }();
+  static const fuzz::ScratchFolder folder("fuzz-project-open-");
+  static const std::filesystem::path path = folder.path() / "input.quarn-cnc";
   return path;
 }
 

@@ -17,13 +17,12 @@
 #include <string_view>
 #include <vector>
 
-#include <unistd.h>
-
 #include "core/document/toolpath/toolpath.hpp"
 #include "core/gcode/laser/cnc_bridge.hpp"
 #include "core/gcode/post_processor/manager.hpp"
 #include "core/gcode/saving/format_toolpaths_for_saving.hpp"
 #include "core/shapes/shape.hpp"
+#include "fuzz/scratch_folder.hpp"
 
 namespace {
 
@@ -38,11 +37,8 @@ constexpr const char* kJobName = "Qzmark job (1) {name}; 50% {tool_number}";
 
 // The user's folder of this process, holding the one definition file.
 const std::filesystem::path& user_folder() {
-  static const std::filesystem::path folder = [] {
-    std::string made = (std::filesystem::temp_directory_path() / "fuzz-user-post-XXXXXX").string();
-    if (::mkdtemp(made.data()) == nullptr) std::abort();
-    return std::filesystem::path(made) / "post_processors";
-  }();
+  static const fuzz::ScratchFolder scratch("fuzz-user-post-");
+  static const std::filesystem::path folder = scratch.path() / "post_processors";
   return folder;
 }
 

@@ -1,0 +1,20 @@
+# Runs one fuzzer once over each of its seeds with an empty temporary folder
+# of its own and fails when the run fails or leaves anything in that folder.
+# usage: cmake -DFUZZER=<program> -DSEEDS=<folder> -DSCRATCH=<folder> -P leaves_no_files.cmake
+file(REMOVE_RECURSE "${SCRATCH}")
+file(MAKE_DIRECTORY "${SCRATCH}")
+file(GLOB seeds "${SEEDS}/*")
+if(NOT seeds)
+  message(FATAL_ERROR "no seeds in ${SEEDS}")
+endif()
+set(ENV{TMPDIR} "${SCRATCH}")
+execute_process(COMMAND "${FUZZER}" ${seeds} RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "${FUZZER} failed (${result}):\n${output}")
+endif()
+file(GLOB_RECURSE left LIST_DIRECTORIES true "${SCRATCH}/*")
+if(left)
+  list(JOIN left "\n  " shown)
+  message(FATAL_ERROR "${FUZZER} left behind in its temporary folder:\n  ${shown}")
+endif()
+file(REMOVE_RECURSE "${SCRATCH}")
