@@ -224,13 +224,13 @@ struct Stock::Sweep {
 
   // False when the move cuts nothing anywhere on the grid.
   bool set(const SimPoint& from, const SimPoint& to, const SimTool& t, double origin_x, double origin_y, double s,
-           std::size_t nx, std::size_t ny) {
+           std::size_t nx, std::size_t ny, double narrow = kInf) {
     a = from;
     b = to;
     tool = &t;
     z_low = std::min(a.z, b.z);
     if (!(z_low < 0.0)) return false;
-    r = t.reach(z_low);
+    r = std::min(t.reach(z_low), narrow);
     vbit = t.kind == SimTool::Kind::VBit;
     const auto lower = [&](double v, double origin) { return std::floor((v - r - origin) / s); };
     const auto upper = [&](double v, double origin) { return std::floor((v + r + s - origin) / s); };
@@ -487,11 +487,15 @@ struct Stock::BatchRoom {
   std::vector<std::size_t> touched, tiles_from, first, next;
   std::vector<std::uint32_t> tiles_of_moves, order;
   std::vector<double> depth;
+  // The heights of the reached tiles as the batch found them, kept while it
+  // has narrowed moves; by tile, kNone where not kept (all between calls).
+  std::vector<std::uint32_t> before_of_tile;
+  std::vector<float> before;
 };
 
 void Stock::BatchRoomDeleter::operator()(BatchRoom* room) const { delete room; }
 
-std::vector<double> Stock::cut_each(const std::vector<Move>& moves) {
+std::vector<double> Stock::cut_each(const std::vector<Move>& moves, double enough) {
   std::vector<double> removed(moves.size(), 0.0);
   if (!batch_room_.room) batch_room_.room.reset(new BatchRoom);
   BatchRoom& room = *batch_room_.room;
@@ -511,9 +515,14 @@ std::vector<double> Stock::cut_each(const std::vector<Move>& moves) {
   std::vector<std::size_t>& tiles_from = room.tiles_from;
   tiles_from.assign(moves.size() + 1, 0);
   bool set_before = false;
+  const auto narrowed = [&](std::size_t m) {
+    return moves[m].narrow < moves[m].tool->reach(std::min(moves[m].from.z, moves[m].to.z));
+  };
+  bool any_narrowed = false;
   for (std::size_t m = 0; m < moves.size(); ++m) {
+    any_narrowed = any_narrowed || narrowed(m);
     Sweep& w = sweeps[m];
-    if (w.set(moves[m].from, moves[m].to, *moves[m].tool, origin_x_, origin_y_, spacing_, nx_, ny_)) {
+    if (w.set(moves[m].from, moves[m].to, *moves[m].tool, origin_x_, origin_y_, spacing_, nx_, ny_, moves[m].narrow)) {
       if (m > 0 && set_before) w.follow(sweeps[m - 1], origin_x_, origin_y_, spacing_);
       set_before = true;
       for (std::size_t ty = w.j0 / kTile; ty <= w.j1 / kTile; ++ty) {
@@ -552,6 +561,16 @@ std::vector<double> Stock::cut_each(const std::vector<Move>& moves) {
   for (const std::size_t tile : touched) {
     if (tile_slot_[tile] == 0) tile_slot_[tile] = pool_.add();
   }
+  std::vector<std::uint32_t>& before_of_tile = room.before_of_tile;
+  if (before_of_tile.size() != tile_max_.size()) before_of_tile.assign(tile_max_.size(), kNone);
+  std::vector<float>& before = room.before;
+  if (any_narrowed) {
+    before.resize(touched.size() * kTilePoints);
+    for (std::size_t k = 0; k < touched.size(); ++k) {
+      before_of_tile[touched[k]] = static_cast<std::uint32_t>(k);
+      std::memcpy(before.data() + k * kTilePoints, tile_heights(touched[k]), kTilePoints * sizeof(float));
+    }
+  }
   std::vector<double>& depth = room.depth;
   depth.resize(entries);
   const std::function<void(std::size_t)> cut_one_tile = [&](std::size_t k) {
@@ -569,7 +588,46 @@ std::vector<double> Stock::cut_each(const std::vector<Move>& moves) {
     }
   }
   for (std::size_t e = 0; e < entries; ++e) removed[order[e]] = std::max(removed[order[e]], depth[e]);
+  if (any_narrowed) {
+    // A narrowed move that cut little in its band may still have met
+    // material further out: it is measured again, whole, on the heights the
+    // batch started from, which lie nowhere below those it met.
+    for (std::size_t m = 0; m < moves.size(); ++m) {
+      if (removed[m] > enough || !narrowed(m)) continue;
+      removed[m] = std::max(removed[m], bound_before(moves[m], before_of_tile, before));
+    }
+    for (const std::size_t tile : touched) before_of_tile[tile] = kNone;
+  }
   return removed;
+}
+
+double Stock::bound_before(const Move& move, const std::vector<std::uint32_t>& before_of_tile,
+                           const std::vector<float>& before) const {
+  Sweep w;
+  if (!w.set(move.from, move.to, *move.tool, origin_x_, origin_y_, spacing_, nx_, ny_)) return 0.0;
+  const SimTool& tool = *move.tool;
+  const SimPoint& a = w.a;
+  double most = 0.0;
+  for (std::size_t j = w.j0; j <= w.j1; ++j) {
+    const double py = origin_y_ + spacing_ * static_cast<double>(j);
+    for (std::size_t i = w.i0; i <= w.i1; ++i) {
+      const std::size_t tile = (j / kTile) * tiles_x_ + i / kTile;
+      const float* heights = before_of_tile[tile] != kNone ? before.data() + before_of_tile[tile] * kTilePoints
+                                                           : tile_heights(tile);
+      const double h = static_cast<double>(heights[(j % kTile) * kTile + i % kTile]);
+      if (!(h > w.z_low)) continue;
+      const double px = origin_x_ + spacing_ * static_cast<double>(i);
+      const double t =
+          w.point_like ? w.fixed_t : std::clamp(((px - a.x) * w.dx + (py - a.y) * w.dy) / w.l2, 0.0, 1.0);
+      const double ex = px - (a.x + t * w.dx), ey = py - (a.y + t * w.dy);
+      const double d = std::sqrt(ex * ex + ey * ey);
+      if (!(d <= w.r)) continue;
+      double z = a.z + w.dz * t;
+      if (w.vbit) z += std::max(d - tool.tip_radius, 0.0) / tool.tan_half;
+      most = std::max(most, h - z);
+    }
+  }
+  return most;
 }
 
 void Stock::cut_later(const SimPoint& a, const SimPoint& b, const SimTool& tool) {
@@ -854,6 +912,22 @@ bool is_rapid_line(std::string_view line, SimMotion* out = nullptr) {
   if (!m || m->kind != SimMotion::Kind::Rapid) return false;
   if (out) *out = *m;
   return true;
+}
+
+// How far from its path a feed move of a long body is cut into the stock.
+// A level move of a V-bit lies among others at its level, as the rings of a
+// pocket or a clearing do, a fraction of the cutter's width apart (by
+// default 0.4 of its radius): the points further from it than a quarter of
+// the cutter's radius (and its flat tip) are nearer another, which cuts
+// them deeper. Leaving them to that one spares most of the work of a wide
+// cutter; where no move comes nearer, the stock stays higher than the real
+// one, and moves there are judged as cutting. A move over ground that an
+// earlier move of its own batch cleared is judged so too (see
+// `Stock::cut_each`), which would cost a short body, all of one batch, the
+// lifts over its retraced grooves: such a body is cut whole, quickly enough.
+double narrow_band(const SimTool& tool, const SimPoint& a, const SimPoint& b) {
+  if (tool.kind != SimTool::Kind::VBit || !(tool.tan_half > 0.0) || a.z != b.z) return kInf;
+  return tool.tip_radius + 0.25 * tool.max_radius;
 }
 
 // Marks the removable pieces of one run.
@@ -1169,15 +1243,16 @@ std::string drop_air_cuts_from(double tolerance_minutes, std::optional<std::stri
   piece_of_move.reserve(batch.capacity());
   constexpr std::size_t kNoPiece = static_cast<std::size_t>(-1);
   const auto cut_batch = [&] {
-    const std::vector<double> removed = stock.cut_each(batch);
+    const std::vector<double> removed = stock.cut_each(batch, 0.02 * u);
     for (std::size_t k = 0; k < batch.size(); ++k) {
       if (piece_of_move[k] != kNoPiece && removed[k] > 0.02 * u) pieces[piece_of_move[k]].cutting = true;
     }
     batch.clear();
     piece_of_move.clear();
   };
+  const bool long_body = lines.size() > kMovesPerBatch;
   const auto add_move = [&](const SimPoint& a, const SimPoint& b, std::size_t piece) {
-    batch.push_back({a, b, &tools.back()});
+    batch.push_back({a, b, &tools.back(), piece == kNoPiece || !long_body ? kInf : narrow_band(tools.back(), a, b)});
     piece_of_move.push_back(piece);
     if (batch.size() >= kMovesPerBatch) cut_batch();
   };

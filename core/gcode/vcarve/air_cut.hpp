@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -69,6 +70,9 @@ class Stock {
   struct Move {
     SimPoint from, to;
     const SimTool* tool = nullptr;
+    // How far from the path the move lowers the stock; beyond it the stock
+    // is left as it was, higher than the cutter would leave it.
+    double narrow = std::numeric_limits<double>::infinity();
   };
   // Makes the moves in order, as `cut` made one after another would, and
   // gives each one's largest depth of material removed. Tiles take their
@@ -78,7 +82,15 @@ class Stock {
   // tool, passes over the points behind their shared end, which the earlier
   // move has already cut at least as deep: its depth may leave out there
   // no more than the float rounding of the stored heights.
-  std::vector<double> cut_each(const std::vector<Move>& moves);
+  //
+  // A move whose `narrow` is less than its cutter's reach cuts only that
+  // near band. Its depth is that band's when that is more than `enough`;
+  // otherwise it is no less than what the whole cutter would remove from
+  // the stock as the batch found it, which is never below what it removes
+  // at its turn. So a narrowed move whose depth is at most `enough` cuts no
+  // more than `enough` anywhere, and the stock never falls below what the
+  // whole cutters would leave.
+  std::vector<double> cut_each(const std::vector<Move>& moves, double enough = 0.0);
   // The highest Z at which the tool lowered at (x, y) first touches stock;
   // minus infinity when no grid point lies within its reach.
   double first_contact(const SimTool& tool, double x, double y);
@@ -129,6 +141,11 @@ class Stock {
 
   struct Sweep;
   bool reaches_tile(const Sweep& sweep, std::size_t tx, std::size_t ty) const;
+  // The most the whole cutter of a narrowed move could remove from the
+  // stock as its batch found it (`before`: the saved heights of the tiles
+  // the batch cut, by tile, or none for a tile it did not).
+  double bound_before(const Move& move, const std::vector<std::uint32_t>& before_of_tile,
+                      const std::vector<float>& before) const;
   double cut_tile(const Sweep& sweep, std::size_t tx, std::size_t ty);
   // Makes the cuts still waiting on the tile.
   void catch_up(std::size_t tile);

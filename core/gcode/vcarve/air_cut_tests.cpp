@@ -365,6 +365,99 @@ TEST(AirCuts, MovesThatCarryOnAtOneDepthLeaveWhatTheyLeaveOneByOne) {
   }
 }
 
+// A sharp 90° V-bit: its reach at a depth is that depth.
+const SimTool kWideVBit = *parse_tool("(SIM_VBIT_ANGLE=90 TIP=0 MAX=6.35)");
+const SimTool kNarrowFlat = *parse_tool("(SIM_TOOL_DIAMETER=1.6)");
+const SimTool kWideFlat = *parse_tool("(SIM_TOOL_DIAMETER=6)");
+constexpr double kEnough = 0.02;
+
+TEST(AirCuts, NarrowedMovesCallNoCutAir) {
+  // A level V-bit move cut only within 0.5 of its path, at Z −2, where a
+  // flat mill already cleared 0.8 each side of it to Z −5: its band meets
+  // nothing, but its cone, 2 wide each side, takes up to 1.2 mm off the
+  // flanks. Each case's depth must tell that.
+  const Stock::Move groove{{1, 2, -2}, {9, 2, -2}, &kWideVBit, 0.5};
+  const struct Case {
+    const char* name;
+    std::vector<Stock::Move> before;  // cut exactly, ahead of the batch
+    std::vector<Stock::Move> batch;   // the narrowed move first
+    bool cuts;
+  } cases[] = {
+      {"flanks left standing", {{{0, 2, -5}, {10, 2, -5}, &kNarrowFlat}}, {groove}, true},
+      {"flanks cleared later in the same batch",
+       {{{0, 2, -5}, {10, 2, -5}, &kNarrowFlat}},
+       {groove, {{0, 2, -5}, {10, 2, -5}, &kWideFlat}},
+       true},
+      {"flanks cleared by the whole cone before", {{{0, 2, -2}, {10, 2, -2}, &kWideVBit}}, {groove}, false},
+      {"flanks cleared below the cone before", {{{0, 2, -5}, {10, 2, -5}, &kWideFlat}}, {groove}, false},
+  };
+  for (const Case& c : cases) {
+    Stock stock = Stock::over(kGridBounds, 1.0);
+    PlainGrid plain(stock, kGridBounds);
+    for (const Stock::Move& m : c.before) {
+      stock.cut(m.from, m.to, *m.tool);
+      plain.cut(m.from, m.to, *m.tool);
+    }
+    const double whole = plain.cut(groove.from, groove.to, *groove.tool);
+    ASSERT_EQ(whole > kEnough, c.cuts) << c.name;
+    const std::vector<double> depths = stock.cut_each(c.batch, kEnough);
+    EXPECT_EQ(depths.front() > kEnough, c.cuts) << c.name << ": " << depths.front();
+  }
+}
+
+TEST(AirCuts, NarrowedLevelPathsLeaveTheStockAboveTheCutters) {
+  // Rings of short steps at three levels, as a V-bit pocket makes them,
+  // 0.4 apart, and straight passes across the deepest, in one batch; then
+  // passes back over those a little higher, which meet only air, and a
+  // sloped move, in the next. Each level step is cut only within 0.3 of
+  // its path, against the plain grid's whole cutters. No height falls below
+  // the plain grid's, and the rings leave it far above nowhere they pass; a
+  // move that the narrowed cut gives no more than `enough` removes no more
+  // in the plain grid either, and the passes over air are found.
+  std::vector<Stock::Move> rings, passes;
+  const auto ring = [&](double cx, double cy, double radius, double z) {
+    const int steps = 48;
+    SimPoint at{cx + radius, cy, z};
+    for (int k = 1; k <= steps; ++k) {
+      const double a = 6.283185307179586 * k / steps;
+      const SimPoint to{cx + radius * std::cos(a), cy + radius * std::sin(a), z};
+      rings.push_back({at, to, &kWideVBit, 0.3});
+      at = to;
+    }
+  };
+  for (const double z : {-0.5, -1.0, -1.5}) {
+    for (double radius = 0.4; radius < 5.0; radius += 0.4) ring(8, 2.5, radius, z);
+  }
+  for (const double y : {1.0, 2.5, 4.0}) rings.push_back({{5, y, -1.5}, {11, y, -1.5}, &kWideVBit, 0.3});
+  for (const double y : {1.0, 2.5, 4.0}) passes.push_back({{11, y, -1.2}, {5, y, -1.2}, &kWideVBit, 0.3});
+  passes.push_back({{8, -2, -0.2}, {8, 7, -1.8}, &kWideVBit});  // sloped: cut whole
+
+  Stock stock = Stock::over(kGridBounds, 1.0);
+  PlainGrid plain(stock, kGridBounds);
+  int air = 0;
+  for (const std::vector<Stock::Move>* batch : {&rings, &passes}) {
+    std::vector<double> whole;
+    for (const Stock::Move& m : *batch) whole.push_back(plain.cut(m.from, m.to, *m.tool));
+    const std::vector<double> depths = stock.cut_each(*batch, kEnough);
+    ASSERT_EQ(depths.size(), batch->size());
+    for (std::size_t k = 0; k < depths.size(); ++k) {
+      if (depths[k] <= kEnough) {
+        ++air;
+        EXPECT_LE(whole[k], kEnough) << "move " << k << " was called air";
+      }
+    }
+  }
+  EXPECT_GE(air, 3) << "the passes over air were not found";
+  for (std::size_t j = 0; j < plain.ny; ++j) {
+    for (std::size_t i = 0; i < plain.nx; ++i) {
+      ASSERT_GE(stock.height(i, j), plain.h[j * plain.nx + i]) << "grid point " << i << ", " << j;
+      if (std::hypot(plain.px(i) - 8, plain.py(j) - 2.5) < 4.6) {
+        ASSERT_LE(stock.height(i, j), plain.h[j * plain.nx + i] + 0.25) << "grid point " << i << ", " << j;
+      }
+    }
+  }
+}
+
 TEST(AirCuts, ToolLines) {
   const auto vbit = parse_tool("(SIM_VBIT_ANGLE=90 TIP=0.2 MAX=12)");
   ASSERT_TRUE(vbit);
