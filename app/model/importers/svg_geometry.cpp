@@ -1,6 +1,7 @@
 #include "app/model/importers/svg_geometry.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -38,10 +39,6 @@ bool on_circle(Point p, const Circumcircle& circle, float tolerance) {
 
 Point combine(float w0, Point p0, float w1, Point p1, float w2, Point p2, float w3, Point p3) {
   return {w0 * p0.x + w1 * p1.x + w2 * p2.x + w3 * p3.x, w0 * p0.y + w1 * p1.y + w2 * p2.y + w3 * p3.y};
-}
-
-Point segment_end(const ContourSegment& segment) {
-  return std::visit([](const auto& s) { return s.end; }, segment);
 }
 
 // The two ways a subpath is handed over, read alike: its segments by index,
@@ -90,12 +87,18 @@ float circle_gap(float radius) {
 template <class Segments>
 std::optional<CircleResult> four_cubic_circle(const Segments& contour) {
   if (!contour.closed() || contour.size() != 4) return std::nullopt;
+  // Each curve is read once: made from a step, a segment is worked out
+  // afresh every time it is asked for.
+  std::array<CubicTo, 4> cubics;
   for (std::size_t i = 0; i < 4; ++i) {
-    if (!std::holds_alternative<CubicTo>(contour.segment(i))) return std::nullopt;
+    const ContourSegment segment = contour.segment(i);
+    const auto* cubic = std::get_if<CubicTo>(&segment);
+    if (cubic == nullptr) return std::nullopt;
+    cubics[i] = *cubic;
   }
-  const Point p1 = segment_end(contour.segment(0));
-  const Point p2 = segment_end(contour.segment(1));
-  const Point p3 = segment_end(contour.segment(2));
+  const Point p1 = cubics[0].end;
+  const Point p2 = cubics[1].end;
+  const Point p3 = cubics[2].end;
   const auto circle = circumcircle(contour.start(), p1, p2);
   if (!circle || !(circle->radius > 1e-6f) || !std::isfinite(circle->radius)) return std::nullopt;
   const float tolerance = std::max(circle->radius, 1e-6f) * 0.02f;
@@ -106,9 +109,7 @@ std::optional<CircleResult> four_cubic_circle(const Segments& contour) {
   // the ends must follow the circle, which their middles show.
   const float gap = circle_gap(circle->radius);
   Point from = contour.start();
-  for (std::size_t i = 0; i < 4; ++i) {
-    const ContourSegment& s = contour.segment(i);
-    const auto& cubic = std::get<CubicTo>(s);
+  for (const CubicTo& cubic : cubics) {
     if (!on_circle(combine(0.125f, from, 0.375f, cubic.control1, 0.375f, cubic.control2, 0.125f, cubic.end), *circle,
                    gap)) {
       return std::nullopt;
