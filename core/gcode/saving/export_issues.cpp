@@ -272,7 +272,7 @@ std::vector<std::string> feed_and_speed_issues(const project_store::Toolpath& to
   const bool vcarve = std::holds_alternative<VCarveParams>(toolpath.params);
   const bool drill = std::holds_alternative<project_store::DrillParams>(toolpath.params);
   const std::string kind(cut_kind_word(toolpath));
-  for (const ToolInfo* cutter : spindle_cutters(toolpath)) {
+  for (const ToolInfo* cutter : used_spindle_cutters(toolpath)) {
     // A cutter nobody chose has its own issue.
     if (cutter->name.empty()) continue;
     const std::string tool = kind + " " + in_quotes(toolpath.name) + ": tool " + in_quotes(cutter->name);
@@ -301,7 +301,7 @@ ExportProblems gather_export_issues(const post_processor::types::PostProcessor& 
   for (const project_store::Toolpath& toolpath : toolpaths) {
     const auto* vcarve = std::get_if<VCarveParams>(&toolpath.params);
     if (!vcarve) continue;
-    for (const ToolInfo* cutter : spindle_cutters(toolpath)) {
+    for (const ToolInfo* cutter : used_spindle_cutters(toolpath)) {
       if (!(cutter->feed_rate > 0.0f)) {
         out.issues.push_back("V-carve " + in_quotes(toolpath.name) + ": tool " + in_quotes(cutter->name) +
                              " has no feed rate.");
@@ -315,8 +315,10 @@ ExportProblems gather_export_issues(const post_processor::types::PostProcessor& 
       out.warnings.push_back("V-carve " + in_quotes(toolpath.name) + ": tool " + in_quotes(vcarve->tool.name) +
                              " step down is below 0.05 mm, the finest V-carve cuts, so it uses 0.05 mm.");
     }
-    if (vcarve->clearance_enabled && vcarve->emit_clearance && !vcarve->restrict_depth_enabled &&
-        pending::vcarve_clearance_area(shapes, toolpath.shape_indices, unit) == std::optional<bool>(false)) {
+    if (const ToolInfo* idle = idle_clearance_tool(toolpath)) {
+      out.warnings.push_back(idle_clearance_tool_message(toolpath.name, idle->name));
+    } else if (vcarve->clearance_enabled && vcarve->emit_clearance && !vcarve->restrict_depth_enabled &&
+               pending::vcarve_clearance_area(shapes, toolpath.shape_indices, unit) == std::optional<bool>(false)) {
       out.warnings.push_back("V-carve " + in_quotes(toolpath.name) +
                              ": with Restrict depth off the end mill adds time but saves the V-bit no work. You "
                              "can remove its clearance pass.");
@@ -392,6 +394,11 @@ std::optional<std::string> vcarve_nothing_to_cut(const project_store::Toolpath& 
          "shapes are wider than the V-bit's flat tip.";
 }
 
+std::string idle_clearance_tool_message(std::string_view toolpath_name, std::string_view tool_name) {
+  return "V-carve " + in_quotes(toolpath_name) + ": the end mill " + in_quotes(tool_name) +
+         " clears nothing here, so it was left out of the program.";
+}
+
 std::optional<std::string> zero_finish_depth_issue(DepthCut cut, std::string_view toolpath_name, float start_depth,
                                                    float finish_depth) {
   const auto zero = [](float depth) { return std::fabs(depth) < 1e-4f; };
@@ -427,7 +434,7 @@ std::optional<std::string> zero_finish_depth_issue(const project_store::Toolpath
 std::optional<std::string> no_tool_issue(const project_store::Toolpath& toolpath) {
   constexpr std::string_view kChoose = ": choose one in its settings.";
   if (const auto* vcarve = std::get_if<VCarveParams>(&toolpath.params)) {
-    for (const ToolInfo* cutter : spindle_cutters(toolpath)) {
+    for (const ToolInfo* cutter : used_spindle_cutters(toolpath)) {
       if (!cutter->name.empty()) continue;
       const std::string_view missing = cutter == &vcarve->tool ? "V-bit" : "end mill for its clearance pass";
       return "V-carve " + in_quotes(toolpath.name) + " has no " + std::string(missing) + std::string(kChoose);

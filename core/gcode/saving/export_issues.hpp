@@ -22,7 +22,8 @@ struct ExportProblems {
 };
 
 // The checks of the whole job, in this order: the definition's validation
-// errors ("Post-processor: ..."), the V-carve tool checks, the feeds and
+// errors ("Post-processor: ..."), the V-carve tool checks (the cutters a
+// program loads, with the warning of an idle clearance end mill), the feeds and
 // spindle speeds of every toolpath (feed_and_speed_issues), every milling,
 // drilling, fluting or V-carve toolpath without a shape on the sheet, every
 // setting that is not a finite number (invalid_setting_issues), the
@@ -59,6 +60,12 @@ bool has_invalid_settings(std::span<const project_store::Toolpath> toolpaths);
 // one) or, when it never cuts below its start depth, that it has nothing to
 // cut. None for other toolpaths.
 std::optional<std::string> vcarve_nothing_to_cut(const project_store::Toolpath& toolpath, std::string_view body);
+
+// The warning of a V-carve whose clearance end mill has no cutting move in
+// its body (idle_clearance_tool), so that the program does not load it:
+// `V-carve "{}": the end mill "{}" clears nothing here, so it was left out
+// of the program.`
+std::string idle_clearance_tool_message(std::string_view toolpath_name, std::string_view tool_name);
 
 // The toolpaths cut between a start and a finish depth.
 enum class DepthCut : unsigned char { profile, pocket, drill, fluting };

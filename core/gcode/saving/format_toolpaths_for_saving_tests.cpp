@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -19,6 +20,7 @@
 #include "core/gcode/text/program_reader.hpp"
 #include "core/gcode/saving/testing/builtin_posts.hpp"
 #include "core/shape_geometry/qr/qr_geometry.hpp"
+#include "core/shapes/testing/shape_makers.hpp"
 
 namespace core::gcode::format_toolpaths_for_saving {
 namespace format_toolpaths_for_saving_tests {
@@ -317,6 +319,84 @@ TEST(SavedProgram, WrittenCuttersAreReadBackFromTheBodies) {
     EXPECT_EQ(written[1][0].lowest_z, std::optional<float>(-5.0f)) << post;
     EXPECT_EQ(written[1][0].feed, std::optional<float>(300.0f)) << post;
     EXPECT_EQ(written[1][0].plunge, std::optional<float>(300.0f)) << post;
+  }
+}
+
+// A V-carve of strokes narrower than its clearance end mill: the mill's pass
+// has no cutting move, so the program neither stops for it nor checks its
+// feeds, and says once that it left it out. Carved in a wide square the mill
+// cuts and is loaded as before. The bodies are those the toolpaths carry at
+// a save; a drill after the carve keeps the number it had.
+TEST(SavedProgram, AClearanceEndMillThatClearsNothingIsLeftOut) {
+  const std::vector<Shape> shapes = {drawing::testing::rectangle(20, 20, 1.5f, 20),
+                                     drawing::testing::rectangle(60, 20, 20, 20),
+                                     Shape("hole", 0, drawing::Circle{90, 20, 2})};
+  const auto carve_in = [&](std::uint64_t shape, const ExportJob& job) {
+    Toolpath carve;
+    carve.name = "Carve word";
+    project_store::VCarveParams v;
+    v.tool = cutter("60 V-bit", 12.0f);
+    v.tool.included_angle_deg = 60.0f;
+    v.finish_depth = -2.0f;
+    v.restrict_depth_enabled = true;
+    v.milling_direction = "Conventional";
+    v.clearance_enabled = true;
+    v.emit_clearance = true;
+    v.clearance_tool = cutter("3mm end mill", 3.0f);
+    v.clearance_tool->feed_rate = 0.0f;
+    carve.params = v;
+    carve.shape_indices = {shape};
+    carve.gcode = core_types::SharedText(made_toolpath_body(carve, job));
+    return carve;
+  };
+  Toolpath holes;
+  holes.name = "Holes";
+  DrillParams drill;
+  drill.finish_depth = -5.0f;
+  drill.tool = cutter("5mm drill", 5.0f);
+  holes.params = drill;
+  holes.shape_indices = {2};
+  const std::string left_out =
+      "V-carve \"Carve word\": the end mill \"3mm end mill\" clears nothing here, so it was left out of the program.";
+  const std::string no_feed = "V-carve \"Carve word\": tool \"3mm end mill\" has no feed rate.";
+  struct Case {
+    const char* name;
+    std::uint64_t shape;
+    std::vector<double> tools;     // the T words of the job's program, in order
+    std::size_t stops_by_hand[2];  // pauses for a change by hand: of the carve alone, of the job
+  };
+  const std::vector<Case> cases = {
+      {"narrow strokes", 0, {2, 3}, {0, 1}},
+      {"a wide square", 1, {1, 2, 3}, {1, 2}},
+  };
+  const auto read = [](const std::string& program, std::vector<double>& tools) {
+    std::size_t stops = 0;
+    for (const program_reader::Block& block : program_reader::read_program(program)) {
+      if (const program_reader::Word* t = block.find('T')) tools.push_back(t->value);
+      if (const program_reader::Word* m = block.find('M'); m && m->value == 0.0) ++stops;
+    }
+    return stops;
+  };
+  for (const char* post : {"GRBL 1.1", "Haas"}) {
+    const bool by_hand = std::string_view(post) == "GRBL 1.1";
+    for (const Case& c : cases) {
+      const ExportJob job = job_for(shapes, builtin_named(post));
+      const Toolpath carve = carve_in(c.shape, job);
+      const bool idle = c.tools.size() == 2;
+      const std::string what = std::string(post) + ", " + c.name;
+      const GcodeExportResult one = export_single_toolpath(carve, job);
+      const GcodeExportResult both = export_multiple_toolpaths(std::vector<Toolpath>{carve, holes}, job);
+      for (const GcodeExportResult* result : {&one, &both}) {
+        EXPECT_EQ(std::count(result->warnings.begin(), result->warnings.end(), left_out), idle ? 1 : 0) << what;
+        EXPECT_EQ(std::count(result->issues.begin(), result->issues.end(), no_feed), idle ? 0 : 1) << what;
+      }
+      std::vector<double> tools;
+      std::vector<double> carve_tools;
+      EXPECT_EQ(read(one.gcode, carve_tools), by_hand ? c.stops_by_hand[0] : 0u) << what << "\n" << one.gcode;
+      EXPECT_EQ(read(both.gcode, tools), by_hand ? c.stops_by_hand[1] : 0u) << what << "\n" << both.gcode;
+      EXPECT_EQ(tools, c.tools) << what << "\n" << both.gcode;
+      EXPECT_EQ(written_cutters(std::vector<Toolpath>{carve}, job).front().size(), c.tools.size() - 1) << what;
+    }
   }
 }
 

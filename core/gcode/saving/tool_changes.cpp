@@ -8,6 +8,8 @@
 
 #include "core/gcode/text/comment_text.hpp"
 #include "core/gcode/text/gcode.hpp"
+#include "core/gcode/text/program_reader.hpp"
+#include "core/gcode/text/tool_comments.hpp"
 #include "core/gcode/post_processor/formatter.hpp"
 #include "core/gcode/post_processor/white_space.hpp"
 
@@ -56,6 +58,48 @@ std::vector<const ToolInfo*> spindle_cutters(const Toolpath& toolpath) {
   return cutters;
 }
 
+bool clearance_pass_is_idle(std::string_view body) {
+  bool idle = false;
+  int motion = 0;  // G0, G1, G2 or G3 in force
+  program_reader::for_each_line_while(body, [&](std::string_view line) {
+    // The marker is a comment in parentheses; most lines hold none.
+    if (line.find('(') != std::string_view::npos) {
+      const auto tool = tool_comments::read_tool_comment(line);
+      if (tool && tool->kind == tool_comments::ToolComment::Kind::VbitChange) {
+        idle = true;
+        return false;
+      }
+    }
+    bool moves = false;
+    program_reader::for_each_word(line, [&](const program_reader::WordView& word) {
+      if (word.letter == 'G') {
+        const std::optional<double> value = word.read();
+        if (value && (*value == 0.0 || *value == 1.0 || *value == 2.0 || *value == 3.0)) {
+          motion = static_cast<int>(*value);
+        }
+      } else if (word.letter == 'X' || word.letter == 'Y' || word.letter == 'Z') {
+        moves = true;
+      }
+    });
+    return !(moves && motion != 0);
+  });
+  return idle;
+}
+
+const ToolInfo* idle_clearance_tool(const Toolpath& toolpath) {
+  const auto* v = std::get_if<project_store::VCarveParams>(&toolpath.params);
+  if (!v || !v->emit_carve) return nullptr;
+  const std::vector<const ToolInfo*> cutters = spindle_cutters(toolpath);
+  if (cutters.size() < 2) return nullptr;
+  return clearance_pass_is_idle(toolpath.gcode.view()) ? cutters.front() : nullptr;
+}
+
+std::vector<const ToolInfo*> used_spindle_cutters(const Toolpath& toolpath) {
+  std::vector<const ToolInfo*> cutters = spindle_cutters(toolpath);
+  if (const ToolInfo* idle = idle_clearance_tool(toolpath)) std::erase(cutters, idle);
+  return cutters;
+}
+
 std::vector<std::uint32_t> plan_tool_numbers(std::span<const ToolInfo* const> cutters) {
   std::set<std::uint32_t> taken;
   for (const ToolInfo* c : cutters) {
@@ -88,18 +132,22 @@ std::vector<std::uint32_t> plan_tool_numbers(std::span<const ToolInfo* const> cu
 CutterPlan planned_spindle_cutters(std::span<const Toolpath> toolpaths) {
   std::vector<const ToolInfo*> all;
   std::vector<std::size_t> counts;
+  std::vector<const ToolInfo*> idle;
   for (const Toolpath& t : toolpaths) {
     const auto cutters = spindle_cutters(t);
     counts.push_back(cutters.size());
     all.insert(all.end(), cutters.begin(), cutters.end());
+    idle.push_back(idle_clearance_tool(t));
   }
   const auto numbers = plan_tool_numbers(all);
   CutterPlan plan;
   plan.reserve(toolpaths.size());
   std::size_t next = 0;
-  for (std::size_t count : counts) {
+  for (std::size_t k = 0; k < counts.size(); ++k) {
     std::vector<PlannedCutter> list;
-    for (std::size_t k = 0; k < count; ++k, ++next) list.push_back({all[next], numbers[next]});
+    for (std::size_t c = 0; c < counts[k]; ++c, ++next) {
+      if (all[next] != idle[k]) list.push_back({all[next], numbers[next]});
+    }
     plan.push_back(std::move(list));
   }
   return plan;
@@ -120,7 +168,7 @@ std::vector<std::uint32_t> assign_tool_numbers(std::span<const Toolpath> toolpat
 bool uses_multiple_tools(std::span<const Toolpath> toolpaths) {
   const ToolInfo* first = nullptr;
   for (const Toolpath& t : toolpaths) {
-    for (const ToolInfo* c : spindle_cutters(t)) {
+    for (const ToolInfo* c : used_spindle_cutters(t)) {
       if (!first) {
         first = c;
       } else if (!same_tool(*first, *c)) {

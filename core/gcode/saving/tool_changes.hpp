@@ -53,11 +53,30 @@ bool same_tool(const ToolInfo& a, const ToolInfo& b);
 // truncated, 0 for negative values and not-a-number, at most 4294967295.
 std::uint32_t whole_spindle_speed(float speed);
 
-// The cutters of a toolpath in cut order: the one tool of a milling,
-// drilling or fluting toolpath; for a V-carve the clearance end mill (when
-// its pass is on and the tool present) and then the V-bit if the carve is
-// on, otherwise the V-bit alone; none for a laser.
+// The cutters a toolpath's settings ask for, in cut order: the one tool of a
+// milling, drilling or fluting toolpath; for a V-carve the clearance end mill
+// (when its pass is on and the tool present) and then the V-bit if the carve
+// is on, otherwise the V-bit alone; none for a laser. Tool numbers are
+// planned over these.
 std::vector<const ToolInfo*> spindle_cutters(const Toolpath& toolpath);
+
+// Whether the clearance end mill of a V-carve body has nothing to cut: the
+// marker where the V-bit takes over comes before any feed move. False for a
+// body without that marker (blank, a failure note, a clearance pass alone,
+// or a body older than the marker), which does not tell. Reads no further
+// than the first feed move or the marker.
+bool clearance_pass_is_idle(std::string_view body);
+
+// The clearance end mill of a V-carve that carves after it, when the body
+// the toolpath carries shows that its pass has no cutting move; none
+// otherwise. Such a mill is never loaded.
+const ToolInfo* idle_clearance_tool(const Toolpath& toolpath);
+
+// The cutters the toolpath's program loads, in cut order: those of
+// spindle_cutters without an idle clearance end mill. Tool changes, the
+// first tool, the count of tools and the checks of feeds and speeds follow
+// these.
+std::vector<const ToolInfo*> used_spindle_cutters(const Toolpath& toolpath);
 
 // One number per cutter, in order. A number stored with the tool is kept
 // (even when another tool has it too); the others reuse the number of the
@@ -65,7 +84,9 @@ std::vector<const ToolInfo*> spindle_cutters(const Toolpath& toolpath);
 // number and no earlier assignment holds.
 std::vector<std::uint32_t> plan_tool_numbers(std::span<const ToolInfo* const> cutters);
 
-// The cutters of all toolpaths numbered together, handed back per toolpath.
+// The used cutters of all toolpaths, handed back per toolpath, numbered
+// together over the cutters the settings ask for, so that leaving an idle
+// end mill out moves no other tool's number.
 CutterPlan planned_spindle_cutters(std::span<const Toolpath> toolpaths);
 
 // One number per toolpath from the main tools alone (a V-carve's V-bit, never
@@ -73,7 +94,7 @@ CutterPlan planned_spindle_cutters(std::span<const Toolpath> toolpaths);
 // these; an export may number a V-carve's cutters differently.
 std::vector<std::uint32_t> assign_tool_numbers(std::span<const Toolpath> toolpaths);
 
-// Whether the cutters of the toolpaths are not all the same tool.
+// Whether the used cutters of the toolpaths are not all the same tool.
 bool uses_multiple_tools(std::span<const Toolpath> toolpaths);
 
 // The V-bit change of one toolpath's planned cutters: its second cutter,

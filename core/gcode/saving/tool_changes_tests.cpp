@@ -4,9 +4,11 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "core/gcode/post_processor/builtin.hpp"
 #include "core/gcode/post_processor/reader.hpp"
+#include "core/gcode/text/tool_comments.hpp"
 
 namespace core::gcode::format_toolpaths_for_saving {
 namespace tool_changes_tests {
@@ -53,6 +55,25 @@ Toolpath vcarve(bool clearance_enabled, bool emit_clearance, bool emit_carve, bo
   v.emit_carve = emit_carve;
   if (has_clearance_tool) v.clearance_tool = tool("6mm end mill", 6.0f);
   p.params = v;
+  return p;
+}
+
+// A V-carve body as the generator writes it: the end mill's comment, its
+// clearance pass, the marker where the V-bit takes over, then the carve.
+std::string carve_body(std::string_view clearance) {
+  tool_comments::ToolComment flat;
+  flat.diameter = 6.0f;
+  tool_comments::ToolComment change;
+  change.kind = tool_comments::ToolComment::Kind::VbitChange;
+  change.tool_name = "60 deg V-bit";
+  return tool_comments::write_tool_comment(flat) + "\n" + std::string(clearance) +
+         tool_comments::write_tool_comment(change) + "\nG0 Z5\nG0 X4 Y4\nG1 Z-1 F300\nG1 X8 Y4 F1200\nG0 Z5\n";
+}
+
+// A V-carve clearing with an end mill, then carving, that carries `body`.
+Toolpath carrying(std::string body) {
+  Toolpath p = vcarve(true, true, true, true);
+  p.gcode = core_types::SharedText(std::move(body));
   return p;
 }
 
@@ -119,6 +140,70 @@ TEST(ToolNumbers, VcarveCuttersFollowTheClearanceSwitches) {
   EXPECT_TRUE(spindle_cutters(laser).empty());
 }
 
+TEST(ToolNumbers, AClearancePassIsIdleWhenNoFeedMovesBeforeTheVbitTakesOver) {
+  struct Case {
+    const char* name;
+    std::string body;
+    bool idle;
+  };
+  const std::vector<Case> cases = {
+      {"rapids only", carve_body("G0 Z5\nG0 X1 Y1\nG0 Z5\n"), true},
+      {"nothing between the comments", carve_body(""), true},
+      {"a plunge", carve_body("G0 X1 Y1\nG1 Z-1 F300\nG0 Z5\n"), false},
+      {"an arc", carve_body("G0 X0 Y0\nG2 X1 Y1 I1 J0 F300\n"), false},
+      {"a feed in force from an earlier line", carve_body("G1 F300\nX2 Y2\n"), false},
+      {"a feed word without a move, then a rapid", carve_body("G1 F300\nG0 X2 Y2\n"), true},
+      {"a feed move in a comment", carve_body("(G1 X2 Y2)\n"), true},
+      {"no marker: a clearance pass alone", "(SIM_TOOL_DIAMETER=6)\nG0 Z5\n", false},
+      {"no marker: a carve alone", "G0 Z5\nG1 X1 Y1 Z-1 F300\n", false},
+      {"blank", "", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(clearance_pass_is_idle(c.body), c.idle) << c.name;
+}
+
+// The cutters a program loads: a clearance end mill whose pass has no
+// cutting move is left out, when the body tells; the settings still ask for it.
+TEST(ToolNumbers, AnIdleClearanceEndMillIsNotUsed) {
+  struct Case {
+    const char* name;
+    Toolpath toolpath;
+    std::vector<std::string> used;
+  };
+  const std::vector<Case> cases = {
+      {"idle end mill", carrying(carve_body("G0 Z5\n")), {"60 deg V-bit"}},
+      {"end mill that cuts", carrying(carve_body("G1 X1 Y1 Z-1 F300\n")), {"6mm end mill", "60 deg V-bit"}},
+      {"no body to tell", vcarve(true, true, true, true), {"6mm end mill", "60 deg V-bit"}},
+      {"a body without the marker", carrying("G0 Z5\nG1 X1 Z-1 F300\n"), {"6mm end mill", "60 deg V-bit"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> used;
+    for (const ToolInfo* t : used_spindle_cutters(c.toolpath)) used.push_back(t->name);
+    EXPECT_EQ(used, c.used) << c.name;
+    EXPECT_EQ(spindle_cutters(c.toolpath).size(), 2u) << c.name;
+    EXPECT_EQ(idle_clearance_tool(c.toolpath) != nullptr, used.size() == 1) << c.name;
+  }
+  // The V-bit alone is never idle, whatever its body holds.
+  Toolpath alone = vcarve(false, true, true, true);
+  alone.gcode = core_types::SharedText(carve_body(""));
+  EXPECT_EQ(used_spindle_cutters(alone).size(), 1u);
+  EXPECT_EQ(idle_clearance_tool(alone), nullptr);
+}
+
+// An idle end mill keeps its number, so no tool after it moves down one; it
+// is only left out of its toolpath's list.
+TEST(ToolNumbers, AnIdleEndMillKeepsTheNumbersOfTheOthers) {
+  const std::vector<Toolpath> job = {carrying(carve_body("G0 Z5\n")), cnc_with(tool("3mm end mill", 3.0f)),
+                                     cnc_with(tool("6mm end mill", 6.0f))};
+  const CutterPlan plan = planned_spindle_cutters(job);
+  ASSERT_EQ(plan.size(), 3u);
+  ASSERT_EQ(plan[0].size(), 1u);
+  EXPECT_EQ(plan[0][0].tool, &std::get<VCarveParams>(job[0].params).tool);
+  EXPECT_EQ(plan[0][0].tool_number, 2u);
+  EXPECT_EQ(plan[1][0].tool_number, 3u);
+  EXPECT_EQ(plan[2][0].tool_number, 1u) << "the end mill's number, which it would have had";
+  EXPECT_EQ(vbit_change_for_cutters(plan[0]), std::nullopt);
+}
+
 TEST(ToolNumbers, JobPlanNumbersAcrossToolpaths) {
   const std::vector<Toolpath> job = {cnc_with(tool("6mm end mill", 6.0f)), vcarve(true, true, true, true),
                                      cnc_with(tool("60 deg V-bit", 12.0f))};
@@ -151,6 +236,10 @@ TEST(ToolNumbers, MultipleToolsTable) {
       {"one tool twice, numbers differ", {cnc_with(tool("A", 3, 1)), cnc_with(tool("A", 3, 2))}, false},
       {"two tools", {cnc_with(tool("A", 3)), cnc_with(tool("B", 3))}, true},
       {"one V-carve with end mill and V-bit", {vcarve(true, true, true, true)}, true},
+      {"one V-carve whose end mill clears nothing", {carrying(carve_body("G0 Z5\n"))}, false},
+      {"an idle end mill and the same end mill cutting elsewhere",
+       {carrying(carve_body("G0 Z5\n")), cnc_with(tool("6mm end mill", 6.0f))},
+       true},
   };
   for (const Case& c : cases) EXPECT_EQ(uses_multiple_tools(c.job), c.expected) << c.name;
 }
