@@ -21,6 +21,9 @@ class SharedText {
   explicit SharedText(std::string text);
   explicit SharedText(std::string_view text) : SharedText(std::string(text)) {}
   explicit SharedText(const char* text) : SharedText(std::string(text)) {}
+  // Shares a text held elsewhere (a cached body) without copying it; null
+  // is the empty text.
+  explicit SharedText(std::shared_ptr<const std::string> text);
 
   // Replaces the held text by a new one; copies made before keep the old.
   SharedText& operator=(std::string text) { return *this = SharedText(std::move(text)); }

@@ -236,6 +236,23 @@ std::vector<std::vector<fmt_save::WrittenCutter>> written_cutters_of_save(
   return fmt_save::written_cutters(made, export_job(project.drawing(), settings, settings.program_name));
 }
 
+bool save_uses_multiple_tools(std::span<const toolpath_model::Toolpath> toolpaths, const ps::Project* project,
+                              const GenerateBody& generate) {
+  std::vector<ps::Toolpath> converted;
+  converted.reserve(toolpaths.size());
+  for (const toolpath_model::Toolpath& toolpath : toolpaths) {
+    ps::Toolpath made = toolpath_model::core_toolpath_from_sidebar_with_gcode(toolpath, toolpath.gcode);
+    // Only a V-carve with two cutters needs its body to tell whether both cut.
+    if (project != nullptr && fmt_save::spindle_cutters(made).size() > 1) {
+      const GenerateBody& fetch = generate ? generate : cached_generation();
+      auto body = core::gcode::generation_fault::catch_generation_panic([&] { return fetch(toolpath, *project); });
+      if (body && *body) made.gcode = core_types::SharedText(std::move(*body));
+    }
+    converted.push_back(std::move(made));
+  }
+  return fmt_save::uses_multiple_tools(converted);
+}
+
 bool confirm_keep_out_crossings(NativeDialogs& dialogs, const ps::Project* project,
                                 std::span<const ps::Toolpath> toolpaths, bool output_unit_differs, float factor) {
   if (project == nullptr || !project->keep_out_active()) return true;

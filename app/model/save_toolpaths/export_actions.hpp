@@ -102,6 +102,14 @@ std::vector<std::vector<core::gcode::format_toolpaths_for_saving::WrittenCutter>
     std::span<const toolpath_model::Toolpath> toolpaths, const core::project_store::Project& project,
     const SaveSettings& settings);
 
+// Whether one program of the toolpaths loads more than one cutter, counted
+// as the save counts them: a V-carve whose settings ask for a clearance end
+// mill and a V-bit reads which of them cut from the body `generate` gives
+// (none: the generation service's cached body), every other toolpath from
+// its settings. A body that fails to be made leaves the settings to count.
+bool save_uses_multiple_tools(std::span<const toolpath_model::Toolpath> toolpaths,
+                              const core::project_store::Project* project, const GenerateBody& generate = {});
+
 // True to go on saving: nothing crosses a keep-out zone, or the user said Yes.
 bool confirm_keep_out_crossings(native_dialogs::NativeDialogs& dialogs, const core::project_store::Project* project,
                                 std::span<const core::project_store::Toolpath> toolpaths, bool output_unit_differs,

@@ -100,5 +100,62 @@ TEST(SummaryText, SaysWhatTheProgramWrites) {
   generation_service::clear_caches();
 }
 
+// A V-carve whose strokes are narrower than its clearance end mill, then a
+// profile with a tool of its own: the mill cuts nothing, so the program
+// loads the V-bit and the profile's tool only. The summary lists the same
+// numbers and tool changes, the numbers the settings give (the profile's
+// tool does not take the mill's), and the save says once that it left the
+// mill out. Reading the save again makes no body anew.
+TEST(SummaryText, AnEndMillThatClearsNothingIsNotListedAsWritten) {
+  generation_service::clear_caches();
+  core::project_store::Project project;
+  for (const auto& shape :
+       {core::drawing::testing::square(60, 60, 30), core::drawing::testing::rectangle(20, 20, 1.5f, 20)}) {
+    project.drawing().add_shape(shape, project.undo_manager());
+  }
+  Toolpath letters = vcarve("Carve word", true);
+  letters.shape_indices = {1};
+  letters.tool.included_angle_deg = 60.0f;
+  letters.tool.diameter = 12.0f;
+  letters.finish_depth = 2.0f;
+  letters.restrict_depth_enabled = true;
+  letters.emit_clearance = true;
+  Toolpath frame = profile("Frame");
+  frame.tool = tool("4mm end mill", 4.0f, 18000.0f, 1000.0f, 300.0f);
+  frame.finish_depth = 2.0f;
+  const ToolpathMap store = store_of({letters, frame});
+  const auto listed = listed_toolpaths(store, true, {});
+  std::vector<Toolpath> toolpaths;
+  for (const auto& [name, t] : listed) toolpaths.push_back(t);
+  ASSERT_EQ(toolpaths.front().name, "Carve word");
+
+  SaveSettings settings =
+      save_settings_for(&project, core::gcode::post_processor::types::PostProcessor::grbl_default(), {}, "Job");
+  std::vector<core::project_store::Toolpath> made;
+  for (const Toolpath& t : toolpaths) made.push_back(catch_toolpath_generation(t, &project, settings).value());
+  const auto program = combined_gcode(made, project.drawing(), settings, "Job");
+  ASSERT_TRUE(program) << program.message();
+  const std::vector<ProgramSection> sections = sections_of(program->first);
+  ASSERT_EQ(sections.size(), 2u) << program->first;
+  EXPECT_EQ(sections[0].tool, 2u) << "the V-bit's number beside the mill's";
+  EXPECT_EQ(sections[1].tool, 3u) << "the profile's tool does not take the mill's number";
+  const std::vector<std::string>& warnings = program->second;
+  EXPECT_EQ(std::count(warnings.begin(), warnings.end(),
+                       "V-carve \"Carve word\": the end mill \"3mm end mill\" clears nothing here, so it was left "
+                       "out of the program."),
+            1);
+
+  const std::uint64_t runs = generation_service::generator_runs();
+  const SummaryNumbers numbers = written_summary_numbers(written_cutters_of_save(toolpaths, project, settings));
+  EXPECT_EQ(numbers.tool_numbers, (std::vector<std::uint32_t>{sections[0].tool, sections[1].tool}));
+  ASSERT_EQ(numbers.written.size(), 2u);
+  EXPECT_EQ(numbers.written[0].leftover_number, std::nullopt);
+  EXPECT_EQ(numbers.cutter_numbers, (std::vector<std::uint32_t>{2, 3}));
+  EXPECT_EQ(summary_footer_line(listed, numbers, false), "1 tool change");
+  EXPECT_EQ(save_uses_multiple_tools(std::vector<Toolpath>{toolpaths.front()}, &project), false);
+  EXPECT_EQ(generation_service::generator_runs(), runs) << "the bodies of the save are fetched from the cache";
+  generation_service::clear_caches();
+}
+
 }  // namespace summary_numbers_tests
 }  // namespace app::save_toolpaths

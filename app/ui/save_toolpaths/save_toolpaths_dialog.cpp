@@ -17,7 +17,6 @@
 #include "app/model/shell/test_state.hpp"
 #include "app/model/slots/save_toolpaths_slots.hpp"
 #include "app/model/toolpath_model/inlay_plugs.hpp"
-#include "app/model/toolpath_model/toolpath_conversion.hpp"
 #include "app/model/toolpath_model/toolpath_pairs.hpp"
 #include "app/platform/app_paths.hpp"
 #include "app/ui/widgets/buttons.hpp"
@@ -27,7 +26,6 @@
 #include "app/ui/widgets/panel_scroll.hpp"
 #include "app/ui/widgets/pill.hpp"
 #include "core/gcode/post_processor/manager.hpp"
-#include "core/gcode/saving/tool_changes.hpp"
 
 namespace app::save_toolpaths_view {
 
@@ -405,11 +403,9 @@ SaveDialogAction show_save_toolpaths_dialog_content(Region& ui, widgets::EscapeS
     }
   }
   if (std::any_of(selected_toolpaths.begin(), selected_toolpaths.end(), is_inlay) || one_file) {
-    std::vector<ps::Toolpath> converted;
-    for (const Toolpath& toolpath : selected_toolpaths) {
-      converted.push_back(toolpath_model::core_toolpath_from_sidebar_with_gcode(toolpath, toolpath.gcode));
-    }
-    if (core::gcode::format_toolpaths_for_saving::uses_multiple_tools(converted)) {
+    // Counted from the bodies the save writes; the cached fetch is cheap
+    // enough for every frame.
+    if (st::save_uses_multiple_tools(selected_toolpaths, inputs.project)) {
       note_box(ui, inputs.post_has_tool_change
                        ? "More than one cutter: a tool change is inserted at each change, using each tool's "
                          "database number."

@@ -13,6 +13,7 @@
 
 #include "app/model/base/input_snapshot.hpp"
 #include "app/model/base/ui_memory.hpp"
+#include "app/model/generation_service/generation_service.hpp"
 #include "app/model/save_toolpaths/save_dialog_state.hpp"
 #include "app/ui/widgets/headless_ui.hpp"
 #include "app/ui/widgets/painter.hpp"
@@ -262,6 +263,54 @@ TEST(SaveToolpathsDialog, ManyToolpathsScrollAndTheButtonsStayInView) {
   }
   const auto save = painted_at(tall, "Save…");
   EXPECT_FALSE(save && save->max.y <= 600.0f);
+}
+
+// Two V-carves that clear with an end mill before the V-bit: the note
+// counts the cutters the save loads, so strokes narrower than the mill,
+// where it cuts nothing, make a program of one cutter and no note. The
+// bodies come from the generation service: made on the first frame, fetched
+// from its cache on the next.
+TEST(SaveToolpathsDialog, AnEndMillThatClearsNothingIsNotCountedAsACutter) {
+  struct Case {
+    const char* name;
+    core::drawing::Shape shape;
+    bool noted;
+  };
+  const std::vector<Case> cases = {
+      {"strokes narrower than the end mill", core::drawing::testing::rectangle(20, 20, 1.5f, 20), false},
+      {"a field the end mill clears", core::drawing::testing::rectangle(20, 20, 20, 20), true},
+  };
+  for (const Case& c : cases) {
+    app::generation_service::clear_caches();
+    Dialog d;
+    d.project.drawing().add_shape(c.shape, d.project.undo_manager());
+    for (const char* name : {"Carve word", "Carve line"}) {
+      Toolpath t = Toolpath::new_vcarve_for_unit(name, Unit::Millimeter);
+      t.shape_indices = {0};
+      t.tool.name = "60 V-bit";
+      t.tool.diameter = 12.0f;
+      t.tool.included_angle_deg = 60.0f;
+      t.finish_depth = 2.0f;
+      t.restrict_depth_enabled = true;
+      t.clearance_enabled = true;
+      t.emit_clearance = true;
+      t.emit_carve = true;
+      t.clearance_tool.name = "3mm end mill";
+      t.clearance_tool.diameter = 3.0f;
+      d.store.insert_or_assign(name, t);
+    }
+    d.values.selected = {"Carve word", "Carve line"};
+    d.values.combine = true;
+    const auto noted = [](const std::vector<std::string>& texts) {
+      return std::any_of(texts.begin(), texts.end(),
+                         [](const std::string& t) { return t.starts_with("More than one cutter"); });
+    };
+    EXPECT_EQ(noted(d.draw()), c.noted) << c.name;
+    const std::uint64_t runs = app::generation_service::generator_runs();
+    EXPECT_EQ(noted(d.draw()), c.noted) << c.name;
+    EXPECT_EQ(app::generation_service::generator_runs(), runs) << c.name << ": the next frame made a body";
+  }
+  app::generation_service::clear_caches();
 }
 
 TEST(DocumentGlyph, OutlineFoldAndLines) {
