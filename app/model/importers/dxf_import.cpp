@@ -388,7 +388,8 @@ core_types::Result<ImportBatch> read_dxf_import_batch(Project& project, std::str
 
 core_types::Result<ImportBatch> read_dxf_file_import_batch(Project& project, const std::filesystem::path& path,
                                                            std::uint64_t max_bytes,
-                                                           const std::function<void(float)>& progress) {
+                                                           const std::function<void(float)>& progress,
+                                                           const std::function<bool()>& stop) {
   core_types::outside_file::ReadOptions options;
   options.max_bytes = max_bytes;
   options.kind = "a DXF drawing";
@@ -412,6 +413,7 @@ core_types::Result<ImportBatch> read_dxf_file_import_batch(Project& project, con
     return {};
   };
   const dxf_reader::TextPieces pieces = [&](std::string& buffer) -> core_types::Result<bool> {
+    if (stop && stop()) return core_types::make_error("the read was stopped.");
     core_types::Result<std::size_t> got = reader->read_more(buffer, kFilePieceBytes);
     if (!got.ok()) {
       failed = got.message();

@@ -53,10 +53,13 @@ core_types::Result<ImportBatch> read_dxf_import_batch(core::project_store::Proje
                                                       const std::string& import_name,
                                                       const std::function<void(float)>& progress = {});
 
-// The same for a file, read through the outside-file reader.
+// The same for a file, read through the outside-file reader. `stop`, when
+// given, is asked before each piece of the file (a megabyte, some ten
+// thousand entities); once it answers yes the read ends with an error.
 core_types::Result<ImportBatch> read_dxf_file_import_batch(core::project_store::Project& project,
                                                            const std::filesystem::path& path,
                                                            std::uint64_t max_bytes = kMaxDxfFileBytes,
-                                                           const std::function<void(float)>& progress = {});
+                                                           const std::function<void(float)>& progress = {},
+                                                           const std::function<bool()>& stop = {});
 
 }  // namespace app::importers

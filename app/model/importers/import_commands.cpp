@@ -100,11 +100,18 @@ PictureOutcome decode_and_prepare_picture(const std::filesystem::path& path, flo
                                                 centre_y, progress);
 }
 
-PictureImportWorkers::~PictureImportWorkers() {
-  for (std::thread& t : threads_) {
-    if (t.joinable()) t.join();
+namespace {
+
+void join_all(std::vector<std::pair<const void*, std::thread>>& threads) {
+  for (auto& kept : threads) {
+    if (kept.second.joinable()) kept.second.join();
   }
+  threads.clear();
 }
+
+}  // namespace
+
+PictureImportWorkers::~PictureImportWorkers() { join_all(threads_); }
 
 void PictureImportWorkers::prepare(std::filesystem::path path, float material_width, float material_height,
                                    float centre_x, float centre_y) {
@@ -118,7 +125,7 @@ namespace {
 // and a frame asked for. When no thread starts, the job ends at once with
 // `not_started`, which the next frame reports.
 template <class Outcome, class Spawn>
-void launch_import_job(Spawn& spawn, std::vector<std::thread>& threads, std::mutex& mutex,
+void launch_import_job(Spawn& spawn, std::vector<std::pair<const void*, std::thread>>& threads, std::mutex& mutex,
                        std::map<const void*, Outcome>& outcomes, const RasterImportHandle& job,
                        std::function<Outcome()> run, const char* not_started) {
   const void* key = job.get();
@@ -131,24 +138,35 @@ void launch_import_job(Spawn& spawn, std::vector<std::thread>& threads, std::mut
     job->inner.finished = true;
   };
   try {
-    threads.push_back(spawn([finish, run = std::move(run)]() {
+    std::thread started = spawn([finish, run = std::move(run)]() {
       finish(run());
       repaint_signal::request_repaint();
-    }));
+    });
+    threads.emplace_back(key, std::move(started));
   } catch (const std::exception&) {
     finish(core_types::make_error(not_started));
   }
 }
 
-// The outcome stored for the job, taken out.
+// The outcome stored for the job, taken out, and the job's thread joined:
+// it has stored its outcome, so it is ending.
 template <class Outcome>
 std::optional<Outcome> take_import_outcome(std::mutex& mutex, std::map<const void*, Outcome>& outcomes,
+                                           std::vector<std::pair<const void*, std::thread>>& threads,
                                            const RasterImportHandle& job) {
-  std::lock_guard lock(mutex);
-  const auto found = outcomes.find(job.get());
-  if (found == outcomes.end()) return std::nullopt;
-  Outcome outcome = std::move(found->second);
-  outcomes.erase(found);
+  std::optional<Outcome> outcome;
+  {
+    std::lock_guard lock(mutex);
+    const auto found = outcomes.find(job.get());
+    if (found == outcomes.end()) return std::nullopt;
+    outcome = std::move(found->second);
+    outcomes.erase(found);
+  }
+  std::erase_if(threads, [&](std::pair<const void*, std::thread>& kept) {
+    if (kept.first != job.get()) return false;
+    if (kept.second.joinable()) kept.second.join();
+    return true;
+  });
   return outcome;
 }
 
@@ -173,12 +191,12 @@ void PictureImportWorkers::start(RasterImportHandle job, RasterImportProgress pr
 }
 
 std::optional<PictureOutcome> PictureImportWorkers::take(const RasterImportHandle& job) {
-  return take_import_outcome(mutex_, outcomes_, job);
+  return take_import_outcome(mutex_, outcomes_, threads_, job);
 }
 
 std::optional<std::string> install_finished_picture(ImportServices& services, const RasterImportHandle& job) {
   std::optional<PictureOutcome> outcome = services.pictures.take(job);
-  if (!outcome) return std::nullopt;
+  if (!outcome || import_cancelled(job)) return std::nullopt;
   if (!outcome->ok()) return outcome->message();
   const std::size_t first = services.project.drawing().shapes().size();
   core_types::Result<std::string> name = install_prepared_raster_laser_toolpath(
@@ -212,17 +230,20 @@ void copy_import_settings(const Project& from, Project& to) {
 }  // namespace
 
 DrawingOutcome prepare_drawing_import(const Project& project, const std::filesystem::path& path, ImportClass kind,
-                                      const RasterImportProgress& progress) {
+                                      const RasterImportProgress& progress, const ImportStop& stop) {
   const auto report = [&](std::string_view message, float fraction) {
     if (progress) progress(message, fraction);
   };
+  const auto stopped = [&] { return stop && stop(); };
+  const auto cancelled = [] { return core_types::make_error(std::string(kImportCancelled)); };
   PreparedDrawing prepared;
   prepared.kind = kind;
   report(kReadingDrawing, 0.05f);
   if (kind == ImportClass::svg) {
     // Gathered in no group yet: the group is taken where it is stored.
-    core_types::Result<SvgFileBatch> read =
-        read_svg_file_import_batch(project, path, kMaxSvgFileBytes, 0, &prepared.placement, &prepared.notices);
+    core_types::Result<SvgFileBatch> read = read_svg_file_import_batch(
+        project, path, kMaxSvgFileBytes, 0, &prepared.placement, &prepared.notices, stop);
+    if (stopped()) return cancelled();
     if (!read.ok()) return read.error();
     prepared.svg = std::move(read).value();
   } else {
@@ -231,7 +252,9 @@ DrawingOutcome prepare_drawing_import(const Project& project, const std::filesys
     Project apart;
     copy_import_settings(project, apart);
     core_types::Result<ImportBatch> batch = read_dxf_file_import_batch(
-        apart, path, kMaxDxfFileBytes, [&](float fraction) { report(kReadingDrawing, 0.05f + 0.85f * fraction); });
+        apart, path, kMaxDxfFileBytes, [&](float fraction) { report(kReadingDrawing, 0.05f + 0.85f * fraction); },
+        stop);
+    if (stopped()) return cancelled();
     if (!batch.ok()) return batch.error();
     report("Placing the drawing\u2026", 0.9f);
     prepared.placement = place_import_batch_at_real_size(project, *batch);
@@ -242,11 +265,7 @@ DrawingOutcome prepare_drawing_import(const Project& project, const std::filesys
   return prepared;
 }
 
-DrawingImportWorkers::~DrawingImportWorkers() {
-  for (std::thread& t : threads_) {
-    if (t.joinable()) t.join();
-  }
-}
+DrawingImportWorkers::~DrawingImportWorkers() { join_all(threads_); }
 
 void DrawingImportWorkers::prepare(std::filesystem::path path, ImportClass kind, const Project& project) {
   auto settings = std::make_shared<Project>();
@@ -260,10 +279,10 @@ void DrawingImportWorkers::start(RasterImportHandle job, RasterImportProgress pr
   if (!next.settings) next.settings = std::make_shared<Project>();
   launch_import_job<DrawingOutcome>(
       spawn, threads_, mutex_, outcomes_, job,
-      [next, progress]() -> DrawingOutcome {
+      [next, progress, stop = import_stop_of(job)]() -> DrawingOutcome {
         DrawingOutcome outcome = core_types::make_error("The import stopped unexpectedly.");
         try {
-          outcome = prepare_drawing_import(*next.settings, next.path, next.kind, progress);
+          outcome = prepare_drawing_import(*next.settings, next.path, next.kind, progress, stop);
         } catch (const std::bad_alloc&) {
           outcome = core_types::make_error("There is not enough memory to import this drawing.");
         } catch (const std::exception& e) {
@@ -276,7 +295,7 @@ void DrawingImportWorkers::start(RasterImportHandle job, RasterImportProgress pr
 }
 
 std::optional<DrawingOutcome> DrawingImportWorkers::take(const RasterImportHandle& job) {
-  return take_import_outcome(mutex_, outcomes_, job);
+  return take_import_outcome(mutex_, outcomes_, threads_, job);
 }
 
 bool imports_in_background(const std::filesystem::path& path) {
@@ -338,7 +357,7 @@ std::optional<std::string> store_finished_drawing(ImportServices& s, PreparedDra
 std::optional<std::string> install_finished_drawing(ImportServices& s, DrawingImportWorkers& workers,
                                                     const RasterImportHandle& job) {
   std::optional<DrawingOutcome> outcome = workers.take(job);
-  if (!outcome) return std::nullopt;
+  if (!outcome || import_cancelled(job)) return std::nullopt;
   if (!outcome->ok()) return outcome->message();
   const std::size_t first = s.project.drawing().shapes().size();
   std::optional<std::string> failed = store_finished_drawing(s, outcome->value());

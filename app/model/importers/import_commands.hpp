@@ -136,7 +136,8 @@ class PictureImportWorkers final : public RasterImportWorkers {
                float centre_y);
   void start(RasterImportHandle job, RasterImportProgress progress) override;
 
-  // The outcome of a finished job, taken out; none before it finished.
+  // The outcome of a finished job, taken out, its thread joined; none
+  // before it finished.
   std::optional<PictureOutcome> take(const RasterImportHandle& job);
 
   // How a job's work is done; the real one decodes the file.
@@ -156,7 +157,7 @@ class PictureImportWorkers final : public RasterImportWorkers {
   Next next_;
   std::mutex mutex_;
   std::map<const void*, PictureOutcome> outcomes_;
-  std::vector<std::thread> threads_;
+  std::vector<std::pair<const void*, std::thread>> threads_;
 };
 
 // The decode-and-prepare step of a picture job.
@@ -184,9 +185,12 @@ struct PreparedDrawing {
 using DrawingOutcome = core_types::Result<PreparedDrawing>;
 
 // Reads an SVG or DXF file as the dispatch would, but into shapes kept
-// apart: `project` is read (units, material, layer), never changed.
+// apart: `project` is read (units, material, layer), never changed. Once
+// `stop` (when given) answers yes, the read ends soon after with
+// kImportCancelled.
 DrawingOutcome prepare_drawing_import(const core::project_store::Project& project, const std::filesystem::path& path,
-                                      ImportClass kind, const RasterImportProgress& progress);
+                                      ImportClass kind, const RasterImportProgress& progress,
+                                      const ImportStop& stop = {});
 
 // The worker side of drawing jobs, as PictureImportWorkers is for
 // pictures: each job runs prepare_drawing_import on a thread of its own
@@ -200,9 +204,12 @@ class DrawingImportWorkers final : public RasterImportWorkers {
   void prepare(std::filesystem::path path, ImportClass kind, const core::project_store::Project& project);
   void start(RasterImportHandle job, RasterImportProgress progress) override;
 
-  // The outcome of a finished job, taken out; none before it finished or
-  // for a job that is not a drawing job.
+  // The outcome of a finished job, taken out, its thread joined; none
+  // before it finished or for a job that is not a drawing job.
   std::optional<DrawingOutcome> take(const RasterImportHandle& job);
+
+  // How many threads are kept, not joined yet.
+  std::size_t threads_kept() const { return threads_.size(); }
 
   // Starts a thread; replaced in tests to hold a job back.
   std::function<std::thread(std::function<void()>)> spawn = [](std::function<void()> run) {
@@ -218,7 +225,7 @@ class DrawingImportWorkers final : public RasterImportWorkers {
   Next next_;
   std::mutex mutex_;
   std::map<const void*, DrawingOutcome> outcomes_;
-  std::vector<std::thread> threads_;
+  std::vector<std::pair<const void*, std::thread>> threads_;
 };
 
 // Everything the dispatch hands work to. `notices` and `errors` collect
@@ -248,13 +255,14 @@ bool imports_in_background(const std::filesystem::path& path);
 // Once a frame, after the interface found a drawing job finished: stores
 // its shapes as one undo step, as the dispatch would have. The failure
 // message, if any, is returned to be shown titled "Import error"; none
-// too when the job is no drawing job.
+// too when the job is no drawing job. A cancelled job's outcome, whatever
+// it is, is dropped: the project stays as it was.
 std::optional<std::string> install_finished_drawing(ImportServices& services, DrawingImportWorkers& workers,
                                                     const RasterImportHandle& job);
 
 // Once a frame, after the interface found a job
 // finished: installs its picture. The failure message, if any, is returned
-// to be shown titled "Import error".
+// to be shown titled "Import error". A cancelled job's is dropped.
 std::optional<std::string> install_finished_picture(ImportServices& services, const RasterImportHandle& job);
 
 }  // namespace app::importers

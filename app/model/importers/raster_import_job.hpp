@@ -4,6 +4,7 @@
 // the worker reports. The worker reports through the progress callback and
 // sets `finished` under the job's mutex when it is done.
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -20,11 +21,15 @@ struct RasterImageImportInner {
   std::string message;
   float fraction = 0.0f;  // 0 to 1
   bool finished = false;
+  // Cancel was pressed: the worker is stopping and what it leaves is dropped.
+  bool cancelling = false;
 };
 
 struct RasterImageImportJob {
   std::mutex mutex;
   RasterImageImportInner inner;
+  // Read by the worker now and then, without the mutex.
+  std::atomic<bool> stop_requested{false};
 };
 using RasterImportHandle = std::shared_ptr<RasterImageImportJob>;
 
@@ -39,6 +44,21 @@ class RasterImportWorkers {
   virtual ~RasterImportWorkers() = default;
   virtual void start(RasterImportHandle job, RasterImportProgress progress) = 0;
 };
+
+// Whether the worker should stop now; asked by readers every few thousand
+// items.
+using ImportStop = std::function<bool()>;
+ImportStop import_stop_of(RasterImportHandle job);
+
+inline constexpr std::string_view kImportCancelled = "The import was cancelled.";
+
+// Cancel of the running job, if any: its worker is told to stop, and the
+// job, once finished, leaves the project as it was (see the installers).
+// The progress shows "Cancelling…" meanwhile.
+void cancel_async_import(ui_memory::UiMemory& memory);
+
+// Whether Cancel was pressed for the job.
+bool import_cancelled(const RasterImportHandle& job);
 
 inline constexpr std::string_view kImportStillRunning =
     "Another image import is still in progress. Wait for it to finish.";

@@ -177,11 +177,21 @@ ImportBatch tree_batch(const Project& project, const svg_document::SvgDocumentDa
 // the document's tree would, and keeps the pictures for the raster search.
 class BatchSink final : public svg_document::SvgSink {
  public:
-  BatchSink(ImportBatch& batch, double height) : batch_(batch), height_(height) {}
+  BatchSink(ImportBatch& batch, double height, const std::function<bool()>& stop)
+      : batch_(batch), height_(height), stop_(stop) {}
 
   bool wants_hidden_paths() const override { return false; }
   void path(std::span<const PathStep> steps, bool visible) override {
-    if (!visible) return;
+    if (!visible || stopped) return;
+    // Asked every few thousand paths; once stopped, the rest of the walk
+    // passes its paths by.
+    if (stop_ && ++paths_since_asked >= kPathsBetweenStopChecks) {
+      paths_since_asked = 0;
+      if (stop_()) {
+        stopped = true;
+        return;
+      }
+    }
     for_each_contour(steps, height_, [&](const sg::StepContour& c) { add_contour(batch_, c); });
   }
   void image(svg_document::SvgImage image) override { images.push_back({std::move(image)}); }
@@ -191,18 +201,24 @@ class BatchSink final : public svg_document::SvgSink {
   std::vector<SvgNode> images;
   std::size_t too_deep_count = 0;
   std::size_t arc_overflow_count = 0;
+  bool stopped = false;
 
  private:
+  static constexpr std::size_t kPathsBetweenStopChecks = 4096;
   ImportBatch& batch_;
   double height_;
+  const std::function<bool()>& stop_;
+  std::size_t paths_since_asked = 0;
 };
 
 // Walks the document into the batch and returns its pictures; the parsed
 // document is let go on return, so that its memory can serve the shapes
 // stored next.
-std::vector<SvgNode> walk_into(svg_document::SvgSource source, ImportBatch& batch) {
-  BatchSink sink(batch, source.height());
+std::vector<SvgNode> walk_into(svg_document::SvgSource source, ImportBatch& batch,
+                               const std::function<bool()>& stop = {}, bool* stopped = nullptr) {
+  BatchSink sink(batch, source.height(), stop);
   source.walk(sink);
+  if (stopped != nullptr) *stopped = sink.stopped;
   if (sink.too_deep_count > 0) {
     const std::string depth = std::to_string(svg_document::kMaxElementDepth);
     batch.leave_out(sink.too_deep_count == 1
@@ -299,7 +315,9 @@ std::size_t import_vdoc_tree_as_polylines(Project& project, const svg_document::
 core_types::Result<SvgFileBatch> read_svg_file_import_batch(const Project& project, const std::filesystem::path& path,
                                                             std::uint64_t max_bytes, std::uint32_t vector_group_id,
                                                             Placement* placement,
-                                                            std::vector<std::string>* left_out) {
+                                                            std::vector<std::string>* left_out,
+                                                            const std::function<bool()>& stop) {
+  const auto stopped_error = [] { return core_types::make_error("The read was stopped."); };
   core_types::outside_file::ReadOptions options;
   options.max_bytes = max_bytes;
   options.kind = "an SVG drawing";
@@ -307,15 +325,19 @@ core_types::Result<SvgFileBatch> read_svg_file_import_batch(const Project& proje
   options.failure_prefix = "Failed to read SVG: ";
   core_types::Result<std::string> bytes = core_types::outside_file::read(path, options);
   if (!bytes.ok()) return bytes.error();
+  if (stop && stop()) return stopped_error();
   // Counted before the text is handed to the parser, which reads it in place.
   const std::size_t tags = svg_document::count_drawing_tags(*bytes);
   auto source = parse_owned(std::move(bytes).value());
   if (!source.ok()) return source.error();
+  if (stop && stop()) return stopped_error();
   const std::string name = import_name_for(path.string(), "Imported SVG");
   SvgFileBatch read{ImportBatch(project, name, vector_group_id), {}};
   ImportBatch& batch = read.batch;
   batch.reserve(tags);
-  read.images = walk_into(std::move(source).value(), batch);
+  bool stopped = false;
+  read.images = walk_into(std::move(source).value(), batch, stop, &stopped);
+  if (stopped) return stopped_error();
   if (left_out != nullptr) left_out->insert(left_out->end(), batch.left_out().begin(), batch.left_out().end());
   if (batch.size() == 0) return read;
   if (placement != nullptr) {

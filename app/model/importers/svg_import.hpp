@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -100,12 +101,14 @@ struct SvgFileBatch {
 // The first half of import_svg_into_project, which reads the project but
 // does not change it: the shapes in project units, in the vector group
 // `vector_group_id`, and placed as it places them given `placement`.
-// `left_out` as there.
+// `left_out` as there. `stop`, when given, is asked between the steps and
+// every few thousand paths; once it answers yes the read ends with an error.
 core_types::Result<SvgFileBatch> read_svg_file_import_batch(const core::project_store::Project& project,
                                                             const std::filesystem::path& path,
                                                             std::uint64_t max_bytes, std::uint32_t vector_group_id,
                                                             Placement* placement,
-                                                            std::vector<std::string>* left_out);
+                                                            std::vector<std::string>* left_out,
+                                                            const std::function<bool()>& stop = {});
 
 // The second half: the shapes appended (false), or, when there are none,
 // the largest embedded picture handed to `rasters` (true).

@@ -289,6 +289,96 @@ TEST_F(ArtworkCommandsTest, ALargeDrawingThatFailsInTheBackgroundIsReportedAndCh
   }
 }
 
+// An SVG of `count` short paths side by side.
+std::string many_paths(int count) {
+  std::string text = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100mm\" height=\"100mm\">";
+  for (int i = 0; i < count; ++i) {
+    text += "<path d=\"M" + std::to_string(i % 90) + " 5L" + std::to_string(i % 90 + 1) + " 9\"/>";
+  }
+  return text + "</svg>";
+}
+
+TEST_F(ArtworkCommandsTest, AStoppedReadEndsSoonAsCancelled) {
+  const struct {
+    const char* file;
+    std::string text;
+    importers::ImportClass kind;
+    int asks_before_stop;
+  } rows[] = {
+      // About eight pieces of a megabyte, read twice: stopped in the first
+      // read, then at the start of the second.
+      {"lines.dxf", many_lines(200000, 0), importers::ImportClass::dxf, 3},
+      {"lines.dxf", many_lines(200000, 0), importers::ImportClass::dxf, 12},
+      // Asked after reading and parsing, then every few thousand paths.
+      {"paths.svg", many_paths(30000), importers::ImportClass::svg, 1},
+      {"paths.svg", many_paths(30000), importers::ImportClass::svg, 3},
+  };
+  for (const auto& row : rows) {
+    const std::filesystem::path file = folder.write(row.file, row.text);
+    int asks = 0;
+    float reached = 0.0f;
+    const importers::DrawingOutcome outcome = importers::prepare_drawing_import(
+        project(), file, row.kind, [&](std::string_view, float fraction) { reached = fraction; },
+        [&] { return ++asks >= row.asks_before_stop; });
+    ASSERT_FALSE(outcome.ok()) << row.file << " " << row.asks_before_stop;
+    EXPECT_EQ(outcome.message(), importers::kImportCancelled);
+    // Not asked on and on after the first yes, and never as far as placing.
+    EXPECT_LE(asks, row.asks_before_stop + 1) << row.file;
+    EXPECT_LT(reached, 0.9f) << row.file;
+  }
+  EXPECT_TRUE(project().drawing().shapes().empty());
+}
+
+TEST_F(ArtworkCommandsTest, ACancelledImportLeavesTheProjectAsItWas) {
+  // Cancel while the worker reads (it sees the stop at its first check) and
+  // after it finished but before the frame stores its shapes.
+  for (const bool cancel_after_reading : {false, true}) {
+    SCOPED_TRACE(cancel_after_reading ? "cancelled at the hand-over" : "cancelled while reading");
+    state.store.project = core::project_store::Project();
+    project().width() = 600;
+    project().height() = 600;
+    project().drawing().add_shape(core::drawing::Shape("mine", 0, core::drawing::Circle{0, 0, 5}),
+                                  project().undo_manager());
+    project().has_unsaved_changes = false;
+    memory.remove(slots::reset_canvas_view_requested);
+    const std::size_t steps = project().undo_manager().undo_stack.size();
+    std::function<void()> held;
+    commands.drawings.spawn = [&](std::function<void()> run) {
+      held = std::move(run);
+      return std::thread([] {});
+    };
+    dialogs.open_answers = {folder.write("many.dxf", many_lines(60000, 0))};
+    commands.run_artwork_import_file_dialog(context, dialogs, false);
+    ASSERT_TRUE(memory.contains(slots::raster_image_import_job));
+    ASSERT_TRUE(held);
+    const importers::RasterImportHandle job = *memory.get<importers::RasterImportHandle>(slots::raster_image_import_job);
+    if (!cancel_after_reading) importers::cancel_async_import(memory);
+    std::thread worker(held);
+    worker.join();
+    if (cancel_after_reading) {
+      ASSERT_TRUE(job->inner.finished);
+      importers::cancel_async_import(memory);
+    }
+    {
+      std::lock_guard lock(job->mutex);
+      EXPECT_TRUE(job->inner.cancelling);
+      EXPECT_EQ(job->inner.message, "Cancelling\u2026");
+    }
+    run_frames_until_placed(context, commands, memory);
+
+    ASSERT_EQ(project().drawing().shapes().size(), 1u);
+    EXPECT_EQ(project().drawing().shapes()[0].name, "mine");
+    EXPECT_EQ(project().undo_manager().undo_stack.size(), steps);
+    EXPECT_FALSE(project().has_unsaved_changes);
+    EXPECT_FALSE(memory.contains(slots::reset_canvas_view_requested));
+    EXPECT_FALSE(memory.contains(slots::raster_image_import_modal_open));
+    EXPECT_EQ(commands.drawings.threads_kept(), 0u) << "the worker's thread is joined";
+    commands.show_waiting_messages(dialogs);
+    EXPECT_EQ(dialogs.asked.size(), 1u) << "nothing to tell: " << dialogs.asked.back().text;
+    dialogs.asked.clear();
+  }
+}
+
 TEST_F(ArtworkCommandsTest, ExportWritesTheChosenFile) {
   dialogs.open_answers = {folder.write("line.dxf", kOneLine)};
   commands.run_artwork_import_file_dialog(context, dialogs, false);

@@ -157,7 +157,9 @@ void centred_window(const char* title, bool& flag, Body&& body) {
   if (!open) flag = false;
 }
 
-void show_import_progress(const importers::RasterImageImportInner& progress) {
+// The progress window; true when Cancel was pressed.
+bool show_import_progress(const importers::RasterImageImportInner& progress) {
+  bool cancel = false;
   const ImGuiViewport* viewport = ImGui::GetMainViewport();
   ImGui::SetNextWindowPos(viewport->GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
   if (ImGui::Begin("Importing", nullptr,
@@ -169,8 +171,14 @@ void show_import_progress(const importers::RasterImageImportInner& progress) {
     ImGui::TextUnformatted(menus::progress_percent(progress.fraction).c_str());
     note_last_item("import_progress");
     ImGui::ProgressBar(menus::clamped_progress(progress.fraction), ImVec2(320.0f, 0.0f), "");
+    ImGui::Dummy(ImVec2(0.0f, 6.0f));
+    ImGui::BeginDisabled(progress.cancelling);
+    cancel = ImGui::Button("Cancel", ImVec2(96.0f, 0.0f));
+    ImGui::EndDisabled();
+    note_last_item("import_cancel");
   }
   ImGui::End();
+  return cancel;
 }
 
 void show_popups(MyApp& app, ui_memory::UiMemory& memory, menus::PopupFlags& flags, MenuParts& parts) {
@@ -205,7 +213,7 @@ void show_top_menu(MyApp& app, project_screen::FrameState& frame, MenuParts& par
   memory.set<bool>(slots::top_nav_menu_open, false);
   if (const std::optional<importers::RasterImageImportInner> progress =
           menus::handle_raster_image_import(context, parts)) {
-    show_import_progress(*progress);
+    if (show_import_progress(*progress)) importers::cancel_async_import(memory);
   }
 
   // 3, 4. The bar, on copies of the popup flags.
