@@ -239,7 +239,10 @@ void handle_selection_interactions(CanvasFrameContext& ctx, CanvasFrameDeps deps
     memory.set(slots::shape_hit_index, index);
   }
   if (!panning && local) index->update(shapes, deps.store.change_count);
-  ctx.hits = panning ? shape_selection::ShapeHitResult{}
+  // A huge drawing's index is made over several frames; until then the
+  // pointer hovers over nothing, and only a click visits every shape.
+  const bool hover_waits = !index->ready_for(shapes.size()) && !ctx.primary_click_for_selection;
+  ctx.hits = panning || hover_waits ? shape_selection::ShapeHitResult{}
                      : shape_selection::detect_shape_selection(
                            shapes, ctx.transformer,
                            local ? std::optional<shape_selection::Point>({local->x, local->y}) : std::nullopt,

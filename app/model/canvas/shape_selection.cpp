@@ -670,7 +670,11 @@ std::optional<std::array<Point, 2>> indexed_box(const Shape& shape) {
            Point{reach->centre.x + reach->radius, reach->centre.y + reach->radius}};
   } else if (const auto* g = std::get_if<core::drawing::Polyline>(&shape.geometry);
              g != nullptr && g->corner_fillets.empty() && !g->points.empty()) {
-    const std::vector<Point> world = core::drawing::polyline_world_points(g->points, g->rotation);
+    // Unturned, the world points are the points themselves (as
+    // polyline_world_points gives them), read in place.
+    std::vector<Point> turned;
+    if (std::fabs(g->rotation) >= 0.000001f) turned = core::drawing::polyline_world_points(g->points, g->rotation);
+    const std::span<const Point> world = turned.empty() ? std::span<const Point>(g->points) : turned;
     box = {world.front(), world.front()};
     for (const Point& p : world) {
       box[0] = {std::min(box[0].x, p.x), std::min(box[0].y, p.y)};
@@ -696,77 +700,113 @@ void ShapeHitIndex::update(std::span<const Shape> shapes, std::uint64_t key) {
   h.add(key);
   h.add(shapes.size());
   for (const Shape& shape : shapes) h.add(shape.geometry_revision);
-  if (fingerprint_ == h.state) return;
-  fingerprint_ = h.state;
-  ++builds_;
-  shape_count_ = shapes.size();
-  cell_starts_.clear();
-  cell_shapes_.clear();
-  always_.clear();
-  columns_ = rows_ = 0;
-
-  std::vector<std::optional<std::array<Point, 2>>> boxes(shapes.size());
-  Point low{std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity()};
-  Point high{-low.x, -low.y};
-  std::size_t placed = 0;
-  // Indices are kept in 32 bits; a drawing beyond that is visited whole.
-  const bool fits = shapes.size() < std::numeric_limits<std::uint32_t>::max();
-  for (std::size_t i = 0; fits && i < shapes.size(); ++i) {
-    boxes[i] = indexed_box(shapes[i]);
-    if (!boxes[i]) continue;
-    ++placed;
-    low = {std::min(low.x, (*boxes[i])[0].x), std::min(low.y, (*boxes[i])[0].y)};
-    high = {std::max(high.x, (*boxes[i])[1].x), std::max(high.y, (*boxes[i])[1].y)};
+  if (fingerprint_ == h.state) {
+    building_.reset();
+    return;
   }
-  if (placed > 0) {
-    // About one cell a shape, shaped like the drawing.
-    const double width = std::max(static_cast<double>(high.x) - low.x, 1e-3);
-    const double height = std::max(static_cast<double>(high.y) - low.y, 1e-3);
-    const double per_side = std::sqrt(static_cast<double>(placed));
-    const double aspect = std::sqrt(width / height);
-    columns_ = static_cast<std::size_t>(std::clamp(std::ceil(per_side * aspect), 1.0, double(kMostColumnsOrRows)));
-    rows_ = static_cast<std::size_t>(std::clamp(std::ceil(per_side / aspect), 1.0, double(kMostColumnsOrRows)));
-    origin_ = low;
-    cell_ = {static_cast<float>(width / static_cast<double>(columns_)),
-             static_cast<float>(height / static_cast<double>(rows_))};
+  if (!building_ || building_->fingerprint != h.state) {
+    building_.emplace();
+    building_->fingerprint = h.state;
+    building_->boxes.reserve(shapes.size());
+    building_->low = {std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity()};
+    building_->high = {-building_->low.x, -building_->low.y};
+  }
+  ShapeHitIndexBuild& b = *building_;
+  std::size_t steps = std::max<std::size_t>(shapes_per_step, 1);
+
+  // 1. The boxes. Indices are kept in 32 bits; a drawing beyond that is
+  // visited whole.
+  const bool fits = shapes.size() < std::numeric_limits<std::uint32_t>::max();
+  while (b.boxes.size() < shapes.size() && steps > 0) {
+    --steps;
+    const std::optional<std::array<Point, 2>> box =
+        fits ? indexed_box(shapes[b.boxes.size()]) : std::optional<std::array<Point, 2>>();
+    b.boxes.push_back(box);
+    if (!box) continue;
+    ++b.placed;
+    b.low = {std::min(b.low.x, (*box)[0].x), std::min(b.low.y, (*box)[0].y)};
+    b.high = {std::max(b.high.x, (*box)[1].x), std::max(b.high.y, (*box)[1].y)};
+  }
+  if (b.boxes.size() < shapes.size()) return;
+  if (!b.laid_out) {
+    b.laid_out = true;
+    if (b.placed > 0) {
+      // About one cell a shape, shaped like the drawing.
+      const double width = std::max(static_cast<double>(b.high.x) - b.low.x, 1e-3);
+      const double height = std::max(static_cast<double>(b.high.y) - b.low.y, 1e-3);
+      const double per_side = std::sqrt(static_cast<double>(b.placed));
+      const double aspect = std::sqrt(width / height);
+      b.columns = static_cast<std::size_t>(std::clamp(std::ceil(per_side * aspect), 1.0, double(kMostColumnsOrRows)));
+      b.rows = static_cast<std::size_t>(std::clamp(std::ceil(per_side / aspect), 1.0, double(kMostColumnsOrRows)));
+      b.origin = b.low;
+      b.cell = {static_cast<float>(width / static_cast<double>(b.columns)),
+                static_cast<float>(height / static_cast<double>(b.rows))};
+    }
+    b.cell_starts.assign(b.columns * b.rows + 1, 0);
+    b.in_cells.assign(shapes.size(), false);
   }
   const auto cells_of = [&](const std::array<Point, 2>& box) {
     const auto column = [&](float x) {
-      return static_cast<std::size_t>(std::clamp(std::floor((x - origin_.x) / cell_.x), 0.0f, float(columns_ - 1)));
+      return static_cast<std::size_t>(std::clamp(std::floor((x - b.origin.x) / b.cell.x), 0.0f, float(b.columns - 1)));
     };
     const auto row = [&](float y) {
-      return static_cast<std::size_t>(std::clamp(std::floor((y - origin_.y) / cell_.y), 0.0f, float(rows_ - 1)));
+      return static_cast<std::size_t>(std::clamp(std::floor((y - b.origin.y) / b.cell.y), 0.0f, float(b.rows - 1)));
     };
     return std::array<std::size_t, 4>{column(box[0].x), row(box[0].y), column(box[1].x), row(box[1].y)};
   };
-  // Counted first, then filled, so that each cell's shapes lie together.
-  cell_starts_.assign(columns_ * rows_ + 1, 0);
-  std::vector<bool> in_cells(shapes.size(), false);
-  for (std::size_t i = 0; i < shapes.size(); ++i) {
-    if (!fits || !boxes[i]) {
-      always_.push_back(i);
+
+  // 2. Counted first, then filled, so that each cell's shapes lie together.
+  while (b.counted < shapes.size() && steps > 0) {
+    --steps;
+    const std::size_t i = b.counted++;
+    if (!b.boxes[i]) {
+      b.always.push_back(i);
       continue;
     }
-    const auto [c0, r0, c1, r1] = cells_of(*boxes[i]);
+    const auto [c0, r0, c1, r1] = cells_of(*b.boxes[i]);
     if ((c1 - c0 + 1) * (r1 - r0 + 1) > kMostCellsAShapeFills) {
-      always_.push_back(i);
+      b.always.push_back(i);
       continue;
     }
-    in_cells[i] = true;
+    b.in_cells[i] = true;
     for (std::size_t r = r0; r <= r1; ++r) {
-      for (std::size_t c = c0; c <= c1; ++c) ++cell_starts_[r * columns_ + c + 1];
+      for (std::size_t c = c0; c <= c1; ++c) ++b.cell_starts[r * b.columns + c + 1];
     }
   }
-  for (std::size_t k = 1; k < cell_starts_.size(); ++k) cell_starts_[k] += cell_starts_[k - 1];
-  cell_shapes_.resize(cell_starts_.back());
-  std::vector<std::uint32_t> filled(cell_starts_.begin(), cell_starts_.end() - 1);
-  for (std::size_t i = 0; i < shapes.size(); ++i) {
-    if (!in_cells[i]) continue;
-    const auto [c0, r0, c1, r1] = cells_of(*boxes[i]);
+  if (b.counted < shapes.size()) return;
+  if (!b.summed) {
+    b.summed = true;
+    for (std::size_t k = 1; k < b.cell_starts.size(); ++k) b.cell_starts[k] += b.cell_starts[k - 1];
+    b.cell_shapes.resize(b.cell_starts.back());
+    b.filled.assign(b.cell_starts.begin(), b.cell_starts.end() - 1);
+  }
+
+  // 3. The cells.
+  while (b.placed_in_cells < shapes.size() && steps > 0) {
+    --steps;
+    const std::size_t i = b.placed_in_cells++;
+    if (!b.in_cells[i]) continue;
+    const auto [c0, r0, c1, r1] = cells_of(*b.boxes[i]);
     for (std::size_t r = r0; r <= r1; ++r) {
-      for (std::size_t c = c0; c <= c1; ++c) cell_shapes_[filled[r * columns_ + c]++] = static_cast<std::uint32_t>(i);
+      for (std::size_t c = c0; c <= c1; ++c) {
+        b.cell_shapes[b.filled[r * b.columns + c]++] = static_cast<std::uint32_t>(i);
+      }
     }
   }
+  if (b.placed_in_cells < shapes.size()) return;
+
+  // Made: it stands for these shapes from now on.
+  fingerprint_ = b.fingerprint;
+  ++builds_;
+  shape_count_ = shapes.size();
+  origin_ = b.origin;
+  cell_ = b.cell;
+  columns_ = b.columns;
+  rows_ = b.rows;
+  cell_starts_ = std::move(b.cell_starts);
+  cell_shapes_ = std::move(b.cell_shapes);
+  always_ = std::move(b.always);
+  building_.reset();
 }
 
 void ShapeHitIndex::shapes_near(Point min, Point max, std::vector<std::size_t>& out) const {
@@ -812,7 +852,7 @@ ShapeHitResult detect_shape_selection(std::span<const Shape> shapes, const Coord
   const Scales k = scales_of(transformer);
   const float reach_x = (kFarthestReach + 2.0f) / std::abs(k.sx);
   const float reach_y = (kFarthestReach + 2.0f) / std::abs(k.sy);
-  if (index != nullptr && index->shape_count() == shapes.size() && std::isfinite(reach_x) &&
+  if (index != nullptr && index->ready_for(shapes.size()) && std::isfinite(reach_x) &&
       std::isfinite(reach_y) && std::isfinite(world.x) && std::isfinite(world.y)) {
     index->shapes_near({world.x - reach_x, world.y - reach_y}, {world.x + reach_x, world.y + reach_y}, near);
     all = false;

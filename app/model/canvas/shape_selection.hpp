@@ -9,6 +9,7 @@
 // The outline builders for rectangles, polygons and polylines with corner
 // treatments are public too, so that the outline clicked is the one drawn.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -48,13 +49,37 @@ struct ShapeHitResult {
   bool operator==(const ShapeHitResult&) const = default;
 };
 
+// A ShapeHitIndex build under way, for the shapes of `fingerprint`.
+struct ShapeHitIndexBuild {
+  std::uint64_t fingerprint = 0;
+  std::vector<std::optional<std::array<Point, 2>>> boxes;
+  Point low{};
+  Point high{};
+  std::size_t placed = 0;
+  bool laid_out = false;
+  Point origin{};
+  Point cell{1.0f, 1.0f};
+  std::size_t columns = 0;
+  std::size_t rows = 0;
+  std::size_t counted = 0;
+  std::vector<bool> in_cells;
+  std::vector<std::size_t> always;
+  std::vector<std::uint32_t> cell_starts;
+  bool summed = false;
+  std::vector<std::uint32_t> cell_shapes;
+  std::vector<std::uint32_t> filled;
+  std::size_t placed_in_cells = 0;
+};
+
 // The shapes in a grid of world cells, so that a hit test visits the
 // shapes near the pointer rather than every shape. Only kinds whose drawn
 // outline lies surely inside a box are placed in cells (plain squares,
 // ellipses, polygons and arcs, within their reach circle; polylines without
 // corner pieces, within their points); the others, and shapes that would
 // fill many cells, are visited by every test. Made again when the key or
-// the shapes' revisions change.
+// the shapes' revisions change: `shapes_per_step` shapes an update, so that
+// a huge drawing is indexed over several frames; until it is done the
+// index stands for no shapes and tests visit every shape.
 class ShapeHitIndex {
  public:
   // `key` stands for what revisions do not tell apart (another sheet, or
@@ -63,11 +88,19 @@ class ShapeHitIndex {
   // The shapes whose box meets the world box, with every shape visited
   // always, ascending and each once.
   void shapes_near(Point min, Point max, std::vector<std::size_t>& out) const;
+  // Whether the index is made, for `count` shapes.
+  bool ready_for(std::size_t count) const { return !building_ && fingerprint_ && shape_count_ == count; }
   std::size_t shape_count() const { return shape_count_; }
   // How many times the index was made, for tests.
   std::uint64_t builds() const { return builds_; }
 
+  // Each of the three passes of a build (boxes, counts, cells) takes at
+  // most this many shapes an update.
+  std::size_t shapes_per_step = 131072;
+
  private:
+  std::optional<ShapeHitIndexBuild> building_;
+
   std::optional<std::uint64_t> fingerprint_;
   std::size_t shape_count_ = 0;
   std::uint64_t builds_ = 0;

@@ -263,6 +263,63 @@ TEST(ShapeHitIndex, IsMadeAgainWhenAShapeOrTheKeyChanges) {
   EXPECT_EQ(visited, shapes.size());
 }
 
+// A few shapes an update: until the index is made the test visits every
+// shape and answers as without one; a change midway starts it again; once
+// made it finds what an index made at once finds.
+TEST(ShapeHitIndex, IsMadeOverSeveralUpdatesAndNotUsedUntilMade) {
+  std::vector<Shape> shapes = crowded_sheet();
+  ShapeHitIndex index;
+  index.shapes_per_step = 97;
+  const auto update_until_made = [&](std::size_t& updates) {
+    updates = 0;
+    while (!index.ready_for(shapes.size())) {
+      index.update(shapes, 1);
+      ++updates;
+      ASSERT_LT(updates, 1000u);
+      if (index.ready_for(shapes.size())) break;
+      for (const Point p : {Point{394, 10}, Point{10, 10}, Point{200, 390}}) {
+        std::size_t visited = 0;
+        const ShapeHitResult with =
+            detect_shape_selection(shapes, unit_view(), p, true, std::nullopt, 1.0f, {}, &index, &visited);
+        ASSERT_EQ(with, detect_shape_selection(shapes, unit_view(), p, true, std::nullopt, 1.0f));
+        EXPECT_EQ(visited, shapes.size()) << "a part-made index is not used";
+      }
+    }
+  };
+  std::size_t updates = 0;
+  update_until_made(updates);
+  // Three passes over the shapes, 97 shapes an update.
+  EXPECT_EQ(updates, (3 * shapes.size() + 96) / 97);
+  EXPECT_EQ(index.builds(), 1u);
+
+  // Line 0 moves far to the right, and again while the next index is
+  // being made.
+  std::get<core::drawing::Polyline>(shapes[0].geometry).points = {{380, 10}, {388, 10}};
+  shapes[0].geometry_revision = 77;
+  index.update(shapes, 1);
+  EXPECT_FALSE(index.ready_for(shapes.size()));
+  std::get<core::drawing::Polyline>(shapes[0].geometry).points = {{390, 10}, {398, 10}};
+  shapes[0].geometry_revision = 78;
+  update_until_made(updates);
+  EXPECT_EQ(updates, (3 * shapes.size() + 96) / 97) << "made again from the start";
+  EXPECT_EQ(index.builds(), 2u);
+
+  ShapeHitIndex at_once;
+  at_once.update(shapes, 1);
+  ASSERT_TRUE(at_once.ready_for(shapes.size()));
+  std::vector<std::size_t> near, near_at_once;
+  for (float x = -20.0f; x < 420.0f; x += 23.0f) {
+    for (float y = -20.0f; y < 420.0f; y += 19.0f) {
+      index.shapes_near({x, y}, {x + 9.0f, y + 9.0f}, near);
+      at_once.shapes_near({x, y}, {x + 9.0f, y + 9.0f}, near_at_once);
+      ASSERT_EQ(near, near_at_once) << x << ", " << y;
+    }
+  }
+  const ShapeHitResult r =
+      detect_shape_selection(shapes, unit_view(), Point{394, 390}, true, std::nullopt, 1.0f, {}, &index);
+  EXPECT_EQ(r.click_hit, 0u);
+}
+
 class TextHitTest : public core::fonts::test::FontFixture {};
 
 TEST_F(TextHitTest, PrimaryTextClickedInsideCompetesAndNearItsSideIsPrimary) {
