@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <limits>
 #include <span>
+#include <string>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -305,6 +306,21 @@ bool ImportBatch::add_geometry(core::drawing::ShapeGeometry geometry) {
   // stored shapes would be.
   emplace_shape(std::move(geometry));
   return true;
+}
+
+void ImportBatch::leave_out(std::string sentence) {
+  if (left_out_.size() < kMaxLeftOutSentences) {
+    left_out_.push_back(std::move(sentence));
+    return;
+  }
+  ++left_out_beyond_;
+  std::string more = "\u2026and " + std::to_string(left_out_beyond_) +
+                     (left_out_beyond_ == 1 ? " more item was left out." : " more items were left out.");
+  if (left_out_.size() == kMaxLeftOutSentences) {
+    left_out_.push_back(std::move(more));
+  } else {
+    left_out_.back() = std::move(more);
+  }
 }
 
 void ImportBatch::reserve(std::size_t expected) {

@@ -27,6 +27,9 @@ using core::drawing::Point;
 // Imported polylines longer than this are thinned before they are stored.
 inline constexpr std::size_t kMaxImportPolylinePoints = 32000;
 
+// How many sentences of what an import left out are given one by one.
+inline constexpr std::size_t kMaxLeftOutSentences = 20;
+
 // True when the signed area of the ring (index after the last is 0) is
 // negative; false for fewer than 3 points.
 bool ring_is_clockwise(const std::vector<Point>& points);
@@ -104,8 +107,10 @@ class ImportBatch {
   std::size_t size() const { return shapes_.size(); }
 
   // What of the file was left out and why, one sentence each, for the
-  // caller to show with the import.
-  void leave_out(std::string sentence) { left_out_.push_back(std::move(sentence)); }
+  // caller to show with the import: the first kMaxLeftOutSentences, then
+  // one sentence that counts the rest, so that a file of thousands of bad
+  // entities gives a message a user can read.
+  void leave_out(std::string sentence);
   const std::vector<std::string>& left_out() const { return left_out_; }
 
   // Puts every shape of the batch in the vector group `id`, for a batch
@@ -135,6 +140,7 @@ class ImportBatch {
   std::uint32_t vector_group_id_;
   std::vector<core::drawing::Shape> shapes_;
   std::vector<std::string> left_out_;
+  std::size_t left_out_beyond_ = 0;  // sentences counted, not kept
   // Polylines whose direction is not set yet (added, or moved unoriented),
   // and joined paths moved unoriented.
   bool polylines_unoriented_ = false;

@@ -117,6 +117,27 @@ TEST(ImportGroup, StartsAtOneAndStopsAtTheLargestId) {
   }
 }
 
+// Past the first twenty, what is left out is counted in one last sentence.
+TEST(ImportBatch, LeftOutSentencesBeyondTheFirstTwentyAreCounted) {
+  Project project;
+  ImportBatch batch(project, "logo", 4);
+  const auto leave_out_up_to = [&](int last) {
+    for (int i = static_cast<int>(batch.left_out().size()) + 1; i <= last; ++i) {
+      batch.leave_out("Item " + std::to_string(i) + " was left out.");
+    }
+  };
+  leave_out_up_to(20);
+  ASSERT_EQ(batch.left_out().size(), 20u);
+  EXPECT_EQ(batch.left_out().back(), "Item 20 was left out.");
+  batch.leave_out("Item 21 was left out.");
+  ASSERT_EQ(batch.left_out().size(), 21u);
+  EXPECT_EQ(batch.left_out().back(), "\u2026and 1 more item was left out.");
+  for (int i = 22; i <= 5000; ++i) batch.leave_out("Another item was left out.");
+  ASSERT_EQ(batch.left_out().size(), 21u);
+  EXPECT_EQ(batch.left_out()[19], "Item 20 was left out.");
+  EXPECT_EQ(batch.left_out().back(), "\u2026and 4980 more items were left out.");
+}
+
 TEST(ScaleTranslateImportShape, MapsPositionsAndLengthsKeepingAngles) {
   core::drawing::Shape circle;
   circle.geometry = Circle{1.0f, 2.0f, 3.0f, false, 0};

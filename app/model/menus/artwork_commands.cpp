@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <exception>
+#include <string>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "app/model/base/repaint_signal.hpp"
 #include "app/model/importers/decode_image.hpp"
@@ -32,6 +34,22 @@ using importers::luma8_on_white;
 using importers::RasterImportHandle;
 using importers::unsupported_choice_message;
 
+namespace {
+
+// What the imports tell, in one box, a line each: an import that leaves out
+// many items asks for one OK, not one for each.
+void show_notices(native_dialogs::NativeDialogs& dialogs, const std::vector<std::string>& notices) {
+  if (notices.empty()) return;
+  std::string text;
+  for (const std::string& notice : notices) {
+    if (!text.empty()) text += '\n';
+    text += notice;
+  }
+  dialogs.message(native_dialogs::Level::info, "Import", text);
+}
+
+}  // namespace
+
 ImportServices ArtworkCommands::services(MenuContext& context) {
   return ImportServices{context.state.store.project, context.state.toolpaths, context.memory, svg_rasters, pdf,
                         pictures, {}};
@@ -50,7 +68,7 @@ void ArtworkCommands::run_artwork_import_file_dialog(MenuContext& context,
   }
   ImportServices s = services(context);
   const core_types::Status outcome = import_file(s, *chosen);
-  for (const std::string& notice : s.notices) dialogs.message(native_dialogs::Level::info, "Import", notice);
+  show_notices(dialogs, s.notices);
   if (!outcome.ok()) dialogs.message(native_dialogs::Level::info, "Import error", outcome.message());
 }
 
@@ -190,7 +208,7 @@ void ArtworkCommands::show_waiting_messages(native_dialogs::NativeDialogs& dialo
   notices.clear();
   errors.clear();
   trace_errors.clear();
-  for (const std::string& notice : shown_notices) dialogs.message(native_dialogs::Level::info, "Import", notice);
+  show_notices(dialogs, shown_notices);
   for (const std::string& error : shown_errors) dialogs.message(native_dialogs::Level::info, "Import error", error);
   for (const std::string& error : shown_trace_errors) {
     dialogs.message(native_dialogs::Level::info, "Trace image", error);

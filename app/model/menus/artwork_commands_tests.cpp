@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -137,6 +138,23 @@ TEST_F(ArtworkCommandsTest, ImportFailuresAreShownAndChangeNothing) {
   }
   EXPECT_TRUE(project().drawing().shapes().empty());
   EXPECT_FALSE(memory.contains(slots::reset_canvas_view_requested));
+}
+
+// A file of many bad entities is told in one box a user can read, not in
+// one box for each.
+TEST_F(ArtworkCommandsTest, WhatAnImportLeftOutIsToldInOneBox) {
+  std::string entities;
+  for (int i = 0; i < 30; ++i) entities += "0\nLINE\n10\nnan\n20\n0\n11\n10\n21\n0\n";
+  dialogs.open_answers = {folder.write("bad.dxf", "0\nSECTION\n2\nENTITIES\n" + entities +
+                                                      "0\nCIRCLE\n10\n1\n20\n1\n40\n2\n0\nENDSEC\n0\nEOF\n")};
+  commands.run_artwork_import_file_dialog(context, dialogs, false);
+  ASSERT_EQ(project().drawing().shapes().size(), 1u);
+  ASSERT_EQ(dialogs.asked.size(), 2u);
+  EXPECT_EQ(dialogs.asked[1].title, "Import");
+  const std::string& text = dialogs.asked[1].text;
+  EXPECT_EQ(text.rfind("A LINE was left out: its group 10 on line 8 is not a number.\n", 0), 0u) << text;
+  EXPECT_TRUE(text.ends_with("\n\u2026and 10 more items were left out.")) << text;
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 20) << text;
 }
 
 TEST_F(ArtworkCommandsTest, CancellingTheFileDialogDoesNothing) {
