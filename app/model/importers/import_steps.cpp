@@ -345,9 +345,14 @@ G& ImportBatch::emplace_shape_of() {
 }
 
 bool ImportBatch::add_polyline(std::vector<Point> points) {
+  const std::size_t read = points.size();
   if (!thin_import_polyline_points(points)) return false;
   for (const Point& p : points) {
     if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
+  }
+  if (points.size() < read) {
+    leave_out("A path of " + std::to_string(read) + " points was thinned to " + std::to_string(points.size()) +
+              " evenly spaced ones.");
   }
   // Its direction is left until the batch is moved, oriented or appended:
   // found now, it would be found again after the move.

@@ -106,8 +106,9 @@ class ImportBatch {
   const std::vector<core::drawing::Shape>& shapes() const { return shapes_; }
   std::size_t size() const { return shapes_.size(); }
 
-  // What of the file was left out and why, one sentence each, for the
-  // caller to show with the import: the first kMaxLeftOutSentences, then
+  // What of the file was left out and why (a path thinned to the point
+  // cap among it), one sentence each, for the caller to show with the
+  // import: the first kMaxLeftOutSentences, then
   // one sentence that counts the rest, so that a file of thousands of bad
   // entities gives a message a user can read.
   void leave_out(std::string sentence);

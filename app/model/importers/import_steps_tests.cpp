@@ -117,6 +117,17 @@ TEST(ImportGroup, StartsAtOneAndStopsAtTheLargestId) {
   }
 }
 
+// A path thinned to the cap is said; one within it is not.
+TEST(ImportBatch, APathThinnedToTheCapIsSaid) {
+  Project project;
+  ImportBatch batch(project, "logo", 4);
+  ASSERT_TRUE(batch.add_polyline(numbered(32000)));
+  EXPECT_TRUE(batch.left_out().empty());
+  ASSERT_TRUE(batch.add_polyline(numbered(40000)));
+  EXPECT_EQ(std::get<Polyline>(batch.shapes()[1].geometry).points.size(), 32000u);
+  EXPECT_EQ(batch.left_out(), std::vector<std::string>{"A path of 40000 points was thinned to 32000 evenly spaced ones."});
+}
+
 // Past the first twenty, what is left out is counted in one last sentence.
 TEST(ImportBatch, LeftOutSentencesBeyondTheFirstTwentyAreCounted) {
   Project project;
