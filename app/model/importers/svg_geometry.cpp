@@ -105,9 +105,15 @@ std::optional<CircleResult> four_cubic_circle(const Segments& contour) {
   if (!on_circle(p1, *circle, tolerance) || !on_circle(p2, *circle, tolerance) || !on_circle(p3, *circle, tolerance)) {
     return std::nullopt;
   }
+  // The curves must come back to the start: an arc short of a full turn
+  // (an SVG arc command is cut into up to four curves) is closed by its
+  // chord, which a circle would not keep.
+  const float gap = circle_gap(circle->radius);
+  if (contour_hypot(cubics[3].end.x - contour.start().x, cubics[3].end.y - contour.start().y) > gap) {
+    return std::nullopt;
+  }
   // The corners of any rectangle lie on one circle too: the curves between
   // the ends must follow the circle, which their middles show.
-  const float gap = circle_gap(circle->radius);
   Point from = contour.start();
   for (const CubicTo& cubic : cubics) {
     if (!on_circle(combine(0.125f, from, 0.375f, cubic.control1, 0.375f, cubic.control2, 0.125f, cubic.end), *circle,

@@ -112,6 +112,16 @@ SvgContour quarter_curves(float r, float k) {
           true};
 }
 
+// Four equal cubic arcs about the origin from angle 0 to `sweep`, closed
+// (the close command draws the chord back when `sweep` falls short of a turn).
+SvgContour four_arcs(double r, double sweep) {
+  SvgContour contour;
+  contour.start = {static_cast<float>(r), 0};
+  contour.closed = true;
+  for (int i = 0; i < 4; ++i) contour.segments.emplace_back(elliptic_cubic({0, 0}, r, r, sweep * i / 4, sweep * (i + 1) / 4));
+  return contour;
+}
+
 TEST(ClassifySvgContour, FourCubicsAreACircleOnlyWhenTheCurvesFollowIt) {
   // The ends of all four lie on one circle; the kind each becomes instead.
   struct Case {
@@ -124,6 +134,11 @@ TEST(ClassifySvgContour, FourCubicsAreACircleOnlyWhenTheCurvesFollowIt) {
       {"curves bulging 1.5 % beyond the circle", quarter_curves(189, 0.58f), 1},
       {"square of straight cubics", straight_cubic_ring({{0, 0}, {40, 0}, {40, 40}, {0, 40}}), 2},
       {"rectangle of straight cubics", straight_cubic_ring({{0, 0}, {30, 0}, {30, 40}, {0, 40}}), 2},
+      // An arc that falls short of a turn, closed by its chord (as an SVG
+      // arc command is cut into curves): the chord is part of the outline.
+      {"three quarters of a circle and its chord", four_arcs(189, 1.5 * kPi), 1},
+      {"arc of 276 degrees and its chord", four_arcs(57, 276.0 / 180.0 * kPi), 1},
+      {"four curves round the whole circle", four_arcs(57, 2.0 * kPi), 0},
   };
   for (const Case& c : cases) EXPECT_EQ(classify_svg_contour(c.contour, 8).index(), c.kind) << c.name;
 }

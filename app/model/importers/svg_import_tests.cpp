@@ -122,6 +122,24 @@ TEST(ImportSvgFile, CubicCirclesAndCircleElementsBecomeCircles) {
   }
 }
 
+TEST(ImportSvgFile, AnArcShortOfATurnKeepsTheChordThatClosesIt) {
+  // A 276 degree arc, cut into four curves, and the chord back to its start:
+  // a circle in its place would reach 3.8 units past the chord.
+  Project project;
+  RecordingRasterFillInstaller rasters;
+  ASSERT_TRUE(import_text(project, svg96("<path d=\"M 40 20 a 15 15 0 1 1 0 20 z\"/>"), rasters).ok());
+  ASSERT_EQ(project.drawing().shapes().size(), 1u);
+  const auto& geometry = project.drawing().shapes()[0].geometry;
+  ASSERT_FALSE(std::holds_alternative<Circle>(geometry));
+  ASSERT_TRUE(std::holds_alternative<core::drawing::JoinedPath>(geometry));
+  const auto& segments = std::get<core::drawing::JoinedPath>(geometry).segments;
+  ASSERT_FALSE(segments.empty());
+  const auto* chord = std::get_if<core::drawing::LineSegment>(&segments.back());
+  ASSERT_NE(chord, nullptr);
+  EXPECT_NEAR(chord->start.x, chord->end.x, 1e-4);  // the chord is upright at x = 40 px
+  EXPECT_NEAR(chord->start.x, 40.0f * 25.4f / 96.0f, 1e-3);
+}
+
 // `count` corners evenly round a circle, as the points of a <polygon>.
 std::string polygon(int count, double r, double cx, double cy) {
   std::string points;
