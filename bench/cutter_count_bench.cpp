@@ -14,6 +14,7 @@
 
 #include "app/model/generation_service/generation_service.hpp"
 #include "app/model/save_toolpaths/export_actions.hpp"
+#include "app/model/toolpath_model/testing/carve_with_clearance.hpp"
 #include "bench/paired_rounds.hpp"
 #include "core/document/project/project.hpp"
 #include "core/gcode/vcarve/testing/carve_fixtures.hpp"
@@ -22,32 +23,14 @@ namespace {
 
 namespace gs = app::generation_service;
 using app::toolpath_model::Toolpath;
-using core_types::units::Unit;
-
-// The forty letters at 20 mm, carved 2 mm deep with a 60° V-bit after a
-// 3 mm end mill.
-Toolpath letters_carve() {
-  Toolpath t = Toolpath::new_vcarve_for_unit("Carve word", Unit::Millimeter);
-  t.shape_indices = {0};
-  t.tool.name = "60 V-bit";
-  t.tool.diameter = 12.0f;
-  t.tool.included_angle_deg = 60.0f;
-  t.finish_depth = 2.0f;
-  t.restrict_depth_enabled = true;
-  t.clearance_enabled = true;
-  t.emit_clearance = true;
-  t.emit_carve = true;
-  t.clearance_tool.name = "3mm end mill";
-  t.clearance_tool.diameter = 3.0f;
-  return t;
-}
 
 void BM_SaveDialogCutterCount(benchmark::State& state) {
   bench::PairedRounds rounds;
   std::uint64_t frame_runs = 0;
   core::project_store::Project project;
+  // The forty letters at 20 mm.
   project.drawing().add_shape(core::gcode::vcarve::testing::forty_letters(), project.undo_manager());
-  const std::vector<Toolpath> job = {letters_carve()};
+  const std::vector<Toolpath> job = {app::toolpath_model::testing::carve_with_clearance_mill("Carve word")};
   for (auto _ : state) {
     gs::clear_caches();
     rounds.baseline([&] { benchmark::DoNotOptimize(gs::generate_toolpath_raw_cached(job.front(), project)); });

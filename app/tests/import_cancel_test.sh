@@ -33,16 +33,7 @@ with open(sys.argv[1], "w") as f:
     f.write("0\nENDSEC\n0\nEOF\n")
 PY
 
-mkdir -p "$work/bin"
-cat >"$work/bin/zenity" <<STANDIN
-#!/bin/sh
-for a in "\$@"; do printf '%s\n' "\$a"; done >>"$work/zenity.args"
-for a in "\$@"; do
-  if [ "\$a" = "--file-selection" ]; then echo "$work/lines.dxf"; exit 0; fi
-done
-exit 3
-STANDIN
-chmod +x "$work/bin/zenity"
+zenity_stand_in "$work/lines.dxf"
 
 # 1. The project.
 PATH="$work/bin:$PATH" open_project program "$work/Bracket.quarn-cnc"
@@ -55,7 +46,7 @@ steps_before=$(state_value undo_steps) || fail "no undo steps in the state: $(ca
 # 2. Import… of the large drawing.
 click project_menu_File
 click "project_menu_item_Import…"
-wait_for_file "$work/zenity.args" || fail "Import… asked no file dialog"
+wait_for_file "$work/zenity.log" || fail "Import… asked no file dialog"
 wait_for_state '"project_menu_item_import_cancel":\{' || fail "no Cancel in the import window: $(cat "$state")"
 shot importing
 
@@ -75,7 +66,7 @@ click project_menu_File
 wait_for_state '"project_menu_item_Back to Welcome Screen":\{' || fail "the File menu did not open after Cancel"
 click "project_menu_item_Back to Welcome Screen"
 wait_for_state '"screen":"welcome"' || fail "Back did not show the welcome screen: $(cat "$state")"
-! grep -qxF -- "--title=Unsaved changes" "$work/zenity.args" ||
-  fail "the cancelled import left the project marked changed: $(cat "$work/zenity.args")"
+! grep -qxF -- "--title=Unsaved changes" "$work/zenity.log" ||
+  fail "the cancelled import left the project marked changed: $(cat "$work/zenity.log")"
 
 echo "import cancel: Cancel ended the import of 500,000 lines, the $shapes_before shapes and $steps_before undo steps stayed, and the project had nothing to save"

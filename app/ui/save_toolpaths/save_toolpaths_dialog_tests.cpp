@@ -15,6 +15,7 @@
 #include "app/model/base/ui_memory.hpp"
 #include "app/model/generation_service/generation_service.hpp"
 #include "app/model/save_toolpaths/save_dialog_state.hpp"
+#include "app/model/toolpath_model/testing/carve_with_clearance.hpp"
 #include "app/ui/widgets/headless_ui.hpp"
 #include "app/ui/widgets/painter.hpp"
 #include "core/shapes/testing/shape_makers.hpp"
@@ -285,19 +286,7 @@ TEST(SaveToolpathsDialog, AnEndMillThatClearsNothingIsNotCountedAsACutter) {
     Dialog d;
     d.project.drawing().add_shape(c.shape, d.project.undo_manager());
     for (const char* name : {"Carve word", "Carve line"}) {
-      Toolpath t = Toolpath::new_vcarve_for_unit(name, Unit::Millimeter);
-      t.shape_indices = {0};
-      t.tool.name = "60 V-bit";
-      t.tool.diameter = 12.0f;
-      t.tool.included_angle_deg = 60.0f;
-      t.finish_depth = 2.0f;
-      t.restrict_depth_enabled = true;
-      t.clearance_enabled = true;
-      t.emit_clearance = true;
-      t.emit_carve = true;
-      t.clearance_tool.name = "3mm end mill";
-      t.clearance_tool.diameter = 3.0f;
-      d.store.insert_or_assign(name, t);
+      d.store.insert_or_assign(name, app::toolpath_model::testing::carve_with_clearance_mill(name));
     }
     d.values.selected = {"Carve word", "Carve line"};
     d.values.combine = true;
