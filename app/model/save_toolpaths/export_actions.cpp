@@ -220,7 +220,7 @@ core_types::Result<ps::Toolpath> catch_toolpath_generation(const toolpath_model:
   return std::move(made).value();
 }
 
-std::vector<std::vector<fmt_save::WrittenCutter>> written_cutters_of_save(
+std::vector<fmt_save::WrittenToolpath> written_cutters_of_save(
     std::span<const toolpath_model::Toolpath> toolpaths, const ps::Project& project, const SaveSettings& settings) {
   std::vector<ps::Toolpath> made;
   made.reserve(toolpaths.size());

@@ -98,7 +98,7 @@ core_types::Result<core::project_store::Toolpath> catch_toolpath_generation(
 // the bodies and tool numbers made as run_save_action makes them, read
 // back from the program's bodies. A toolpath whose generation fails keeps
 // its stored body.
-std::vector<std::vector<core::gcode::format_toolpaths_for_saving::WrittenCutter>> written_cutters_of_save(
+std::vector<core::gcode::format_toolpaths_for_saving::WrittenToolpath> written_cutters_of_save(
     std::span<const toolpath_model::Toolpath> toolpaths, const core::project_store::Project& project,
     const SaveSettings& settings);
 

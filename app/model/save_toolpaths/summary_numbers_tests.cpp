@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <set>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/model/generation_service/generation_service.hpp"
 #include "app/model/save_toolpaths/export_actions.hpp"
+#include "app/model/toolpath_model/testing/carve_with_clearance.hpp"
 #include "app/model/toolpaths_tab/testing/summary_toolpaths.hpp"
 #include "app/model/toolpaths_tab/toolpath_summary.hpp"
 #include "core/gcode/text/program_reader.hpp"
@@ -154,6 +156,118 @@ TEST(SummaryText, AnEndMillThatClearsNothingIsNotListedAsWritten) {
   EXPECT_EQ(summary_footer_line(listed, numbers, false), "1 tool change");
   EXPECT_EQ(save_uses_multiple_tools(std::vector<Toolpath>{toolpaths.front()}, &project), false);
   EXPECT_EQ(generation_service::generator_runs(), runs) << "the bodies of the save are fetched from the cache";
+  generation_service::clear_caches();
+}
+
+// The program of a combined save of the store's toolpaths through GRBL,
+// and the summary's numbers read back from that save.
+struct SavedJob {
+  std::vector<NamedToolpath> listed;
+  std::string program;
+  SummaryNumbers numbers;
+};
+
+SavedJob saved_job(const ToolpathMap& store, const core::project_store::Project& project) {
+  SavedJob saved;
+  saved.listed = listed_toolpaths(store, true, {});
+  std::vector<Toolpath> toolpaths;
+  for (const auto& [name, t] : saved.listed) toolpaths.push_back(t);
+  const SaveSettings settings =
+      save_settings_for(&project, core::gcode::post_processor::types::PostProcessor::grbl_default(), {}, "Job");
+  std::vector<core::project_store::Toolpath> made;
+  for (const Toolpath& t : toolpaths) made.push_back(catch_toolpath_generation(t, &project, settings).value());
+  const auto program = combined_gcode(made, project.drawing(), settings, "Job");
+  EXPECT_TRUE(program) << program.message();
+  if (program) saved.program = program->first;
+  saved.numbers = written_summary_numbers(written_cutters_of_save(toolpaths, project, settings));
+  return saved;
+}
+
+// A V-carve's clearance end mill as the program has it: left out where the
+// strokes are narrower than the mill, loaded before the V-bit in a wide
+// square, and alone where the toolpath is the clearance pass of a pair. The
+// text, the chips and the tools list name the cutters the program loads
+// with the numbers of its T words, and never the mill the program leaves
+// out.
+TEST(SummaryText, AClearanceEndMillIsShownAsTheProgramLoadsIt) {
+  core::project_store::Project project;
+  for (const auto& shape :
+       {core::drawing::testing::rectangle(20, 20, 1.5f, 20), core::drawing::testing::square(60, 20, 20)}) {
+    project.drawing().add_shape(shape, project.undo_manager());
+  }
+  const std::string left_out =
+      "  V-carve \"Carve word\": the end mill \"3mm end mill\" clears nothing here, so it was left out of the "
+      "program.";
+  struct Case {
+    const char* name;
+    std::uint64_t shape;
+    bool carve;
+    std::vector<std::uint32_t> tools;  // the program's T words
+    std::vector<std::string> lines;    // of the carve's row, after its kind line
+    std::vector<std::string> chips;    // after the depths
+    const char* details;               // of the tools list
+  };
+  const std::vector<Case> cases = {
+      {"narrow strokes",
+       0,
+       true,
+       {2},
+       {"  T2 \u00b7 60 V-bit \u00b7 60\u00b0 V \u00b7 tip \u00d8 0.000mm \u00b7 spindle 18000 RPM \u00b7 feed 600 mm",
+        left_out},
+       {"60 V-bit", "Left out: 3mm end mill", "1 vector"},
+       "60\u00b0 V \u00b7 18000 RPM \u00b7 feed 600 mm/min"},
+      {"a wide square",
+       1,
+       true,
+       {1, 2},
+       {"  T2 \u00b7 60 V-bit \u00b7 60\u00b0 V \u00b7 tip \u00d8 0.000mm \u00b7 spindle 18000 RPM \u00b7 feed 600 mm",
+        "  Leftover \u00b7 T1 \u00b7 3mm end mill \u00b7 \u00d8 3.000mm"},
+       {"60 V-bit", "Leftover: 3mm end mill", "1 vector"},
+       "60\u00b0 V \u00b7 18000 RPM \u00b7 feed 600 mm/min"},
+      {"the clearance pass alone",
+       1,
+       false,
+       {1},
+       {"  Leftover \u00b7 T1 \u00b7 3mm end mill \u00b7 \u00d8 3.000mm"},
+       {"3mm end mill", "1 vector"},
+       "\u00d8 3.000 mm \u00b7 9000 RPM \u00b7 feed 900 mm/min"},
+  };
+  for (const Case& c : cases) {
+    generation_service::clear_caches();
+    Toolpath carve = toolpath_model::testing::carve_with_clearance_mill("Carve word");
+    carve.shape_indices = {c.shape};
+    carve.emit_carve = c.carve;
+    carve.tool.spindle_speed = 18000.0f;
+    carve.tool.feed_rate = 600.0f;
+    carve.clearance_tool.spindle_speed = 9000.0f;
+    carve.clearance_tool.feed_rate = 900.0f;
+    const SavedJob saved = saved_job(store_of({carve}), project);
+    const std::vector<ProgramSection> sections = sections_of(saved.program);
+    std::vector<std::uint32_t> tools;
+    for (const ProgramSection& section : sections) tools.push_back(section.tool);
+    ASSERT_EQ(tools, c.tools) << c.name << "\n" << saved.program;
+    EXPECT_EQ(saved.numbers.cutter_numbers, c.tools) << c.name;
+    EXPECT_EQ(saved.numbers.tool_numbers, std::vector<std::uint32_t>{c.tools.back()}) << c.name;
+
+    const std::string text = summary_text(saved.listed, saved.numbers, "mm", false);
+    const std::string rows = text.substr(text.find("1. Carve word\n"));
+    std::vector<std::string> lines;
+    std::istringstream in(rows);
+    std::string line;
+    std::getline(in, line);  // the name
+    std::getline(in, line);  // the kind and depths
+    while (std::getline(in, line) && !line.empty()) lines.push_back(line);
+    EXPECT_EQ(lines, c.lines) << c.name << "\n" << text;
+
+    const WrittenRow* row = &saved.numbers.written.front();
+    const Toolpath shown = as_written(carve, row);
+    std::vector<std::string> chips;
+    for (const SummaryChip& chip : summary_chips(shown, row, "mm")) chips.push_back(chip.text);
+    ASSERT_GE(chips.size(), 2u) << c.name;
+    EXPECT_EQ(std::vector<std::string>(chips.begin() + 2, chips.end()), c.chips) << c.name;
+    EXPECT_EQ(written_tool(shown, row).name, c.carve ? "60 V-bit" : "3mm end mill") << c.name;
+    EXPECT_EQ(tool_details(shown, row, "mm"), c.details) << c.name;
+  }
   generation_service::clear_caches();
 }
 

@@ -9,6 +9,7 @@
 #include "app/model/slots/toolpaths_tab_slots.hpp"
 #include "app/model/toolpath_model/toolpath_conversion.hpp"
 #include "core/document/project/project_file.hpp"
+#include "core/gcode/saving/export_issues.hpp"
 #include "core/gcode/saving/tool_changes.hpp"
 #include "core_types/number_text.hpp"
 
@@ -19,6 +20,7 @@ using toolpath_model::Toolpath;
 using toolpath_model::ToolpathMap;
 using ui_memory::Id;
 using ui_memory::UiMemory;
+namespace saving = core::gcode::format_toolpaths_for_saving;
 
 namespace {
 
@@ -70,8 +72,14 @@ std::string tool_line(const Toolpath& t, std::uint32_t number, std::string_view 
                      fixed(t.tool.feed_rate, 0), unit, fixed(t.tool.plunge_rate, 0));
 }
 
+// Whether the row's number loads a V-carve's clearance end mill rather than
+// its main tool.
+bool main_clears(const WrittenRow* row) {
+  return row && row->main_clears;
+}
+
 void add_kind_lines(std::string& out, const Toolpath& t, std::uint32_t number, std::string_view unit,
-                    std::optional<std::uint32_t> leftover_number) {
+                    const WrittenRow* row) {
   const std::size_t vectors = t.shape_indices.size();
   switch (t.machining) {
     case Machining::laser:
@@ -90,12 +98,18 @@ void add_kind_lines(std::string& out, const Toolpath& t, std::uint32_t number, s
       return;
     case Machining::vcarve:
       add_line(out, fmt::format("  V-Carve \u00b7 depth {} \u00b7 vectors {}", depths(t, unit), vectors));
-      add_line(out, fmt::format("  T{} \u00b7 {} \u00b7 {}\u00b0 V \u00b7 tip \u00d8 {}{} \u00b7 spindle {} RPM \u00b7 "
-                                "feed {} {}",
-                                number, t.tool.name, fixed(t.tool.included_angle_deg, 0),
-                                fixed(t.tool.tip_diameter, 3), unit, fixed(t.tool.spindle_speed, 0),
-                                fixed(t.tool.feed_rate, 0), unit));
-      if (t.clearance_enabled) {
+      if (!main_clears(row)) {
+        add_line(out, fmt::format("  T{} \u00b7 {} \u00b7 {}\u00b0 V \u00b7 tip \u00d8 {}{} \u00b7 spindle {} RPM "
+                                  "\u00b7 feed {} {}",
+                                  number, t.tool.name, fixed(t.tool.included_angle_deg, 0),
+                                  fixed(t.tool.tip_diameter, 3), unit, fixed(t.tool.spindle_speed, 0),
+                                  fixed(t.tool.feed_rate, 0), unit));
+      }
+      if (t.clearance_enabled && row && row->left_out) {
+        add_line(out, "  " + saving::idle_clearance_tool_message(t.name, *row->left_out));
+      } else if (t.clearance_enabled) {
+        const std::optional<std::uint32_t> leftover_number =
+            main_clears(row) ? std::optional<std::uint32_t>(number) : row ? row->leftover_number : std::nullopt;
         const std::string number_part = leftover_number ? fmt::format("T{} \u00b7 ", *leftover_number) : "";
         add_line(out, fmt::format("  Leftover \u00b7 {}{} \u00b7 \u00d8 {}{}", number_part, t.clearance_tool.name,
                                   fixed(t.clearance_tool.diameter, 3), unit));
@@ -143,15 +157,16 @@ SummaryNumbers summary_tool_numbers(const std::vector<NamedToolpath>& listed) {
   for (const auto& [name, t] : listed) {
     stored.push_back(toolpath_model::core_toolpath_from_sidebar_with_gcode(t, t.gcode));
   }
-  namespace saving = core::gcode::format_toolpaths_for_saving;
   return {saving::assign_tool_numbers(stored), saving::uses_multiple_tools(stored), {}, {}};
 }
 
 SummaryNumbers written_summary_numbers(const WrittenCutters& written) {
   SummaryNumbers numbers;
-  const core::gcode::format_toolpaths_for_saving::WrittenCutter* first = nullptr;
-  for (const auto& cutters : written) {
+  const saving::WrittenCutter* first = nullptr;
+  for (const auto& toolpath : written) {
+    const auto& cutters = toolpath.cutters;
     WrittenRow row;
+    row.left_out = toolpath.left_out;
     std::uint32_t number = 0;
     if (!cutters.empty()) {
       const auto& main = cutters.back();
@@ -159,6 +174,7 @@ SummaryNumbers written_summary_numbers(const WrittenCutters& written) {
       if (main.lowest_z) row.finish_depth = 0.0f - *main.lowest_z;
       row.feed = main.feed;
       row.plunge = main.plunge;
+      row.main_clears = main.clears;
       if (cutters.size() > 1) row.leftover_number = cutters.front().tool_number;
     }
     for (const auto& cutter : cutters) {
@@ -194,9 +210,14 @@ Toolpath as_written(const Toolpath& toolpath, const WrittenRow* row) {
   Toolpath shown = toolpath;
   if (!row) return shown;
   if (row->finish_depth) shown.finish_depth = *row->finish_depth;
-  if (row->feed) shown.tool.feed_rate = *row->feed;
-  if (row->plunge) shown.tool.plunge_rate = *row->plunge;
+  toolpath_model::ToolInfo& main = main_clears(row) ? shown.clearance_tool : shown.tool;
+  if (row->feed) main.feed_rate = *row->feed;
+  if (row->plunge) main.plunge_rate = *row->plunge;
   return shown;
+}
+
+const toolpath_model::ToolInfo& written_tool(const Toolpath& toolpath, const WrittenRow* row) {
+  return main_clears(row) ? toolpath.clearance_tool : toolpath.tool;
 }
 
 std::string summary_text(const std::vector<NamedToolpath>& listed, const SummaryNumbers& numbers,
@@ -214,8 +235,7 @@ std::string summary_text(const std::vector<NamedToolpath>& listed, const Summary
   for (std::size_t i = 0; i < count; ++i) {
     add_line(out, fmt::format("{}. {}", i + 1, listed[i].first));
     const WrittenRow* row = i < numbers.written.size() ? &numbers.written[i] : nullptr;
-    add_kind_lines(out, as_written(listed[i].second, row), numbers.tool_numbers[i], unit,
-                   row ? row->leftover_number : std::nullopt);
+    add_kind_lines(out, as_written(listed[i].second, row), numbers.tool_numbers[i], unit, row);
     add_line(out, "");
   }
   return out;
@@ -243,12 +263,13 @@ std::string summary_footer_line(const std::vector<NamedToolpath>& listed, const 
   return counted(changes, "tool change", "tool changes");
 }
 
-std::string tool_details(const Toolpath& t, std::string_view unit) {
-  const std::string first = t.machining == Machining::vcarve
-                                ? fmt::format("{}\u00b0 V", fixed(t.tool.included_angle_deg, 0))
-                                : fmt::format("\u00d8 {} {}", fixed(t.tool.diameter, 3), unit);
-  return fmt::format("{} \u00b7 {} RPM \u00b7 feed {} {}/min", first, fixed(t.tool.spindle_speed, 0),
-                     fixed(t.tool.feed_rate, 0), unit);
+std::string tool_details(const Toolpath& t, const WrittenRow* row, std::string_view unit) {
+  const toolpath_model::ToolInfo& tool = written_tool(t, row);
+  const std::string first = t.machining == Machining::vcarve && !main_clears(row)
+                                ? fmt::format("{}\u00b0 V", fixed(tool.included_angle_deg, 0))
+                                : fmt::format("\u00d8 {} {}", fixed(tool.diameter, 3), unit);
+  return fmt::format("{} \u00b7 {} RPM \u00b7 feed {} {}/min", first, fixed(tool.spindle_speed, 0),
+                     fixed(tool.feed_rate, 0), unit);
 }
 
 std::string tick_list_diameter(const Toolpath& t, core_types::units::Unit unit) {
@@ -257,7 +278,7 @@ std::string tick_list_diameter(const Toolpath& t, core_types::units::Unit unit) 
   return fmt::format("\u00b7 {} {}", fixed(t.tool.diameter, decimals), unit_text(unit));
 }
 
-std::vector<SummaryChip> summary_chips(const Toolpath& t, std::string_view unit) {
+std::vector<SummaryChip> summary_chips(const Toolpath& t, const WrittenRow* row, std::string_view unit) {
   std::vector<SummaryChip> chips;
   const std::string vectors = counted(t.shape_indices.size(), "vector", "vectors");
   const Machining kind = t.machining;
@@ -278,8 +299,11 @@ std::vector<SummaryChip> summary_chips(const Toolpath& t, std::string_view unit)
   }
   chips.push_back({depths(t, unit), "Start and finish depth"});
   if (kind == Machining::mill) chips.push_back({std::string(milling_name(t.milling_climb)), ""});
-  chips.push_back({t.tool.name, ""});
-  if (kind == Machining::vcarve && t.clearance_enabled) {
+  chips.push_back({written_tool(t, row).name, ""});
+  if (kind == Machining::vcarve && t.clearance_enabled && row && row->left_out) {
+    chips.push_back({fmt::format("Left out: {}", *row->left_out),
+                     saving::idle_clearance_tool_message(t.name, *row->left_out)});
+  } else if (kind == Machining::vcarve && t.clearance_enabled && !main_clears(row)) {
     chips.push_back({fmt::format("Leftover: {}", t.clearance_tool.name),
                      fmt::format("Clears what the V-bit leaves, \u00d8 {} {}", fixed(t.clearance_tool.diameter, 3),
                                  unit)});

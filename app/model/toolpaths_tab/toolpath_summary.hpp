@@ -47,7 +47,7 @@ void prune_summary_selection(std::set<std::string>& selection, const toolpath_mo
 // numbers tools that carry no number; nothing is read from a program.
 SummaryNumbers summary_tool_numbers(const std::vector<NamedToolpath>& listed);
 
-using WrittenCutters = std::vector<std::vector<core::gcode::format_toolpaths_for_saving::WrittenCutter>>;
+using WrittenCutters = std::vector<core::gcode::format_toolpaths_for_saving::WrittenToolpath>;
 // The numbers of what a combined save of the listed toolpaths writes, one
 // list of cutters per listed toolpath (save_toolpaths::written_cutters_of_save).
 SummaryNumbers written_summary_numbers(const WrittenCutters& written);
@@ -60,9 +60,14 @@ SummaryNumbers remembered_summary_numbers(ui_memory::UiMemory& memory, std::uint
                                           const std::vector<NamedToolpath>& listed,
                                           const std::function<SummaryNumbers()>& make);
 
-// The toolpath as the summary shows it: the written depth, feed and plunge
-// in place of its settings where the row has them.
+// The toolpath as the summary shows it: the written depth, and the written
+// feed and plunge of the tool the row's number loads, in place of its
+// settings where the row has them.
 toolpath_model::Toolpath as_written(const toolpath_model::Toolpath& toolpath, const WrittenRow* row);
+
+// The tool the row's number loads: the toolpath's own, or a clearance
+// pass's end mill.
+const toolpath_model::ToolInfo& written_tool(const toolpath_model::Toolpath& toolpath, const WrittenRow* row);
 
 // The text saved as "toolpath-summary.txt"; every line ends with a line
 // feed, the last one empty.
@@ -75,9 +80,9 @@ std::string summary_text(const std::vector<NamedToolpath>& listed, const Summary
 std::string summary_footer_line(const std::vector<NamedToolpath>& listed, const SummaryNumbers& numbers,
                                 bool is_laser);
 
-// The tools list's description: "Ø 3.175 mm · 18000 RPM · feed 1000 mm/min"
-// (a V-carve shows its angle, "90° V").
-std::string tool_details(const toolpath_model::Toolpath& toolpath, std::string_view unit);
+// The tools list's description of written_tool: "Ø 3.175 mm · 18000 RPM ·
+// feed 1000 mm/min" (a V-bit shows its angle, "90° V").
+std::string tool_details(const toolpath_model::Toolpath& toolpath, const WrittenRow* row, std::string_view unit);
 
 // The tick list's tool diameter: "· 3.175 mm", four decimals in inch
 // projects; empty for laser toolpaths.
@@ -89,7 +94,10 @@ struct SummaryChip {
   std::string hover;
   bool operator==(const SummaryChip&) const = default;
 };
-std::vector<SummaryChip> summary_chips(const toolpath_model::Toolpath& toolpath, std::string_view unit);
+// The tool's is written_tool's; a clearance end mill left out of the
+// program is named as such, with the save's words as its hover text.
+std::vector<SummaryChip> summary_chips(const toolpath_model::Toolpath& toolpath, const WrittenRow* row,
+                                       std::string_view unit);
 
 // "Select at least one {} to show a summary." with the singular noun.
 std::string nothing_selected_text(bool is_laser);

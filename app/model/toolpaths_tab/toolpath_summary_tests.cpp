@@ -128,16 +128,16 @@ TEST(SummaryDialog, ChipsAndToolDetails) {
     for (const auto& c : chips) out.push_back(c.text);
     return out;
   };
-  EXPECT_EQ(texts(summary_chips(vcarve("L", true), "mm")),
+  EXPECT_EQ(texts(summary_chips(vcarve("L", true), nullptr, "mm")),
             (std::vector<std::string>{"V-carve", "0.0 \u2192 3.2 mm", "90\u00b0 V-bit", "Leftover: 3mm end mill",
                                       "3 vectors"}));
-  EXPECT_EQ(summary_chips(vcarve("L", true), "mm")[3].hover, "Clears what the V-bit leaves, \u00d8 3.175 mm");
-  EXPECT_EQ(texts(summary_chips(profile("P"), "mm")),
+  EXPECT_EQ(summary_chips(vcarve("L", true), nullptr, "mm")[3].hover, "Clears what the V-bit leaves, \u00d8 3.175 mm");
+  EXPECT_EQ(texts(summary_chips(profile("P"), nullptr, "mm")),
             (std::vector<std::string>{"Outside", "0.0 \u2192 6.0 mm", "Climb", "6mm end mill", "1 vector"}));
-  EXPECT_EQ(texts(summary_chips(laser("L", "Line", 80, 600, 1), "mm")),
+  EXPECT_EQ(texts(summary_chips(laser("L", "Line", 80, 600, 1), nullptr, "mm")),
             (std::vector<std::string>{"Line", "Power 80%", "Speed 600", "1 pass", "0 vectors"}));
-  EXPECT_EQ(tool_details(profile("P"), "mm"), "\u00d8 6.000 mm \u00b7 18000 RPM \u00b7 feed 1000 mm/min");
-  EXPECT_EQ(tool_details(vcarve("V", false), "mm"), "90\u00b0 V \u00b7 16000 RPM \u00b7 feed 800 mm/min");
+  EXPECT_EQ(tool_details(profile("P"), nullptr, "mm"), "\u00d8 6.000 mm \u00b7 18000 RPM \u00b7 feed 1000 mm/min");
+  EXPECT_EQ(tool_details(vcarve("V", false), nullptr, "mm"), "90\u00b0 V \u00b7 16000 RPM \u00b7 feed 800 mm/min");
 }
 
 TEST(SummaryDialog, SelectionListsAndPrunes) {

@@ -108,12 +108,13 @@ void show_cards(Region& ui, const std::vector<tt::NamedToolpath>& listed, const 
     card_frame(ui.dark(), widgets::Margin::same(11)).show(ui, [&](Region& card) {
       std::set<std::uint32_t> seen;
       for (std::size_t i = 0; i < count; ++i) {
-        const toolpath_model::Toolpath t = tt::as_written(listed[i].second, written_row(numbers, i));
+        const tt::WrittenRow* written = written_row(numbers, i);
+        const toolpath_model::Toolpath t = tt::as_written(listed[i].second, written);
         if (t.is_laser() || !seen.insert(numbers.tool_numbers[i]).second) continue;
         card.horizontal([&](Region& row) {
           tool_number_badge(row, numbers.tool_numbers[i]);
-          widgets::label(row, t.tool.name);
-          widgets::label(row, tt::tool_details(t, unit), {.points = 11.0f});
+          widgets::label(row, tt::written_tool(t, written).name);
+          widgets::label(row, tt::tool_details(t, written, unit), {.points = 11.0f});
         });
         card.add_space(4.0f);
       }
@@ -125,7 +126,8 @@ void show_cards(Region& ui, const std::vector<tt::NamedToolpath>& listed, const 
     for (std::size_t i = 0; i < count; ++i) {
       // Plain names rather than bindings: the lambda below captures them.
       const auto& name = listed[i].first;
-      const toolpath_model::Toolpath t = tt::as_written(listed[i].second, written_row(numbers, i));
+      const tt::WrittenRow* written = written_row(numbers, i);
+      const toolpath_model::Toolpath t = tt::as_written(listed[i].second, written);
       card.add_space(6.0f);
       card.horizontal([&](Region& row) {
         row.add_space(8.0f);
@@ -138,7 +140,7 @@ void show_cards(Region& ui, const std::vector<tt::NamedToolpath>& listed, const 
       card.horizontal_wrapped([&](Region& row) {
         row.add_space(22.0f);
         row.set_item_spacing_x(4.0f);
-        for (const tt::SummaryChip& chip : tt::summary_chips(t, unit)) {
+        for (const tt::SummaryChip& chip : tt::summary_chips(t, written, unit)) {
           Response r = widgets::spec_chip(row, chip.text);
           if (!chip.hover.empty()) row.show_hover_text(r, chip.hover);
         }

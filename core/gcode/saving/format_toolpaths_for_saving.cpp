@@ -172,29 +172,35 @@ std::optional<ChangeMessage> change_message(const post_processor::types::PostPro
 
 }  // namespace
 
-std::vector<std::vector<WrittenCutter>> written_cutters(std::span<const project_store::Toolpath> toolpaths,
-                                                        const ExportJob& job) {
+std::vector<WrittenToolpath> written_cutters(std::span<const project_store::Toolpath> toolpaths,
+                                             const ExportJob& job) {
   const CutterPlan plan = planned_spindle_cutters(toolpaths);
-  std::vector<std::vector<WrittenCutter>> out;
+  std::vector<WrittenToolpath> out;
   out.reserve(toolpaths.size());
   for (std::size_t k = 0; k < toolpaths.size(); ++k) {
-    std::vector<WrittenCutter> cutters;
+    WrittenToolpath written;
+    if (const ToolInfo* idle = idle_clearance_tool(toolpaths[k])) written.left_out = idle->name;
+    const auto* vcarve = std::get_if<project_store::VCarveParams>(&toolpaths[k].params);
+    std::vector<WrittenCutter>& cutters = written.cutters;
     for (const PlannedCutter& planned : plan[k]) {
-      cutters.push_back({planned.tool->name, planned.tool->diameter, planned.tool_number, {}, {}, {}});
+      const bool clears = vcarve && vcarve->clearance_tool && planned.tool == &*vcarve->clearance_tool;
+      cutters.push_back({planned.tool->name, planned.tool->diameter, planned.tool_number, clears, {}, {}, {}});
     }
     if (cutters.empty()) {
-      out.push_back(std::move(cutters));
+      out.push_back(std::move(written));
       continue;
     }
     const auto body = generation_fault::catch_generation_panic(
         [&] { return export_toolpath_body_for_save(toolpaths[k], job, vbit_change_for_cutters(plan[k])); });
     if (!body) {
-      out.push_back(std::move(cutters));
+      out.push_back(std::move(written));
       continue;
     }
     std::size_t at = 0;
     int motion = 0;  // G0, G1, G2 or G3 in force
     std::optional<float> feed_in_force;
+    // The feed of each cutter's first move with X or Y and Z.
+    std::vector<std::optional<float>> ramp(cutters.size());
     for (const program_reader::Block& block : program_reader::read_program(*body)) {
       // The V-bit begins with the change that loads it.
       const program_reader::Word* t = block.find('T');
@@ -214,12 +220,13 @@ std::vector<std::vector<WrittenCutter>> written_cutters(std::span<const project_
         cutter.lowest_z = cutter.lowest_z ? std::min(*cutter.lowest_z, value) : value;
       }
       if (sideways && !z && !cutter.feed) cutter.feed = feed_in_force;
+      if (sideways && z && !ramp[at]) ramp[at] = feed_in_force;
       if (z && !sideways && !cutter.plunge) cutter.plunge = feed_in_force;
     }
-    for (WrittenCutter& cutter : cutters) {
-      if (!cutter.feed) cutter.feed = cutter.plunge;
+    for (std::size_t c = 0; c < cutters.size(); ++c) {
+      if (!cutters[c].feed) cutters[c].feed = ramp[c] ? ramp[c] : cutters[c].plunge;
     }
-    out.push_back(std::move(cutters));
+    out.push_back(std::move(written));
   }
   return out;
 }

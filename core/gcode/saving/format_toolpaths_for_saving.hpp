@@ -60,17 +60,29 @@ GcodeExportResult format_multiple_toolpaths_with_post_processor_export(
     std::span<const project_store::Toolpath> toolpaths, const ExportJob& job);
 
 // One cutter as a save writes it: the tool it loads, with the number of its
-// tool change, and what its part of the body reads back: the lowest Z of
-// its feed moves, the feed of its first cutting move sideways (X or Y, no Z)
-// and of its first plunge (Z alone). A cutter that only plunges, a drill,
-// has its plunge feed as its feed. None where the body has no such move.
+// tool change, whether it is a V-carve's clearance end mill, and what its
+// part of the body reads back: the lowest Z of its feed moves, the feed of
+// its first cutting move sideways (X or Y, no Z) and of its first plunge
+// (Z alone). A cutter that never moves sideways without Z, a flute or a
+// V-bit in narrow strokes, has the feed of its first move with X or Y and
+// Z as its feed; one that only plunges, a drill, its plunge feed. None
+// where the body has no such move.
 struct WrittenCutter {
   std::string name;
   float diameter = 0.0f;
   std::uint32_t tool_number = 0;
+  bool clears = false;
   std::optional<float> lowest_z;
   std::optional<float> feed;
   std::optional<float> plunge;
+};
+
+// What a program of several toolpaths writes of one of them: its cutters in
+// cut order, and the name of a V-carve's clearance end mill that it leaves
+// out because it clears nothing (idle_clearance_tool).
+struct WrittenToolpath {
+  std::vector<WrittenCutter> cutters;
+  std::optional<std::string> left_out;
 };
 
 // The cutters of each toolpath in a program of all of them, in cut order
@@ -78,8 +90,8 @@ struct WrittenCutter {
 // back from the body the program holds for each toolpath. A V-carve's
 // V-bit begins after the block that holds its T word. A toolpath whose
 // body fails to be made keeps its cutters without readings.
-std::vector<std::vector<WrittenCutter>> written_cutters(std::span<const project_store::Toolpath> toolpaths,
-                                                        const ExportJob& job);
+std::vector<WrittenToolpath> written_cutters(std::span<const project_store::Toolpath> toolpaths,
+                                             const ExportJob& job);
 
 // A body in the controller's words. With a V-bit change on a definition
 // without a tool change command, the operator's message goes back in front

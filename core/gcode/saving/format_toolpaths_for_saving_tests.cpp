@@ -304,21 +304,24 @@ TEST(SavedProgram, WrittenCuttersAreReadBackFromTheBodies) {
   for (const char* post : {"GRBL 1.1", "Haas"}) {
     const auto written = written_cutters(job, job_for(shapes, builtin_named(post)));
     ASSERT_EQ(written.size(), 2u);
-    ASSERT_EQ(written[0].size(), 2u) << post;
-    const WrittenCutter& end_mill = written[0][0];
-    const WrittenCutter& vbit = written[0][1];
+    ASSERT_EQ(written[0].cutters.size(), 2u) << post;
+    const WrittenCutter& end_mill = written[0].cutters[0];
+    const WrittenCutter& vbit = written[0].cutters[1];
     EXPECT_EQ(end_mill.name, "3mm end mill");
+    EXPECT_TRUE(end_mill.clears);
+    EXPECT_FALSE(vbit.clears);
     EXPECT_EQ(end_mill.tool_number, 4u);
     EXPECT_EQ(end_mill.feed, std::optional<float>(1200.0f)) << post;
     EXPECT_EQ(vbit.tool_number, 9u);
     EXPECT_EQ(vbit.feed, std::optional<float>(800.0f)) << post;
     ASSERT_TRUE(vbit.lowest_z) << post;
     EXPECT_NEAR(*vbit.lowest_z, -1.0f, 1e-3f) << post;
-    ASSERT_EQ(written[1].size(), 1u);
-    EXPECT_EQ(written[1][0].tool_number, 1u) << "the first number no other cutter holds";
-    EXPECT_EQ(written[1][0].lowest_z, std::optional<float>(-5.0f)) << post;
-    EXPECT_EQ(written[1][0].feed, std::optional<float>(300.0f)) << post;
-    EXPECT_EQ(written[1][0].plunge, std::optional<float>(300.0f)) << post;
+    ASSERT_EQ(written[1].cutters.size(), 1u);
+    const WrittenCutter& drill = written[1].cutters[0];
+    EXPECT_EQ(drill.tool_number, 1u) << "the first number no other cutter holds";
+    EXPECT_EQ(drill.lowest_z, std::optional<float>(-5.0f)) << post;
+    EXPECT_EQ(drill.feed, std::optional<float>(300.0f)) << post;
+    EXPECT_EQ(drill.plunge, std::optional<float>(300.0f)) << post;
   }
 }
 
@@ -395,7 +398,9 @@ TEST(SavedProgram, AClearanceEndMillThatClearsNothingIsLeftOut) {
       EXPECT_EQ(read(one.gcode, carve_tools), by_hand ? c.stops_by_hand[0] : 0u) << what << "\n" << one.gcode;
       EXPECT_EQ(read(both.gcode, tools), by_hand ? c.stops_by_hand[1] : 0u) << what << "\n" << both.gcode;
       EXPECT_EQ(tools, c.tools) << what << "\n" << both.gcode;
-      EXPECT_EQ(written_cutters(std::vector<Toolpath>{carve}, job).front().size(), c.tools.size() - 1) << what;
+      const WrittenToolpath written = written_cutters(std::vector<Toolpath>{carve}, job).front();
+      EXPECT_EQ(written.cutters.size(), c.tools.size() - 1) << what;
+      EXPECT_EQ(written.left_out, idle ? std::optional<std::string>("3mm end mill") : std::nullopt) << what;
     }
   }
 }
