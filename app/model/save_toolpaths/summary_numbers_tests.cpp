@@ -27,18 +27,23 @@ using namespace toolpaths_tab;
 using namespace toolpaths_tab::testing;
 
 // One section of a program per T word: its number, the lowest Z of its
-// feed moves and the feeds it writes.
+// feed moves, the feeds it writes and the spindle speed it runs at.
 struct ProgramSection {
   std::uint32_t tool = 0;
   double lowest_z = 0.0;
   std::set<double> feeds;
+  double spindle = 0.0;
 };
 
 std::vector<ProgramSection> sections_of(std::string_view program) {
   std::vector<ProgramSection> sections;
   int motion = 0;
   for (const auto& block : core::gcode::program_reader::read_program(program)) {
-    if (const auto* t = block.find('T')) sections.push_back({static_cast<std::uint32_t>(t->value), 0.0, {}});
+    if (const auto* t = block.find('T')) {
+      const double spindle = sections.empty() ? 0.0 : sections.back().spindle;
+      sections.push_back({static_cast<std::uint32_t>(t->value), 0.0, {}, spindle});
+    }
+    if (const auto* speed = block.find('S'); speed && !sections.empty()) sections.back().spindle = speed->value;
     if (const auto* g = block.find('G'); g && g->value <= 3.0) motion = static_cast<int>(g->value);
     if (sections.empty() || motion == 0) continue;
     if (const auto* f = block.find('F')) sections.back().feeds.insert(f->value);
@@ -183,6 +188,10 @@ SavedJob saved_job(const ToolpathMap& store, const core::project_store::Project&
   return saved;
 }
 
+bool has_line(const std::string& text, std::string_view line) {
+  return text.find("\n" + std::string(line) + "\n") != std::string::npos;
+}
+
 // A V-carve's clearance end mill as the program has it: left out where the
 // strokes are narrower than the mill, loaded before the V-bit in a wide
 // square, and alone where the toolpath is the clearance pass of a pair. The
@@ -268,6 +277,46 @@ TEST(SummaryText, AClearanceEndMillIsShownAsTheProgramLoadsIt) {
     EXPECT_EQ(written_tool(shown, row).name, c.carve ? "60 V-bit" : "3mm end mill") << c.name;
     EXPECT_EQ(tool_details(shown, row, "mm"), c.details) << c.name;
   }
+  generation_service::clear_caches();
+}
+
+// A pocket with the profile's tool at a speed of its own, then a flute: the
+// program changes no tool for the pocket, so it runs at the profile's speed,
+// and the flute ramps along its line at its feed, never sideways alone. The
+// summary says the speeds and feeds the program runs at.
+TEST(SummaryText, SpeedsAndFeedsAreThoseTheProgramRunsAt) {
+  generation_service::clear_caches();
+  core::project_store::Project project;
+  for (const auto& shape : {core::drawing::testing::square(20, 20, 20), core::drawing::testing::square(60, 20, 20),
+                            core::drawing::testing::rectangle(100, 20, 4, 40)}) {
+    project.drawing().add_shape(shape, project.undo_manager());
+  }
+  Toolpath frame = profile("Frame");
+  frame.finish_depth = 2.0f;
+  Toolpath pocket = profile("Pocket");
+  pocket.profile_type = toolpath_model::ProfileType::Pocket;
+  pocket.finish_depth = 2.0f;
+  pocket.shape_indices = {1};
+  pocket.tool.spindle_speed = 12000.0f;
+  Toolpath flute = Toolpath::new_fluting_for_unit("Flute", Unit::Millimeter);
+  flute.tool = tool("6mm ball nose", 6.0f, 16000.0f, 700.0f, 200.0f);
+  flute.tool.tool_type = toolpath_model::ToolType::ball_nose;
+  flute.shape_indices = {2};
+  const SavedJob saved = saved_job(store_of({frame, pocket, flute}), project);
+  const std::vector<ProgramSection> sections = sections_of(saved.program);
+  ASSERT_EQ(sections.size(), 2u) << saved.program;
+  EXPECT_EQ(sections[0].spindle, 18000.0);
+  EXPECT_EQ(sections[1].spindle, 16000.0);
+  EXPECT_TRUE(sections[1].feeds.contains(700.0)) << saved.program;
+
+  const std::string text = summary_text(saved.listed, saved.numbers, "mm", false);
+  EXPECT_TRUE(has_line(text, "  T1 \u00b7 6mm end mill \u00b7 \u00d8 6.000mm \u00b7 "
+                             "spindle 18000 RPM \u00b7 feed 1000 mm \u00b7 plunge 300"))
+      << text;
+  EXPECT_EQ(text.find("12000"), std::string::npos) << text;
+  EXPECT_TRUE(has_line(text, "  T2 \u00b7 6mm ball nose \u00b7 \u00d8 6.000mm \u00b7 "
+                             "spindle 16000 RPM \u00b7 feed 700 mm \u00b7 plunge 200"))
+      << text;
   generation_service::clear_caches();
 }
 

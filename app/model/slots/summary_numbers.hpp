@@ -11,8 +11,8 @@
 namespace app::toolpaths_tab {
 
 // What a combined save writes of one listed toolpath, read back from it:
-// the depth of its lowest cut below the stock's top, the feed and plunge
-// feed of its main cutter, and the number of a V-carve's
+// the depth of its lowest cut below the stock's top, the feed, plunge feed
+// and spindle speed of its main cutter, and the number of a V-carve's
 // clearance end mill. The main cutter is that end mill when the program
 // loads no other for the toolpath (a clearance pass alone). `left_out`
 // names a clearance end mill the program leaves out because it clears
@@ -21,6 +21,7 @@ struct WrittenRow {
   std::optional<float> finish_depth;
   std::optional<float> feed;
   std::optional<float> plunge;
+  std::optional<float> spindle_speed;
   std::optional<std::uint32_t> leftover_number;
   bool main_clears = false;
   std::optional<std::string> left_out;

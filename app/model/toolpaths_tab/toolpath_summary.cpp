@@ -174,6 +174,7 @@ SummaryNumbers written_summary_numbers(const WrittenCutters& written) {
       if (main.lowest_z) row.finish_depth = 0.0f - *main.lowest_z;
       row.feed = main.feed;
       row.plunge = main.plunge;
+      row.spindle_speed = static_cast<float>(main.spindle_speed);
       row.main_clears = main.clears;
       if (cutters.size() > 1) row.leftover_number = cutters.front().tool_number;
     }
@@ -213,6 +214,7 @@ Toolpath as_written(const Toolpath& toolpath, const WrittenRow* row) {
   toolpath_model::ToolInfo& main = main_clears(row) ? shown.clearance_tool : shown.tool;
   if (row->feed) main.feed_rate = *row->feed;
   if (row->plunge) main.plunge_rate = *row->plunge;
+  if (row->spindle_speed) main.spindle_speed = *row->spindle_speed;
   return shown;
 }
 

@@ -61,8 +61,8 @@ SummaryNumbers remembered_summary_numbers(ui_memory::UiMemory& memory, std::uint
                                           const std::function<SummaryNumbers()>& make);
 
 // The toolpath as the summary shows it: the written depth, and the written
-// feed and plunge of the tool the row's number loads, in place of its
-// settings where the row has them.
+// feed, plunge and spindle speed of the tool the row's number loads, in
+// place of its settings where the row has them.
 toolpath_model::Toolpath as_written(const toolpath_model::Toolpath& toolpath, const WrittenRow* row);
 
 // The tool the row's number loads: the toolpath's own, or a clearance

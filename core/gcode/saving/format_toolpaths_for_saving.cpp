@@ -177,14 +177,21 @@ std::vector<WrittenToolpath> written_cutters(std::span<const project_store::Tool
   const CutterPlan plan = planned_spindle_cutters(toolpaths);
   std::vector<WrittenToolpath> out;
   out.reserve(toolpaths.size());
+  std::optional<PlannedCutter> loaded;
+  std::uint32_t spindle_speed = 0;
   for (std::size_t k = 0; k < toolpaths.size(); ++k) {
     WrittenToolpath written;
     if (const ToolInfo* idle = idle_clearance_tool(toolpaths[k])) written.left_out = idle->name;
     const auto* vcarve = std::get_if<project_store::VCarveParams>(&toolpaths[k].params);
     std::vector<WrittenCutter>& cutters = written.cutters;
     for (const PlannedCutter& planned : plan[k]) {
+      if (!loaded || !same_loaded_cutter(*loaded, planned)) {
+        spindle_speed = whole_spindle_speed(planned.tool->spindle_speed);
+      }
+      loaded = planned;
       const bool clears = vcarve && vcarve->clearance_tool && planned.tool == &*vcarve->clearance_tool;
-      cutters.push_back({planned.tool->name, planned.tool->diameter, planned.tool_number, clears, {}, {}, {}});
+      cutters.push_back(
+          {planned.tool->name, planned.tool->diameter, planned.tool_number, clears, spindle_speed, {}, {}, {}});
     }
     if (cutters.empty()) {
       out.push_back(std::move(written));
@@ -450,7 +457,7 @@ GcodeExportResult export_multiple_toolpaths(std::span<const project_store::Toolp
     const std::vector<PlannedCutter>& cutters = plan[k];
     if (!cutters.empty()) {
       const PlannedCutter& next = cutters.front();
-      const bool same = current && current->tool_number == next.tool_number && same_tool(*current->tool, *next.tool);
+      const bool same = current && same_loaded_cutter(*current, next);
       if (!same) {
         // The lines that change to the toolpath's first cutter; they depend
         // on nothing before the body.

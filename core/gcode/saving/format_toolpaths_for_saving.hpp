@@ -60,18 +60,20 @@ GcodeExportResult format_multiple_toolpaths_with_post_processor_export(
     std::span<const project_store::Toolpath> toolpaths, const ExportJob& job);
 
 // One cutter as a save writes it: the tool it loads, with the number of its
-// tool change, whether it is a V-carve's clearance end mill, and what its
-// part of the body reads back: the lowest Z of its feed moves, the feed of
-// its first cutting move sideways (X or Y, no Z) and of its first plunge
-// (Z alone). A cutter that never moves sideways without Z, a flute or a
-// V-bit in narrow strokes, has the feed of its first move with X or Y and
-// Z as its feed; one that only plunges, a drill, its plunge feed. None
-// where the body has no such move.
+// tool change, whether it is a V-carve's clearance end mill, the spindle
+// speed it runs at (its own where the program changes to it, else that of
+// the same tool loaded before it), and what its part of the body reads
+// back: the lowest Z of its feed moves, the feed of its first cutting move
+// sideways (X or Y, no Z) and of its first plunge (Z alone). A cutter that
+// never moves sideways without Z, a flute or a V-bit in narrow strokes, has
+// the feed of its first move with X or Y and Z as its feed; one that only
+// plunges, a drill, its plunge feed. None where the body has no such move.
 struct WrittenCutter {
   std::string name;
   float diameter = 0.0f;
   std::uint32_t tool_number = 0;
   bool clears = false;
+  std::uint32_t spindle_speed = 0;
   std::optional<float> lowest_z;
   std::optional<float> feed;
   std::optional<float> plunge;

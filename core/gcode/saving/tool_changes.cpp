@@ -37,6 +37,10 @@ bool same_tool(const ToolInfo& a, const ToolInfo& b) {
   return a.name == b.name && std::bit_cast<std::uint32_t>(a.diameter) == std::bit_cast<std::uint32_t>(b.diameter);
 }
 
+bool same_loaded_cutter(const PlannedCutter& loaded, const PlannedCutter& next) {
+  return loaded.tool_number == next.tool_number && same_tool(*loaded.tool, *next.tool);
+}
+
 std::uint32_t whole_spindle_speed(float speed) {
   if (!(speed > 0.0f)) return 0;
   if (speed >= 4294967296.0f) return 4294967295u;
@@ -183,7 +187,7 @@ std::optional<VbitChange> vbit_change_for_cutters(std::span<const PlannedCutter>
   if (cutters.size() < 2) return std::nullopt;
   const PlannedCutter& first = cutters[0];
   const PlannedCutter& second = cutters[1];
-  if (second.tool_number == first.tool_number && same_tool(*second.tool, *first.tool)) return std::nullopt;
+  if (same_loaded_cutter(first, second)) return std::nullopt;
   return VbitChange{second.tool->name, second.tool_number, whole_spindle_speed(second.tool->spindle_speed)};
 }
 

@@ -49,6 +49,10 @@ struct ToolChange {
 // diameters equal bit for bit; nothing else of the record counts.
 bool same_tool(const ToolInfo& a, const ToolInfo& b);
 
+// Whether a program that has `loaded` in the spindle goes on with `next`
+// without a tool change: the same number and the same tool.
+bool same_loaded_cutter(const PlannedCutter& loaded, const PlannedCutter& next);
+
 // A stored spindle speed as a whole number of revolutions per minute:
 // truncated, 0 for negative values and not-a-number, at most 4294967295.
 std::uint32_t whole_spindle_speed(float speed);
