@@ -194,7 +194,8 @@ bool has_line(const std::string& text, std::string_view line) {
 
 // A V-carve's clearance end mill as the program has it: left out where the
 // strokes are narrower than the mill, loaded before the V-bit in a wide
-// square, and alone where the toolpath is the clearance pass of a pair. The
+// square, alone where the toolpath is the clearance pass of a pair, and not
+// at all where the toolpath makes no clearance pass of its own. The
 // text, the chips and the tools list name the cutters the program loads
 // with the numbers of its T words, and never the mill the program leaves
 // out.
@@ -211,6 +212,7 @@ TEST(SummaryText, AClearanceEndMillIsShownAsTheProgramLoadsIt) {
     const char* name;
     std::uint64_t shape;
     bool carve;
+    bool clearance_pass;
     std::vector<std::uint32_t> tools;  // the program's T words
     std::vector<std::string> lines;    // of the carve's row, after its kind line
     std::vector<std::string> chips;    // after the depths
@@ -220,6 +222,7 @@ TEST(SummaryText, AClearanceEndMillIsShownAsTheProgramLoadsIt) {
       {"narrow strokes",
        0,
        true,
+       true,
        {2},
        {"  T2 \u00b7 60 V-bit \u00b7 60\u00b0 V \u00b7 tip \u00d8 0.000mm \u00b7 spindle 18000 RPM \u00b7 feed 600 mm",
         left_out},
@@ -227,6 +230,7 @@ TEST(SummaryText, AClearanceEndMillIsShownAsTheProgramLoadsIt) {
        "60\u00b0 V \u00b7 18000 RPM \u00b7 feed 600 mm/min"},
       {"a wide square",
        1,
+       true,
        true,
        {1, 2},
        {"  T2 \u00b7 60 V-bit \u00b7 60\u00b0 V \u00b7 tip \u00d8 0.000mm \u00b7 spindle 18000 RPM \u00b7 feed 600 mm",
@@ -236,16 +240,26 @@ TEST(SummaryText, AClearanceEndMillIsShownAsTheProgramLoadsIt) {
       {"the clearance pass alone",
        1,
        false,
+       true,
        {1},
        {"  Leftover \u00b7 T1 \u00b7 3mm end mill \u00b7 \u00d8 3.000mm"},
        {"3mm end mill", "1 vector"},
        "\u00d8 3.000 mm \u00b7 9000 RPM \u00b7 feed 900 mm/min"},
+      {"no clearance pass",
+       1,
+       true,
+       false,
+       {1},
+       {"  T1 \u00b7 60 V-bit \u00b7 60\u00b0 V \u00b7 tip \u00d8 0.000mm \u00b7 spindle 18000 RPM \u00b7 feed 600 mm"},
+       {"60 V-bit", "1 vector"},
+       "60\u00b0 V \u00b7 18000 RPM \u00b7 feed 600 mm/min"},
   };
   for (const Case& c : cases) {
     generation_service::clear_caches();
     Toolpath carve = toolpath_model::testing::carve_with_clearance_mill("Carve word");
     carve.shape_indices = {c.shape};
     carve.emit_carve = c.carve;
+    carve.emit_clearance = c.clearance_pass;
     carve.tool.spindle_speed = 18000.0f;
     carve.tool.feed_rate = 600.0f;
     carve.clearance_tool.spindle_speed = 9000.0f;

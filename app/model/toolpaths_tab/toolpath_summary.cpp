@@ -78,6 +78,13 @@ bool main_clears(const WrittenRow* row) {
   return row && row->main_clears;
 }
 
+// Whether the row names a V-carve's clearance end mill beside its V-bit:
+// read from a save, when the program loads the mill before the V-bit; else
+// when the settings ask for one.
+bool lists_leftover(const Toolpath& t, const WrittenRow* row) {
+  return row ? row->leftover_number.has_value() : t.clearance_enabled;
+}
+
 void add_kind_lines(std::string& out, const Toolpath& t, std::uint32_t number, std::string_view unit,
                     const WrittenRow* row) {
   const std::size_t vectors = t.shape_indices.size();
@@ -105,9 +112,9 @@ void add_kind_lines(std::string& out, const Toolpath& t, std::uint32_t number, s
                                   fixed(t.tool.tip_diameter, 3), unit, fixed(t.tool.spindle_speed, 0),
                                   fixed(t.tool.feed_rate, 0), unit));
       }
-      if (t.clearance_enabled && row && row->left_out) {
+      if (row && row->left_out) {
         add_line(out, "  " + saving::idle_clearance_tool_message(t.name, *row->left_out));
-      } else if (t.clearance_enabled) {
+      } else if (main_clears(row) || lists_leftover(t, row)) {
         const std::optional<std::uint32_t> leftover_number =
             main_clears(row) ? std::optional<std::uint32_t>(number) : row ? row->leftover_number : std::nullopt;
         const std::string number_part = leftover_number ? fmt::format("T{} \u00b7 ", *leftover_number) : "";
@@ -302,10 +309,10 @@ std::vector<SummaryChip> summary_chips(const Toolpath& t, const WrittenRow* row,
   chips.push_back({depths(t, unit), "Start and finish depth"});
   if (kind == Machining::mill) chips.push_back({std::string(milling_name(t.milling_climb)), ""});
   chips.push_back({written_tool(t, row).name, ""});
-  if (kind == Machining::vcarve && t.clearance_enabled && row && row->left_out) {
+  if (kind == Machining::vcarve && row && row->left_out) {
     chips.push_back({fmt::format("Left out: {}", *row->left_out),
                      saving::idle_clearance_tool_message(t.name, *row->left_out)});
-  } else if (kind == Machining::vcarve && t.clearance_enabled && !main_clears(row)) {
+  } else if (kind == Machining::vcarve && lists_leftover(t, row)) {
     chips.push_back({fmt::format("Leftover: {}", t.clearance_tool.name),
                      fmt::format("Clears what the V-bit leaves, \u00d8 {} {}", fixed(t.clearance_tool.diameter, 3),
                                  unit)});

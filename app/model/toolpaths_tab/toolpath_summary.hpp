@@ -94,8 +94,10 @@ struct SummaryChip {
   std::string hover;
   bool operator==(const SummaryChip&) const = default;
 };
-// The tool's is written_tool's; a clearance end mill left out of the
-// program is named as such, with the save's words as its hover text.
+// The tool's is written_tool's. A V-carve's "Leftover" chip stands for a
+// clearance end mill the program loads before the V-bit (without a row:
+// one the settings ask for); one left out of the program is named as such,
+// with the save's words as its hover text.
 std::vector<SummaryChip> summary_chips(const toolpath_model::Toolpath& toolpath, const WrittenRow* row,
                                        std::string_view unit);
 
