@@ -283,8 +283,13 @@ std::string tool_details(const Toolpath& t, const WrittenRow* row, std::string_v
 
 std::string tick_list_diameter(const Toolpath& t, core_types::units::Unit unit) {
   if (t.is_laser()) return {};
+  // The cutter the toolpath's program ends with: a clearance pass alone
+  // loads its end mill and never the V-bit.
+  const core::project_store::Toolpath stored = toolpath_model::core_toolpath_from_sidebar_with_gcode(t, t.gcode);
+  const std::vector<const saving::ToolInfo*> cutters = saving::spindle_cutters(stored);
+  const float diameter = cutters.empty() ? t.tool.diameter : cutters.back()->diameter;
   const std::uint64_t decimals = unit == core_types::units::Unit::Inch ? 4 : 3;
-  return fmt::format("\u00b7 {} {}", fixed(t.tool.diameter, decimals), unit_text(unit));
+  return fmt::format("\u00b7 {} {}", fixed(diameter, decimals), unit_text(unit));
 }
 
 std::vector<SummaryChip> summary_chips(const Toolpath& t, const WrittenRow* row, std::string_view unit) {

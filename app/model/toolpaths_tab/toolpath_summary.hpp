@@ -85,7 +85,8 @@ std::string summary_footer_line(const std::vector<NamedToolpath>& listed, const 
 std::string tool_details(const toolpath_model::Toolpath& toolpath, const WrittenRow* row, std::string_view unit);
 
 // The tick list's tool diameter: "· 3.175 mm", four decimals in inch
-// projects; empty for laser toolpaths.
+// projects; that of the end mill for a V-carve's clearance pass alone;
+// empty for laser toolpaths.
 std::string tick_list_diameter(const toolpath_model::Toolpath& toolpath, core_types::units::Unit unit);
 
 // The row's chips, in order, with their hover texts (may be empty).

@@ -112,6 +112,29 @@ TEST(SummaryText, InchProjectDecimals) {
   EXPECT_EQ(tick_list_diameter(laser("L", "Line", 1, 1, 1), Unit::Millimeter), "");
 }
 
+// The tick list gives the diameter of the cutter the program ends with: the
+// V-bit of a carve, with or without an end mill clearing before it, and the
+// end mill of a clearance pass alone.
+TEST(SummaryDialog, TickListDiameterIsThatOfTheCutterTheProgramEndsWith) {
+  struct Case {
+    const char* name;
+    bool clearance;
+    bool carve;
+    const char* diameter;
+  };
+  const Case cases[] = {
+      {"a carve", false, true, "\u00b7 6.000 mm"},
+      {"a carve after its clearance pass", true, true, "\u00b7 6.000 mm"},
+      {"a clearance pass alone", true, false, "\u00b7 3.175 mm"},
+  };
+  for (const Case& c : cases) {
+    Toolpath t = vcarve("Letters", c.clearance);
+    t.emit_clearance = c.clearance;
+    t.emit_carve = c.carve;
+    EXPECT_EQ(tick_list_diameter(t, Unit::Millimeter), c.diameter) << c.name;
+  }
+}
+
 TEST(SummaryText, NonFiniteNumbersAreNeverWritten) {
   Toolpath t = profile("Odd");
   t.finish_depth = std::numeric_limits<float>::quiet_NaN();
