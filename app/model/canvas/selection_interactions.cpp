@@ -238,7 +238,7 @@ void handle_selection_interactions(CanvasFrameContext& ctx, CanvasFrameDeps deps
     index = std::make_shared<shape_selection::ShapeHitIndex>();
     memory.set(slots::shape_hit_index, index);
   }
-  if (!panning && local) index->update(shapes, deps.store.change_count);
+  if (!panning && local) index->update(shapes, deps.store.change_count, project.drawing().shapes_stamp());
   // A huge drawing's index is made over several frames; until then the
   // pointer hovers over nothing, and only a click visits every shape.
   const bool hover_waits = !index->ready_for(shapes.size()) && !ctx.primary_click_for_selection;

@@ -695,11 +695,16 @@ constexpr std::size_t kMostColumnsOrRows = 4096;
 
 }  // namespace
 
-void ShapeHitIndex::update(std::span<const Shape> shapes, std::uint64_t key) {
+void ShapeHitIndex::update(std::span<const Shape> shapes, std::uint64_t key,
+                           std::optional<std::uint64_t> shapes_stamp) {
   WordHasher h;
   h.add(key);
   h.add(shapes.size());
-  for (const Shape& shape : shapes) h.add(shape.geometry_revision);
+  h.add(revisions_.of(shapes_stamp, [&] {
+    WordHasher revisions;
+    for (const Shape& shape : shapes) revisions.add(shape.geometry_revision);
+    return revisions.state;
+  }));
   if (fingerprint_ == h.state) {
     building_.reset();
     return;

@@ -18,6 +18,7 @@
 #include <span>
 #include <vector>
 
+#include "app/model/base/stamped_digest.hpp"
 #include "app/model/slots/canvas_view.hpp"
 #include "core/shapes/shape.hpp"
 
@@ -83,8 +84,11 @@ struct ShapeHitIndexBuild {
 class ShapeHitIndex {
  public:
   // `key` stands for what revisions do not tell apart (another sheet, or
-  // another project).
-  void update(std::span<const Shape> shapes, std::uint64_t key);
+  // another project). `shapes_stamp` is the stamp of the drawing the shapes
+  // belong to (Drawing::shapes_stamp): while it stays, their revisions are
+  // not looked at again; without one they are, every update.
+  void update(std::span<const Shape> shapes, std::uint64_t key,
+              std::optional<std::uint64_t> shapes_stamp = std::nullopt);
   // The shapes whose box meets the world box, with every shape visited
   // always, ascending and each once.
   void shapes_near(Point min, Point max, std::vector<std::size_t>& out) const;
@@ -102,6 +106,7 @@ class ShapeHitIndex {
   std::optional<ShapeHitIndexBuild> building_;
 
   std::optional<std::uint64_t> fingerprint_;
+  StampedDigest revisions_;
   std::size_t shape_count_ = 0;
   std::uint64_t builds_ = 0;
   Point origin_{};

@@ -263,6 +263,22 @@ TEST(ShapeHitIndex, IsMadeAgainWhenAShapeOrTheKeyChanges) {
   EXPECT_EQ(visited, shapes.size());
 }
 
+// Given the drawing's stamp, the revisions are looked at only when it
+// moved: a stamp that stays keeps the index; a new one with the same
+// revisions keeps it too, and one with other revisions makes it again.
+TEST(ShapeHitIndex, LooksAtTheRevisionsOnlyWhenTheStampMoved) {
+  std::vector<Shape> shapes = crowded_sheet();
+  ShapeHitIndex index;
+  index.update(shapes, 1, 10);
+  shapes[0].geometry_revision = 77;
+  index.update(shapes, 1, 10);
+  EXPECT_EQ(index.builds(), 1u);
+  index.update(shapes, 1, 11);
+  EXPECT_EQ(index.builds(), 2u);
+  index.update(shapes, 1, 12);
+  EXPECT_EQ(index.builds(), 2u);
+}
+
 // A few shapes an update: until the index is made the test visits every
 // shape and answers as without one; a change midway starts it again; once
 // made it finds what an index made at once finds.

@@ -305,7 +305,18 @@ std::int32_t zoom_level_for_scale(double s, std::optional<std::int32_t> previous
   return s <= std::ldexp(1.0, level) / kZoomHysteresis ? candidate : level;
 }
 
-std::uint64_t scene_signature(const SceneInputs& in, std::uint32_t zoom_bucket, bool forced) {
+std::uint64_t scene_shapes_digest(const std::vector<d::Shape>& shapes) {
+  WordHasher words;
+  words.add(shapes.size());
+  for (const d::Shape& shape : shapes) {
+    words.add(shape.geometry_revision);
+    words.add(shape.layer_index);
+  }
+  return words.state;
+}
+
+std::uint64_t scene_signature(const SceneInputs& in, std::uint32_t zoom_bucket, bool forced,
+                              std::uint64_t shapes_digest) {
   static const std::vector<d::Shape> kNoShapes;
   const std::vector<d::Shape>& shapes = in.shapes ? *in.shapes : kNoShapes;
   SceneHasher h;
@@ -321,14 +332,8 @@ std::uint64_t scene_signature(const SceneInputs& in, std::uint32_t zoom_bucket, 
   const GfxCoordinateTransformer& t = in.transformer;
   for (float v : {t.material_rect.width(), t.material_rect.height(), t.material_width, t.material_height}) h.f32(v);
 
-  // The shapes a word at a time: this runs every frame, over every shape.
-  WordHasher shape_words;
-  for (const d::Shape& shape : shapes) {
-    shape_words.add(shape.geometry_revision);
-    shape_words.add(shape.layer_index);
-  }
   h.u64(shapes.size());
-  h.u64(shape_words.state);
+  h.u64(shapes_digest);
   h.u64(in.layer_visibility.size());
   for (bool v : in.layer_visibility) h.u8(v ? 1 : 0);
   h.u64(in.layer_colors.size());
@@ -459,7 +464,8 @@ bool GfxCanvas::tessellate_shapes(const SceneInputs& in, SceneStats* stats_out) 
   const bool left_drawn_box = !std::all_of(scene_drawn_boxes.begin(), scene_drawn_boxes.end(), shows_within);
 
   // Deciding.
-  const std::uint64_t signature = canvas_draw::scene_signature(in, zoom_bucket, forced_rebuilds != 0);
+  const std::uint64_t digest = shapes_digest.of(in.shapes_stamp, [&] { return scene_shapes_digest(shapes); });
+  const std::uint64_t signature = canvas_draw::scene_signature(in, zoom_bucket, forced_rebuilds != 0, digest);
   if (signature == this->scene_signature && cpu_mesh && forced_rebuilds == 0 && !left_drawn_box) {
     if (stats_out) *stats_out = stats;
     return toolpath_preview_bake_running().load(std::memory_order_acquire);

@@ -35,6 +35,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/model/base/stamped_digest.hpp"
 #include "app/model/canvas_draw/keep_out_overlay.hpp"
 #include "app/model/canvas_draw/kept_preview_keys.hpp"
 #include "app/model/canvas_draw/mesh.hpp"
@@ -135,6 +136,10 @@ using QrPreviewRect = std::array<float, 4>;
 // the interface state and the interface memory.
 struct SceneInputs {
   const std::vector<core::drawing::Shape>* shapes = nullptr;  // the active sheet's; none reads as empty
+  // The stamp of the drawing `shapes` belongs to (Drawing::shapes_stamp):
+  // while it stays, the frame does not look at every shape to tell whether
+  // one changed. None: it does, every frame.
+  std::optional<std::uint64_t> shapes_stamp;
   const QrCodeGroups* qr_code_groups = nullptr;
   std::uint64_t document_generation = 0;
   core_types::units::Unit unit = core_types::units::Unit::Millimeter;
@@ -287,6 +292,8 @@ struct GfxCanvas {
   // k × shape_run_length on.
   std::vector<ShapeRun> shape_runs;
   std::size_t shape_run_length = 4096;
+  // The digest of the shapes' revisions and layers, by the shapes' stamp.
+  StampedDigest shapes_digest;
 
   // One frame of the scene. Returns whether another frame should follow
   // soon (forced rebuilds were pending, shapes wait for their meshes or a
@@ -313,9 +320,15 @@ std::vector<std::size_t> scene_highlight(bool toolpath_panel_open, const std::ve
 // about the previous level.
 std::int32_t zoom_level_for_scale(double s, std::optional<std::int32_t> previous);
 
-// The signature of everything the scene draws; the zoom bucket and whether
-// rebuilds are forced come from the canvas.
-std::uint64_t scene_signature(const SceneInputs& inputs, std::uint32_t zoom_bucket, bool forced);
+// What the scene takes from each shape (its revision and layer), as one
+// digest over all of them.
+std::uint64_t scene_shapes_digest(const std::vector<core::drawing::Shape>& shapes);
+
+// The signature of everything the scene draws, with the shapes given by
+// their digest; the zoom bucket and whether rebuilds are forced come from
+// the canvas.
+std::uint64_t scene_signature(const SceneInputs& inputs, std::uint32_t zoom_bucket, bool forced,
+                              std::uint64_t shapes_digest);
 
 // Whether timing lines go to standard error: a value set and not empty
 // nor "0" once white space is trimmed. `canvas_profile_enabled` reads

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/model/canvas_draw/toolpath_preview_pass.hpp"
+#include "core/document/drawing/drawing.hpp"
 #include "core/document/project/project.hpp"
 #include "core/document/toolpath/persisted_luma_codec.hpp"
 #include "core/shape_geometry/fonts/font_test_fixture.hpp"
@@ -117,6 +118,73 @@ TEST(SceneRebuild, AChangeRebuildsOnceAndAnUnchangedFrameKeepsTheSerial) {
   EXPECT_FALSE(again);
   EXPECT_EQ(canvas.cpu_mesh_serial, serial + 1);
   EXPECT_EQ(canvas.cpu_mesh, mesh);
+}
+
+// The scene of a drawing's shapes, given with their stamp: after each kind
+// of edit the kept canvas draws what a new one draws (an edit and its undo
+// and redo leave the scene as it was), and a frame with the stamp unchanged
+// does not look at the shapes at all.
+TEST(SceneRebuild, EveryEditOfTheDrawingIsDrawnUnderItsStamp) {
+  using Edit = std::function<void(d::Drawing&, core::undo_manager::UndoManager&)>;
+  struct Case {
+    const char* name;
+    Edit edit;
+    bool redrawn;
+  };
+  const auto moved = [](const d::Drawing& drawing, std::size_t i, float dx) {
+    d::Shape shape = drawing.shapes()[i];
+    std::get<d::Square>(shape.geometry).center_x += dx;
+    return shape;
+  };
+  const Case cases[] = {
+      {"added", [](d::Drawing& dr, auto& u) { dr.add_shape(square_shape(60, 0, 5, 0, 0), u); }, true},
+      {"run added", [](d::Drawing& dr, auto& u) { dr.add_shapes_as_one_step({square_shape(60, 0, 5, 1, 0)}, u); }, true},
+      {"moved", [&](d::Drawing& dr, auto& u) { dr.modify_shape(1, moved(dr, 1, 7), u); }, true},
+      {"removed", [](d::Drawing& dr, auto& u) { dr.remove_shape(0, u); }, true},
+      {"undone", [](d::Drawing& dr, auto& u) { dr.undo_last_action(u); }, true},
+      {"undone and redone",
+       [](d::Drawing& dr, auto& u) {
+         dr.undo_last_action(u);
+         dr.redo_last_action(u);
+       },
+       false},
+      {"layers relabelled", [](d::Drawing& dr, auto&) { dr.relabel_layers([](std::uint64_t l) { return 1 - l; }); }, true},
+      {"every geometry changed",
+       [](d::Drawing& dr, auto&) {
+         dr.change_every_geometry([](d::ShapeGeometry& g) { std::get<d::Square>(g).width *= 2; });
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    core::undo_manager::UndoManager undo;
+    d::Drawing drawing;
+    drawing.add_shape(square_shape(0, 0, 10, 0, 0), undo);
+    drawing.add_shape(square_shape(30, 0, 10, 1, 0), undo);
+    drawing.modify_shape(0, moved(drawing, 0, 3), undo);
+    Scene scene;
+    const auto of_drawing = [&] {
+      SceneInputs in = scene.inputs();
+      in.shapes = &drawing.shapes();
+      in.shapes_stamp = drawing.shapes_stamp();
+      return in;
+    };
+    GfxCanvas canvas = settled(of_drawing());
+    c.edit(drawing, undo);
+    EXPECT_EQ(frame(canvas, of_drawing()).rebuilt, c.redrawn);
+    const GfxCanvas fresh = settled(of_drawing());
+    EXPECT_EQ(canvas.cpu_mesh->joined().vertices, fresh.cpu_mesh->joined().vertices);
+    EXPECT_FALSE(frame(canvas, of_drawing()).rebuilt);
+  }
+
+  // Under an unchanged stamp the shapes are taken as they were.
+  Scene scene;
+  scene.in.shapes_stamp = 1;
+  GfxCanvas canvas = settled(scene.inputs());
+  scene.shapes[0].geometry_revision = 40;
+  EXPECT_FALSE(frame(canvas, scene.inputs()).rebuilt);
+  scene.in.shapes_stamp = 2;
+  EXPECT_TRUE(frame(canvas, scene.inputs()).rebuilt);
 }
 
 // The next rebuild fills the scene's meshes again in place only when no

@@ -79,7 +79,8 @@ std::string label_with_number(const d::Shape& shape, std::uint64_t number) {
 // its first 60 bytes; past 64 bytes it is cut whatever follows.
 constexpr std::size_t kTextBytesLabelled = 64;
 
-std::uint64_t list_fingerprint(const d::Drawing& drawing) {
+// What the rows take from the shapes.
+std::uint64_t shapes_fingerprint(const d::Drawing& drawing) {
   WordHasher h;
   h.add(drawing.shapes().size());
   for (const d::Shape& shape : drawing.shapes()) {
@@ -93,6 +94,12 @@ std::uint64_t list_fingerprint(const d::Drawing& drawing) {
       h.add(text->text.size() > kTextBytesLabelled ? 1 : 0);
     }
   }
+  return h.state;
+}
+
+// What the rows take from the QR records: few, and not covered by the
+// shapes' stamp, so looked at every frame.
+std::uint64_t qr_titles_fingerprint(const d::Drawing& drawing) {
   // QR groups are titled by their codes; the entries are summed so that
   // their order in the map does not matter.
   std::uint64_t qr = 0;
@@ -102,8 +109,7 @@ std::uint64_t list_fingerprint(const d::Drawing& drawing) {
     entry.add_bytes(core::qr_code::list_title(code));
     qr += entry.state;
   }
-  h.add(qr);
-  return h.state;
+  return qr;
 }
 
 }  // namespace
@@ -150,7 +156,10 @@ std::string shape_row_label(const d::Drawing& drawing, const VectorSidebarAux& a
 }
 
 const VectorSidebarAux& VectorListCache::of(const d::Drawing& drawing) {
-  const std::uint64_t fingerprint = list_fingerprint(drawing);
+  WordHasher h;
+  h.add(shapes_.of(drawing.shapes_stamp(), [&] { return shapes_fingerprint(drawing); }));
+  h.add(qr_titles_fingerprint(drawing));
+  const std::uint64_t fingerprint = h.state;
   if (fingerprint_ != fingerprint) {
     aux_ = vector_sidebar_aux_from_drawing(drawing);
     fingerprint_ = fingerprint;

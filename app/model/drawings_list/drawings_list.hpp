@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/model/base/stamped_digest.hpp"
 #include "core/shapes/shape.hpp"
 
 namespace core::drawing {
@@ -69,8 +70,8 @@ std::string shape_row_label(const core::drawing::Drawing& drawing, const VectorS
 // The list's rows and groups kept between frames: made again only when
 // something a row shows or is made of changed (a shape's kind, name,
 // polygon sides, the start of its text, its group, the shape count, or the
-// title of a QR code's group). Checking costs one pass over the shapes
-// without building any text.
+// title of a QR code's group). The shapes are looked at only when the
+// drawing's shapes stamp moved, and then without building any text.
 class VectorListCache {
  public:
   const VectorSidebarAux& of(const core::drawing::Drawing& drawing);
@@ -79,6 +80,7 @@ class VectorListCache {
 
  private:
   std::optional<std::uint64_t> fingerprint_;
+  StampedDigest shapes_;
   VectorSidebarAux aux_;
   std::uint64_t builds_ = 0;
 };

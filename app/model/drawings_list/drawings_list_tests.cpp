@@ -134,6 +134,18 @@ TEST(VectorListCache, IsMadeAgainExactlyWhenARowWouldShowOtherwise) {
       {"a shape grouped", [&](d::Drawing& g) { modified(g, 1, [](d::Shape& s) { s.vector_group_id = 7; }); }, true},
       {"a shape added", [&](d::Drawing& g) { core::undo_manager::UndoManager undo; g.add_shape(circle(), undo); }, true},
       {"a QR code's title", [](d::Drawing& g) { g.qr_code_groups[40].payload = "second"; }, true},
+      {"a shape removed", [](d::Drawing& g) { core::undo_manager::UndoManager undo; g.remove_shape(0, undo); }, true},
+      {"a removal undone and redone", [](d::Drawing& g) {
+         core::undo_manager::UndoManager undo;
+         g.remove_shape(1, undo);
+         g.undo_last_action(undo);
+         g.redo_last_action(undo);
+       }, true},
+      {"an addition undone", [](d::Drawing& g) {
+         core::undo_manager::UndoManager undo;
+         g.add_shape(circle(), undo);
+         g.undo_last_action(undo);
+       }, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

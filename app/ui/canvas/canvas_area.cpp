@@ -294,6 +294,7 @@ canvas_draw::SceneInputs scene_inputs(MyApp& app, const canvas::CanvasFrameConte
   const state::UiState& ui = app.state.ui;
   canvas_draw::SceneInputs in;
   in.shapes = &project.drawing().shapes();
+  in.shapes_stamp = project.drawing().shapes_stamp();
   in.qr_code_groups = &project.drawing().qr_code_groups;
   in.document_generation = store.change_count;
   in.unit = project.unit;

@@ -109,6 +109,7 @@ void round_geometry_for_add(ShapeGeometry& geometry) {
 }
 
 void Drawing::add_built(Shape shape, UndoManager& undo, std::optional<Toolpath> companion) {
+  stamp_.renew();
   shape.wrap_stored_rotations();
   shape.geometry_revision = next_shape_geometry_revision_;
   ++next_shape_geometry_revision_;
@@ -222,6 +223,7 @@ void Drawing::add_shape_as_built(Shape shape, UndoManager& undo) { add_built(std
 
 void Drawing::add_shapes_as_one_step(std::vector<Shape> shapes, UndoManager& undo) {
   if (shapes.empty()) return;
+  stamp_.renew();
   const std::size_t start = shapes_.size();
   const std::size_t count = shapes.size();
   for (Shape& shape : shapes) {
@@ -254,6 +256,7 @@ std::optional<Shape> Drawing::remove_shape(std::size_t index, UndoManager& undo)
 std::optional<Shape> Drawing::remove_shape_with_laser_companion(std::size_t index, UndoManager& undo,
                                                                 std::optional<Toolpath> companion) {
   if (index >= shapes_.size()) return std::nullopt;
+  stamp_.renew();
   undo.add_shape_removed_action(index, shapes_[index], std::move(companion));
   Shape removed = std::move(shapes_[index]);
   shapes_.erase(shapes_.begin() + static_cast<std::ptrdiff_t>(index));
@@ -267,6 +270,7 @@ bool Drawing::modify_shape(std::size_t index, Shape shape, UndoManager& undo) {
     shapes_[index] = std::move(shape);
     return false;
   }
+  stamp_.renew();
   shape.geometry_revision = next_shape_geometry_revision_;
   ++next_shape_geometry_revision_;
   undo.add_shape_modified_action(index, shapes_[index], shape);
@@ -319,6 +323,7 @@ std::vector<std::size_t> Drawing::indices_sharing_vector_group(std::size_t index
 }
 
 bool Drawing::apply_undo(UndoAction& step) {
+  stamp_.renew();
   const auto at = [&](std::size_t i) { return shapes_.begin() + static_cast<std::ptrdiff_t>(i); };
   return std::visit(
       [&](auto& k) -> bool {
@@ -369,6 +374,7 @@ bool Drawing::apply_undo(UndoAction& step) {
 }
 
 bool Drawing::apply_redo(UndoAction& step) {
+  stamp_.renew();
   const auto at = [&](std::size_t i) { return shapes_.begin() + static_cast<std::ptrdiff_t>(i); };
   return std::visit(
       [&](auto& k) -> bool {
@@ -416,6 +422,7 @@ bool Drawing::apply_redo(UndoAction& step) {
 }
 
 void Drawing::give_revisions_from(std::uint64_t first) {
+  stamp_.renew();
   std::uint64_t next = first;
   for (Shape& shape : shapes_) shape.geometry_revision = next++;
   next_shape_geometry_revision_ = next;
@@ -434,6 +441,7 @@ std::size_t Drawing::fit_models_to_sheet(float width, float height) {
     shape.geometry_revision = next_shape_geometry_revision_++;
     ++changed;
   }
+  if (changed > 0) stamp_.renew();
   return changed;
 }
 

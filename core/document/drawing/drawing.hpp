@@ -4,6 +4,7 @@
 // material-test groups. Every shape edit goes through here and records one
 // step in the undo history the caller passes in.
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,6 +26,35 @@ using core::undo_manager::UndoManager;
 // `value` rounded to thousandths in 32-bit arithmetic, halves away from zero.
 float round_thousandth(float value);
 
+// Tells the states of a drawing's shapes apart without looking at them:
+// every change of the shapes takes a new value from one counter of the
+// process, and so does every drawing made and every drawing moved from. Two
+// drawings with one value are a copy and what it was copied from, neither
+// changed since. Not part of what a drawing holds: all stamps compare equal.
+class ShapesStamp {
+ public:
+  ShapesStamp() : value_(fresh()) {}
+  ShapesStamp(const ShapesStamp&) = default;
+  ShapesStamp& operator=(const ShapesStamp&) = default;
+  ShapesStamp(ShapesStamp&& other) noexcept : value_(other.value_) { other.renew(); }
+  ShapesStamp& operator=(ShapesStamp&& other) noexcept {
+    value_ = other.value_;
+    other.renew();
+    return *this;
+  }
+  friend bool operator==(const ShapesStamp&, const ShapesStamp&) { return true; }
+
+  std::uint64_t value() const { return value_; }
+  void renew() { value_ = fresh(); }
+
+ private:
+  static std::uint64_t fresh() {
+    static std::atomic<std::uint64_t> counter{0};
+    return counter.fetch_add(1, std::memory_order_relaxed) + 1;
+  }
+  std::uint64_t value_;
+};
+
 // The shapes and both counters can be read by anyone but change only through
 // the operations below, so that every changed shape gets a new geometry
 // revision (the shape fill cache relies on it) and the counters only grow.
@@ -42,6 +72,11 @@ class Drawing {
   // In drawing order; the position is the shape's identity for selections,
   // toolpath shape lists and undo steps.
   const std::vector<Shape>& shapes() const { return shapes_; }
+  // Moves whenever the shapes may have changed (a shape added, removed or
+  // changed, a step undone or redone, revisions or layers given anew), so
+  // that a picture or list made from them is made again only when it
+  // moved. The QR and material-test records are not covered.
+  std::uint64_t shapes_stamp() const { return stamp_.value(); }
   // The revision the next added or changed shape receives.
   std::uint64_t next_shape_geometry_revision() const { return next_shape_geometry_revision_; }
   // The id the next new vector group receives.
@@ -134,6 +169,7 @@ class Drawing {
   // whole document that the history cannot follow (a new unit).
   template <class Change>
   void change_every_geometry(Change&& change) {
+    stamp_.renew();
     for (Shape& shape : shapes_) change(shape.geometry);
     for (Shape& shape : shapes_) shape.geometry_revision = next_shape_geometry_revision_++;
   }
@@ -148,6 +184,7 @@ class Drawing {
   // on it apart, so the shapes keep their revisions.
   template <class Relabel>
   void relabel_layers(Relabel&& relabel) {
+    stamp_.renew();
     for (Shape& shape : shapes_) shape.layer_index = relabel(shape.layer_index);
   }
 
@@ -159,6 +196,7 @@ class Drawing {
   std::vector<Shape> shapes_;
   std::uint64_t next_shape_geometry_revision_ = 1;
   std::uint32_t next_vector_group_id_ = 1;
+  ShapesStamp stamp_;
 };
 
 // The geometry with its sizes and positions rounded to thousandths, kind by

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -290,6 +291,92 @@ TEST(Drawing, StepsThatNoLongerFitReportFalse) {
   EXPECT_EQ(four.shapes().size(), 4u);
   EXPECT_TRUE(two.apply_undo(step));
   EXPECT_EQ(two.shapes().size(), 2u);
+}
+
+// Every way the shapes change moves the stamp; what leaves them as they
+// were keeps it.
+TEST(DrawingShapesStamp, MovesWithEveryChangeOfTheShapesAndOnlyThen) {
+  using Edit = std::function<void(Drawing&, UndoManager&)>;
+  struct Case {
+    const char* name;
+    Edit edit;
+    bool moves;
+  };
+  const auto renamed = [](const Drawing& d, std::size_t i, std::string name) {
+    Shape shape = d.shapes()[i];
+    shape.name = std::move(name);
+    return shape;
+  };
+  const Case cases[] = {
+      {"shape added", [](Drawing& d, UndoManager& u) { d.add_shape(circle_shape(7), u); }, true},
+      {"shape added as built", [](Drawing& d, UndoManager& u) { d.add_shape_as_built(circle_shape(7), u); }, true},
+      {"run added", [](Drawing& d, UndoManager& u) { d.add_shapes_as_one_step({circle_shape(7)}, u); }, true},
+      {"empty run added", [](Drawing& d, UndoManager& u) { d.add_shapes_as_one_step({}, u); }, false},
+      {"circle drawn", [](Drawing& d, UndoManager& u) { d.add_circle("c", 1, 1, 1, false, 0, 0, u); }, true},
+      {"shape removed", [](Drawing& d, UndoManager& u) { d.remove_shape(0, u); }, true},
+      {"no such shape removed", [](Drawing& d, UndoManager& u) { d.remove_shape(9, u); }, false},
+      {"shape renamed", [&](Drawing& d, UndoManager& u) { d.modify_shape(1, renamed(d, 1, "other"), u); }, true},
+      {"shape set as it is", [&](Drawing& d, UndoManager& u) { d.modify_shape(1, d.shapes()[1], u); }, false},
+      {"shapes grouped", [](Drawing& d, UndoManager& u) { d.assign_vector_group_to_indices({0, 1}, u); }, true},
+      {"group dissolved", [](Drawing& d, UndoManager& u) { d.clear_vector_group_by_gid(5, u); }, true},
+      {"group id taken", [](Drawing& d, UndoManager&) { d.take_vector_group_id(); }, false},
+      {"step undone", [](Drawing& d, UndoManager& u) { d.undo_last_action(u); }, true},
+      {"step redone",
+       [](Drawing& d, UndoManager& u) {
+         d.undo_last_action(u);
+         const std::uint64_t between = d.shapes_stamp();
+         d.redo_last_action(u);
+         EXPECT_NE(d.shapes_stamp(), between);
+       },
+       true},
+      {"revisions given anew", [](Drawing& d, UndoManager&) { d.give_revisions_from(100); }, true},
+      {"every geometry changed", [](Drawing& d, UndoManager&) { d.change_every_geometry([](ShapeGeometry&) {}); },
+       true},
+      {"layers relabelled", [](Drawing& d, UndoManager&) { d.relabel_layers([](std::uint64_t l) { return l + 1; }); },
+       true},
+      {"no model fitted", [](Drawing& d, UndoManager&) { d.fit_models_to_sheet(50, 50); }, false},
+      {"QR record changed", [](Drawing& d, UndoManager&) { d.qr_code_groups[4] = {}; }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UndoManager undo;
+    Drawing d;
+    d.add_shape(circle_shape(0), undo);
+    d.add_shape(circle_shape(2), undo);
+    Shape grouped = d.shapes()[1];
+    grouped.vector_group_id = 5;
+    d.modify_shape(1, grouped, undo);
+    const std::uint64_t before = d.shapes_stamp();
+    c.edit(d, undo);
+    EXPECT_EQ(d.shapes_stamp() != before, c.moves);
+  }
+}
+
+// A copy shares the stamp of what it was copied from until either changes;
+// a drawing moved from, and every new drawing, take one no other drawing
+// had. Drawings of equal shapes are equal whatever their stamps.
+TEST(DrawingShapesStamp, CopiesShareItAndNewOrMovedFromDrawingsTakeANewOne) {
+  UndoManager undo;
+  Drawing a = drawing_of({circle_shape(1)});
+  Drawing copy = a;
+  EXPECT_EQ(copy.shapes_stamp(), a.shapes_stamp());
+  copy.add_shape(circle_shape(2), undo);
+  EXPECT_NE(copy.shapes_stamp(), a.shapes_stamp());
+
+  const std::uint64_t of_a = a.shapes_stamp();
+  Drawing moved = std::move(a);
+  EXPECT_EQ(moved.shapes_stamp(), of_a);
+  EXPECT_NE(a.shapes_stamp(), of_a);  // a moved-from drawing may still be read
+  Drawing assigned;
+  assigned = std::move(moved);
+  EXPECT_EQ(assigned.shapes_stamp(), of_a);
+  EXPECT_NE(moved.shapes_stamp(), of_a);
+
+  const Drawing first = drawing_of({circle_shape(1)});
+  const Drawing second = drawing_of({circle_shape(1)});
+  EXPECT_NE(first.shapes_stamp(), second.shapes_stamp());
+  EXPECT_EQ(first, second);
+  EXPECT_NE(Drawing().shapes_stamp(), Drawing().shapes_stamp());
 }
 
 }  // namespace drawing_tests
