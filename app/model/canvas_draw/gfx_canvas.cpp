@@ -380,6 +380,7 @@ void GfxCanvas::forget_shape_mesh(std::size_t shape_index) {
   // Its meshes in hovered fonts were made from the values that changed too.
   font_preview_mesh_cache.clear();
   scene_signature = kNoSignature;
+  waiting_from.reset();
 }
 
 bool GfxCanvas::tessellate_shapes(const SceneInputs& in, SceneStats* stats_out) {
@@ -395,6 +396,7 @@ bool GfxCanvas::tessellate_shapes(const SceneInputs& in, SceneStats* stats_out) 
   if (!t.has_view()) {
     cpu_mesh.reset();
     scene_signature = kNoSignature;
+    waiting_from.reset();
     if (stats_out) *stats_out = stats;
     return false;
   }
@@ -417,7 +419,9 @@ bool GfxCanvas::tessellate_shapes(const SceneInputs& in, SceneStats* stats_out) 
     toolpath_preview_bake_cancel().fetch_add(1);
     drop_toolpath_caches();
     shape_mesh_cache.clear();
+    shape_mesh_bound = 0;
     shape_runs.clear();
+    waiting_from.reset();
     font_preview_mesh_cache.clear();
     ghost_mesh.reset();
     scene_signature = kNoSignature;
@@ -473,9 +477,21 @@ bool GfxCanvas::tessellate_shapes(const SceneInputs& in, SceneStats* stats_out) 
 
   // Rebuild. Meshes of removed shapes go first; the shape count is in the
   // signature, so a removal always gets here.
-  std::erase_if(shape_mesh_cache, [&](const auto& entry) { return entry.first >= shapes.size(); });
+  if (shape_mesh_bound > shapes.size()) {
+    std::erase_if(shape_mesh_cache, [&](const auto& entry) { return entry.first >= shapes.size(); });
+    shape_mesh_bound = shapes.size();
+  }
   stats.rebuilt = true;
   const bool was_forced = forced_rebuilds != 0;
+  // The last scene left shapes waiting and this one draws the same: the
+  // shapes before the first waiting one draw what they drew then (their
+  // meshes stay in the cache), unless texts among them were cut to a box.
+  std::size_t resume_at = 0;
+  if (waiting_from && waiting_signature == signature && !was_forced && scene_drawn_boxes.empty() &&
+      !left_drawn_box) {
+    resume_at = *waiting_from;
+  }
+  waiting_from.reset();
   ShapeTessellator tess;
   const canvas_draw::ViewScale scale{static_cast<float>(sx), static_cast<float>(sy)};
   tess.set_view(scale, 1.0f, shapes.size());
@@ -574,6 +590,8 @@ bool GfxCanvas::tessellate_shapes(const SceneInputs& in, SceneStats* stats_out) 
   // their cache, which may drop them before the runs are joined.
   std::deque<std::shared_ptr<const TessellatedMesh>> loose_meshes;
   static const std::shared_ptr<const TessellatedMesh> kNothingDrawn;
+  std::optional<std::size_t> first_waiting;
+  std::size_t all_wait_from = std::numeric_limits<std::size_t>::max();
   const auto mesh_drawn_for = [&](std::size_t i) -> const std::shared_ptr<const TessellatedMesh>& {
     const d::Shape& shape = shapes[i];
     if (layer_hidden(in, shape.layer_index)) return kNothingDrawn;
@@ -607,6 +625,13 @@ bool GfxCanvas::tessellate_shapes(const SceneInputs& in, SceneStats* stats_out) 
       return cached->second.mesh;
     }
     if (budget_spent()) {
+      if (!first_waiting) {
+        first_waiting = i;
+        // Past every shape with a kept mesh or a live text, each shape
+        // would wait too (or is hidden): those are not looked at.
+        all_wait_from = std::max(i + 1, shape_mesh_bound);
+        for (const LiveText& text : in.live_texts) all_wait_from = std::max(all_wait_from, text.shape_index + 1);
+      }
       ++stats.shapes_deferred;
       return kNothingDrawn;
     }
@@ -621,6 +646,7 @@ bool GfxCanvas::tessellate_shapes(const SceneInputs& in, SceneStats* stats_out) 
     // the reference holds for this rebuild.
     CachedShapeMesh& entry = shape_mesh_cache[i];
     entry = CachedShapeMesh{std::move(mesh), shape.geometry_revision, key, zoom_bucket, cut};
+    shape_mesh_bound = std::max(shape_mesh_bound, i + 1);
     return entry.mesh;
   };
   // The runs: one kept while each of its shapes draws the mesh it was
@@ -630,11 +656,20 @@ bool GfxCanvas::tessellate_shapes(const SceneInputs& in, SceneStats* stats_out) 
   shape_runs.resize(run_count);
   std::vector<const std::shared_ptr<const TessellatedMesh>*> run_meshes;
   std::vector<const TessellatedMesh*> joining;
-  for (std::size_t run = 0; run < run_count; ++run) {
+  const std::size_t runs_kept = std::min(resume_at / run_length, run_count);
+  for (std::size_t run = 0; run < runs_kept; ++run) scene_shapes.add(shape_runs[run].mesh);
+  for (std::size_t run = runs_kept; run < run_count; ++run) {
     const std::size_t first = run * run_length;
     const std::size_t end = std::min(shapes.size(), first + run_length);
     run_meshes.clear();
-    for (std::size_t i = first; i < end; ++i) run_meshes.push_back(&mesh_drawn_for(i));
+    for (std::size_t i = first; i < end; ++i) {
+      if (i >= all_wait_from) {
+        ++stats.shapes_deferred;
+        run_meshes.push_back(&kNothingDrawn);
+      } else {
+        run_meshes.push_back(&mesh_drawn_for(i));
+      }
+    }
     ShapeRun& kept = shape_runs[run];
     bool same = kept.mesh != nullptr && kept.sources.size() == run_meshes.size();
     for (std::size_t k = 0; same && k < run_meshes.size(); ++k) same = kept.sources[k] == *run_meshes[k];
@@ -728,6 +763,10 @@ bool GfxCanvas::tessellate_shapes(const SceneInputs& in, SceneStats* stats_out) 
   cpu_mesh = std::move(scene);
   // A scene still missing shapes is made again by the next frame.
   this->scene_signature = stats.shapes_deferred > 0 ? kNoSignature : signature;
+  if (first_waiting) {
+    waiting_from = first_waiting;
+    waiting_signature = signature;
+  }
   ++cpu_mesh_serial;
   if (canvas_profile_enabled()) {
     print_profile_line(ms_since(started), shapes_ms, drafts_ms, toolpaths_ms, stats, shape_mesh_cache.size(),

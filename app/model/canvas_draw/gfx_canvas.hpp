@@ -294,6 +294,14 @@ struct GfxCanvas {
   std::size_t shape_run_length = 4096;
   // The digest of the shapes' revisions and layers, by the shapes' stamp.
   StampedDigest shapes_digest;
+  // Every shape whose mesh the cache keeps lies below this index.
+  std::size_t shape_mesh_bound = 0;
+  // The first shape the last scene left waiting for its mesh, and the
+  // signature that scene was made for: the next scene for the same inputs
+  // keeps the runs before that shape's run as they are, without looking at
+  // their shapes again.
+  std::optional<std::size_t> waiting_from;
+  std::uint64_t waiting_signature = kNoSignature;
 
   // One frame of the scene. Returns whether another frame should follow
   // soon (forced rebuilds were pending, shapes wait for their meshes or a

@@ -264,6 +264,55 @@ TEST(SceneRebuild, NewShapesBeyondTheBudgetWaitForTheNextFrames) {
   EXPECT_EQ(canvas.cpu_mesh->joined(), whole.cpu_mesh->joined());
 }
 
+// The frames that make waiting meshes keep the runs before the first
+// waiting shape without looking at them, and past every kept mesh count
+// the shapes as waiting without looking either; a kept mesh among the
+// waiting shapes is still drawn. The last frame shows what one frame
+// without a budget shows.
+TEST(SceneRebuild, FramesOfWaitingShapesLookOnlyAtTheWaitingOnes) {
+  struct Expect {
+    std::uint32_t looked_up;
+    std::uint32_t made;
+    std::size_t waiting;
+  };
+  {
+    SCOPED_TRACE("six new shapes after two kept ones");
+    Scene scene;
+    GfxCanvas canvas;
+    canvas.shape_run_length = 2;
+    for (int i = 0; i < 4; ++i) canvas.tessellate_shapes(scene.inputs());
+    canvas.shape_mesh_budget.meshes = 2;
+    for (int i = 0; i < 6; ++i) scene.shapes.push_back(square_shape(-60.0f + 12.0f * i, 30, 8, 0, 10 + i));
+    const Expect expected[] = {{2, 2, 4}, {0, 2, 2}, {0, 2, 0}};
+    for (std::size_t f = 0; f < std::size(expected); ++f) {
+      const SceneStats stats = frame(canvas, scene.inputs());
+      EXPECT_EQ(stats.cache_hits, expected[f].looked_up) << "frame " << f + 1;
+      EXPECT_EQ(stats.cache_misses, expected[f].made) << "frame " << f + 1;
+      EXPECT_EQ(stats.shapes_deferred, expected[f].waiting) << "frame " << f + 1;
+    }
+    EXPECT_EQ(canvas.cpu_mesh->joined(), settled(scene.inputs()).cpu_mesh->joined());
+  }
+  {
+    SCOPED_TRACE("four changed shapes before two kept ones");
+    Scene scene;
+    scene.shapes.clear();
+    for (int i = 0; i < 6; ++i) scene.shapes.push_back(square_shape(-60.0f + 12.0f * i, 30, 8, 0, 10 + i));
+    GfxCanvas canvas;
+    canvas.shape_run_length = 2;
+    for (int i = 0; i < 4; ++i) canvas.tessellate_shapes(scene.inputs());
+    canvas.shape_mesh_budget.meshes = 2;
+    for (int i = 0; i < 4; ++i) scene.shapes[i].geometry_revision += 100;
+    const Expect expected[] = {{2, 2, 2}, {2, 2, 0}};
+    for (std::size_t f = 0; f < std::size(expected); ++f) {
+      const SceneStats stats = frame(canvas, scene.inputs());
+      EXPECT_EQ(stats.cache_hits, expected[f].looked_up) << "frame " << f + 1;
+      EXPECT_EQ(stats.cache_misses, expected[f].made) << "frame " << f + 1;
+      EXPECT_EQ(stats.shapes_deferred, expected[f].waiting) << "frame " << f + 1;
+    }
+    EXPECT_EQ(canvas.cpu_mesh->joined(), settled(scene.inputs()).cpu_mesh->joined());
+  }
+}
+
 // A rebuild that changes no shape's mesh, such as a new highlight, hands the
 // shapes on as the last scene drew them, even while that scene is held.
 TEST(SceneRebuild, ANewHighlightHandsTheShapesOnWithoutCopyingThem) {
