@@ -585,17 +585,29 @@ bool GfxCanvas::tessellate_shapes(const SceneInputs& in, SceneStats* stats_out) 
     }
     return found->second;
   };
-  // The mesh each shape draws, or none: a hidden shape, or one whose mesh
-  // waits for a later frame. Meshes in hovered fonts are copied out of
-  // their cache, which may drop them before the runs are joined.
+  // The mesh each shape draws, or none (serial 0): a hidden shape, or one
+  // whose mesh waits for a later frame. Meshes in hovered fonts are copied
+  // out of their cache, which may drop them before the runs are joined, and
+  // take a new serial each time.
+  struct Drawn {
+    MeshPiece piece;
+    std::uint64_t serial = 0;
+    CachedShapeMesh* entry = nullptr;
+  };
   std::deque<std::shared_ptr<const TessellatedMesh>> loose_meshes;
-  static const std::shared_ptr<const TessellatedMesh> kNothingDrawn;
+  const auto loose = [&](std::shared_ptr<const TessellatedMesh> mesh) {
+    const TessellatedMesh& kept = *loose_meshes.emplace_back(std::move(mesh));
+    return Drawn{{&kept, whole_mesh(kept)}, ++shape_mesh_serial, nullptr};
+  };
+  const auto from_entry = [](CachedShapeMesh& entry) {
+    return Drawn{{entry.mesh.get(), entry.slice}, entry.serial, &entry};
+  };
   std::optional<std::size_t> first_waiting;
   std::size_t all_wait_from = std::numeric_limits<std::size_t>::max();
-  const auto mesh_drawn_for = [&](std::size_t i) -> const std::shared_ptr<const TessellatedMesh>& {
+  const auto mesh_drawn_for = [&](std::size_t i) -> Drawn {
     const d::Shape& shape = shapes[i];
-    if (layer_hidden(in, shape.layer_index)) return kNothingDrawn;
-    if (std::find(in.hidden_shapes.begin(), in.hidden_shapes.end(), i) != in.hidden_shapes.end()) return kNothingDrawn;
+    if (layer_hidden(in, shape.layer_index)) return {};
+    if (std::find(in.hidden_shapes.begin(), in.hidden_shapes.end(), i) != in.hidden_shapes.end()) return {};
     // Plain references, not a structured binding: clang 14 cannot capture
     // one in the mesh lambda below.
     const auto& style = layer_style(shape.layer_index);
@@ -607,14 +619,14 @@ bool GfxCanvas::tessellate_shapes(const SceneInputs& in, SceneStats* stats_out) 
           font_preview_cache_key(i, shape.geometry_revision, *live->hover_font, key, zoom_bucket);
       if (const auto hit = font_preview_mesh_cache.find(preview_key); hit != font_preview_mesh_cache.end()) {
         ++stats.cache_hits;
-        return loose_meshes.emplace_back(std::make_shared<const TessellatedMesh>(hit->second));
+        return loose(std::make_shared<const TessellatedMesh>(hit->second));
       }
       ++stats.cache_misses;
       if (font_preview_mesh_cache.size() >= kFontPreviewCacheLimit) font_preview_mesh_cache.clear();
       TessellatedMesh mesh = tessellate_shape_geometry_for_canvas(tess, t, live->geometry, to_rgba(colour), false);
-      const auto& drawn = loose_meshes.emplace_back(std::make_shared<const TessellatedMesh>(mesh));
+      const Drawn made = loose(std::make_shared<const TessellatedMesh>(mesh));
       font_preview_mesh_cache.emplace(preview_key, std::move(mesh));
-      return drawn;
+      return made;
     }
     const auto cached = shape_mesh_cache.find(i);
     if (cached != shape_mesh_cache.end() && cached->second.geometry_revision == shape.geometry_revision &&
@@ -622,7 +634,7 @@ bool GfxCanvas::tessellate_shapes(const SceneInputs& in, SceneStats* stats_out) 
         (!cached->second.drawn_box || shows_within(*cached->second.drawn_box))) {
       ++stats.cache_hits;
       if (cached->second.drawn_box) scene_drawn_boxes.push_back(*cached->second.drawn_box);
-      return cached->second.mesh;
+      return from_entry(cached->second);
     }
     if (budget_spent()) {
       if (!first_waiting) {
@@ -633,7 +645,7 @@ bool GfxCanvas::tessellate_shapes(const SceneInputs& in, SceneStats* stats_out) 
         for (const LiveText& text : in.live_texts) all_wait_from = std::max(all_wait_from, text.shape_index + 1);
       }
       ++stats.shapes_deferred;
-      return kNothingDrawn;
+      return {};
     }
     ++meshes_made;
     ++stats.cache_misses;
@@ -645,46 +657,57 @@ bool GfxCanvas::tessellate_shapes(const SceneInputs& in, SceneStats* stats_out) 
     // The cache's entries stay where they are while others are added, so
     // the reference holds for this rebuild.
     CachedShapeMesh& entry = shape_mesh_cache[i];
-    entry = CachedShapeMesh{std::move(mesh), shape.geometry_revision, key, zoom_bucket, cut};
+    const MeshSlice whole = whole_mesh(*mesh);
+    entry = CachedShapeMesh{std::move(mesh), whole, ++shape_mesh_serial, shape.geometry_revision, key, zoom_bucket, cut};
     shape_mesh_bound = std::max(shape_mesh_bound, i + 1);
-    return entry.mesh;
+    return from_entry(entry);
   };
   // The runs: one kept while each of its shapes draws the mesh it was
-  // joined from, else joined again.
+  // joined from, else joined again from the shapes' meshes, which then
+  // point into the joined one.
   const std::size_t run_length = std::max<std::size_t>(shape_run_length, 1);
   const std::size_t run_count = (shapes.size() + run_length - 1) / run_length;
   shape_runs.resize(run_count);
-  std::vector<const std::shared_ptr<const TessellatedMesh>*> run_meshes;
-  std::vector<const TessellatedMesh*> joining;
+  std::vector<Drawn> run_drawn;
+  std::vector<MeshPiece> joining;
   const std::size_t runs_kept = std::min(resume_at / run_length, run_count);
   for (std::size_t run = 0; run < runs_kept; ++run) scene_shapes.add(shape_runs[run].mesh);
   for (std::size_t run = runs_kept; run < run_count; ++run) {
     const std::size_t first = run * run_length;
     const std::size_t end = std::min(shapes.size(), first + run_length);
-    run_meshes.clear();
+    run_drawn.clear();
     for (std::size_t i = first; i < end; ++i) {
       if (i >= all_wait_from) {
         ++stats.shapes_deferred;
-        run_meshes.push_back(&kNothingDrawn);
+        run_drawn.emplace_back();
       } else {
-        run_meshes.push_back(&mesh_drawn_for(i));
+        run_drawn.push_back(mesh_drawn_for(i));
       }
     }
     ShapeRun& kept = shape_runs[run];
-    bool same = kept.mesh != nullptr && kept.sources.size() == run_meshes.size();
-    for (std::size_t k = 0; same && k < run_meshes.size(); ++k) same = kept.sources[k] == *run_meshes[k];
+    bool same = kept.mesh != nullptr && kept.serials.size() == run_drawn.size();
+    for (std::size_t k = 0; same && k < run_drawn.size(); ++k) same = kept.serials[k] == run_drawn[k].serial;
     if (!same) {
-      kept.sources.clear();
+      kept.serials.clear();
       joining.clear();
-      for (const auto* mesh : run_meshes) {
-        kept.sources.push_back(*mesh);
-        if (*mesh) joining.push_back(mesh->get());
+      for (const Drawn& shape : run_drawn) {
+        kept.serials.push_back(shape.serial);
+        if (shape.serial != 0) joining.push_back(shape.piece);
       }
       auto joined = std::make_shared<TessellatedMesh>();
-      append_meshes(*joined, joining);
+      const std::vector<MeshSlice> placed = append_pieces(*joined, joining);
       ++stats.shape_runs_joined;
       stats.shape_vertices_joined += joined->vertices.size();
       kept.mesh = std::move(joined);
+      std::size_t at = 0;
+      for (const Drawn& shape : run_drawn) {
+        if (shape.serial == 0) continue;
+        if (shape.entry != nullptr) {
+          shape.entry->mesh = kept.mesh;
+          shape.entry->slice = placed[at];
+        }
+        ++at;
+      }
     }
     scene_shapes.add(kept.mesh);
   }

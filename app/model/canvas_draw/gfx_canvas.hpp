@@ -68,8 +68,15 @@ using QrCodeGroups = std::unordered_map<std::uint32_t, core::qr_code::StoredQrCo
 // The scene once published. Never changed after it is made.
 using GfxCpuMesh = SceneMesh;
 
+// A shape's mesh as last made. Once drawn it lies in the mesh of the run
+// of shapes it was joined into, which `mesh` then holds and `slice` points
+// into, so that a shape's vertices are kept once rather than in a mesh of
+// their own beside the run's.
 struct CachedShapeMesh {
   std::shared_ptr<const TessellatedMesh> mesh;
+  MeshSlice slice;
+  // Tells one making of the mesh from another; moving it into a run keeps it.
+  std::uint64_t serial = 0;
   std::uint64_t geometry_revision = 0;
   std::uint64_t style_key = 0;
   std::uint32_t zoom_bucket = 0;
@@ -211,10 +218,10 @@ struct SceneStats {
 };
 
 // Consecutive shapes whose meshes are drawn as one part of the scene: the
-// mesh drawn for each (none for a shape hidden or waiting for its mesh),
-// held so that none is freed while the run is kept, and the meshes joined.
+// serial of the mesh drawn for each (0 for a shape hidden or waiting for
+// its mesh) and the meshes joined.
 struct ShapeRun {
-  std::vector<std::shared_ptr<const TessellatedMesh>> sources;
+  std::vector<std::uint64_t> serials;
   std::shared_ptr<const TessellatedMesh> mesh;
 };
 
@@ -296,6 +303,8 @@ struct GfxCanvas {
   StampedDigest shapes_digest;
   // Every shape whose mesh the cache keeps lies below this index.
   std::size_t shape_mesh_bound = 0;
+  // The serial the last mesh made took.
+  std::uint64_t shape_mesh_serial = 0;
   // The first shape the last scene left waiting for its mesh, and the
   // signature that scene was made for: the next scene for the same inputs
   // keeps the runs before that shape's run as they are, without looking at

@@ -313,6 +313,35 @@ TEST(SceneRebuild, FramesOfWaitingShapesLookOnlyAtTheWaitingOnes) {
   }
 }
 
+// Once joined, a shape's mesh is its part of its run's mesh, not a copy
+// beside it; a run joined again takes the unchanged shapes from the old
+// one and draws what a new canvas draws.
+TEST(SceneRebuild, ShapeMeshesLieInTheMeshOfTheirRun) {
+  Scene scene;
+  for (int i = 0; i < 3; ++i) scene.shapes.push_back(square_shape(-60.0f + 12.0f * i, 30, 8, 0, 10 + i));
+  GfxCanvas canvas;
+  canvas.shape_run_length = 2;
+  for (int i = 0; i < 4; ++i) canvas.tessellate_shapes(scene.inputs());
+  ASSERT_EQ(canvas.shape_runs.size(), 3u);
+  std::size_t vertices = 0;
+  for (std::size_t i = 0; i < scene.shapes.size(); ++i) {
+    const CachedShapeMesh& entry = canvas.shape_mesh_cache.at(i);
+    EXPECT_EQ(entry.mesh, canvas.shape_runs[i / 2].mesh) << "shape " << i;
+    vertices += entry.slice.vertex_count;
+  }
+  EXPECT_EQ(vertices, canvas.cpu_mesh->vertex_count());
+
+  const std::uint64_t kept_serial = canvas.shape_mesh_cache.at(2).serial;
+  scene.shapes[3].geometry_revision = 50;
+  std::get<d::Square>(scene.shapes[3].geometry).width = 3;
+  const SceneStats stats = frame(canvas, scene.inputs());
+  EXPECT_EQ(stats.cache_misses, 1u);
+  EXPECT_EQ(stats.shape_runs_joined, 1u);
+  EXPECT_EQ(canvas.shape_mesh_cache.at(2).serial, kept_serial);
+  EXPECT_EQ(canvas.shape_mesh_cache.at(2).mesh, canvas.shape_runs[1].mesh);
+  EXPECT_EQ(canvas.cpu_mesh->joined(), settled(scene.inputs()).cpu_mesh->joined());
+}
+
 // A rebuild that changes no shape's mesh, such as a new highlight, hands the
 // shapes on as the last scene drew them, even while that scene is held.
 TEST(SceneRebuild, ANewHighlightHandsTheShapesOnWithoutCopyingThem) {
@@ -343,7 +372,7 @@ TEST(SceneRebuild, FramesOfNewShapesJoinOnlyWhatTheyMade) {
   for (std::size_t f = 0; f < made_in_frame.size(); ++f) {
     const SceneStats stats = frame(canvas, scene.inputs());
     std::size_t made_vertices = 0;
-    for (std::size_t i : made_in_frame[f]) made_vertices += canvas.shape_mesh_cache.at(i).mesh->vertices.size();
+    for (std::size_t i : made_in_frame[f]) made_vertices += canvas.shape_mesh_cache.at(i).slice.vertex_count;
     EXPECT_GT(made_vertices, 0u);
     EXPECT_EQ(stats.shape_vertices_joined, made_vertices) << "frame " << f + 1;
     EXPECT_EQ(canvas.cpu_mesh->parts.front(), first_run) << "frame " << f + 1;
@@ -419,7 +448,7 @@ class FontPreviewCache : public core::fonts::test::FontFixture {
 
 TEST_F(FontPreviewCache, AHoveredFontIsLaidOutOnceAndDrawnFromTheCacheAfter) {
   GfxCanvas canvas = settled(scene.inputs());
-  const std::size_t stored_vertices = canvas.shape_mesh_cache.at(2).mesh->vertices.size();
+  const std::size_t stored_vertices = canvas.shape_mesh_cache.at(2).slice.vertex_count;
   const core::fonts::FontType bold = core::fonts::OpenSansBold{};
   const core::fonts::FontType regular = core::fonts::OpenSansRegular{};
 
@@ -428,7 +457,7 @@ TEST_F(FontPreviewCache, AHoveredFontIsLaidOutOnceAndDrawnFromTheCacheAfter) {
   ASSERT_EQ(canvas.font_preview_mesh_cache.size(), 1u);
   const std::size_t bold_vertices = canvas.font_preview_mesh_cache.begin()->second.vertices.size();
   EXPECT_NE(bold_vertices, stored_vertices) << "drawn in the hovered font";
-  EXPECT_EQ(canvas.shape_mesh_cache.at(2).mesh->vertices.size(), stored_vertices) << "the stored mesh is kept";
+  EXPECT_EQ(canvas.shape_mesh_cache.at(2).slice.vertex_count, stored_vertices) << "the stored mesh is kept";
 
   EXPECT_EQ(frame(canvas, hovering(regular, 2)).cache_misses, 1u);
   EXPECT_EQ(canvas.font_preview_mesh_cache.size(), 2u);

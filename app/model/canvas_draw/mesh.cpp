@@ -30,6 +30,35 @@ void append_meshes(TessellatedMesh& out, std::span<const TessellatedMesh* const>
   for (const TessellatedMesh* part : parts) out.append(*part);
 }
 
+MeshSlice whole_mesh(const TessellatedMesh& mesh) {
+  return {0, static_cast<std::uint32_t>(mesh.vertices.size()), 0, static_cast<std::uint32_t>(mesh.indices.size())};
+}
+
+std::vector<MeshSlice> append_pieces(TessellatedMesh& out, std::span<const MeshPiece> pieces) {
+  std::size_t vertices = out.vertices.size(), indices = out.indices.size();
+  for (const MeshPiece& piece : pieces) {
+    vertices += piece.slice.vertex_count;
+    indices += piece.slice.index_count;
+  }
+  if (vertices > out.vertices.capacity()) out.vertices.reserve(std::max(vertices, 2 * out.vertices.capacity()));
+  if (indices > out.indices.capacity()) out.indices.reserve(std::max(indices, 2 * out.indices.capacity()));
+  std::vector<MeshSlice> placed;
+  placed.reserve(pieces.size());
+  for (const MeshPiece& piece : pieces) {
+    const MeshSlice& from = piece.slice;
+    const MeshSlice to{static_cast<std::uint32_t>(out.vertices.size()), from.vertex_count,
+                       static_cast<std::uint32_t>(out.indices.size()), from.index_count};
+    const auto vertex = piece.mesh->vertices.begin() + from.first_vertex;
+    out.vertices.insert(out.vertices.end(), vertex, vertex + from.vertex_count);
+    const auto index = piece.mesh->indices.begin() + from.first_index;
+    out.indices.insert(out.indices.end(), index, index + from.index_count);
+    // Wrapping 32-bit arithmetic, as append has it.
+    for (std::size_t k = to.first_index; k < out.indices.size(); ++k) out.indices[k] += to.first_vertex - from.first_vertex;
+    placed.push_back(to);
+  }
+  return placed;
+}
+
 void SceneMesh::add(std::shared_ptr<const TessellatedMesh> part) {
   if (part && !part->empty()) parts.push_back(std::move(part));
 }

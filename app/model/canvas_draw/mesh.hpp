@@ -38,6 +38,30 @@ struct TessellatedMesh {
 // them exactly once.
 void append_meshes(TessellatedMesh& out, std::span<const TessellatedMesh* const> parts);
 
+// A part of a mesh: `vertex_count` vertices from `first_vertex` on, and
+// `index_count` indices from `first_index` on, which point into those
+// vertices.
+struct MeshSlice {
+  std::uint32_t first_vertex = 0;
+  std::uint32_t vertex_count = 0;
+  std::uint32_t first_index = 0;
+  std::uint32_t index_count = 0;
+  bool operator==(const MeshSlice&) const = default;
+};
+// The whole of `mesh` as a slice.
+MeshSlice whole_mesh(const TessellatedMesh& mesh);
+
+// A slice of a mesh to be appended.
+struct MeshPiece {
+  const TessellatedMesh* mesh = nullptr;
+  MeshSlice slice;
+};
+// Appends each piece's vertices after those of `out` and its indices
+// moved to where its vertices now lie, growing `out` at most once; for
+// whole meshes this is what append_meshes does. Returns where each piece
+// now lies in `out`.
+std::vector<MeshSlice> append_pieces(TessellatedMesh& out, std::span<const MeshPiece> pieces);
+
 // A picture made of meshes drawn one after another, each shared and never
 // changed once made: the canvas scene hands cached previews on this way
 // instead of copying them into one buffer. Drawn in order, the parts show

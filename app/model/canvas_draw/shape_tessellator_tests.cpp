@@ -215,6 +215,27 @@ TEST(TessellatedMesh, AppendOffsetsTheIndicesByTheVerticesHeld) {
   EXPECT_EQ(ten.indices, (std::vector<std::uint32_t>{9, 8, 7, 10, 11, 12}));
 }
 
+// Slices of meshes appended in turn: each slice's vertices follow those
+// held, and its indices point at the same vertices where they now lie.
+TEST(TessellatedMesh, AppendedSlicesKeepTheirTrianglesAndTellWhereTheyLie) {
+  const auto vertex = [](float x) { return ShapeVertex{{x, 0.0f}, kRed}; };
+  TessellatedMesh run;  // two shapes: vertices 0-2 (triangle 0 1 2), vertices 3-6 (triangles 3 4 5, 4 5 6)
+  for (float x : {0, 1, 2, 10, 11, 12, 13}) run.vertices.push_back(vertex(x));
+  run.indices = {0, 1, 2, 3, 4, 5, 4, 5, 6};
+  TessellatedMesh own;
+  for (float x : {20, 21, 22}) own.vertices.push_back(vertex(x));
+  own.indices = {2, 1, 0};
+  TessellatedMesh out;
+  out.vertices.push_back(vertex(-1));
+  out.indices = {0};
+  const MeshPiece pieces[] = {{&run, {3, 4, 3, 6}}, {&own, whole_mesh(own)}, {&run, {0, 3, 0, 3}}};
+  const std::vector<MeshSlice> placed = append_pieces(out, pieces);
+  EXPECT_EQ(placed, (std::vector<MeshSlice>{{1, 4, 1, 6}, {5, 3, 7, 3}, {8, 3, 10, 3}}));
+  std::vector<float> xs;
+  for (std::uint32_t i : out.indices) xs.push_back(out.vertices[i].position[0]);
+  EXPECT_EQ(xs, (std::vector<float>{-1, 10, 11, 12, 11, 12, 13, 22, 21, 20, 0, 1, 2}));
+}
+
 TEST(ShapeTessellator, MeshesCarryTheColourAndValidIndices) {
   const ShapeTessellator t = at_ten_pixels(true);
   const Rgba half{0.2f, 0.4f, 0.6f, 0.5f};
