@@ -275,4 +275,94 @@ BENCHMARK(BM_VCarveWideStar)->UseManualTime()->Unit(benchmark::kMillisecond)->It
 void BM_VCarveWideStarRestricted(benchmark::State& state) { wide_star_rounds(state, true); }
 BENCHMARK(BM_VCarveWideStarRestricted)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::kRounds);
 
+// The restricted star stage by stage, as the generator runs them, beside the
+// same zigzag pocket: the region plan, the region's carving and linking,
+// air-cut removal, merging and ramps; "body_kb" is the staged program's
+// length. The stars are moved by amounts of their own, so that no memo left
+// by the case above answers.
+void BM_VCarveWideStarRestrictedStages(benchmark::State& state) {
+  bench::PairedRounds rounds;
+  std::size_t bytes = 0;
+  int run = 0;
+  for (auto _ : state) {
+    ++run;
+    Fixture pocket_f = make_star_fixture(0.01 * run + 0.0025);
+    const auto& pv = std::get<core::project_store::VCarveParams>(pocket_f.toolpath.params);
+    const core::gcode::gcode::GCodeConfig pocket = star_pocket_config(pv);
+    core::geometry::PolygonF64 region;
+    {
+      core::geometry::ClipperMultiplierScope scope(core::geometry::kMillimeterClipperMultiplier);
+      const vc::VCarvePlan plan = plan_of(pocket_f);
+      if (plan.regions.size() != 1) state.SkipWithError("the star should plan as one region");
+      if (plan.regions.empty()) break;
+      region = core::gcode::pocket::ensure_ccw_outer(plan.regions.front());
+    }
+    rounds.baseline([&] {
+      core::geometry::with_clipper_unit_precision("mm", [&] {
+        const std::string body = core::gcode::pocket::generate_pocket_gcode_uncached(region, pocket);
+        benchmark::DoNotOptimize(body.data());
+      });
+    });
+
+    Fixture f = make_star_fixture(0.01 * run + 0.0075);
+    auto& params = std::get<core::project_store::VCarveParams>(f.toolpath.params);
+    params.restrict_depth_enabled = true;
+    core::geometry::ClipperMultiplierScope scope(core::geometry::kMillimeterClipperMultiplier);
+    auto start = Clock::now();
+    const vc::VCarvePlan plan = plan_of(f);
+    const double plan_s = seconds_since(start);
+
+    vc::VCarveEmitConfig config;
+    config.units = "mm";
+    config.decimals = 3;
+    config.tool = &params.tool;
+    config.start_depth = params.start_depth;
+    config.finish_depth = params.finish_depth;
+    config.safe_z = 5.0f;
+    config.feed_rate = params.tool.feed_rate;
+    config.plunge_rate = params.tool.plunge_rate;
+    config.step_down = params.tool.step_down;
+    start = Clock::now();
+    std::vector<std::string> blocks;
+    for (const auto& r : plan.regions) {
+      std::string block;
+      vc::emit_vcarve_region(block, r, config);
+      blocks.push_back(std::move(block));
+    }
+    std::string text = "(V-carve 90 V-bit \xE2\x80\x94 1 regions)\n(SIM_VBIT_ANGLE=90 TIP=0 MAX=6.35)\n";
+    vc::append_in_travel_order(text, blocks, "G0 Z5.000", 5.0f);
+    const double carve_s = seconds_since(start);
+
+    start = Clock::now();
+    vc::CleanupParams cleanup{3, 1.0, 5.0f, params.tool.plunge_rate};
+    text = vc::drop_air_cuts_from(0.05, std::nullopt, text, cleanup);
+    const double air_s = seconds_since(start);
+
+    start = Clock::now();
+    text = vc::merge_feed_moves(text, 1.0);
+    const double merge_s = seconds_since(start);
+
+    start = Clock::now();
+    text = vc::ramp_into_cuts(text, vc::RampParams{10.0, 3, 1.0});
+    const double ramp_s = seconds_since(start);
+    bytes = text.size();
+    benchmark::DoNotOptimize(text.data());
+
+    rounds.add_measured("plan", plan_s);
+    rounds.add_measured("carve_link", carve_s);
+    rounds.add_measured("air_cuts", air_s);
+    rounds.add_measured("merge", merge_s);
+    rounds.add_measured("ramps", ramp_s);
+    const double generator = plan_s + carve_s + air_s + merge_s + ramp_s;
+    rounds.add_measured("generator", generator);
+    state.SetIterationTime(generator);
+  }
+  rounds.report(state);
+  state.counters["body_kb"] = static_cast<double>(bytes) / 1024.0;
+}
+BENCHMARK(BM_VCarveWideStarRestrictedStages)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(bench::kRounds);
+
 }  // namespace
