@@ -242,7 +242,10 @@ bool Footprint::overlaps(const Footprint& other) const {
 
 void CutDepth::set_window(Cell first, Cell last) {
   window_.clear();
-  columns_ = rows_ = 0;
+  pieces_.clear();
+  by_block_.clear();
+  taken_.clear();
+  columns_ = rows_ = block_columns_ = 0;
   if (last.first < first.first || last.second < first.second) return;
   const double cells = (static_cast<double>(last.first) - static_cast<double>(first.first) + 1.0) *
                        (static_cast<double>(last.second) - static_cast<double>(first.second) + 1.0);
@@ -251,6 +254,9 @@ void CutDepth::set_window(Cell first, Cell last) {
   columns_ = last.first - first.first + 1;
   rows_ = last.second - first.second + 1;
   window_.assign(static_cast<std::size_t>(columns_ * rows_), kInf);
+  block_columns_ = (columns_ + kBlock - 1) / kBlock;
+  by_block_.resize(static_cast<std::size_t>(block_columns_ * ((rows_ + kBlock - 1) / kBlock)));
+  taken_.assign(window_.size(), 0);
 }
 
 void CutDepth::lower(const Cell& c, double z) {
@@ -264,14 +270,42 @@ void CutDepth::lower(const Cell& c, double z) {
   if (!inserted) it->second = std::min(it->second, z);
 }
 
-double CutDepth::depth(const Cell& c) const {
+double CutDepth::depth(const Cell& c) {
   const std::int64_t i = c.first - first_.first, j = c.second - first_.second;
   if (i >= 0 && j >= 0 && i < columns_ && j < rows_) {
-    const double v = window_[static_cast<std::size_t>(j * columns_ + i)];
+    const auto cell = static_cast<std::size_t>(j * columns_ + i);
+    const std::vector<std::uint32_t>& reaching = by_block_[static_cast<std::size_t>(j / kBlock * block_columns_ + i / kBlock)];
+    for (std::uint32_t& taken = taken_[cell]; taken < reaching.size(); ++taken) {
+      const Piece& p = pieces_[reaching[taken]];
+      if (c.first >= p.c0 && c.first <= p.c1 && c.second >= p.r0 && c.second <= p.r1) {
+        apply(p, c.first, c.first, c.second, c.second);
+      }
+    }
+    const double v = window_[cell];
     return v == kInf ? 0.0 : v;
   }
   const auto it = outside_.find(c);
   return it == outside_.end() ? 0.0 : it->second;
+}
+
+void CutDepth::apply(const Piece& p, std::int64_t c0, std::int64_t c1, std::int64_t r0, std::int64_t r1) {
+  const double h = cell_size;
+  const double sx = p.b.x - p.a.x;
+  const double sy = p.b.y - p.a.y;
+  const double l2 = sx * sx + sy * sy;
+  const double reach2 = p.radius * p.radius;
+  for (std::int64_t r = r0; r <= r1; ++r) {
+    for (std::int64_t c = c0; c <= c1; ++c) {
+      const PointF64 centre{(static_cast<double>(c) + 0.5) * h, (static_cast<double>(r) + 0.5) * h};
+      PointF64 nearest = p.a;
+      if (l2 > 1e-18) {
+        const double t = std::clamp(((centre.x - p.a.x) * sx + (centre.y - p.a.y) * sy) / l2, 0.0, 1.0);
+        nearest = {p.a.x + t * sx, p.a.y + t * sy};
+      }
+      const double ex = centre.x - nearest.x, ey = centre.y - nearest.y;
+      if (ex * ex + ey * ey <= reach2) lower({c, r}, p.z);
+    }
+  }
 }
 
 void CutDepth::mark(PointF64 a, PointF64 b, double z, double radius) {
@@ -279,32 +313,33 @@ void CutDepth::mark(PointF64 a, PointF64 b, double z, double radius) {
   const double h = cell_size;
   const double m = std::max(std::ceil(dist(a, b) / std::max(4.0 * radius, h)), 1.0);
   for (double k = 0.0; k < m; k += 1.0) {
-    const PointF64 pa{a.x + (b.x - a.x) * k / m, a.y + (b.y - a.y) * k / m};
-    const PointF64 pb{a.x + (b.x - a.x) * (k + 1.0) / m, a.y + (b.y - a.y) * (k + 1.0) / m};
-    const auto c0 = static_cast<std::int64_t>(std::floor((std::min(pa.x, pb.x) - radius) / h));
-    const auto c1 = static_cast<std::int64_t>(std::floor((std::max(pa.x, pb.x) + radius) / h));
-    const auto r0 = static_cast<std::int64_t>(std::floor((std::min(pa.y, pb.y) - radius) / h));
-    const auto r1 = static_cast<std::int64_t>(std::floor((std::max(pa.y, pb.y) + radius) / h));
-    const double sx = pb.x - pa.x;
-    const double sy = pb.y - pa.y;
-    const double l2 = sx * sx + sy * sy;
-    const double reach2 = radius * radius;
-    for (std::int64_t c = c0; c <= c1; ++c) {
-      for (std::int64_t r = r0; r <= r1; ++r) {
-        const PointF64 centre{(static_cast<double>(c) + 0.5) * h, (static_cast<double>(r) + 0.5) * h};
-        PointF64 nearest = pa;
-        if (l2 > 1e-18) {
-          const double t = std::clamp(((centre.x - pa.x) * sx + (centre.y - pa.y) * sy) / l2, 0.0, 1.0);
-          nearest = {pa.x + t * sx, pa.y + t * sy};
-        }
-        const double ex = centre.x - nearest.x, ey = centre.y - nearest.y;
-        if (ex * ex + ey * ey <= reach2) lower({c, r}, z);
+    Piece p;
+    p.a = {a.x + (b.x - a.x) * k / m, a.y + (b.y - a.y) * k / m};
+    p.b = {a.x + (b.x - a.x) * (k + 1.0) / m, a.y + (b.y - a.y) * (k + 1.0) / m};
+    p.z = z;
+    p.radius = radius;
+    p.c0 = static_cast<std::int64_t>(std::floor((std::min(p.a.x, p.b.x) - radius) / h));
+    p.c1 = static_cast<std::int64_t>(std::floor((std::max(p.a.x, p.b.x) + radius) / h));
+    p.r0 = static_cast<std::int64_t>(std::floor((std::min(p.a.y, p.b.y) - radius) / h));
+    p.r1 = static_cast<std::int64_t>(std::floor((std::max(p.a.y, p.b.y) + radius) / h));
+    const std::int64_t i0 = p.c0 - first_.first, i1 = p.c1 - first_.first;
+    const std::int64_t j0 = p.r0 - first_.second, j1 = p.r1 - first_.second;
+    const bool within = i0 >= 0 && j0 >= 0 && i1 < columns_ && j1 < rows_;
+    if (!within || pieces_.size() >= std::numeric_limits<std::uint32_t>::max()) {
+      apply(p, p.c0, p.c1, p.r0, p.r1);
+      continue;
+    }
+    const auto index = static_cast<std::uint32_t>(pieces_.size());
+    pieces_.push_back(p);
+    for (std::int64_t bj = j0 / kBlock; bj <= j1 / kBlock; ++bj) {
+      for (std::int64_t bi = i0 / kBlock; bi <= i1 / kBlock; ++bi) {
+        by_block_[static_cast<std::size_t>(bj * block_columns_ + bi)].push_back(index);
       }
     }
   }
 }
 
-bool CutDepth::covers(PointF64 a, PointF64 b, double z, double skip) const {
+bool CutDepth::covers(PointF64 a, PointF64 b, double z, double skip) {
   const double h = cell_size;
   const double len = dist(a, b);
   const double m = std::ceil(len / (h / 2.0));
@@ -366,7 +401,7 @@ struct Linker {
   void g1_z(double z) { out += "G1 Z"; put(z); out += " F"; out += plunge; out += '\n'; }
 
   // (link possible, entry index)
-  std::pair<bool, std::size_t> stay_down_entry(const Pass& pass) const {
+  std::pair<bool, std::size_t> stay_down_entry(const Pass& pass) {
     const double z_link = std::max(pos.z, pass.start.z);
     const double rr = r(top - z_link);
     const double u = millimetre_units();

@@ -99,22 +99,40 @@ struct CutDepth {
   // of more than `kMostWindowCells` cells is not taken.
   static constexpr std::size_t kMostWindowCells = 4'000'000;
   void set_window(Cell first, Cell last);
-  // Records a cut along a→b at Z z by a cutter of `radius`.
+  // Records a cut along a→b at Z z by a cutter of `radius`. Within the
+  // window a cell is lowered only when it is read: a region's passes are
+  // many and long, its links few and short, so most cells are never read.
   void mark(PointF64 a, PointF64 b, double z, double radius);
   // The way a→b has been cut to z (within 0.0001) except for at most
   // `allowance` of its length; the last `skip` before b is not tested.
-  bool covers(PointF64 a, PointF64 b, double z, double skip) const;
+  bool covers(PointF64 a, PointF64 b, double z, double skip);
   // The lowest Z cut in the cell, 0 when never cut.
-  double depth(const Cell& c) const;
+  double depth(const Cell& c);
 
  private:
+  // A straight piece of a cut and the cells of its box, (c0, r0) to (c1, r1).
+  struct Piece {
+    PointF64 a, b;
+    double z = 0.0, radius = 0.0;
+    std::int64_t c0 = 0, c1 = 0, r0 = 0, r1 = 0;
+  };
+  static constexpr std::int64_t kBlock = 32;  // cells along a side of a block of the window
+
   void lower(const Cell& c, double z);
+  // Lowers the cells of the piece's box from (c0, r0) to (c1, r1).
+  void apply(const Piece& piece, std::int64_t c0, std::int64_t c1, std::int64_t r0, std::int64_t r1);
 
   std::vector<double> window_;  // +∞ where never cut
   Cell first_{0, 0};
   std::int64_t columns_ = 0;
   std::int64_t rows_ = 0;
+  std::int64_t block_columns_ = 0;
   std::unordered_map<Cell, double, CellHash> outside_;
+  // The pieces that reach each block of the window, in order, and for each
+  // window cell how many of its block's it has taken.
+  std::vector<Piece> pieces_;
+  std::vector<std::vector<std::uint32_t>> by_block_;
+  std::vector<std::uint32_t> taken_;
 };
 
 // The walls of the region.

@@ -324,5 +324,44 @@ TEST(VCarveRegionLinking, CutDepthReadsTheSameInsideAndOutsideItsWindow) {
   EXPECT_FALSE(windowed.covers({1.0, 1.0}, {12.0, 1.0}, -1.5, 0.0));
 }
 
+TEST(VCarveRegionLinking, CutDepthReadBetweenCutsHoldsEveryCutSoFar) {
+  // Cuts within the window wait until their cells are read: every read must
+  // see all the cuts made before it, in blocks read earlier, across a
+  // block's edge and in blocks first read at the end.
+  linking::CutDepth windowed, plain;
+  windowed.cell_size = plain.cell_size = 0.25;
+  windowed.set_window({0, 0}, {99, 79});
+  struct Cut {
+    PointF64 a, b;
+    double z, radius;
+  };
+  const Cut cuts[] = {
+      {{2.0, 2.0}, {6.0, 2.5}, -1.0, 0.5},    {{7.5, 1.0}, {8.5, 9.0}, -0.5, 0.8},
+      {{3.0, 2.2}, {5.0, 2.2}, -1.5, 0.3},    {{1.0, 15.0}, {20.0, 15.5}, -2.0, 1.0},
+      {{8.0, 7.9}, {8.0, 8.1}, -3.0, 0.4},    {{12.0, 3.0}, {12.0, 3.0}, -0.7, 0.6},
+      {{24.0, 19.0}, {19.0, 12.0}, -1.2, 0.9},
+  };
+  const auto same_everywhere = [&](const char* when) {
+    for (std::int64_t x = -2; x <= 101; ++x) {
+      for (std::int64_t y = -2; y <= 81; ++y) {
+        ASSERT_EQ(windowed.depth({x, y}), plain.depth({x, y})) << when << ": " << x << ", " << y;
+      }
+    }
+  };
+  std::size_t made = 0;
+  for (const Cut& c : cuts) {
+    windowed.mark(c.a, c.b, c.z, c.radius);
+    plain.mark(c.a, c.b, c.z, c.radius);
+    ++made;
+    // Reads of a few cells only, so that most blocks stay waiting.
+    for (const linking::Cell& cell : {linking::Cell{16, 9}, linking::Cell{32, 20}, linking::Cell{31, 31}}) {
+      ASSERT_EQ(windowed.depth(cell), plain.depth(cell)) << "after cut " << made;
+    }
+  }
+  same_everywhere("after all cuts");
+  EXPECT_EQ(windowed.depth({32, 32}), -3.0) << "the deepest cut at its cell";
+  EXPECT_EQ(windowed.depth({16, 9}), -1.5);
+}
+
 }  // namespace linking_tests
 }  // namespace core::gcode::vcarve
