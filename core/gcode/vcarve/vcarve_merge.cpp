@@ -27,20 +27,20 @@ struct Point3 {
   double x, y, z;
 };
 
-// How far the span strays from p, in plan plus in depth, at the span's
-// point nearest p. A V-bit's cone reaches sideways by the plan distance and
-// by the depth times the tangent of its half angle, which is at most 1 up to
-// a 90° bit: the sum bounds how far a cut along the span reaches past where
-// the cut through p reached, which the straight distance does not.
-double distance_to_span(const Point3& p, const Point3& a, const Point3& b) {
+// Where p lies from the span's point nearest it. The span strays from p by
+// hypot(x, y) + |z|, in plan plus in depth: a V-bit's cone reaches sideways
+// by the plan distance and by the depth times the tangent of its half
+// angle, which is at most 1 up to a 90° bit, so the sum bounds how far a cut
+// along the span reaches past where the cut through p reached, which the
+// straight distance does not.
+Point3 offset_from_span(const Point3& p, const Point3& a, const Point3& b) {
   const double dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
   const double l = dx * dx + dy * dy + dz * dz;
   const double px = p.x - a.x, py = p.y - a.y, pz = p.z - a.z;
-  if (l < 1e-18) return std::hypot(px, py) + std::fabs(pz);
+  if (l < 1e-18) return {px, py, pz};
   double t = (px * dx + py * dy + pz * dz) / l;
   t = std::clamp(t, 0.0, 1.0);
-  const double ex = px - t * dx, ey = py - t * dy, ez = pz - t * dz;
-  return std::hypot(ex, ey) + std::fabs(ez);
+  return {px - t * dx, py - t * dy, pz - t * dz};
 }
 
 class Merger {
@@ -126,7 +126,13 @@ class Merger {
         double farthest = -1.0;
         std::size_t k = a + 1;
         for (std::size_t i = a + 1; i < b; ++i) {
-          const double d = distance_to_span(run_[i], run_[a], run_[b]);
+          const Point3 e = offset_from_span(run_[i], run_[a], run_[b]);
+          // The plain root differs from hypot by a few units in the last
+          // place: a point clearly nearer by it than the farthest so far is
+          // not the farthest, and hypot, the slower, is left out.
+          const double quick = std::sqrt(e.x * e.x + e.y * e.y) + std::fabs(e.z);
+          if (quick * (1.0 + 1e-12) + 1e-150 < farthest) continue;
+          const double d = std::hypot(e.x, e.y) + std::fabs(e.z);
           if (d > farthest) {
             farthest = d;
             k = i;

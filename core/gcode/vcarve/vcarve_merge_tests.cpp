@@ -74,6 +74,14 @@ TEST(MergeFeedMoves, PointsWithinTheToleranceMergeAndFartherOnesStay) {
             "G0 X0 Y0 Z-1\nG1 X0 F100\nG1 X1 Y0.001\nG1 X2 Y0\n");
 }
 
+TEST(MergeFeedMoves, TheFarthestPointSplitsEvenJustAfterANearlyAsFarOne) {
+  // Split at the farthest (0.01 off), the other two lie within the
+  // tolerance of the halves; split at the one before it (0.0095), the last
+  // would stay.
+  EXPECT_EQ(merge_feed_moves("G0 X0 Y0 Z-1\nG1 X0 F100\nG1 X1 Y0.0095\nG1 X2 Y0.01\nG1 X3 Y0.009\nG1 X4 Y0\n", kMm),
+            "G0 X0 Y0 Z-1\nG1 X0 F100\nG1 X2 Y0.01\nG1 X4 Y0\n");
+}
+
 TEST(MergeFeedMoves, MovesBeforeAllAxesAreKnownNeverMerge) {
   const char* text = "G1 X1 Y0 F100\nG1 X2\nG1 X3\nG1 X4 Z0\nG1 X5\nG1 X6\n";
   EXPECT_EQ(merge_feed_moves(text, kMm), "G1 X1 Y0 F100\nG1 X2\nG1 X3\nG1 X4 Z0\nG1 X6\n");
