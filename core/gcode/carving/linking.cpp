@@ -242,7 +242,8 @@ bool Footprint::overlaps(const Footprint& other) const {
 
 void CutDepth::set_window(Cell first, Cell last) {
   window_.clear();
-  pieces_.clear();
+  waiting_.clear();
+  waiting_count_ = 0;
   by_block_.clear();
   taken_.clear();
   columns_ = rows_ = block_columns_ = 0;
@@ -276,10 +277,8 @@ double CutDepth::depth(const Cell& c) {
     const auto cell = static_cast<std::size_t>(j * columns_ + i);
     const std::vector<std::uint32_t>& reaching = by_block_[static_cast<std::size_t>(j / kBlock * block_columns_ + i / kBlock)];
     for (std::uint32_t& taken = taken_[cell]; taken < reaching.size(); ++taken) {
-      const Piece& p = pieces_[reaching[taken]];
-      if (c.first >= p.c0 && c.first <= p.c1 && c.second >= p.r0 && c.second <= p.r1) {
-        apply(p, c.first, c.first, c.second, c.second);
-      }
+      const Waiting& w = waiting_[reaching[taken] / kChunk][reaching[taken] % kChunk];
+      if (i >= w.i0 && i <= w.i1 && j >= w.j0 && j <= w.j1) apply(w.piece, c.first, c.first, c.second, c.second);
     }
     const double v = window_[cell];
     return v == kInf ? 0.0 : v;
@@ -318,19 +317,22 @@ void CutDepth::mark(PointF64 a, PointF64 b, double z, double radius) {
     p.b = {a.x + (b.x - a.x) * (k + 1.0) / m, a.y + (b.y - a.y) * (k + 1.0) / m};
     p.z = z;
     p.radius = radius;
-    p.c0 = static_cast<std::int64_t>(std::floor((std::min(p.a.x, p.b.x) - radius) / h));
-    p.c1 = static_cast<std::int64_t>(std::floor((std::max(p.a.x, p.b.x) + radius) / h));
-    p.r0 = static_cast<std::int64_t>(std::floor((std::min(p.a.y, p.b.y) - radius) / h));
-    p.r1 = static_cast<std::int64_t>(std::floor((std::max(p.a.y, p.b.y) + radius) / h));
-    const std::int64_t i0 = p.c0 - first_.first, i1 = p.c1 - first_.first;
-    const std::int64_t j0 = p.r0 - first_.second, j1 = p.r1 - first_.second;
+    const auto c0 = static_cast<std::int64_t>(std::floor((std::min(p.a.x, p.b.x) - radius) / h));
+    const auto c1 = static_cast<std::int64_t>(std::floor((std::max(p.a.x, p.b.x) + radius) / h));
+    const auto r0 = static_cast<std::int64_t>(std::floor((std::min(p.a.y, p.b.y) - radius) / h));
+    const auto r1 = static_cast<std::int64_t>(std::floor((std::max(p.a.y, p.b.y) + radius) / h));
+    const std::int64_t i0 = c0 - first_.first, i1 = c1 - first_.first;
+    const std::int64_t j0 = r0 - first_.second, j1 = r1 - first_.second;
     const bool within = i0 >= 0 && j0 >= 0 && i1 < columns_ && j1 < rows_;
-    if (!within || pieces_.size() >= std::numeric_limits<std::uint32_t>::max()) {
-      apply(p, p.c0, p.c1, p.r0, p.r1);
+    if (!within || waiting_count_ >= std::numeric_limits<std::uint32_t>::max()) {
+      apply(p, c0, c1, r0, r1);
       continue;
     }
-    const auto index = static_cast<std::uint32_t>(pieces_.size());
-    pieces_.push_back(p);
+    if (waiting_count_ % kChunk == 0) waiting_.emplace_back().reserve(kChunk);
+    // Within the window, whose sides are far below 2³¹ cells.
+    waiting_.back().push_back({p, static_cast<std::int32_t>(i0), static_cast<std::int32_t>(i1),
+                               static_cast<std::int32_t>(j0), static_cast<std::int32_t>(j1)});
+    const auto index = static_cast<std::uint32_t>(waiting_count_++);
     for (std::int64_t bj = j0 / kBlock; bj <= j1 / kBlock; ++bj) {
       for (std::int64_t bi = i0 / kBlock; bi <= i1 / kBlock; ++bi) {
         by_block_[static_cast<std::size_t>(bj * block_columns_ + bi)].push_back(index);

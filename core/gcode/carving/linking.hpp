@@ -110,13 +110,21 @@ struct CutDepth {
   double depth(const Cell& c);
 
  private:
-  // A straight piece of a cut and the cells of its box, (c0, r0) to (c1, r1).
+  // A straight piece of a cut.
   struct Piece {
     PointF64 a, b;
     double z = 0.0, radius = 0.0;
-    std::int64_t c0 = 0, c1 = 0, r0 = 0, r1 = 0;
+  };
+  // A piece waiting within the window, with the columns i0 … i1 and rows
+  // j0 … j1 of its box counted from the window's first cell.
+  struct Waiting {
+    Piece piece;
+    std::int32_t i0 = 0, i1 = 0, j0 = 0, j1 = 0;
   };
   static constexpr std::int64_t kBlock = 32;  // cells along a side of a block of the window
+  // Waiting pieces are kept in chunks of this many, so that none is ever
+  // moved and no room is taken twice.
+  static constexpr std::size_t kChunk = std::size_t{1} << 12;
 
   void lower(const Cell& c, double z);
   // Lowers the cells of the piece's box from (c0, r0) to (c1, r1).
@@ -130,7 +138,8 @@ struct CutDepth {
   std::unordered_map<Cell, double, CellHash> outside_;
   // The pieces that reach each block of the window, in order, and for each
   // window cell how many of its block's it has taken.
-  std::vector<Piece> pieces_;
+  std::vector<std::vector<Waiting>> waiting_;  // chunks of kChunk
+  std::size_t waiting_count_ = 0;
   std::vector<std::vector<std::uint32_t>> by_block_;
   std::vector<std::uint32_t> taken_;
 };
