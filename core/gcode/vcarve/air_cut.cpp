@@ -641,8 +641,6 @@ void Stock::cut_later(const SimPoint& a, const SimPoint& b, const SimTool& tool)
   if (first_waiting_.empty()) {
     first_waiting_.assign(tile_max_.size(), kNone);
     last_waiting_.assign(tile_max_.size(), kNone);
-    // Room that is never used is never touched.
-    waiting_.reserve(tile_max_.size() * 8);
   }
   const SimTool* last = later_tools_.empty() ? nullptr : &later_tools_.back();
   if (!last || last->kind != tool.kind || last->radius != tool.radius || last->tan_half != tool.tan_half ||

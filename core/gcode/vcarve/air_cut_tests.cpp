@@ -284,6 +284,29 @@ TEST(AirCuts, CutsMadeLaterLeaveTheSameStock) {
   }
 }
 
+TEST(AirCuts, TensOfThousandsOfCutsMadeLaterLeaveTheSameStock) {
+  // A long body's worth of short deferred moves, a wandering path at
+  // falling depths, so that the waiting moves and their tile entries run
+  // to tens of thousands; read back at the end, every height is the one of
+  // cutting at once.
+  Stock now = Stock::over(kGridBounds, 1.0);
+  Stock later = Stock::over(kGridBounds, 1.0);
+  SimPoint at{0.0, 0.0, -0.1};
+  for (int k = 0; k < 24000; ++k) {
+    const double heading = 0.37 * k + 0.001 * k * k;
+    const SimPoint to{std::clamp(at.x + 0.8 * std::cos(heading), -6.0, 30.0),
+                      std::clamp(at.y + 0.8 * std::sin(heading), -4.0, 9.0), -0.1 - 2.0 * k / 24000.0};
+    now.cut(at, to, kGridVBit);
+    later.cut_later(at, to, kGridVBit);
+    at = to;
+  }
+  for (std::size_t j = 0; j < now.rows(); ++j) {
+    for (std::size_t i = 0; i < now.columns(); ++i) {
+      ASSERT_EQ(later.height(i, j), now.height(i, j)) << "grid point " << i << ", " << j;
+    }
+  }
+}
+
 TEST(AirCuts, MovesCutTogetherLeaveWhatTheyLeaveOneByOne) {
   // Thousands of moves of the three tools across the grid, many crossing
   // and some starting off it or above the surface: enough tile visits to
