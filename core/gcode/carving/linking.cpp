@@ -486,6 +486,9 @@ std::string link_region_passes_in(std::string_view text, const EdgeIndex& edges,
   core::gcode::gcode::append_length(k.feed, settings.feed_rate, settings.decimals);
   core::gcode::gcode::append_length(k.plunge, settings.plunge_rate, settings.decimals);
   k.safe = static_cast<float>(parsed->highest_rapid_z);
+  // The linked text comes to about the size of the text read; room for it
+  // at once spares copying a long region's text at every doubling.
+  k.out.reserve(text.size() + text.size() / 16);
 
   double lowest = std::numeric_limits<double>::infinity();
   double x0 = lowest, y0 = lowest, x1 = -lowest, y1 = -lowest;
