@@ -906,6 +906,8 @@ struct Run {
 };
 
 bool is_rapid_line(std::string_view line, SimMotion* out = nullptr) {
+  // The first word settles most lines, feed moves above all, unread.
+  if (program_reader::motion_of(line) != 0) return false;
   auto m = parse_motion(line);
   if (!m || m->kind != SimMotion::Kind::Rapid) return false;
   if (out) *out = *m;
