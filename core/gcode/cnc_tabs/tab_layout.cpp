@@ -378,8 +378,11 @@ std::vector<double> CncTabSpec::resolved_tab_centers_with_keep(const std::vector
 Intervals CncTabSpec::tab_intervals_with_keep(const std::vector<double>& centres, const std::optional<KeepOut>& keep,
                                               double total) const {
   const double h = half_span();
+  // A tab across the seam is cleared of the stretch where it lies: joined
+  // first, it would start at the seam, inside a stretch that starts there,
+  // and a loop with no room beside the ramp would keep no tab at all.
+  if (keep) return pl::clip_keep_out_arc(pl::tab_pieces(centres, h, total), keep->start, keep->length, total);
   Intervals intervals = pl::tab_intervals(centres, h, total);
-  if (keep) return pl::clip_keep_out_arc(intervals, keep->start, keep->length, total);
   if (!(zigzag_with_lead_in() && total > 1e-6 && h > 1e-6)) return intervals;
   Intervals out;
   for (const auto& iv : intervals) {

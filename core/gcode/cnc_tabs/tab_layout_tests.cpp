@@ -189,6 +189,32 @@ TEST(TabLayout, RampKeepOut) {
   EXPECT_FALSE(settings.ramp_keep_out(ramped.items, 80.0));
 }
 
+TEST(TabLayout, ALoopWithNoRoomBesideTheRampKeepsTheTabPastIt) {
+  // A loop of 20 whose ramp keeps the first 15 clear: no room for a whole
+  // tab (span 6), so the tab goes right after the stretch, from 15.15 across
+  // the seam. The part of it that lies outside the stretch stays.
+  CncTabSpec settings = mm_spec();
+  settings.ramp_mode = RampMode::Zigzag;
+  settings.count = 4;
+  const std::optional<KeepOut> keep = KeepOut{15.0, 0.0};
+  const auto centres = settings.resolved_tab_centers_with_keep({}, 20.0, keep);
+  ASSERT_EQ(centres.size(), 4u);
+  EXPECT_NEAR(centres[0], 18.15, 1e-9);
+  const Intervals intervals = settings.tab_intervals_with_keep(centres, keep, 20.0);
+  ASSERT_FALSE(intervals.empty());
+  for (const auto& [from, to] : intervals) {
+    EXPECT_NEAR(from, 15.15, 1e-9);
+    EXPECT_NEAR(to, 20.0, 1e-9);
+  }
+  // With room beside the stretch the tabs stay whole.
+  const auto roomy = settings.tab_intervals_with_keep(settings.resolved_tab_centers_with_keep({}, 100.0, keep), keep, 100.0);
+  ASSERT_EQ(roomy.size(), 4u);
+  for (const auto& [from, to] : roomy) {
+    EXPECT_GE(from, 15.0);
+    EXPECT_NEAR(to - from, 6.0, 1e-9);
+  }
+}
+
 TEST(TabLayout, InchProjectTakesTheMillimetreDefaultAsItsOwn) {
   CncTabSpec settings = mm_spec();
   settings.units = "in";

@@ -377,7 +377,7 @@ Intervals merge_tab_intervals(Intervals list, double loop) {
   return out;
 }
 
-Intervals tab_intervals(const std::vector<double>& centres, double h, double loop) {
+Intervals tab_pieces(const std::vector<double>& centres, double h, double loop) {
   Intervals list;
   for (const double c : centres) {
     if ((c + h) - (c - h) >= loop) {
@@ -395,7 +395,11 @@ Intervals tab_intervals(const std::vector<double>& centres, double h, double loo
       list.emplace_back(0.0, e);
     }
   }
-  return merge_tab_intervals(std::move(list), loop);
+  return list;
+}
+
+Intervals tab_intervals(const std::vector<double>& centres, double h, double loop) {
+  return merge_tab_intervals(tab_pieces(centres, h, loop), loop);
 }
 
 Intervals remap_tab_intervals(const Intervals& intervals, double shift, double loop) {

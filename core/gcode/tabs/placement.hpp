@@ -126,6 +126,9 @@ std::optional<float> min_distance_to_cut_path(std::string_view body, PointF32 po
 // --- tab positions -----------------------------------------------------------
 
 Intervals tab_intervals(const std::vector<double>& centres, double half_width, double loop);
+// The same before the seam join: a tab across the seam stays as its two
+// pieces, [s, loop] and [0, e], where it lies.
+Intervals tab_pieces(const std::vector<double>& centres, double half_width, double loop);
 Intervals merge_tab_intervals(Intervals intervals, double loop);
 Intervals remap_tab_intervals(const Intervals& intervals, double shift, double loop);
 Intervals clip_forward_exclusion(Intervals intervals, double length, double loop);
