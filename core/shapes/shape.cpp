@@ -35,7 +35,7 @@ struct RotationWrapper {
   }
   void operator()(Text& g) const { wrap(g.rotation); }
   void operator()(RasterImage&) const {}
-  void operator()(Model3d& g) const { wrap(g.model.rotation); }
+  void operator()(Model3d& g) const { wrap(g.model->rotation); }
   void operator()(Region& g) const { wrap(g.rotation); }
 };
 
@@ -44,7 +44,7 @@ struct RotationWrapper {
 void wrap_stored_rotations(ShapeGeometry& geometry) { std::visit(RotationWrapper{}, geometry); }
 
 std::pair<std::optional<TextCurvePath>, float> text_curve_path(const ShapeGeometry& geometry) {
-  if (const auto* text = std::get_if<Text>(&geometry)) return {text->curve_path, text->curve_path_start};
+  if (const auto* text = std::get_if<Text>(&geometry)) return {text->curve_path.to_optional(), text->curve_path_start};
   return {std::nullopt, 0.0f};
 }
 

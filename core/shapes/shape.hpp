@@ -9,7 +9,9 @@
 // Shapes are plain values: copies are deep and equality compares every field
 // (floats by IEEE equality, corner maps by content). The one shared part is
 // the mesh of a 3D model, which copies share and which compares equal to
-// itself by identity.
+// itself by identity. Large members that few shapes use (corner maps, a
+// text's font and curve path, a 3D model) are boxed (core/shapes/boxed.hpp)
+// so that the common kinds keep the shape small.
 
 #include <array>
 #include <cstdint>
@@ -20,6 +22,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/shapes/boxed.hpp"
 #include "core/shapes/font_type.hpp"
 #include "core/shapes/kinds/fillet.hpp"
 #include "core/geometry/polygon.hpp"
@@ -39,7 +42,7 @@ using Ring = std::vector<Point>;
 
 // Values attached to some corners of a shape, by corner (vertex) index.
 template <class V>
-using CornerMap = std::unordered_map<std::uint64_t, V>;
+using CornerMap = CompactMap<std::uint64_t, V>;
 
 // A rectangle. Corner order before the rotation: 0 top left, 1 top right,
 // 2 bottom right, 3 bottom left.
@@ -165,7 +168,7 @@ struct TextCurvePath {
 
 struct Text {
   std::string text;
-  fonts::FontType font_type{};
+  Boxed<fonts::FontType> font_type{};
   float font_size = 0.0f;
   float center_x = 0.0f;
   float center_y = 0.0f;
@@ -181,7 +184,7 @@ struct Text {
   // How far the arc of curved text without a path bows out; the sign gives
   // the side, 0 is straight.
   float curve_bulge = 0.0f;
-  std::optional<TextCurvePath> curve_path{};
+  OptionalBox<TextCurvePath> curve_path{};
   float curve_path_start = 0.0f;  // distance along `curve_path`
   bool operator==(const Text&) const = default;
 };
@@ -202,7 +205,7 @@ struct RasterImage {
 
 // A placed 3D model. Copies share the model's mesh.
 struct Model3d {
-  mesh::model::Model3d model;
+  Boxed<mesh::model::Model3d> model;
   bool operator==(const Model3d&) const = default;
 };
 

@@ -532,7 +532,7 @@ Shape Shape::rotate(float degrees) const {
                       std::is_same_v<G, Polyline> || std::is_same_v<G, Arc> || std::is_same_v<G, Text>) {
           g.rotation += degrees;
         } else if constexpr (std::is_same_v<G, Model3d>) {
-          g.model.rotation += degrees;
+          g.model->rotation += degrees;
         } else if constexpr (std::is_same_v<G, Circle>) {
           // A circle looks the same at every turn.
         } else if constexpr (std::is_same_v<G, JoinedPath>) {

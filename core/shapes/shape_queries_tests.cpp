@@ -216,7 +216,7 @@ TEST(ShapeRotate, AddsToTheRotationAndWraps) {
   EXPECT_FLOAT_EQ(std::get<Square>(square.rotate(-400).geometry).rotation, -50.0f);
 
   Shape model("m", 0, Model3d{placed_model(0, 0, 1, 1, 300)});
-  EXPECT_FLOAT_EQ(std::get<Model3d>(model.rotate(70).geometry).model.rotation, 10.0f);
+  EXPECT_FLOAT_EQ(std::get<Model3d>(model.rotate(70).geometry).model->rotation, 10.0f);
 
   Circle circle{.center_x = 1, .radius = 2};
   EXPECT_EQ(std::get<Circle>(Shape("c", 0, circle).rotate(45).geometry), circle);

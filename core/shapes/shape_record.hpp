@@ -16,9 +16,11 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <type_traits>
 #include <unordered_map>
 #include <variant>
 
@@ -28,6 +30,55 @@
 #include "core/geometry/polygon.hpp"
 #include "core/shapes/mesh/model.hpp"
 #include "core_types/json/record_decl.hpp"
+
+// --- boxed members --------------------------------------------------------------
+
+// A boxed member is stored exactly as the value it holds would be: a Boxed
+// as its value, an OptionalBox as an optional (null or absent for none), a
+// CompactMap as its hash map.
+template <class T>
+struct core_types::json::Codec<core::drawing::Boxed<T>> {
+  static core::drawing::Boxed<T> read(const Value& v, const ReadContext& cx) { return Codec<T>::read(v, cx); }
+  static auto write(const core::drawing::Boxed<T>& x) { return Codec<T>::write(*x); }
+  template <class W>
+  static void emit(const core::drawing::Boxed<T>& x, W& w) {
+    if constexpr (requires { Codec<T>::emit(*x, w); }) Codec<T>::emit(*x, w);
+    else w.value(Codec<T>::write(*x));
+  }
+};
+
+template <class T>
+struct core_types::json::is_optional<core::drawing::OptionalBox<T>> : std::true_type {};
+
+template <class T>
+struct core_types::json::Codec<core::drawing::OptionalBox<T>> {
+  static core::drawing::OptionalBox<T> read(const Value& v, const ReadContext& cx) {
+    return Codec<std::optional<T>>::read(v, cx);
+  }
+  template <class V = Value>
+  static V write(const core::drawing::OptionalBox<T>& x) {
+    return x ? Codec<T>::write(*x) : V::null();
+  }
+  template <class W>
+  static void emit(const core::drawing::OptionalBox<T>& x, W& w) {
+    if (!x) w.null();
+    else if constexpr (requires { Codec<T>::emit(*x, w); }) Codec<T>::emit(*x, w);
+    else w.value(Codec<T>::write(*x));
+  }
+};
+
+template <class K, class V>
+struct core_types::json::Codec<core::drawing::CompactMap<K, V>> {
+  using M = typename core::drawing::CompactMap<K, V>::Map;
+  static core::drawing::CompactMap<K, V> read(const Value& v, const ReadContext& cx) {
+    return Codec<M>::read(v, cx);
+  }
+  static auto write(const core::drawing::CompactMap<K, V>& m) { return Codec<M>::write(m.map()); }
+  template <class W>
+  static void emit(const core::drawing::CompactMap<K, V>& m, W& w) {
+    Codec<M>::emit(m.map(), w);
+  }
+};
 
 // --- points ------------------------------------------------------------------
 

@@ -67,7 +67,7 @@ TEST(ShapeRotation, WrapsEveryKindThatHasAStoredRotation) {
     float rotation = std::visit(
         [](const auto& k) -> float {
           using K = std::decay_t<decltype(k)>;
-          if constexpr (std::is_same_v<K, Model3d>) return k.model.rotation;
+          if constexpr (std::is_same_v<K, Model3d>) return k.model->rotation;
           else if constexpr (requires { k.rotation; }) return k.rotation;
           else return -1.0f;
         },
@@ -160,23 +160,23 @@ TEST(ShapeEquality, SharedMeshComparesByIdentity) {
   // A NaN coordinate makes a mesh unequal to any other mesh, but a shared
   // mesh is equal to itself without looking at its points.
   Model3d kind{};
-  kind.model.mesh = triangle_mesh(kNaN);
+  kind.model->mesh = triangle_mesh(kNaN);
   Shape a("model", 0, kind);
   Shape b = a;
-  EXPECT_TRUE(std::get<Model3d>(b.geometry).model.mesh.shares_mesh_with(std::get<Model3d>(a.geometry).model.mesh));
+  EXPECT_TRUE(std::get<Model3d>(b.geometry).model->mesh.shares_mesh_with(std::get<Model3d>(a.geometry).model->mesh));
   EXPECT_EQ(a, b);
 
   Model3d rebuilt = kind;
-  rebuilt.model.mesh = triangle_mesh(kNaN);
+  rebuilt.model->mesh = triangle_mesh(kNaN);
   EXPECT_NE(a, Shape("model", 0, rebuilt));
 
   // Separately built meshes with equal points are equal.
   Model3d one{};
-  one.model.mesh = triangle_mesh(0.0f);
+  one.model->mesh = triangle_mesh(0.0f);
   Model3d two{};
-  two.model.mesh = triangle_mesh(-0.0f);
+  two.model->mesh = triangle_mesh(-0.0f);
   EXPECT_EQ(Shape("m", 0, one), Shape("m", 0, two));
-  two.model.visible = false;
+  two.model->visible = false;
   EXPECT_NE(Shape("m", 0, one), Shape("m", 0, two));
 }
 

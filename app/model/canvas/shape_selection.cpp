@@ -408,7 +408,7 @@ std::optional<Candidate> shape_candidate(const Frame& f, const Shape& shape) {
         } else if constexpr (std::is_same_v<G, RasterImage>) {
           return footprint_candidate(f, g.min_x, g.min_y, g.width, g.height, g.rotation, nullptr);
         } else if constexpr (std::is_same_v<G, core::drawing::Model3d>) {
-          const auto& m = g.model;
+          const auto& m = *g.model;
           return footprint_candidate(f, m.center[0] - m.size[0] * 0.5f, m.center[1] - m.size[1] * 0.5f, m.size[0],
                                      m.size[1], m.rotation, &g);
         } else {

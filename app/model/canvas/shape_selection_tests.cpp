@@ -160,8 +160,8 @@ TEST(ShapeHitTest, NoPointerOrNoShapesGivesTheEmptyResult) {
 
 TEST(ShapeHitTest, ModelsAreCoveredWhenTheProbeHitsOrCannotTell) {
   core::drawing::Model3d model;
-  model.model.center = {200, 200};
-  model.model.size = {100, 100, 10};
+  model.model->center = {200, 200};
+  model.model->size = {100, 100, 10};
   const std::vector<Shape> shapes{shape_of(model)};
   for (const ModelCover answer : {ModelCover::miss, ModelCover::hit, ModelCover::cannot_tell}) {
     const ModelCovers covers = [answer](const core::drawing::Model3d&, float, Point, float) { return answer; };

@@ -102,7 +102,7 @@ void add_shape_points(std::vector<Point>& out, const drawing::Shape& shape) {
             out.push_back(p);
           }
         } else if constexpr (std::is_same_v<G, drawing::Model3d>) {
-          const auto& m = g.model;
+          const auto& m = *g.model;
           for (const Point p : collect_square_snap_points(m.center[0], m.center[1], m.size[0], m.size[1], m.rotation)) {
             out.push_back(p);
           }

@@ -194,15 +194,15 @@ Shape apply(const Shape& snapshot, const Stretch& st, bool one, TransformHandle 
           g.min_x = cx - g.width / 2.0f;
           g.min_y = cy - g.height / 2.0f;
         } else if constexpr (std::is_same_v<G, d::Model3d>) {
-          auto footprint = g.model.footprint_corners();
+          auto footprint = g.model->footprint_corners();
           std::array<DPoint, 4> corners{};
           for (std::size_t i = 0; i < 4; ++i) {
             corners[i] = st.map({static_cast<float>(footprint[i].x), static_cast<float>(footprint[i].y)});
           }
-          g.model.center = {(corners[0].x + corners[1].x + corners[2].x + corners[3].x) / 4.0f,
+          g.model->center = {(corners[0].x + corners[1].x + corners[2].x + corners[3].x) / 4.0f,
                             (corners[0].y + corners[1].y + corners[2].y + corners[3].y) / 4.0f};
-          g.model.size[0] = floored(std::hypot(corners[1].x - corners[0].x, corners[1].y - corners[0].y));
-          g.model.size[1] = floored(std::hypot(corners[2].x - corners[1].x, corners[2].y - corners[1].y));
+          g.model->size[0] = floored(std::hypot(corners[1].x - corners[0].x, corners[1].y - corners[0].y));
+          g.model->size[1] = floored(std::hypot(corners[2].x - corners[1].x, corners[2].y - corners[1].y));
         } else if constexpr (std::is_same_v<G, d::Region>) {
           for (auto& component : g.components) {
             for (DPoint& p : component.exterior) p = st.map(p);

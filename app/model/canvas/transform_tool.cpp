@@ -427,8 +427,8 @@ Obb get_obb(const Shape& shape, bool polyline_oriented, bool use_kept_angle, std
           return {g.min_x + g.width / 2.0f, g.min_y + g.height / 2.0f, std::max(g.width / 2.0f, kHalfFloor),
                   std::max(g.height / 2.0f, kHalfFloor), g.rotation};
         } else if constexpr (std::is_same_v<G, d::Model3d>) {
-          return {g.model.center[0], g.model.center[1], std::max(g.model.size[0] / 2.0f, kHalfFloor),
-                  std::max(g.model.size[1] / 2.0f, kHalfFloor), g.model.rotation};
+          return {g.model->center[0], g.model->center[1], std::max(g.model->size[0] / 2.0f, kHalfFloor),
+                  std::max(g.model->size[1] / 2.0f, kHalfFloor), g.model->rotation};
         } else {
           const Obb plain = bounds_box(shape);
           if (!use_kept_angle) return plain;
@@ -557,9 +557,9 @@ Shape rotate_selection_member_about(const Shape& shape, float pivot_x, float piv
           g.rotation += degrees;
           d::normalize_raster_rotation(g);
         } else if constexpr (std::is_same_v<G, d::Model3d>) {
-          const DPoint c = turn.about({g.model.center[0], g.model.center[1]}, pivot_x, pivot_y);
-          g.model.center = {c.x, c.y};
-          g.model.rotation += degrees;
+          const DPoint c = turn.about({g.model->center[0], g.model->center[1]}, pivot_x, pivot_y);
+          g.model->center = {c.x, c.y};
+          g.model->rotation += degrees;
         } else if constexpr (std::is_same_v<G, d::Region>) {
           rotate_region_components_about(g.components, pivot_x, pivot_y, degrees);
           g.rotation += degrees;

@@ -124,7 +124,7 @@ TessellatedMesh tessellate_shape_geometry_for_canvas(const ShapeTessellator& t, 
                                      g.rotation, faded, dashed);
         } else if constexpr (std::is_same_v<G, d::Model3d>) {
           if (!dashed) return {};
-          const auto& m = g.model;
+          const auto& m = *g.model;
           return t.tessellate_square(m.center[0], m.center[1], m.size[0], m.size[1], m.rotation, color, dashed);
         } else {
           static_assert(std::is_same_v<G, d::Region>);

@@ -166,9 +166,9 @@ TEST(CanvasGeometry, ARasterImageFramesItsPlacementWithItsOpacity) {
 
 TEST(CanvasGeometry, A3dModelShowsItsFootprintOnlyWhenDashed) {
   d::Model3d model;
-  model.model.center = {10, 20};
-  model.model.size = {8, 4, 2};
-  model.model.rotation = 30;
+  model.model->center = {10, 20};
+  model.model->size = {8, 4, 2};
+  model.model->rotation = 30;
   EXPECT_TRUE(draw(model, false).empty());
   EXPECT_EQ(draw(model, true), at_ten_pixels().tessellate_square(10, 20, 8, 4, 30, kColour, true));
 }

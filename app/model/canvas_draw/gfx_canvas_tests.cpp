@@ -955,8 +955,8 @@ TEST(SceneContent, ASelectedQrCodeGetsOneRectangleAndNoneUnderTheTransformTool) 
 
 TEST(SceneContent, A3dModelShowsItsFootprintOnlyWhenSelected) {
   d::Model3d model;
-  model.model.center = {10, 10};
-  model.model.size = {8, 4, 2};
+  model.model->center = {10, 10};
+  model.model->size = {8, 4, 2};
   Scene scene;
   scene.shapes = {d::Shape("Model", 0, model)};
   GfxCanvas canvas;

@@ -141,9 +141,9 @@ Shape turned_copy(const Shape& source, float cx, float cy, float degrees, bool r
           g.center_x = p.x;
           g.center_y = p.y;
         } else if constexpr (std::is_same_v<G, core::drawing::Model3d>) {
-          const Point p = turn(Point{g.model.center[0], g.model.center[1]});
-          g.model.center = {p.x, p.y};
-          g.model.rotation += spin;
+          const Point p = turn(Point{g.model->center[0], g.model->center[1]});
+          g.model->center = {p.x, p.y};
+          g.model->rotation += spin;
         } else if constexpr (std::is_same_v<G, core::drawing::RasterImage>) {
           const Point p = turn(Point{g.min_x + g.width * 0.5f, g.min_y + g.height * 0.5f});
           g.min_x = p.x - g.width * 0.5f;

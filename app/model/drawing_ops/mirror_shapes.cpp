@@ -148,13 +148,13 @@ void mirror_geometry(core::drawing::ShapeGeometry& geometry, const Reflection& r
           core::drawing::normalize_raster_rotation(g);
         } else if constexpr (std::is_same_v<G, core::drawing::Model3d>) {
           if (r.across_x) {
-            g.model.center[0] = r.x(g.model.center[0]);
-            g.model.mirror_x = !g.model.mirror_x;
+            g.model->center[0] = r.x(g.model->center[0]);
+            g.model->mirror_x = !g.model->mirror_x;
           } else {
-            g.model.center[1] = r.y(g.model.center[1]);
-            g.model.mirror_y = !g.model.mirror_y;
+            g.model->center[1] = r.y(g.model->center[1]);
+            g.model->mirror_y = !g.model->mirror_y;
           }
-          g.model.rotation = -g.model.rotation;
+          g.model->rotation = -g.model->rotation;
         } else if constexpr (std::is_same_v<G, core::drawing::Region>) {
           for (core::drawing::RegionComponent& component : g.components) {
             for (Point& p : component.exterior) p = r.point(p);

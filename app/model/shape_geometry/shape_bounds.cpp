@@ -322,7 +322,7 @@ ShapeBounds get_shape_bounds(const Shape& input) {
         } else if constexpr (std::is_same_v<G, RasterImage>) {
           return raster_image_aabb(g.min_x, g.min_y, g.width, g.height, g.rotation);
         } else if constexpr (std::is_same_v<G, core::drawing::Model3d>) {
-          return g.model.footprint_aabb();
+          return g.model->footprint_aabb();
         } else {
           return shape.bounding_box();
         }

@@ -32,10 +32,10 @@ std::vector<ModelDraw> model_draws_on(const std::vector<core::drawing::Shape>& s
     const auto& shape = shapes[i];
     if (shape.layer_index < layer_visible.size() && !layer_visible[shape.layer_index]) continue;
     const auto* geometry = std::get_if<core::drawing::Model3d>(&shape.geometry);
-    if (!geometry || !geometry->model.visible) continue;
-    const auto display = display_mesh::get(geometry->model.mesh.shared_mesh());
+    if (!geometry || !geometry->model->visible) continue;
+    const auto display = display_mesh::get(geometry->model->mesh.shared_mesh());
     if (display.state != BuildState::Ready || !display.value) continue;
-    const auto placement = geometry->model.transform(stock_thickness);
+    const auto placement = geometry->model->transform(stock_thickness);
     ModelDraw d;
     d.mesh = display.value;
     d.shape_index = i;

@@ -37,7 +37,7 @@ std::vector<ModelDraw> draws_when_built(const std::vector<Shape>& shapes, const 
 
 TEST(ModelDraws, VisibleModelsArePlacedScaledAndRaised) {
   auto hidden = cube_at(0, 0);
-  std::get<core::drawing::Model3d>(hidden.geometry).model.visible = false;
+  std::get<core::drawing::Model3d>(hidden.geometry).model->visible = false;
   const std::vector<Shape> shapes{cube_at(50, 50), hidden, cube_at(10, 10, 1), cube_at(20, 20, 7)};
   const auto draws = draws_when_built(shapes, {true, false}, 2.0f, 3.0f);
   ASSERT_EQ(draws.size(), 2u);

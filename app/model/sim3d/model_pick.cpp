@@ -14,7 +14,7 @@ namespace {
 
 const core::mesh::model::Model3d* model_of(const core::drawing::Shape& shape) {
   const auto* m = std::get_if<core::drawing::Model3d>(&shape.geometry);
-  return m ? &m->model : nullptr;
+  return m ? &*m->model : nullptr;
 }
 
 // Total order of doubles: NaN after everything.

@@ -59,7 +59,7 @@ TEST(PickModel, TheNearerOfTwoOverlappingModelsWinsWhateverTheSignOfT) {
 
 TEST(PickModel, HiddenLayersAndHiddenModelsAreNeverPicked) {
   auto hidden_model = cube(false);
-  std::get<core::drawing::Model3d>(hidden_model.geometry).model.visible = false;
+  std::get<core::drawing::Model3d>(hidden_model.geometry).model->visible = false;
   struct Case {
     const char* name;
     std::vector<Shape> shapes;

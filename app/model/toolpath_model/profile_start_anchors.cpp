@@ -48,7 +48,7 @@ bool is_clockwise(const std::vector<PointF32>& outline) {
 }
 
 template <class Map, class Value>
-Map as_corner_map(const std::unordered_map<std::uint64_t, Value>& values) {
+Map as_corner_map(const core::drawing::CornerMap<Value>& values) {
   return Map(values.begin(), values.end());
 }
 

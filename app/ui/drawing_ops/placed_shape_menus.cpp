@@ -90,7 +90,7 @@ const m::Model3d* model_at(project_screen::FrameState& frame, std::size_t index)
   const std::vector<d::Shape>& shapes = frame.store.project.drawing().shapes();
   if (index >= shapes.size()) return nullptr;
   const auto* placed = std::get_if<d::Model3d>(&shapes[index].geometry);
-  return placed ? &placed->model : nullptr;
+  return placed ? &*placed->model : nullptr;
 }
 
 bool change(const ModelSectionContext& c, const shape_panels::model::Edit& edit, bool merge = false) {

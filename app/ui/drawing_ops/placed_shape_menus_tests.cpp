@@ -152,10 +152,10 @@ TEST(EditModel, ZeroModeAndMirrorAreOneStepEachAndTheCurrentChoiceNone) {
   EXPECT_EQ(e.steps(), before) << "the choices the model already has";
   e.pick_sizing(1);
   EXPECT_EQ(e.steps(), before + 1);
-  EXPECT_EQ(std::get<d::Model3d>(e.shape().geometry).model.sizing, m::ModelSizing::Free);
+  EXPECT_EQ(std::get<d::Model3d>(e.shape().geometry).model->sizing, m::ModelSizing::Free);
   e.click("model_zero_bottom");
   EXPECT_EQ(e.steps(), before + 2);
-  EXPECT_EQ(std::get<d::Model3d>(e.shape().geometry).model.zero, m::ModelZero::StockBottom);
+  EXPECT_EQ(std::get<d::Model3d>(e.shape().geometry).model->zero, m::ModelZero::StockBottom);
   e.frame();
   EXPECT_TRUE(e.controls.contains("model_base_height")) << "the new mode's rows from the next frame";
   EXPECT_EQ(e.f.memory.get<bool>(slots::toolpaths_updated), true);
@@ -177,7 +177,7 @@ TEST(EditModel, FitToSheetAndCentreOnSheetApplyAtOnce) {
   e.pick_sizing(2);
   EXPECT_EQ(e.steps(), before + 1) << "the sizing it has";
   e.click("model_centre_on_sheet");
-  EXPECT_EQ(std::get<d::Model3d>(e.shape().geometry).model.center, (std::array<float, 2>{300.0f, 200.0f}));
+  EXPECT_EQ(std::get<d::Model3d>(e.shape().geometry).model->center, (std::array<float, 2>{300.0f, 200.0f}));
   EXPECT_EQ(e.steps(), before + 2);
 }
 

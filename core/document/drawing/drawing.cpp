@@ -92,7 +92,7 @@ void round_geometry_for_add(ShapeGeometry& geometry) {
           for (float* v : {&g.min_x, &g.min_y, &g.width, &g.height, &g.rotation}) round_in_place(*v);
           g.opacity = std::clamp(round_thousandth(g.opacity), 0.0f, 1.0f);
         } else if constexpr (std::is_same_v<G, Model3d>) {
-          auto& m = g.model;
+          auto& m = *g.model;
           for (float& v : m.center) round_in_place(v);
           for (float& v : m.size) round_in_place(v);
           round_in_place(m.base_height);
@@ -433,10 +433,10 @@ std::size_t Drawing::fit_models_to_sheet(float width, float height) {
   std::size_t changed = 0;
   for (Shape& shape : shapes_) {
     auto* model = std::get_if<Model3d>(&shape.geometry);
-    if (!model || model->model.sizing != core::mesh::model::ModelSizing::FitToSheet) continue;
-    const auto before = model->model.size;
-    model->model.fit_to_sheet(width, height);
-    const auto& after = model->model.size;
+    if (!model || model->model->sizing != core::mesh::model::ModelSizing::FitToSheet) continue;
+    const auto before = model->model->size;
+    model->model->fit_to_sheet(width, height);
+    const auto& after = model->model->size;
     if (same(before[0], after[0]) && same(before[1], after[1])) continue;
     shape.geometry_revision = next_shape_geometry_revision_++;
     ++changed;

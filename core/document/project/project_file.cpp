@@ -221,7 +221,7 @@ std::size_t expected_file_size(const Project& project) {
                               }
                               return n;
                             } else if constexpr (std::is_same_v<K, Model3d>) {
-                              return kind.model.mesh.stored_text().size();
+                              return kind.model->mesh.stored_text().size();
                             } else {
                               return 0;
                             }

@@ -742,7 +742,7 @@ TEST(ProjectOpen, AModelBeyondTheLimitIsDroppedAndTheRestKept) {
   auto mesh = core::mesh::Mesh::create({{0, 0, 0}, {10, 0, 0}, {0, 10, 0}, {0, 0, 10}}, {{0, 1, 2}, {0, 1, 3}, {1, 2, 3}});
   ASSERT_TRUE(mesh.ok());
   core::drawing::Model3d model;
-  model.model.mesh = core::mesh::storage::MeshData(std::move(mesh).value());
+  model.model->mesh = core::mesh::storage::MeshData(std::move(mesh).value());
   Project p;
   p.drawing().add_shape(circle(0, 0, 1), p.undo_manager());
   p.drawing().add_shape(Shape("model", 0, model), p.undo_manager());

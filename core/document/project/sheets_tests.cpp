@@ -296,9 +296,9 @@ TEST(Sheets, SizeForAllSheetsReachesEverySheet) {
 
 Shape model(core::mesh::model::ModelSizing sizing, float x, float y) {
   core::drawing::Model3d m;
-  m.model.name = "model";
-  m.model.size = {x, y, 5.0f};
-  m.model.sizing = sizing;
+  m.model->name = "model";
+  m.model->size = {x, y, 5.0f};
+  m.model->sizing = sizing;
   return Shape("model", 0, m);
 }
 
@@ -321,7 +321,7 @@ TEST(Sheets, RefittingResizesFittingModelsOnEverySheet) {
   EXPECT_TRUE(p.has_unsaved_changes);
   EXPECT_EQ(p.active_sheet(), 1u);
 
-  const auto size_of = [](const Shape& s) { return std::get<core::drawing::Model3d>(s.geometry).model.size; };
+  const auto size_of = [](const Shape& s) { return std::get<core::drawing::Model3d>(s.geometry).model->size; };
   const auto& a = p.sheets()[0].drawing;
   EXPECT_EQ(size_of(a.shapes()[0]), (std::array{100.0f, 50.0f, 5.0f}));
   EXPECT_EQ(size_of(a.shapes()[1]), (std::array{50.0f, 25.0f, 5.0f}));

@@ -52,6 +52,10 @@ struct Scale {
   void operator()(std::unordered_map<K, float>& values) const {
     for (auto& [key, v] : values) (*this)(v);
   }
+  template <class K>
+  void operator()(core::drawing::CompactMap<K, float>& values) const {
+    for (auto& [key, v] : values) (*this)(v);
+  }
 };
 
 void convert_tool(ToolInfo& tool, const Scale& scale) {
@@ -126,9 +130,9 @@ void convert_geometry(core::drawing::ShapeGeometry& geometry, const Scale& scale
           scale(g.width);
           scale(g.height);
         } else if constexpr (std::is_same_v<G, d::Model3d>) {
-          scale(g.model.center);
-          scale(g.model.size);
-          scale(g.model.base_height);
+          scale(g.model->center);
+          scale(g.model->size);
+          scale(g.model->base_height);
         } else if constexpr (std::is_same_v<G, d::Region>) {
           for (auto& component : g.components) {
             scale(component.exterior);

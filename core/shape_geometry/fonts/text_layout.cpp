@@ -117,7 +117,7 @@ std::optional<TextLayoutParams> TextLayoutParams::from_text_geometry(const core:
   if (!t) return std::nullopt;
   TextLayoutParams p;
   p.text = t->text;
-  p.curve_path = t->curve_path;
+  p.curve_path = t->curve_path.to_optional();
   p.font_type = t->font_type;
   p.font_size = t->font_size;
   p.center_x = t->center_x;

@@ -202,7 +202,7 @@ std::vector<core::mesh::model::Model3d> visible_models(const core::project_store
   for (const core::drawing::Shape& shape : project.drawing().shapes()) {
     if (shape.layer_index < project.layer_visibility.size() && !project.layer_visibility[shape.layer_index]) continue;
     const auto* geometry = std::get_if<core::drawing::Model3d>(&shape.geometry);
-    if (geometry == nullptr || !geometry->model.visible) continue;
+    if (geometry == nullptr || !geometry->model->visible) continue;
     out.push_back(geometry->model);
   }
   return out;
