@@ -89,8 +89,8 @@ Shape convert(LegacyText s) {
          .scale_y = 1.0f,
          .curved = false,
          .curve_bulge = 0.0f,
-         .curve_path = std::nullopt,
-         .curve_path_start = 0.0f};
+         .curve_path_start = 0.0f,
+         .curve_path = std::nullopt};
   return Shape(std::move(s.name), s.layer_index, std::move(g));
 }
 

@@ -143,8 +143,8 @@ TEST(LegacyShape, EveryKindConvertsIntoTheCurrentShape) {
             Text{.text = "Hello", .font_type = fonts::SystemFont{"Futura", std::nullopt, fonts::FontFaceStyle::Regular},
                  .font_size = 12, .center_x = 1, .center_y = 2, .alignment = TextAlignment::Right, .bold = true,
                  .italic = false, .letter_spacing = 0.5f, .line_height = 1.25f, .rotation = 10, .scale_x = 1,
-                 .scale_y = 1, .curved = false, .curve_bulge = 0, .curve_path = std::nullopt,
-                 .curve_path_start = 0}),
+                 .scale_y = 1, .curved = false, .curve_bulge = 0, .curve_path_start = 0,
+                 .curve_path = std::nullopt}),
   };
   for (std::size_t k = 0; k < std::size(kKinds); ++k) {
     const auto& [kind, keys] = kKinds[k];

@@ -184,8 +184,8 @@ struct Text {
   // How far the arc of curved text without a path bows out; the sign gives
   // the side, 0 is straight.
   float curve_bulge = 0.0f;
-  OptionalBox<TextCurvePath> curve_path{};
   float curve_path_start = 0.0f;  // distance along `curve_path`
+  OptionalBox<TextCurvePath> curve_path{};
   bool operator==(const Text&) const = default;
 };
 

@@ -106,8 +106,8 @@ TEST(ShapeRecord, EveryKindRoundTrips) {
               .scale_y = 0.5f,
               .curved = true,
               .curve_bulge = -3,
-              .curve_path = TextCurvePath{{{0, 0}, {5, 5}}, true, true},
-              .curve_path_start = 1.25f};
+              .curve_path_start = 1.25f,
+              .curve_path = TextCurvePath{{{0, 0}, {5, 5}}, true, true}};
 
   std::vector<Shape> shapes = {
       Shape("square", 1,
