@@ -87,11 +87,17 @@ std::vector<TabDisplayGroup> tab_display_layout(const std::vector<Item>& items, 
       if (c && c->entry_z && std::fabs(*c->entry_z - *min_z) <= 1e-4) chosen.push_back(i);
     }
   }
-  // The contours that carry tabs among them.
+  // The contours that carry tabs among them, each shape's measured apart as
+  // the program's are.
+  const std::vector<std::size_t> shape_of_item = shape_of_items(items);
   std::vector<Item> subset;
-  for (std::size_t i : chosen) subset.push_back(items[i]);
+  std::vector<std::size_t> subset_shapes;
+  for (std::size_t i : chosen) {
+    subset.push_back(items[i]);
+    subset_shapes.push_back(shape_of_item[i]);
+  }
   std::vector<std::size_t> carrying;
-  for (std::size_t k : tab_modulation_contours(subset, settings)) carrying.push_back(chosen[k]);
+  for (std::size_t k : tab_modulation_contours(subset, subset_shapes, settings)) carrying.push_back(chosen[k]);
   if (carrying.empty()) return {};
 
   std::vector<const Contour*> contours;

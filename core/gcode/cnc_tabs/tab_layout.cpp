@@ -192,22 +192,92 @@ double tab_layout_total(const std::vector<const Contour*>& contours, const CncTa
   }
 }
 
+std::vector<std::size_t> shape_of_items(const std::vector<Item>& items) {
+  std::vector<std::size_t> shape_of(items.size(), 0);
+  std::size_t shape = 0;
+  XyBox shape_box, piece_box;
+  std::size_t piece_begin = 0;
+  auto close_piece = [&](std::size_t end) {
+    if (piece_box.any && shape_box.any && piece_box.apart_from(shape_box)) {
+      ++shape;
+      shape_box = XyBox{};
+    }
+    shape_box.add(piece_box);
+    for (std::size_t k = piece_begin; k < end; ++k) shape_of[k] = shape;
+    piece_box = XyBox{};
+    piece_begin = end;
+  };
+  PointF64 pos{0.0, 0.0};
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (const Contour* c = contour_of(items[i])) {
+      piece_box.add(c->start.x, c->start.y);
+      for (const auto& m : c->moves) {
+        piece_box.add(m.end.x, m.end.y);
+        if (m.is_arc()) {
+          piece_box.add(m.centre.x - m.radius, m.centre.y - m.radius);
+          piece_box.add(m.centre.x + m.radius, m.centre.y + m.radius);
+        }
+      }
+      if (!c->moves.empty()) pos = c->moves.back().end;
+      continue;
+    }
+    const std::string& line = std::get<std::string>(items[i]);
+    const bool rapid = is_g0_xy_line(line);
+    if (rapid) close_piece(i);
+    const PointF64 before = pos;
+    update_pos_from_raw_line(line, pos);
+    if (rapid || pos.x != before.x || pos.y != before.y || is_g1_xy_move(line)) piece_box.add(pos.x, pos.y);
+  }
+  close_piece(items.size());
+  return shape_of;
+}
+
 std::vector<std::size_t> tab_modulation_contours(const std::vector<Item>& items, const CncTabSpec& settings) {
-  std::vector<std::size_t> all;
-  std::vector<const Contour*> contours;
+  return tab_modulation_contours(items, shape_of_items(items), settings);
+}
+
+std::vector<std::size_t> tab_modulation_contours(const std::vector<Item>& items,
+                                                 const std::vector<std::size_t>& shape_of_item,
+                                                 const CncTabSpec& settings) {
+  // Per shape, its passes as item indices and contours.
+  std::vector<std::vector<std::size_t>> indices;
+  std::vector<std::vector<const Contour*>> contours;
+  std::vector<std::size_t> shapes;
   for (std::size_t i = 0; i < items.size(); ++i) {
     // A run whose arcs change Z is a helical descent, not a pass.
-    if (const Contour* c = contour_of(items[i]); c && !c->arc_end_z) {
-      all.push_back(i);
-      contours.push_back(c);
+    const Contour* c = contour_of(items[i]);
+    if (!c || c->arc_end_z) continue;
+    const auto at = std::find(shapes.begin(), shapes.end(), shape_of_item[i]);
+    const auto s = static_cast<std::size_t>(at - shapes.begin());
+    if (at == shapes.end()) {
+      shapes.push_back(shape_of_item[i]);
+      indices.emplace_back();
+      contours.emplace_back();
     }
+    indices[s].push_back(i);
+    contours[s].push_back(c);
   }
-  const double total = tab_layout_total(contours, settings);
-  if (total <= 1e-6) return all;
+  // The passes that carry are those near the longest loop's length, which
+  // drops ramp runs and plunge stubs. Measured over the whole body that
+  // drops every pass of a shape much smaller than another one in the body:
+  // such a shape is measured against its own passes instead.
+  std::vector<const Contour*> all;
+  for (const auto& list : contours) all.insert(all.end(), list.begin(), list.end());
+  const double body_total = tab_layout_total(all, settings);
+  auto carrying = [&](std::size_t s, double total) {
+    std::vector<std::size_t> kept;
+    for (std::size_t k = 0; k < indices[s].size(); ++k) {
+      if (total <= 1e-6 || loop_length(*contours[s][k], settings) >= 0.85 * total) kept.push_back(indices[s][k]);
+    }
+    return kept;
+  };
   std::vector<std::size_t> out;
-  for (std::size_t k = 0; k < all.size(); ++k) {
-    if (loop_length(*contours[k], settings) >= 0.85 * total) out.push_back(all[k]);
+  for (std::size_t s = 0; s < shapes.size(); ++s) {
+    std::vector<std::size_t> kept = carrying(s, body_total);
+    if (kept.empty()) kept = carrying(s, tab_layout_total(contours[s], settings));
+    out.insert(out.end(), kept.begin(), kept.end());
   }
+  std::sort(out.begin(), out.end());
   return out;
 }
 

@@ -99,9 +99,20 @@ LoopBounds detect_profile_loop_bounds(const Contour& contour, const CncTabSpec& 
 // The arc length tabs are spread along for a group of contours.
 double tab_layout_total(const std::vector<const Contour*>& contours, const CncTabSpec& settings);
 
-// Indices (into `items`) of the contours that carry tabs: the long ones,
-// helical descents (runs whose arcs carry Z) never.
+// For each item, the shape it cuts: the body is cut at its rapids with X or
+// Y, and each piece whose extent meets that of the shape before it belongs
+// to that shape (passes of one loop, a plate with its holes).
+std::vector<std::size_t> shape_of_items(const std::vector<Item>& items);
+
+// Indices (into `items`, ascending) of the contours that carry tabs: the
+// long ones, measured over the body or, for a shape that measure leaves
+// without any, over that shape's own; helical descents (runs whose arcs
+// carry Z) never.
 std::vector<std::size_t> tab_modulation_contours(const std::vector<Item>& items, const CncTabSpec& settings);
+// The same with the shapes given per item.
+std::vector<std::size_t> tab_modulation_contours(const std::vector<Item>& items,
+                                                 const std::vector<std::size_t>& shape_of_item,
+                                                 const CncTabSpec& settings);
 
 // Per contour, the loop positions of the manual points nearest to it; points
 // nearest to a lead-in or lead-out are dropped.

@@ -135,6 +135,32 @@ TEST(TabLayout, ShortPiecesCarryNoTabs) {
   EXPECT_EQ(std::get<Contour>(body.items[carrying[0]]).length, 100.0);
 }
 
+TEST(TabLayout, ASmallShapeIsMeasuredAgainstItsOwnLoopUnlessItLiesInAnother) {
+  // The square of 100 and, after a rapid, a 5 x 5 square (a loop of 20):
+  // beside it the small one is a shape of its own and carries; inside it, it
+  // is measured with the square's passes and carries nothing.
+  struct Case {
+    const char* name;
+    const char* small;
+    std::size_t carrying;
+  };
+  const Case cases[] = {
+      {"apart", "G0 Z5\nG0 X100 Y0\nG1 Z-1\nG1 X105 Y0\nG1 X105 Y5\nG1 X100 Y5\nG1 X100 Y0\n", 2},
+      {"inside", "G0 Z5\nG0 X10 Y10\nG1 Z-1\nG1 X15 Y10\nG1 X15 Y15\nG1 X10 Y15\nG1 X10 Y10\n", 1},
+  };
+  for (const RampMode mode : {RampMode::Ramp, RampMode::Helix}) {
+    CncTabSpec settings = mm_spec();
+    settings.ramp_mode = mode;
+    for (const Case& tc : cases) {
+      const std::string text = std::string(kSquare) + tc.small;
+      const ParsedBody body = pl::parse_body_internal(text, true, false);
+      const auto carrying = tab_modulation_contours(body.items, settings);
+      ASSERT_EQ(carrying.size(), tc.carrying) << tc.name;
+      EXPECT_EQ(std::get<Contour>(body.items[carrying[0]]).length, 100.0) << tc.name;
+    }
+  }
+}
+
 TEST(TabLayout, HelixKeepsTheSeamClear) {
   CncTabSpec settings = mm_spec();
   settings.ramp_mode = RampMode::Helix;

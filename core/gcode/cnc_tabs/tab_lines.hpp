@@ -5,6 +5,7 @@
 // reader: the motion is that of the first word, and a word counts when its
 // number reads.
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,5 +41,33 @@ bool begins_with_g0(std::string_view line);
 
 // For a motion line (G0–G3, G00–G03) its X and Y words replace the position.
 void update_pos_from_raw_line(std::string_view line, core::tabs::placement::PointF64& pos);
+
+// The XY extent of some moves; two extents more than a millionth apart on
+// either axis are apart.
+struct XyBox {
+  static constexpr double kApart = 1e-6;
+  double min_x = 0.0, min_y = 0.0, max_x = 0.0, max_y = 0.0;
+  bool any = false;
+  void add(double x, double y) {
+    if (!any) {
+      min_x = max_x = x;
+      min_y = max_y = y;
+      any = true;
+      return;
+    }
+    min_x = std::min(min_x, x);
+    max_x = std::max(max_x, x);
+    min_y = std::min(min_y, y);
+    max_y = std::max(max_y, y);
+  }
+  void add(const XyBox& o) {
+    if (!o.any) return;
+    add(o.min_x, o.min_y);
+    add(o.max_x, o.max_y);
+  }
+  bool apart_from(const XyBox& o) const {
+    return min_x - o.max_x > kApart || o.min_x - max_x > kApart || min_y - o.max_y > kApart || o.min_y - max_y > kApart;
+  }
+};
 
 }  // namespace core::gcode::cnc_tabs

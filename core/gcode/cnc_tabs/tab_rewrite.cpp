@@ -85,31 +85,6 @@ std::vector<std::vector<std::pair<float, float>>> assign_points(const std::vecto
 
 // --- XY extent of a piece of body text ---------------------------------------------
 
-struct XyBox {
-  double min_x = 0.0, min_y = 0.0, max_x = 0.0, max_y = 0.0;
-  bool any = false;
-  void add(double x, double y) {
-    if (!any) {
-      min_x = max_x = x;
-      min_y = max_y = y;
-      any = true;
-      return;
-    }
-    min_x = std::min(min_x, x);
-    max_x = std::max(max_x, x);
-    min_y = std::min(min_y, y);
-    max_y = std::max(max_y, y);
-  }
-  void add(const XyBox& o) {
-    if (!o.any) return;
-    add(o.min_x, o.min_y);
-    add(o.max_x, o.max_y);
-  }
-  bool apart_from(const XyBox& o) const {
-    return min_x - o.max_x > kTol || o.min_x - max_x > kTol || min_y - o.max_y > kTol || o.min_y - max_y > kTol;
-  }
-};
-
 XyBox box_of(const std::vector<std::string_view>& lines, PointF64& pos) {
   XyBox box;
   for (const std::string_view raw : lines) {

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <stdexcept>
 
+#include "core/gcode/cnc_tabs/tab_display.hpp"
 #include "core/gcode/post_processor/builtin.hpp"
 #include "core/gcode/post_processor/reader.hpp"
 #include "core/gcode/saving/pending_generators.hpp"
+#include "core/gcode/text/program_reader.hpp"
 
 namespace core::gcode::format_toolpaths_for_saving {
 namespace export_bodies_tests {
@@ -116,6 +119,102 @@ TEST(ExportBodies, RegeneratedProfileGetsTabsButAPocketDoesNot) {
     } else {
       EXPECT_NE(tabbed, plain) << "a profile with tabs on rises over them";
       EXPECT_NE(tabbed.find("Z-4.000"), std::string::npos) << tabbed;
+    }
+  }
+}
+
+// A 50 x 25 rectangle, a circle of radius 14 and a 16 x 10 rectangle in a
+// row, 80 apart, cut outside through 10 in steps of 2.5 with four 8 x 2 tabs.
+struct Row {
+  std::vector<Shape> shapes;
+  std::vector<double> centres_x;
+};
+
+Row row_of_parts() {
+  core::drawing::Square big;
+  big.width = 50;
+  big.height = 25;
+  core::drawing::Square small;
+  small.center_x = 160;
+  small.width = 16;
+  small.height = 10;
+  return {{Shape("big", 0, big), Shape("round", 0, core::drawing::Circle{80, 0, 14}), Shape("small", 0, small)},
+          {0.0, 80.0, 160.0}};
+}
+
+Toolpath tabbed_outside(std::vector<std::uint64_t> shapes, const char* ramp, bool lead) {
+  Toolpath p = profile("Outside", true);
+  auto& cnc = std::get<CncParams>(p.params);
+  cnc.finish_depth = -10.0f;
+  cnc.tool.step_down = 2.5f;
+  cnc.ramp_mode = ramp;
+  cnc.ramp_distance = 30.0f;
+  cnc.lead_in_enabled = lead;
+  cnc.lead_out_enabled = lead;
+  cnc.lead_length = 5.0f;
+  p.shape_indices = std::move(shapes);
+  p.cnc_tab_length = 8.0f;
+  p.cnc_tab_count = 4;
+  return p;
+}
+
+// Per shape, the Z-only moves up to the tab top (Z -8) the body makes,
+// each counted for the shape whose centre is nearest to where the tool is.
+std::vector<int> tab_rises(const std::string& body, const std::vector<double>& centres_x) {
+  namespace rd = core::gcode::program_reader;
+  std::vector<int> rises(centres_x.size(), 0);
+  double x = 0.0;
+  rd::for_each_line(body, [&](std::string_view line) {
+    std::optional<double> z;
+    bool xy = false;
+    rd::for_each_word(line, [&](const rd::WordView& w) {
+      if (w.letter == 'X') x = w.read().value_or(x);
+      if (w.letter == 'X' || w.letter == 'Y') xy = true;
+      if (w.letter == 'Z') z = w.read();
+    });
+    if (xy || !z || std::fabs(*z + 8.0) > 1e-9 || rd::motion_of(line) != 1) return;
+    std::size_t nearest = 0;
+    for (std::size_t i = 1; i < centres_x.size(); ++i) {
+      if (std::fabs(x - centres_x[i]) < std::fabs(x - centres_x[nearest])) nearest = i;
+    }
+    ++rises[nearest];
+  });
+  return rises;
+}
+
+TEST(ExportBodies, EveryShapeOfAProfileKeepsTheTabsItHasInAToolpathOfItsOwn) {
+  const Row row = row_of_parts();
+  const ExportJob job = job_on(row.shapes);
+  struct Case {
+    const char* ramp;
+    bool lead;
+  };
+  const Case cases[] = {{"None", false}, {"Smooth", false}, {"Smooth", true},  {"Spiral", false},
+                        {"Spiral", true}, {"ZigZag", false}, {"ZigZag", true}};
+  for (const Case& tc : cases) {
+    const std::string name = std::string(tc.ramp) + (tc.lead ? " with leads" : "");
+    const std::string joint = export_toolpath_body_for_save(tabbed_outside({0, 1, 2}, tc.ramp, tc.lead), job, std::nullopt);
+    const std::vector<int> together = tab_rises(joint, row.centres_x);
+    // The preview of the same toolpath marks tabs on every shape too.
+    Toolpath plain_tp = tabbed_outside({0, 1, 2}, tc.ramp, tc.lead);
+    plain_tp.cnc_tabs_enabled = false;
+    const std::string plain = export_toolpath_body_for_save(plain_tp, job, std::nullopt);
+    const auto spec = cnc_tabs::cnc_tab_spec_from_toolpath(tabbed_outside({0, 1, 2}, tc.ramp, tc.lead), 3, {}, false);
+    ASSERT_TRUE(spec) << name;
+    std::vector<int> marked(row.shapes.size(), 0);
+    for (const auto& m : cnc_tabs::tab_marker_world_points(plain, *spec)) {
+      std::size_t nearest = 0;
+      for (std::size_t i = 1; i < row.centres_x.size(); ++i) {
+        if (std::fabs(m.x - row.centres_x[i]) < std::fabs(m.x - row.centres_x[nearest])) nearest = i;
+      }
+      ++marked[nearest];
+    }
+    for (std::uint64_t shape = 0; shape < row.shapes.size(); ++shape) {
+      const std::string alone = export_toolpath_body_for_save(tabbed_outside({shape}, tc.ramp, tc.lead), job, std::nullopt);
+      const int own = tab_rises(alone, row.centres_x)[shape];
+      EXPECT_GT(own, 0) << name << ", " << row.shapes[shape].name;
+      EXPECT_EQ(together[shape], own) << name << ", " << row.shapes[shape].name << "\n" << joint;
+      EXPECT_GT(marked[shape], 0) << name << ", " << row.shapes[shape].name << ": no tab in the preview";
     }
   }
 }
