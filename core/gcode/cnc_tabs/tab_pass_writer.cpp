@@ -276,7 +276,8 @@ void emit_contour_with_tabs(std::string& out, const Contour& contour, const Inte
         emit_piece(out, mv.kind, arc_centre(mv), std::nullopt, dec, tail(), ps, pe);
         continue;
       }
-      // Triangular tab: straight steps with the height following the profile.
+      // Triangular tab: steps along the move (an arc's steps are arcs of it,
+      // so the path keeps its offset) with the height following the profile.
       const double unit = settings.is_inch() ? 0.009842519648373127 : 0.25;
       const double w = std::max(static_cast<double>(settings.length + settings.tool_diameter), 0.0);
       const double step = std::max(unit, w / 8.0);
@@ -289,7 +290,7 @@ void emit_contour_with_tabs(std::string& out, const Contour& contour, const Inte
         const double o = j == n ? b1 : b0 + (b1 - b0) * static_cast<double>(j) / static_cast<double>(n);
         const PointF64 to = j == n ? pe : point_along(mv, s, o);
         const double z = height(p0 + o);
-        emit_xy_move(out, 1, std::nullopt, z, dec, tail(), from, to);
+        emit_piece(out, mv.kind, arc_centre(mv), z, dec, tail(), from, to);
         current_z = z;
         from = to;
       }

@@ -328,7 +328,7 @@ std::string helix_walk(const ParsedBody& parsed, const TabBodyLayout& layout,
       const double o = j == n ? b1 : b0 + (b1 - b0) * static_cast<double>(j) / static_cast<double>(n);
       const PointF64 to = j == n ? pe : point_at(o);
       const double z = ride(o);
-      emit_xy_move(out, 1, std::nullopt, z, dec, j == 1 ? tail : std::string_view(), from, to);
+      emit_piece(out, kind, centre, z, dec, j == 1 ? tail : std::string_view(), from, to);
       current_z = z;
       from = to;
     }

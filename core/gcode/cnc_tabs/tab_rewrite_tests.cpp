@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <optional>
+
 #include "core/gcode/cnc_tabs/tab_pass_writer.hpp"
+#include "core/gcode/text/program_reader.hpp"
 
 namespace core::gcode::cnc_tabs {
 namespace tab_rewrite_tests {
@@ -198,6 +204,106 @@ TEST(TabPassWriter, TriangularStepsInsideATab) {
   ASSERT_NE(at, lines.end()) << out;
   EXPECT_EQ(*(at + 3), "G1 X50.500 Y0.000 Z-4.667");
   EXPECT_EQ(out.find('\x01'), std::string::npos);
+}
+
+// Distance from (x, y) to the outline of the 20 x 20 square at the origin
+// with corners rounded to radius 5.
+double distance_to_rounded_square(double x, double y) {
+  const double qx = std::fabs(x - 10.0) - 5.0, qy = std::fabs(y - 10.0) - 5.0;
+  const double outside = std::hypot(std::max(qx, 0.0), std::max(qy, 0.0));
+  return std::fabs(outside + std::min(std::max(qx, qy), 0.0) - 5.0);
+}
+
+// The farthest any point of the written moves strays from the outline;
+// lines and arcs are followed in small steps, not only at their ends.
+double farthest_from_rounded_square(const std::string& program) {
+  namespace reader = core::gcode::program_reader;
+  double worst = 0.0;
+  double px = 0.0, py = 0.0;
+  bool placed = false;
+  for (const std::string& line : lines_of(program)) {
+    const auto motion = reader::motion_of(line);
+    if (!motion) continue;
+    std::optional<double> x, y, i, j;
+    reader::for_each_word(line, [&](const reader::WordView& w) {
+      if (w.letter == 'X') x = w.read();
+      if (w.letter == 'Y') y = w.read();
+      if (w.letter == 'I') i = w.read();
+      if (w.letter == 'J') j = w.read();
+    });
+    if (!x && !y) continue;
+    const double ex = x.value_or(px), ey = y.value_or(py);
+    if (placed) {
+      constexpr int kSteps = 32;
+      const bool arc = (*motion == 2 || *motion == 3) && i && j;
+      const double cx = px + i.value_or(0.0), cy = py + j.value_or(0.0);
+      const double a0 = std::atan2(py - cy, px - cx);
+      double sweep = std::atan2(ey - cy, ex - cx) - a0;
+      if (*motion == 3 && sweep <= 0.0) sweep += 2.0 * std::numbers::pi;
+      if (*motion == 2 && sweep >= 0.0) sweep -= 2.0 * std::numbers::pi;
+      const double r0 = std::hypot(px - cx, py - cy), r1 = std::hypot(ex - cx, ey - cy);
+      for (int k = 1; k <= kSteps; ++k) {
+        const double t = static_cast<double>(k) / kSteps;
+        double sx = px + t * (ex - px), sy = py + t * (ey - py);
+        if (arc) {
+          const double r = r0 + t * (r1 - r0);
+          sx = cx + r * std::cos(a0 + t * sweep);
+          sy = cy + r * std::sin(a0 + t * sweep);
+        }
+        worst = std::max(worst, distance_to_rounded_square(sx, sy));
+      }
+    }
+    px = ex;
+    py = ey;
+    placed = true;
+  }
+  return worst;
+}
+
+TEST(TabPassWriter, TabOverACornerArcFollowsTheArc) {
+  // One pass of the rounded square, counter-clockwise from (10, 0); the
+  // loop is 40 + 10 pi long and its first corner arc runs from 5 to 12.854.
+  const std::string body =
+      "G0 X10.0000 Y0.0000 Z5.0000\nG1 Z-6.0000 F300\nG1 X15.0000 Y0.0000 F1000\n"
+      "G3 X20.0000 Y5.0000 I0.0000 J5.0000\nG1 X20.0000 Y15.0000\nG3 X15.0000 Y20.0000 I-5.0000 J0.0000\n"
+      "G1 X5.0000 Y20.0000\nG3 X0.0000 Y15.0000 I0.0000 J-5.0000\nG1 X0.0000 Y5.0000\n"
+      "G3 X5.0000 Y0.0000 I5.0000 J0.0000\nG1 X10.0000 Y0.0000\n";
+  ASSERT_LT(farthest_from_rounded_square(body), 1e-4);
+  // The same square cut by a helix entry: one lap down from Z -4.5, below
+  // the tab top (-4), to the finish depth along the outline, then the lap at
+  // depth.
+  const std::string helix =
+      "G0 X10.0000 Y0.0000 Z5.0000\nG1 Z-4.5000 F300\nG1 X15.0000 Y0.0000 Z-4.6050 F1000\n"
+      "G3 X20.0000 Y5.0000 Z-4.7700 I0.0000 J5.0000\nG1 X20.0000 Y15.0000 Z-4.9800\n"
+      "G3 X15.0000 Y20.0000 Z-5.1450 I-5.0000 J0.0000\nG1 X5.0000 Y20.0000 Z-5.3550\n"
+      "G3 X0.0000 Y15.0000 Z-5.5200 I0.0000 J-5.0000\nG1 X0.0000 Y5.0000 Z-5.7300\n"
+      "G3 X5.0000 Y0.0000 Z-5.8950 I5.0000 J0.0000\nG1 X10.0000 Y0.0000 Z-6.0000\n" +
+      body.substr(body.find("G1 X15"));
+  struct Case {
+    const char* name;
+    float offset;  // the one tab's centre, as a fraction of the loop past half
+  };
+  const Case cases[] = {
+      {"tab inside the arc", 0.625f},         // centred at 8.927: spans 5.427 to 12.427
+      {"tab across the arc's start", 0.58f},  // centred at 5.713: from a line onto the arc
+      {"tab across the arc's end", 0.67f},    // centred at 12.141: from the arc onto a line
+  };
+  for (const Case& tc : cases) {
+    for (const CncTabStyle style : {CncTabStyle::ThreeD, CncTabStyle::Regular}) {
+      CncTabSpec s = spec_mm();
+      s.decimals = 4;
+      s.style = style;
+      s.count = 1;
+      s.auto_offset = tc.offset;
+      const std::string out = apply_cnc_tabs_to_body(body, s);
+      ASSERT_NE(out, body) << tc.name;
+      EXPECT_LT(farthest_from_rounded_square(out), 0.001) << tc.name << "\n" << out;
+      s.ramp_mode = RampMode::Helix;
+      const std::string helix_out = apply_cnc_tabs_to_body(helix, s);
+      ASSERT_NE(helix_out, helix) << tc.name;
+      EXPECT_LT(farthest_from_rounded_square(helix_out), 0.001) << tc.name << " (helix)\n" << helix_out;
+    }
+  }
 }
 
 }  // namespace tab_rewrite_tests
