@@ -31,6 +31,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <optional>
 
 #include "bench/paired_rounds.hpp"
 #include "core/document/toolpath/toolpath.hpp"
@@ -218,6 +219,37 @@ core::gcode::gcode::GCodeConfig star_pocket_config(const core::project_store::VC
   return c;
 }
 
+// The baseline of the star cases: the star moved by `shift`, the carve's own
+// region of it planned before the clock starts, and its zigzag pocket.
+struct StarPocket {
+  core::geometry::PolygonF64 region;
+  core::gcode::gcode::GCodeConfig config;
+};
+
+std::optional<StarPocket> plan_star_pocket(double shift) {
+  Fixture f = make_star_fixture(shift);
+  StarPocket p;
+  p.config = star_pocket_config(std::get<core::project_store::VCarveParams>(f.toolpath.params));
+  core::geometry::ClipperMultiplierScope scope(core::geometry::kMillimeterClipperMultiplier);
+  const vc::VCarvePlan plan = plan_of(f);
+  if (plan.regions.size() != 1) return std::nullopt;
+  p.region = core::gcode::pocket::ensure_ccw_outer(plan.regions.front());
+  return p;
+}
+
+// One timed baseline round; the pocket's program length.
+std::size_t time_star_pocket(bench::PairedRounds& rounds, const StarPocket& p) {
+  std::size_t bytes = 0;
+  rounds.baseline([&] {
+    core::geometry::with_clipper_unit_precision("mm", [&] {
+      const std::string body = core::gcode::pocket::generate_pocket_gcode_uncached(p.region, p.config);
+      bytes = body.size();
+      benchmark::DoNotOptimize(body.data());
+    });
+  });
+  return bytes;
+}
+
 // One round after another of the star's zigzag pocket (the baseline) and its
 // V-carve, with Restrict depth as given.
 void wide_star_rounds(benchmark::State& state, bool restrict_depth) {
@@ -227,25 +259,12 @@ void wide_star_rounds(benchmark::State& state, bool restrict_depth) {
   int run = 0;
   for (auto _ : state) {
     ++run;
-    Fixture pocket_f = make_star_fixture(0.01 * run);
-    const auto& pv = std::get<core::project_store::VCarveParams>(pocket_f.toolpath.params);
-    const core::gcode::gcode::GCodeConfig pocket = star_pocket_config(pv);
-    // The carve's own region of the star, planned before the clock starts.
-    core::geometry::PolygonF64 region;
-    {
-      core::geometry::ClipperMultiplierScope scope(core::geometry::kMillimeterClipperMultiplier);
-      const vc::VCarvePlan plan = plan_of(pocket_f);
-      if (plan.regions.size() != 1) state.SkipWithError("the star should plan as one region");
-      if (plan.regions.empty()) break;
-      region = core::gcode::pocket::ensure_ccw_outer(plan.regions.front());
+    const std::optional<StarPocket> star = plan_star_pocket(0.01 * run);
+    if (!star) {
+      state.SkipWithError("the star should plan as one region");
+      break;
     }
-    rounds.baseline([&] {
-      core::geometry::with_clipper_unit_precision("mm", [&] {
-        const std::string body = core::gcode::pocket::generate_pocket_gcode_uncached(region, pocket);
-        pocket_bytes = body.size();
-        benchmark::DoNotOptimize(body.data());
-      });
-    });
+    pocket_bytes = time_star_pocket(rounds, *star);
     Fixture f = make_star_fixture(0.01 * run + 0.005);
     std::get<core::project_store::VCarveParams>(f.toolpath.params).restrict_depth_enabled = restrict_depth;
     state.SetIterationTime(rounds.measured([&] {
@@ -286,23 +305,12 @@ void BM_VCarveWideStarRestrictedStages(benchmark::State& state) {
   int run = 0;
   for (auto _ : state) {
     ++run;
-    Fixture pocket_f = make_star_fixture(0.01 * run + 0.0025);
-    const auto& pv = std::get<core::project_store::VCarveParams>(pocket_f.toolpath.params);
-    const core::gcode::gcode::GCodeConfig pocket = star_pocket_config(pv);
-    core::geometry::PolygonF64 region;
-    {
-      core::geometry::ClipperMultiplierScope scope(core::geometry::kMillimeterClipperMultiplier);
-      const vc::VCarvePlan plan = plan_of(pocket_f);
-      if (plan.regions.size() != 1) state.SkipWithError("the star should plan as one region");
-      if (plan.regions.empty()) break;
-      region = core::gcode::pocket::ensure_ccw_outer(plan.regions.front());
+    const std::optional<StarPocket> star = plan_star_pocket(0.01 * run + 0.0025);
+    if (!star) {
+      state.SkipWithError("the star should plan as one region");
+      break;
     }
-    rounds.baseline([&] {
-      core::geometry::with_clipper_unit_precision("mm", [&] {
-        const std::string body = core::gcode::pocket::generate_pocket_gcode_uncached(region, pocket);
-        benchmark::DoNotOptimize(body.data());
-      });
-    });
+    time_star_pocket(rounds, *star);
 
     Fixture f = make_star_fixture(0.01 * run + 0.0075);
     auto& params = std::get<core::project_store::VCarveParams>(f.toolpath.params);
