@@ -7,6 +7,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -275,6 +276,16 @@ TEST(SceneRebuild, FramesOfWaitingShapesLookOnlyAtTheWaitingOnes) {
     std::uint32_t made;
     std::size_t waiting;
   };
+  // Frame after frame as expected, ending on what one frame without a budget shows.
+  auto check_frames = [](GfxCanvas& canvas, Scene& scene, std::span<const Expect> expected) {
+    for (std::size_t f = 0; f < expected.size(); ++f) {
+      const SceneStats stats = frame(canvas, scene.inputs());
+      EXPECT_EQ(stats.cache_hits, expected[f].looked_up) << "frame " << f + 1;
+      EXPECT_EQ(stats.cache_misses, expected[f].made) << "frame " << f + 1;
+      EXPECT_EQ(stats.shapes_deferred, expected[f].waiting) << "frame " << f + 1;
+    }
+    EXPECT_EQ(canvas.cpu_mesh->joined(), settled(scene.inputs()).cpu_mesh->joined());
+  };
   {
     SCOPED_TRACE("six new shapes after two kept ones");
     Scene scene;
@@ -284,13 +295,7 @@ TEST(SceneRebuild, FramesOfWaitingShapesLookOnlyAtTheWaitingOnes) {
     canvas.shape_mesh_budget.meshes = 2;
     for (int i = 0; i < 6; ++i) scene.shapes.push_back(square_shape(-60.0f + 12.0f * i, 30, 8, 0, 10 + i));
     const Expect expected[] = {{2, 2, 4}, {0, 2, 2}, {0, 2, 0}};
-    for (std::size_t f = 0; f < std::size(expected); ++f) {
-      const SceneStats stats = frame(canvas, scene.inputs());
-      EXPECT_EQ(stats.cache_hits, expected[f].looked_up) << "frame " << f + 1;
-      EXPECT_EQ(stats.cache_misses, expected[f].made) << "frame " << f + 1;
-      EXPECT_EQ(stats.shapes_deferred, expected[f].waiting) << "frame " << f + 1;
-    }
-    EXPECT_EQ(canvas.cpu_mesh->joined(), settled(scene.inputs()).cpu_mesh->joined());
+    check_frames(canvas, scene, expected);
   }
   {
     SCOPED_TRACE("four changed shapes before two kept ones");
@@ -303,13 +308,7 @@ TEST(SceneRebuild, FramesOfWaitingShapesLookOnlyAtTheWaitingOnes) {
     canvas.shape_mesh_budget.meshes = 2;
     for (int i = 0; i < 4; ++i) scene.shapes[i].geometry_revision += 100;
     const Expect expected[] = {{2, 2, 2}, {2, 2, 0}};
-    for (std::size_t f = 0; f < std::size(expected); ++f) {
-      const SceneStats stats = frame(canvas, scene.inputs());
-      EXPECT_EQ(stats.cache_hits, expected[f].looked_up) << "frame " << f + 1;
-      EXPECT_EQ(stats.cache_misses, expected[f].made) << "frame " << f + 1;
-      EXPECT_EQ(stats.shapes_deferred, expected[f].waiting) << "frame " << f + 1;
-    }
-    EXPECT_EQ(canvas.cpu_mesh->joined(), settled(scene.inputs()).cpu_mesh->joined());
+    check_frames(canvas, scene, expected);
   }
 }
 
