@@ -94,6 +94,44 @@ double voronoi_seconds(const vc::VCarvePlan& plan) {
   return seconds;
 }
 
+// The emit settings the generator gives a region's carving, for the stage
+// cases.
+vc::VCarveEmitConfig stage_config(const core::project_store::VCarveParams& params, float finish_depth) {
+  vc::VCarveEmitConfig config;
+  config.units = "mm";
+  config.decimals = 3;
+  config.tool = &params.tool;
+  config.start_depth = params.start_depth;
+  config.finish_depth = finish_depth;
+  config.safe_z = 5.0f;
+  config.feed_rate = params.tool.feed_rate;
+  config.plunge_rate = params.tool.plunge_rate;
+  config.step_down = params.tool.step_down;
+  return config;
+}
+
+// The stages after the carving, as the generator runs them: air-cut
+// removal, merging and ramps, each timed.
+struct LaterStages {
+  double air_s = 0, merge_s = 0, ramp_s = 0;
+};
+
+std::string run_later_stages(std::string text, float plunge_rate, LaterStages& times) {
+  auto start = Clock::now();
+  vc::CleanupParams cleanup{3, 1.0, 5.0f, plunge_rate};
+  text = vc::drop_air_cuts_from(0.05, std::nullopt, text, cleanup);
+  times.air_s += seconds_since(start);
+
+  start = Clock::now();
+  text = vc::merge_feed_moves(text, 1.0);
+  times.merge_s += seconds_since(start);
+
+  start = Clock::now();
+  text = vc::ramp_into_cuts(text, vc::RampParams{10.0, 3, 1.0});
+  times.ramp_s += seconds_since(start);
+  return text;
+}
+
 void BM_VCarveProgramWhole(benchmark::State& state) {
   const Fixture f = make_fixture();
   bench::PairedRounds rounds;
@@ -121,23 +159,14 @@ void BM_VCarveProgramStages(benchmark::State& state) {
   const auto& params = std::get<core::project_store::VCarveParams>(f.toolpath.params);
   bench::PairedRounds rounds;
   for (auto _ : state) {
-    double plan_s = 0, voronoi_s = 0, carve_s = 0, air_s = 0, merge_s = 0, ramp_s = 0;
+    double plan_s = 0, voronoi_s = 0, carve_s = 0;
     core::geometry::ClipperMultiplierScope scope(core::geometry::kMillimeterClipperMultiplier);
     auto start = Clock::now();
     const vc::VCarvePlan plan = plan_of(f);
     const float finish = vc::vcarve_finish_depth(f.toolpath, f.shapes, false);
     plan_s += seconds_since(start);
 
-    vc::VCarveEmitConfig config;
-    config.units = "mm";
-    config.decimals = 3;
-    config.tool = &params.tool;
-    config.start_depth = params.start_depth;
-    config.finish_depth = finish;
-    config.safe_z = 5.0f;
-    config.feed_rate = params.tool.feed_rate;
-    config.plunge_rate = params.tool.plunge_rate;
-    config.step_down = params.tool.step_down;
+    vc::VCarveEmitConfig config = stage_config(params, finish);
     config.follow_valleys = true;
     // Region by region, the library's share (the diagram that region's axis
     // needs) right before the carving of the region, so that both are timed
@@ -163,18 +192,8 @@ void BM_VCarveProgramStages(benchmark::State& state) {
     vc::append_in_travel_order(text, blocks, "G0 Z5.000", 5.0f);
     carve_s += seconds_since(start);
 
-    start = Clock::now();
-    vc::CleanupParams cleanup{3, 1.0, 5.0f, params.tool.plunge_rate};
-    text = vc::drop_air_cuts_from(0.05, std::nullopt, text, cleanup);
-    air_s += seconds_since(start);
-
-    start = Clock::now();
-    text = vc::merge_feed_moves(text, 1.0);
-    merge_s += seconds_since(start);
-
-    start = Clock::now();
-    text = vc::ramp_into_cuts(text, vc::RampParams{10.0, 3, 1.0});
-    ramp_s += seconds_since(start);
+    LaterStages later;
+    text = run_later_stages(std::move(text), params.tool.plunge_rate, later);
     benchmark::DoNotOptimize(text.data());
 
     // Carving includes the axis, so its own share is what the diagrams leave.
@@ -182,10 +201,10 @@ void BM_VCarveProgramStages(benchmark::State& state) {
     rounds.add_baseline(voronoi_s);
     rounds.add_measured("plan", plan_s);
     rounds.add_measured("axis_rest_carve_link", own_carve);
-    rounds.add_measured("air_cuts", air_s);
-    rounds.add_measured("merge", merge_s);
-    rounds.add_measured("ramps", ramp_s);
-    const double generator = plan_s + own_carve + air_s + merge_s + ramp_s;
+    rounds.add_measured("air_cuts", later.air_s);
+    rounds.add_measured("merge", later.merge_s);
+    rounds.add_measured("ramps", later.ramp_s);
+    const double generator = plan_s + own_carve + later.air_s + later.merge_s + later.ramp_s;
     rounds.add_measured("generator", generator);
     state.SetIterationTime(generator + voronoi_s);
   }
@@ -320,16 +339,7 @@ void BM_VCarveWideStarRestrictedStages(benchmark::State& state) {
     const vc::VCarvePlan plan = plan_of(f);
     const double plan_s = seconds_since(start);
 
-    vc::VCarveEmitConfig config;
-    config.units = "mm";
-    config.decimals = 3;
-    config.tool = &params.tool;
-    config.start_depth = params.start_depth;
-    config.finish_depth = params.finish_depth;
-    config.safe_z = 5.0f;
-    config.feed_rate = params.tool.feed_rate;
-    config.plunge_rate = params.tool.plunge_rate;
-    config.step_down = params.tool.step_down;
+    const vc::VCarveEmitConfig config = stage_config(params, params.finish_depth);
     start = Clock::now();
     std::vector<std::string> blocks;
     for (const auto& r : plan.regions) {
@@ -341,27 +351,17 @@ void BM_VCarveWideStarRestrictedStages(benchmark::State& state) {
     vc::append_in_travel_order(text, blocks, "G0 Z5.000", 5.0f);
     const double carve_s = seconds_since(start);
 
-    start = Clock::now();
-    vc::CleanupParams cleanup{3, 1.0, 5.0f, params.tool.plunge_rate};
-    text = vc::drop_air_cuts_from(0.05, std::nullopt, text, cleanup);
-    const double air_s = seconds_since(start);
-
-    start = Clock::now();
-    text = vc::merge_feed_moves(text, 1.0);
-    const double merge_s = seconds_since(start);
-
-    start = Clock::now();
-    text = vc::ramp_into_cuts(text, vc::RampParams{10.0, 3, 1.0});
-    const double ramp_s = seconds_since(start);
+    LaterStages later;
+    text = run_later_stages(std::move(text), params.tool.plunge_rate, later);
     bytes = text.size();
     benchmark::DoNotOptimize(text.data());
 
     rounds.add_measured("plan", plan_s);
     rounds.add_measured("carve_link", carve_s);
-    rounds.add_measured("air_cuts", air_s);
-    rounds.add_measured("merge", merge_s);
-    rounds.add_measured("ramps", ramp_s);
-    const double generator = plan_s + carve_s + air_s + merge_s + ramp_s;
+    rounds.add_measured("air_cuts", later.air_s);
+    rounds.add_measured("merge", later.merge_s);
+    rounds.add_measured("ramps", later.ramp_s);
+    const double generator = plan_s + carve_s + later.air_s + later.merge_s + later.ramp_s;
     rounds.add_measured("generator", generator);
     state.SetIterationTime(generator);
   }
