@@ -243,7 +243,6 @@ bool Footprint::overlaps(const Footprint& other) const {
 void CutDepth::set_window(Cell first, Cell last) {
   window_.clear();
   waiting_.clear();
-  waiting_count_ = 0;
   by_block_.clear();
   taken_.clear();
   columns_ = rows_ = block_columns_ = 0;
@@ -277,7 +276,7 @@ double CutDepth::depth(const Cell& c) {
     const auto cell = static_cast<std::size_t>(j * columns_ + i);
     const std::vector<std::uint32_t>& reaching = by_block_[static_cast<std::size_t>(j / kBlock * block_columns_ + i / kBlock)];
     for (std::uint32_t& taken = taken_[cell]; taken < reaching.size(); ++taken) {
-      const Waiting& w = waiting_[reaching[taken] / kChunk][reaching[taken] % kChunk];
+      const Waiting& w = waiting_[reaching[taken]];
       if (i >= w.i0 && i <= w.i1 && j >= w.j0 && j <= w.j1) apply(w.piece, c.first, c.first, c.second, c.second);
     }
     const double v = window_[cell];
@@ -324,15 +323,14 @@ void CutDepth::mark(PointF64 a, PointF64 b, double z, double radius) {
     const std::int64_t i0 = c0 - first_.first, i1 = c1 - first_.first;
     const std::int64_t j0 = r0 - first_.second, j1 = r1 - first_.second;
     const bool within = i0 >= 0 && j0 >= 0 && i1 < columns_ && j1 < rows_;
-    if (!within || waiting_count_ >= std::numeric_limits<std::uint32_t>::max()) {
+    if (!within || waiting_.size() >= std::numeric_limits<std::uint32_t>::max()) {
       apply(p, c0, c1, r0, r1);
       continue;
     }
-    if (waiting_count_ % kChunk == 0) waiting_.emplace_back().reserve(kChunk);
     // Within the window, whose sides are far below 2³¹ cells.
-    waiting_.back().push_back({p, static_cast<std::int32_t>(i0), static_cast<std::int32_t>(i1),
-                               static_cast<std::int32_t>(j0), static_cast<std::int32_t>(j1)});
-    const auto index = static_cast<std::uint32_t>(waiting_count_++);
+    const auto index = static_cast<std::uint32_t>(waiting_.size());
+    waiting_.push_back({p, static_cast<std::int32_t>(i0), static_cast<std::int32_t>(i1),
+                        static_cast<std::int32_t>(j0), static_cast<std::int32_t>(j1)});
     for (std::int64_t bj = j0 / kBlock; bj <= j1 / kBlock; ++bj) {
       for (std::int64_t bi = i0 / kBlock; bi <= i1 / kBlock; ++bi) {
         by_block_[static_cast<std::size_t>(bj * block_columns_ + bi)].push_back(index);

@@ -17,6 +17,7 @@
 
 #include "core/gcode/carving/depth_model.hpp"
 #include "core/geometry/polygon.hpp"
+#include "core_types/chunked_list.hpp"
 
 namespace core::gcode::vcarve {
 
@@ -122,9 +123,6 @@ struct CutDepth {
     std::int32_t i0 = 0, i1 = 0, j0 = 0, j1 = 0;
   };
   static constexpr std::int64_t kBlock = 32;  // cells along a side of a block of the window
-  // Waiting pieces are kept in chunks of this many, so that none is ever
-  // moved and no room is taken twice.
-  static constexpr std::size_t kChunk = std::size_t{1} << 12;
 
   void lower(const Cell& c, double z);
   // Lowers the cells of the piece's box from (c0, r0) to (c1, r1).
@@ -138,8 +136,7 @@ struct CutDepth {
   std::unordered_map<Cell, double, CellHash> outside_;
   // The pieces that reach each block of the window, in order, and for each
   // window cell how many of its block's it has taken.
-  std::vector<std::vector<Waiting>> waiting_;  // chunks of kChunk
-  std::size_t waiting_count_ = 0;
+  core_types::ChunkedList<Waiting, 12> waiting_;
   std::vector<std::vector<std::uint32_t>> by_block_;
   std::vector<std::uint32_t> taken_;
 };

@@ -199,10 +199,10 @@ TEST(ExportBodies, EveryShapeOfAProfileKeepsTheTabsItHasInAToolpathOfItsOwn) {
     Toolpath plain_tp = tabbed_outside({0, 1, 2}, tc.ramp, tc.lead);
     plain_tp.cnc_tabs_enabled = false;
     const std::string plain = export_toolpath_body_for_save(plain_tp, job, std::nullopt);
-    const auto spec = cnc_tabs::cnc_tab_spec_from_toolpath(tabbed_outside({0, 1, 2}, tc.ramp, tc.lead), 3, {}, false);
-    ASSERT_TRUE(spec) << name;
+    const auto tabs = cnc_tabs::cnc_tab_spec_from_toolpath(tabbed_outside({0, 1, 2}, tc.ramp, tc.lead), 3, {}, false);
+    ASSERT_TRUE(tabs) << name;
     std::vector<int> marked(row.shapes.size(), 0);
-    for (const auto& m : cnc_tabs::tab_marker_world_points(plain, *spec)) {
+    for (const auto& m : cnc_tabs::tab_marker_world_points(plain, *tabs)) {
       std::size_t nearest = 0;
       for (std::size_t i = 1; i < row.centres_x.size(); ++i) {
         if (std::fabs(m.x - row.centres_x[i]) < std::fabs(m.x - row.centres_x[nearest])) nearest = i;

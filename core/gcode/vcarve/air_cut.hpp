@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "core_types/chunked_list.hpp"
+
 namespace core::gcode::vcarve {
 
 struct SimTool {
@@ -155,32 +157,11 @@ class Stock {
     std::uint32_t tool;  // in later_tools_
   };
   static constexpr std::uint32_t kNone = 0xffffffffu;
-  // Items in chunks that are never moved: a long list grows without being
-  // copied into fresh memory at every doubling.
-  template <class T>
-  class Chunked {
-   public:
-    std::size_t size() const { return size_; }
-    bool empty() const { return size_ == 0; }
-    T& operator[](std::size_t k) { return chunks_[k >> kShift][k & kMask]; }
-    const T& operator[](std::size_t k) const { return chunks_[k >> kShift][k & kMask]; }
-    void push_back(const T& item) {
-      if ((size_ & kMask) == 0) chunks_.emplace_back().reserve(kMask + 1);
-      chunks_.back().push_back(item);
-      ++size_;
-    }
-
-   private:
-    static constexpr std::size_t kShift = 14;
-    static constexpr std::size_t kMask = (std::size_t{1} << kShift) - 1;
-    std::vector<std::vector<T>> chunks_;
-    std::size_t size_ = 0;
-  };
   // Moves waiting, and per tile a list of them in order through `waiting_`
   // (move, next entry); kept small, since a large body has many.
-  Chunked<LaterMove> later_;
+  core_types::ChunkedList<LaterMove, 14> later_;
   std::vector<SimTool> later_tools_;
-  Chunked<std::pair<std::uint32_t, std::uint32_t>> waiting_;
+  core_types::ChunkedList<std::pair<std::uint32_t, std::uint32_t>, 14> waiting_;
   std::vector<std::uint32_t> first_waiting_, last_waiting_;
 
   // Room that `cut_each` fills anew on every call, kept between calls so
