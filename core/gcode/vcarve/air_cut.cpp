@@ -25,6 +25,9 @@
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace core::gcode::vcarve {
 namespace {
@@ -320,6 +323,107 @@ bool Stock::reaches_tile(const Sweep& w, std::size_t tx, std::size_t ty) const {
   return !(xy_distance_to_segment(cx, cy, w.a, w.b) - half_diagonal > w.r);
 }
 
+namespace {
+
+// One row of a tile's points under a straight move, for a tile with room of
+// its own. Each point is measured as the exact test of `Stock::cut_tile`
+// measures it, with the same operations in the same order, so the heights
+// and depths are the same to the bit; where the cutter stays above a point,
+// the point's own height is written back.
+struct RowCut {
+  float* heights;  // the row's, the tile's first column first
+  std::size_t column0;
+  double origin_x, s, py, ax, ay, az, dx, dy, dz, l2, fixed_t, z_low, r, tip, tan_half;
+  float old_top;
+  double removed = 0.0;
+  bool top_lowered = false;
+
+  template <bool kPointLike, bool kVBit>
+  void run(std::size_t first, std::size_t end) {
+    double most = removed;
+    bool lowered = false;
+    const double ey0 = py - ay;
+    std::size_t i = first;
+#if defined(__SSE2__)
+    // Two points at a time: the packed operations round each lane as the
+    // single ones below do.
+    if (end - first >= 2) {
+      const __m128d v_origin_x = _mm_set1_pd(origin_x), v_s = _mm_set1_pd(s), v_py = _mm_set1_pd(py);
+      const __m128d v_ax = _mm_set1_pd(ax), v_ay = _mm_set1_pd(ay), v_az = _mm_set1_pd(az);
+      const __m128d v_dx = _mm_set1_pd(dx), v_dy = _mm_set1_pd(dy), v_dz = _mm_set1_pd(dz);
+      const __m128d v_ey0_dy = _mm_set1_pd(ey0 * dy), v_l2 = _mm_set1_pd(l2), v_fixed_t = _mm_set1_pd(fixed_t);
+      const __m128d v_z_low = _mm_set1_pd(z_low), v_r = _mm_set1_pd(r), v_tip = _mm_set1_pd(tip);
+      const __m128d v_tan_half = _mm_set1_pd(tan_half), v_old_top = _mm_set1_pd(static_cast<double>(old_top));
+      const __m128d zero = _mm_setzero_pd(), one = _mm_set1_pd(1.0);
+      __m128d v_most = _mm_set1_pd(most);
+      __m128d v_lowered = _mm_setzero_pd();
+      for (; i + 1 < end; i += 2) {
+        float* at = heights + (i - column0);
+        const __m128 hf = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at)));
+        const __m128d h = _mm_cvtps_pd(hf);
+        const __m128d px =
+            _mm_add_pd(v_origin_x, _mm_mul_pd(v_s, _mm_set_pd(static_cast<double>(i + 1), static_cast<double>(i))));
+        __m128d t;
+        if constexpr (kPointLike) {
+          t = v_fixed_t;
+        } else {
+          const __m128d along = _mm_add_pd(_mm_mul_pd(_mm_sub_pd(px, v_ax), v_dx), v_ey0_dy);
+          t = _mm_min_pd(one, _mm_max_pd(zero, _mm_div_pd(along, v_l2)));
+        }
+        const __m128d ex = _mm_sub_pd(px, _mm_add_pd(v_ax, _mm_mul_pd(t, v_dx)));
+        const __m128d ey = _mm_sub_pd(v_py, _mm_add_pd(v_ay, _mm_mul_pd(t, v_dy)));
+        const __m128d d = _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(ex, ex), _mm_mul_pd(ey, ey)));
+        __m128d z = _mm_add_pd(v_az, _mm_mul_pd(v_dz, t));
+        if constexpr (kVBit) z = _mm_add_pd(z, _mm_div_pd(_mm_max_pd(zero, _mm_sub_pd(d, v_tip)), v_tan_half));
+        const __m128d depth = _mm_sub_pd(h, z);
+        const __m128d cuts =
+            _mm_and_pd(_mm_and_pd(_mm_cmpgt_pd(h, v_z_low), _mm_cmple_pd(d, v_r)), _mm_cmpgt_pd(depth, zero));
+        v_most = _mm_max_pd(v_most, _mm_and_pd(cuts, depth));
+        v_lowered = _mm_or_pd(v_lowered, _mm_and_pd(cuts, _mm_cmpge_pd(h, v_old_top)));
+        const __m128 cut_lanes = _mm_shuffle_ps(_mm_castpd_ps(cuts), _mm_castpd_ps(cuts), _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128 kept = _mm_or_ps(_mm_and_ps(cut_lanes, _mm_cvtpd_ps(z)), _mm_andnot_ps(cut_lanes, hf));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(at), _mm_castps_si128(kept));
+      }
+      most = std::max(_mm_cvtsd_f64(v_most), _mm_cvtsd_f64(_mm_unpackhi_pd(v_most, v_most)));
+      lowered = _mm_movemask_pd(v_lowered) != 0;
+    }
+#endif
+    for (; i < end; ++i) {
+      const float hf = heights[i - column0];
+      const double h = static_cast<double>(hf);
+      const double px = origin_x + s * static_cast<double>(i);
+      double t;
+      if constexpr (kPointLike) {
+        t = fixed_t;
+      } else {
+        t = std::min(std::max(((px - ax) * dx + ey0 * dy) / l2, 0.0), 1.0);
+      }
+      const double ex = px - (ax + t * dx), ey = py - (ay + t * dy);
+      const double d = std::sqrt(ex * ex + ey * ey);
+      double z = az + dz * t;
+      if constexpr (kVBit) z += std::max(d - tip, 0.0) / tan_half;
+      const double depth = h - z;
+      const bool cuts = (h > z_low) & (d <= r) & (depth > 0.0);
+      most = std::max(most, cuts ? depth : 0.0);
+      lowered = lowered | (cuts & (hf >= old_top));
+      heights[i - column0] = cuts ? static_cast<float>(z) : hf;
+    }
+    removed = most;
+    top_lowered = top_lowered || lowered;
+  }
+
+  // Points `first` to `end` (exclusive) of the row.
+  void run(std::size_t first, std::size_t end, bool point_like, bool vbit) {
+    if (point_like) {
+      vbit ? run<true, true>(first, end) : run<true, false>(first, end);
+    } else {
+      vbit ? run<false, true>(first, end) : run<false, false>(first, end);
+    }
+  }
+};
+
+}  // namespace
+
 double Stock::cut_tile(const Sweep& w, std::size_t tx, std::size_t ty) {
   const SimPoint& a = w.a;
   const SimPoint& b = w.b;
@@ -341,8 +445,9 @@ double Stock::cut_tile(const Sweep& w, std::size_t tx, std::size_t ty) {
   const float old_top = tile_max_[tile];
   if (!(static_cast<double>(old_top) > bottom)) return 0.0;
   double removed = 0.0;
+  const bool owned_already = tile_slot_[tile] != 0;
   const float* heights = tile_heights(tile);
-  float* owned = nullptr;
+  float* owned = owned_already ? pool_.tile(tile_slot_[tile]) : nullptr;
   bool top_lowered = false;
   const std::size_t pi0 = std::max(i0, tx * kTile), pi1 = std::min(i1, tx * kTile + kTile - 1);
   const std::size_t pj0 = std::max(j0, ty * kTile), pj1 = std::min(j1, ty * kTile + kTile - 1);
@@ -416,6 +521,18 @@ double Stock::cut_tile(const Sweep& w, std::size_t tx, std::size_t ty) {
         skip0 = static_cast<std::size_t>(first_in);
         skip1 = static_cast<std::size_t>(last_in);
       }
+    }
+    if (owned_already) {
+      // The tile has room of its own: the row is cut without branches,
+      // every point measured exactly and written back, with its own height
+      // where the cutter does not go below it.
+      RowCut cut{owned + (j - ty * kTile) * kTile, tx * kTile, origin_x_, s, py, a.x, a.y, a.z, dx, dy, b.z - a.z,
+                 l2, fixed_t, z_low, r, tool.tip_radius, tool.tan_half, old_top};
+      cut.run(ri0, std::min(skip0, ri1 + 1), point_like, vbit);
+      if (skip0 <= ri1) cut.run(skip1 + 1, ri1 + 1, point_like, vbit);
+      removed = std::max(removed, cut.removed);
+      top_lowered = top_lowered || cut.top_lowered;
+      continue;
     }
     for (std::size_t i = ri0; i <= ri1; ++i) {
       if (i == skip0) {
