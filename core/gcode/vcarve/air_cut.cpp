@@ -608,6 +608,7 @@ struct Stock::BatchRoom {
   // has narrowed moves; by tile, kNone where not kept (all between calls).
   std::vector<std::uint32_t> before_of_tile;
   std::vector<float> before;
+  std::vector<float> before_top;  // their tops, as `tile_max_` had them
 };
 
 void Stock::BatchRoomDeleter::operator()(BatchRoom* room) const { delete room; }
@@ -681,10 +682,13 @@ std::vector<double> Stock::cut_each(const std::vector<Move>& moves, double enoug
   std::vector<std::uint32_t>& before_of_tile = room.before_of_tile;
   if (before_of_tile.size() != tile_max_.size()) before_of_tile.assign(tile_max_.size(), kNone);
   std::vector<float>& before = room.before;
+  std::vector<float>& before_top = room.before_top;
   if (any_narrowed) {
     before.resize(touched.size() * kTilePoints);
+    before_top.resize(touched.size());
     for (std::size_t k = 0; k < touched.size(); ++k) {
       before_of_tile[touched[k]] = static_cast<std::uint32_t>(k);
+      before_top[k] = tile_max_[touched[k]];
       std::memcpy(before.data() + k * kTilePoints, tile_heights(touched[k]), kTilePoints * sizeof(float));
     }
   }
@@ -711,37 +715,59 @@ std::vector<double> Stock::cut_each(const std::vector<Move>& moves, double enoug
     // batch started from, which lie nowhere below those it met.
     for (std::size_t m = 0; m < moves.size(); ++m) {
       if (removed[m] > enough || !narrowed(m)) continue;
-      removed[m] = std::max(removed[m], bound_before(moves[m], before_of_tile, before));
+      removed[m] = std::max(removed[m], bound_before(moves[m], enough, before_of_tile, before, before_top));
     }
     for (const std::size_t tile : touched) before_of_tile[tile] = kNone;
   }
   return removed;
 }
 
-double Stock::bound_before(const Move& move, const std::vector<std::uint32_t>& before_of_tile,
-                           const std::vector<float>& before) const {
+double Stock::bound_before(const Move& move, double enough, const std::vector<std::uint32_t>& before_of_tile,
+                           const std::vector<float>& before, const std::vector<float>& before_top) const {
   Sweep w;
   if (!w.set(move.from, move.to, *move.tool, origin_x_, origin_y_, spacing_, nx_, ny_)) return 0.0;
   const SimTool& tool = *move.tool;
   const SimPoint& a = w.a;
+  const double s = spacing_;
+  const double half_diagonal = static_cast<double>(kTile) * s * kSqrtHalf;
   double most = 0.0;
-  for (std::size_t j = w.j0; j <= w.j1; ++j) {
-    const double py = origin_y_ + spacing_ * static_cast<double>(j);
-    for (std::size_t i = w.i0; i <= w.i1; ++i) {
-      const std::size_t tile = (j / kTile) * tiles_x_ + i / kTile;
-      const float* heights = before_of_tile[tile] != kNone ? before.data() + before_of_tile[tile] * kTilePoints
-                                                           : tile_heights(tile);
-      const double h = static_cast<double>(heights[(j % kTile) * kTile + i % kTile]);
-      if (!(h > w.z_low)) continue;
-      const double px = origin_x_ + spacing_ * static_cast<double>(i);
-      const double t =
-          w.point_like ? w.fixed_t : std::clamp(((px - a.x) * w.dx + (py - a.y) * w.dy) / w.l2, 0.0, 1.0);
-      const double ex = px - (a.x + t * w.dx), ey = py - (a.y + t * w.dy);
-      const double d = std::sqrt(ex * ex + ey * ey);
-      if (!(d <= w.r)) continue;
-      double z = a.z + w.dz * t;
-      if (w.vbit) z += std::max(d - tool.tip_radius, 0.0) / tool.tan_half;
-      most = std::max(most, h - z);
+  for (std::size_t ty = w.j0 / kTile; ty <= w.j1 / kTile; ++ty) {
+    for (std::size_t tx = w.i0 / kTile; tx <= w.i1 / kTile; ++tx) {
+      const std::size_t tile = ty * tiles_x_ + tx;
+      const bool saved = before_of_tile[tile] != kNone;
+      // As in `cut_tile`: no point of the tile lies above its top, nor is
+      // any cut there deeper than the cutter's bottom at the tile's
+      // nearest, so a tile whose top stands no more than `most` above that
+      // bottom cannot raise it.
+      const double cx = origin_x_ + s * (static_cast<double>(tx * kTile) + 7.5);
+      const double cy = origin_y_ + s * (static_cast<double>(ty * kTile) + 7.5);
+      const double near = xy_distance_to_segment(cx, cy, w.a, w.b) - half_diagonal;
+      if (near > w.r) continue;
+      const double bottom = w.vbit ? w.z_low + std::max(near - tool.tip_radius, 0.0) / tool.tan_half : w.z_low;
+      const double top = static_cast<double>(saved ? before_top[before_of_tile[tile]] : tile_max_[tile]);
+      if (!(top - bottom > most)) continue;
+      const float* heights = saved ? before.data() + before_of_tile[tile] * kTilePoints : tile_heights(tile);
+      const std::size_t pi0 = std::max(w.i0, tx * kTile), pi1 = std::min(w.i1, tx * kTile + kTile - 1);
+      const std::size_t pj0 = std::max(w.j0, ty * kTile), pj1 = std::min(w.j1, ty * kTile + kTile - 1);
+      for (std::size_t j = pj0; j <= pj1; ++j) {
+        const double py = origin_y_ + s * static_cast<double>(j);
+        const float* row = heights + (j - ty * kTile) * kTile;
+        for (std::size_t i = pi0; i <= pi1; ++i) {
+          const double h = static_cast<double>(row[i - tx * kTile]);
+          if (!(h > w.z_low)) continue;
+          const double px = origin_x_ + s * static_cast<double>(i);
+          const double t =
+              w.point_like ? w.fixed_t : std::clamp(((px - a.x) * w.dx + (py - a.y) * w.dy) / w.l2, 0.0, 1.0);
+          const double ex = px - (a.x + t * w.dx), ey = py - (a.y + t * w.dy);
+          const double d = std::sqrt(ex * ex + ey * ey);
+          if (!(d <= w.r)) continue;
+          double z = a.z + w.dz * t;
+          if (w.vbit) z += std::max(d - tool.tip_radius, 0.0) / tool.tan_half;
+          most = std::max(most, h - z);
+        }
+      }
+      // Past `enough`, how much further it goes decides nothing.
+      if (most > enough) return most;
     }
   }
   return most;

@@ -89,9 +89,10 @@ class Stock {
   // near band. Its depth is that band's when that is more than `enough`;
   // otherwise it is no less than what the whole cutter would remove from
   // the stock as the batch found it, which is never below what it removes
-  // at its turn. So a narrowed move whose depth is at most `enough` cuts no
-  // more than `enough` anywhere, and the stock never falls below what the
-  // whole cutters would leave.
+  // at its turn, except that once that passes `enough` it may be any depth
+  // past `enough` that the whole cutter removes there. So a narrowed move
+  // whose depth is at most `enough` cuts no more than `enough` anywhere,
+  // and the stock never falls below what the whole cutters would leave.
   std::vector<double> cut_each(const std::vector<Move>& moves, double enough = 0.0);
   // The highest Z at which the tool lowered at (x, y) first touches stock;
   // minus infinity when no grid point lies within its reach.
@@ -145,9 +146,11 @@ class Stock {
   bool reaches_tile(const Sweep& sweep, std::size_t tx, std::size_t ty) const;
   // The most the whole cutter of a narrowed move could remove from the
   // stock as its batch found it (`before`: the saved heights of the tiles
-  // the batch cut, by tile, or none for a tile it did not).
-  double bound_before(const Move& move, const std::vector<std::uint32_t>& before_of_tile,
-                      const std::vector<float>& before) const;
+  // the batch cut, by tile, or none for a tile it did not; `before_top`
+  // their tops), or, once that is found to pass `enough`, some depth past
+  // `enough` that it removes.
+  double bound_before(const Move& move, double enough, const std::vector<std::uint32_t>& before_of_tile,
+                      const std::vector<float>& before, const std::vector<float>& before_top) const;
   double cut_tile(const Sweep& sweep, std::size_t tx, std::size_t ty);
   // Makes the cuts still waiting on the tile.
   void catch_up(std::size_t tile);
