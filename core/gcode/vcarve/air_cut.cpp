@@ -607,8 +607,8 @@ struct Stock::BatchRoom {
   // The heights of the reached tiles as the batch found them, kept while it
   // has narrowed moves; by tile, kNone where not kept (all between calls).
   std::vector<std::uint32_t> before_of_tile;
-  std::vector<float> before;
-  std::vector<float> before_top;  // their tops, as `tile_max_` had them
+  std::unique_ptr<float[]> before;  // by the order of `touched`
+  std::vector<float> before_top;    // their tops, as `tile_max_` had them
 };
 
 void Stock::BatchRoomDeleter::operator()(BatchRoom* room) const { delete room; }
@@ -681,17 +681,20 @@ std::vector<double> Stock::cut_each(const std::vector<Move>& moves, double enoug
   }
   std::vector<std::uint32_t>& before_of_tile = room.before_of_tile;
   if (before_of_tile.size() != tile_max_.size()) before_of_tile.assign(tile_max_.size(), kNone);
-  std::vector<float>& before = room.before;
   std::vector<float>& before_top = room.before_top;
   if (any_narrowed) {
-    before.resize(touched.size() * kTilePoints);
+    // Room for every tile at once, taken when first needed and left
+    // uninitialised: the pages that no batch copies into are never touched,
+    // and a larger batch does not move what the ones before it wrote.
+    if (!room.before) room.before.reset(new float[tile_max_.size() * kTilePoints]);
     before_top.resize(touched.size());
     for (std::size_t k = 0; k < touched.size(); ++k) {
       before_of_tile[touched[k]] = static_cast<std::uint32_t>(k);
       before_top[k] = tile_max_[touched[k]];
-      std::memcpy(before.data() + k * kTilePoints, tile_heights(touched[k]), kTilePoints * sizeof(float));
+      std::memcpy(room.before.get() + k * kTilePoints, tile_heights(touched[k]), kTilePoints * sizeof(float));
     }
   }
+  const float* before = room.before.get();
   std::vector<double>& depth = room.depth;
   depth.resize(entries);
   const std::function<void(std::size_t)> cut_one_tile = [&](std::size_t k) {
@@ -723,7 +726,7 @@ std::vector<double> Stock::cut_each(const std::vector<Move>& moves, double enoug
 }
 
 double Stock::bound_before(const Move& move, double enough, const std::vector<std::uint32_t>& before_of_tile,
-                           const std::vector<float>& before, const std::vector<float>& before_top) const {
+                           const float* before, const std::vector<float>& before_top) const {
   Sweep w;
   if (!w.set(move.from, move.to, *move.tool, origin_x_, origin_y_, spacing_, nx_, ny_)) return 0.0;
   const SimTool& tool = *move.tool;
@@ -746,7 +749,7 @@ double Stock::bound_before(const Move& move, double enough, const std::vector<st
       const double bottom = w.vbit ? w.z_low + std::max(near - tool.tip_radius, 0.0) / tool.tan_half : w.z_low;
       const double top = static_cast<double>(saved ? before_top[before_of_tile[tile]] : tile_max_[tile]);
       if (!(top - bottom > most)) continue;
-      const float* heights = saved ? before.data() + before_of_tile[tile] * kTilePoints : tile_heights(tile);
+      const float* heights = saved ? before + before_of_tile[tile] * kTilePoints : tile_heights(tile);
       const std::size_t pi0 = std::max(w.i0, tx * kTile), pi1 = std::min(w.i1, tx * kTile + kTile - 1);
       const std::size_t pj0 = std::max(w.j0, ty * kTile), pj1 = std::min(w.j1, ty * kTile + kTile - 1);
       for (std::size_t j = pj0; j <= pj1; ++j) {

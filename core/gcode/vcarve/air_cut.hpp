@@ -150,7 +150,7 @@ class Stock {
   // their tops), or, once that is found to pass `enough`, some depth past
   // `enough` that it removes.
   double bound_before(const Move& move, double enough, const std::vector<std::uint32_t>& before_of_tile,
-                      const std::vector<float>& before, const std::vector<float>& before_top) const;
+                      const float* before, const std::vector<float>& before_top) const;
   double cut_tile(const Sweep& sweep, std::size_t tx, std::size_t ty);
   // Makes the cuts still waiting on the tile.
   void catch_up(std::size_t tile);
