@@ -977,16 +977,51 @@ double cut_program(Stock& stock, SimState& state, std::string_view program) {
   return removed;
 }
 
-std::vector<std::optional<SimMotion>> parse_motions(const std::vector<std::string_view>& lines) {
-  std::vector<std::optional<SimMotion>> motions(lines.size());
-  for (std::size_t n = 0; n < lines.size(); ++n) {
-    motions[n] = parse_motion(lines[n]);  // none unless the line opens with a G word
+namespace {
+
+constexpr std::uint64_t kMotionBit = std::uint64_t{1} << 8;
+constexpr int kValuesShift = 9;
+
+}  // namespace
+
+MotionList::MotionList(const std::vector<std::string_view>& lines) {
+  lines_.reserve(lines.size());
+  // Most motion lines carry three words; more room is taken as needed.
+  values_.reserve(lines.size() * 3);
+  for (const std::string_view line : lines) {
+    const std::optional<SimMotion> m = parse_motion(line);  // none unless the line opens with a G word
+    if (!m) {
+      lines_.push_back(0);
+      continue;
+    }
+    std::uint64_t packed = static_cast<std::uint64_t>(values_.size()) << kValuesShift | kMotionBit |
+                           static_cast<std::uint64_t>(m->kind) << 6;
+    const std::optional<double>* words[] = {&m->x, &m->y, &m->z, &m->f, &m->i, &m->j};
+    for (int k = 0; k < 6; ++k) {
+      if (!*words[k]) continue;
+      packed |= std::uint64_t{1} << k;
+      values_.push_back(**words[k]);
+    }
+    lines_.push_back(packed);
   }
-  return motions;
 }
 
-bool every_g_line_moves(const std::vector<std::string_view>& lines,
-                        const std::vector<std::optional<SimMotion>>& motions) {
+std::optional<SimMotion> MotionList::operator[](std::size_t n) const {
+  const std::uint64_t packed = lines_[n];
+  if (!(packed & kMotionBit)) return std::nullopt;
+  std::optional<SimMotion> m{SimMotion{}};
+  m->kind = static_cast<SimMotion::Kind>(packed >> 6 & 3);
+  std::optional<double>* words[] = {&m->x, &m->y, &m->z, &m->f, &m->i, &m->j};
+  std::size_t at = static_cast<std::size_t>(packed >> kValuesShift);
+  for (int k = 0; k < 6; ++k) {
+    if (packed >> k & 1) *words[k] = values_[at++];
+  }
+  return m;
+}
+
+MotionList parse_motions(const std::vector<std::string_view>& lines) { return MotionList(lines); }
+
+bool every_g_line_moves(const std::vector<std::string_view>& lines, const MotionList& motions) {
   for (std::size_t n = 0; n < lines.size(); ++n) {
     if (!motions[n] && program_reader::starts_with_g_word(lines[n])) return false;
   }
@@ -997,8 +1032,7 @@ std::optional<CutBounds> cut_bounds(const std::vector<std::string_view>& lines) 
   return cut_bounds(lines, parse_motions(lines));
 }
 
-std::optional<CutBounds> cut_bounds(const std::vector<std::string_view>& lines,
-                                    const std::vector<std::optional<SimMotion>>& motions) {
+std::optional<CutBounds> cut_bounds(const std::vector<std::string_view>& lines, const MotionList& motions) {
   SimTool tool;
   SimPoint at;
   std::optional<CutBounds> box;
@@ -1078,7 +1112,7 @@ double narrow_band(const SimTool& tool, const SimPoint& a, const SimPoint& b) {
 
 // Marks the removable pieces of one run.
 void mark_run(std::vector<Piece>& pieces, const Run& run, const std::vector<std::string_view>& lines,
-              const std::vector<std::optional<SimMotion>>& motions, double tolerance, const CleanupParams& p) {
+              const MotionList& motions, double tolerance, const CleanupParams& p) {
   const double safe = static_cast<double>(p.safe_z);
   const double u = p.mm;
   const auto rapid = [&](std::size_t n) { return motions[n] && motions[n]->kind == SimMotion::Kind::Rapid; };
@@ -1086,7 +1120,7 @@ void mark_run(std::vector<Piece>& pieces, const Run& run, const std::vector<std:
   for (std::size_t n = pieces[run.first].line; n-- > 0;) {
     if (starts_with_comment(lines[n])) continue;
     if (!rapid(n)) break;
-    const SimMotion& m = *motions[n];
+    const SimMotion m = *motions[n];
     if (!m.z) continue;
     starts_low = !(*m.z >= safe - 0.001);
     break;
@@ -1097,7 +1131,7 @@ void mark_run(std::vector<Piece>& pieces, const Run& run, const std::vector<std:
     if (!rapid(n)) {
       ends_with_retract = false;
     } else {
-      const SimMotion& m = *motions[n];
+      const SimMotion m = *motions[n];
       ends_with_retract = m.z && *m.z >= safe - 0.001 && !m.x && !m.y;
     }
     break;
@@ -1148,7 +1182,7 @@ class AirCutWriter {
  public:
   AirCutWriter(const CleanupParams& p) : p_(p), safe_(static_cast<double>(p.safe_z)) {}
 
-  std::string write(const std::vector<std::string_view>& lines, const std::vector<std::optional<SimMotion>>& motions,
+  std::string write(const std::vector<std::string_view>& lines, const MotionList& motions,
                     const std::vector<Piece>& pieces,
                     const std::vector<std::pair<std::size_t, std::size_t>>& pieces_of_line, std::size_t size_hint) {
     out_.reserve(size_hint);
@@ -1332,7 +1366,7 @@ std::string collapse_rapids(std::string_view text) {
 // moves are too long to check piece by piece (a piece is at least `mm`
 // long); none otherwise. Both are found before any stock is made.
 std::optional<std::string> air_cut_refusal(const CutBounds& bounds, const std::vector<std::string_view>& lines,
-                                           const std::vector<std::optional<SimMotion>>& motions, double mm) {
+                                           const MotionList& motions, double mm) {
   namespace limits = work_limits;
   const double reach = limits::kMachineReachMm * mm;
   for (const double c : {bounds.min_x, bounds.min_y, bounds.max_x, bounds.max_y}) {

@@ -46,6 +46,26 @@ struct SimMotion {
 // none for anything else.
 std::optional<SimMotion> parse_motion(std::string_view line);
 
+// The motions of a program's lines, kept small, since a long body has
+// many: each line's kind and which of its words it has, and the values of
+// those words one after another in a single list.
+class MotionList {
+ public:
+  MotionList() = default;
+  // Reads every line with `parse_motion`.
+  explicit MotionList(const std::vector<std::string_view>& lines);
+  std::size_t size() const { return lines_.size(); }
+  // The motion of line `n`, none for a line that is not one.
+  std::optional<SimMotion> operator[](std::size_t n) const;
+
+ private:
+  // Per line: which of X, Y, Z, F, I and J it has in bits 0 to 5, its kind
+  // in bits 6 and 7, bit 8 set for a motion, and from bit 9 up where its
+  // values start. Zero for a line that is no motion.
+  std::vector<std::uint64_t> lines_;
+  std::vector<double> values_;
+};
+
 struct SimPoint {
   double x = 0.0, y = 0.0, z = 0.0;
 };
@@ -212,14 +232,12 @@ double cut_program(Stock& stock, SimState& state, std::string_view program);
 // or arc move goes below Z 0.
 std::optional<CutBounds> cut_bounds(const std::vector<std::string_view>& lines);
 // The same for lines already read with `parse_motions`.
-std::optional<CutBounds> cut_bounds(const std::vector<std::string_view>& lines,
-                                    const std::vector<std::optional<SimMotion>>& motions);
+std::optional<CutBounds> cut_bounds(const std::vector<std::string_view>& lines, const MotionList& motions);
 
 // The motion of every line, none for a line that is not one.
-std::vector<std::optional<SimMotion>> parse_motions(const std::vector<std::string_view>& lines);
+MotionList parse_motions(const std::vector<std::string_view>& lines);
 // Whether every line beginning with "G" is a motion that reads.
-bool every_g_line_moves(const std::vector<std::string_view>& lines,
-                        const std::vector<std::optional<SimMotion>>& motions);
+bool every_g_line_moves(const std::vector<std::string_view>& lines, const MotionList& motions);
 
 struct CleanupParams {
   unsigned decimals = 3;

@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace core::gcode::vcarve {
@@ -503,6 +505,31 @@ TEST(AirCuts, ToolLines) {
   for (const char* bad : {"(SIM_VBIT_ANGLE=60 MAX=6)", "(SIM_TOOL_DIAMETER=-6)", "(SIM_TOOL_DIAMETER=1.2.3)",
                           "(SIM_TOOL_DIAM)", "(Finishing pass here)"}) {
     EXPECT_FALSE(parse_tool(bad)) << bad;
+  }
+}
+
+TEST(AirCuts, MotionListGivesBackEveryLinesMotion) {
+  // Lines that are motions with every mix of words, and lines that are
+  // not, one after another: each comes back as the line alone reads.
+  const std::vector<std::string_view> lines = {
+      "G0 Z5",          "(a comment)", "G1 X1.5 Y-2 Z-0.25 F300", "G0",   "G2 X10 Y0 I5 J0 F120",
+      "M3 S10000",      "",            "G03 X-1 Y2 Z-3 I-0.5 J7", "G1 F80", "G00 X4 Y5",
+      "G1 Z-1e-3",      "G4 P1",       "G1 X0 Y0 Z0 F0 I0 J0",
+  };
+  const MotionList motions(lines);
+  ASSERT_EQ(motions.size(), lines.size());
+  for (std::size_t n = 0; n < lines.size(); ++n) {
+    const std::optional<SimMotion> expected = parse_motion(lines[n]);
+    const std::optional<SimMotion> got = motions[n];
+    ASSERT_EQ(got.has_value(), expected.has_value()) << lines[n];
+    if (!expected) continue;
+    EXPECT_EQ(got->kind, expected->kind) << lines[n];
+    EXPECT_EQ(got->x, expected->x) << lines[n];
+    EXPECT_EQ(got->y, expected->y) << lines[n];
+    EXPECT_EQ(got->z, expected->z) << lines[n];
+    EXPECT_EQ(got->f, expected->f) << lines[n];
+    EXPECT_EQ(got->i, expected->i) << lines[n];
+    EXPECT_EQ(got->j, expected->j) << lines[n];
   }
 }
 

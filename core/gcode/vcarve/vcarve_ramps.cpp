@@ -31,7 +31,7 @@ struct RampPath {
 
 // The plunge point and the ends of the following feed moves, cut off where
 // their XY length reaches `distance`.
-RampPath follow_cut(const std::vector<std::string_view>& lines, const std::vector<std::optional<SimMotion>>& motions,
+RampPath follow_cut(const std::vector<std::string_view>& lines, const MotionList& motions,
                     std::size_t plunge, const SimPoint& start, double distance) {
   RampPath path;
   path.points.push_back(start);
@@ -67,8 +67,7 @@ class RampWriter {
  public:
   RampWriter(const RampParams& p, Stock stock) : p_(p), stock_(std::move(stock)) {}
 
-  std::string run(const std::vector<std::string_view>& lines, const std::vector<std::optional<SimMotion>>& motions,
-                  std::size_t size_hint) {
+  std::string run(const std::vector<std::string_view>& lines, const MotionList& motions, std::size_t size_hint) {
     out_.reserve(size_hint);
     for (std::size_t n = 0; n < lines.size(); ++n) {
       const std::string_view raw = lines[n];
@@ -132,7 +131,7 @@ class RampWriter {
 
   // Writes the ramp for the plunge on line `n` to `bottom`; false when the
   // plunge stays plain.
-  bool ramp(const std::vector<std::string_view>& lines, const std::vector<std::optional<SimMotion>>& motions,
+  bool ramp(const std::vector<std::string_view>& lines, const MotionList& motions,
             std::size_t n, const SimPoint& bottom) {
     const double u = p_.mm;
     const RampPath path = follow_cut(lines, motions, n, bottom, p_.distance);
