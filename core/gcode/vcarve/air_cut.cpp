@@ -1072,17 +1072,22 @@ void append_fixed(std::string& out, double value, unsigned decimals) {
 
 namespace {
 
+// A piece of a feed move. It starts where the piece before it ends, or, the
+// first of its run, at the run's start; a long body has many, so that is
+// not kept twice.
 struct Piece {
   std::size_t line = 0;
-  SimPoint from, to;
+  SimPoint to;
   double feed = 0.0;
   bool cutting = false;
   bool removed = false;
 };
 
+// Pieces of feed moves one after another, with nothing else between them.
 struct Run {
   std::size_t first = 0;  // piece indices, end exclusive
   std::size_t end = 0;
+  SimPoint start;  // where the first piece starts
 };
 
 bool is_rapid_line(std::string_view line, SimMotion* out = nullptr) {
@@ -1164,9 +1169,10 @@ void mark_run(std::vector<Piece>& pieces, const Run& run, const std::vector<std:
     } else {
       double feed_time = 0.0;
       for (std::size_t q = s; q < e; ++q) {
-        feed_time += length3(pieces[q].from, pieces[q].to) / std::max(pieces[q].feed, 1e-6);
+        const SimPoint& from = q == run.first ? run.start : pieces[q - 1].to;
+        feed_time += length3(from, pieces[q].to) / std::max(pieces[q].feed, 1e-6);
       }
-      const double start_z = pieces[s].from.z, end_z = pieces[e - 1].to.z;
+      const double start_z = (s == run.first ? run.start : pieces[s - 1].to).z, end_z = pieces[e - 1].to.z;
       const double rapid_time = (std::max(safe - start_z, 0.0) + std::max(safe - end_z, 0.0)) / (3000.0 * u);
       const double plunge_time =
           (2.0 * u + std::max(-end_z, 0.0)) / std::max(static_cast<double>(p.plunge_rate), 1e-6);
@@ -1212,7 +1218,7 @@ class AirCutWriter {
           out_ += '\n';
           at_safe_ = false;
         } else {
-          write_pieces(pieces, first, end);
+          write_pieces(pieces, first, end, at_);
         }
         if (m->f) feed_known_ = true;
       } else if (m->kind == SimMotion::Kind::Rapid) {
@@ -1276,7 +1282,8 @@ class AirCutWriter {
     at_safe_ = false;
   }
 
-  void write_pieces(const std::vector<Piece>& pieces, std::size_t first, std::size_t end) {
+  // The pieces of one line, which starts at `start`.
+  void write_pieces(const std::vector<Piece>& pieces, std::size_t first, std::size_t end, const SimPoint& start) {
     std::size_t q = first;
     while (q < end) {
       if (pieces[q].removed) {
@@ -1286,7 +1293,7 @@ class AirCutWriter {
         while (q < end && pieces[q].removed) ++q;
         continue;
       }
-      if (lifted_) reenter(pieces[q].from);
+      if (lifted_) reenter(q == first ? start : pieces[q - 1].to);
       std::size_t last = q;
       while (last + 1 < end && !pieces[last + 1].removed) ++last;
       out_ += "G1 X";
@@ -1471,7 +1478,7 @@ std::string drop_air_cuts_from(double tolerance_minutes, std::optional<std::stri
       const std::size_t count = static_cast<std::size_t>(std::max(1.0, std::ceil(xy / piece_length)));
       const bool always = !prior && (tool.kind == SimTool::Kind::Flat || finishing);
       if (!in_run) {
-        runs.push_back({pieces.size(), pieces.size()});
+        runs.push_back({pieces.size(), pieces.size(), at});
         in_run = true;
       }
       pieces_of_line[n].first = pieces.size();
@@ -1480,7 +1487,7 @@ std::string drop_air_cuts_from(double tolerance_minutes, std::optional<std::stri
         const double f = static_cast<double>(k) / static_cast<double>(count);
         const SimPoint end = k == count ? to : SimPoint{at.x + (to.x - at.x) * f, at.y + (to.y - at.y) * f,
                                                         at.z + (to.z - at.z) * f};
-        pieces.push_back({n, from, end, feed, always, false});
+        pieces.push_back({n, end, feed, always, false});
         add_move(from, end, pieces.size() - 1);
         from = end;
       }
