@@ -30,8 +30,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <chrono>
 #include <optional>
+#include <vector>
 
 #include "bench/paired_rounds.hpp"
 #include "core/document/toolpath/toolpath.hpp"
@@ -56,6 +60,21 @@ namespace axis = core::gcode::vcarve::medial_axis;
 using Clock = std::chrono::steady_clock;
 
 double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// Page faults of the whole process so far (all threads): each is a page of
+// memory touched for the first time.
+double page_faults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_minflt + usage.ru_majflt);
+}
+
+double median(std::vector<double> v) {
+  if (v.empty()) return 0.0;
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
+}
 
 struct Fixture {
   std::vector<core::drawing::Shape> shapes;
@@ -114,13 +133,16 @@ vc::VCarveEmitConfig stage_config(const core::project_store::VCarveParams& param
 // removal, merging and ramps, each timed.
 struct LaterStages {
   double air_s = 0, merge_s = 0, ramp_s = 0;
+  double air_faults = 0;
 };
 
 std::string run_later_stages(std::string text, float plunge_rate, LaterStages& times) {
   auto start = Clock::now();
+  const double faults = page_faults();
   vc::CleanupParams cleanup{3, 1.0, 5.0f, plunge_rate};
   text = vc::drop_air_cuts_from(0.05, std::nullopt, text, cleanup);
   times.air_s += seconds_since(start);
+  times.air_faults += page_faults() - faults;
 
   start = Clock::now();
   text = vc::merge_feed_moves(text, 1.0);
@@ -316,11 +338,14 @@ BENCHMARK(BM_VCarveWideStarRestricted)->UseManualTime()->Unit(benchmark::kMillis
 // The restricted star stage by stage, as the generator runs them, beside the
 // same zigzag pocket: the region plan, the region's carving and linking,
 // air-cut removal, merging and ramps; "body_kb" is the staged program's
-// length. The stars are moved by amounts of their own, so that no memo left
+// length, and "carve_link_faults_med" and "air_cuts_faults_med" the median
+// page faults of those two stages (pages of memory touched for the first
+// time, each of which costs the system far more than touching it again). The stars are moved by amounts of their own, so that no memo left
 // by the case above answers.
 void BM_VCarveWideStarRestrictedStages(benchmark::State& state) {
   bench::PairedRounds rounds;
   std::size_t bytes = 0;
+  std::vector<double> carve_faults, air_faults;
   int run = 0;
   for (auto _ : state) {
     ++run;
@@ -341,6 +366,7 @@ void BM_VCarveWideStarRestrictedStages(benchmark::State& state) {
 
     const vc::VCarveEmitConfig config = stage_config(params, params.finish_depth);
     start = Clock::now();
+    const double faults = page_faults();
     std::vector<std::string> blocks;
     for (const auto& r : plan.regions) {
       std::string block;
@@ -350,9 +376,11 @@ void BM_VCarveWideStarRestrictedStages(benchmark::State& state) {
     std::string text = "(V-carve 90 V-bit \xE2\x80\x94 1 regions)\n(SIM_VBIT_ANGLE=90 TIP=0 MAX=6.35)\n";
     vc::append_in_travel_order(text, blocks, "G0 Z5.000", 5.0f);
     const double carve_s = seconds_since(start);
+    carve_faults.push_back(page_faults() - faults);
 
     LaterStages later;
     text = run_later_stages(std::move(text), params.tool.plunge_rate, later);
+    air_faults.push_back(later.air_faults);
     bytes = text.size();
     benchmark::DoNotOptimize(text.data());
 
@@ -367,6 +395,8 @@ void BM_VCarveWideStarRestrictedStages(benchmark::State& state) {
   }
   rounds.report(state);
   state.counters["body_kb"] = static_cast<double>(bytes) / 1024.0;
+  state.counters["carve_link_faults_med"] = median(carve_faults);
+  state.counters["air_cuts_faults_med"] = median(air_faults);
 }
 BENCHMARK(BM_VCarveWideStarRestrictedStages)
     ->UseManualTime()
