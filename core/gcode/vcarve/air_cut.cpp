@@ -454,19 +454,24 @@ double Stock::cut_tile(const Sweep& w, std::size_t tx, std::size_t ty) {
   // No point of the tile stands above its top, so a cone reaches no
   // further from the path than its width at the top's height. Each row is
   // walked only where it lies within that band of the path's box and of
-  // the path's line, a cell wider each side.
+  // the path's line.
   double band = r + slack;
   if (cone) {
     band = std::min(band, tool.tip_radius + (static_cast<double>(old_top) - z_low + slack) * tool.tan_half + slack);
   }
   band += slack + 1e-12;
-  // Rows and row spans are found in grid steps from the origin, a step
-  // wider each side than the band, so that no rounding here drops a point.
+  // Rows and row spans are found in grid steps from the origin, widened
+  // each side by far more than the rounding of the few steps that find
+  // them (a millionth of a grid step, and a hundred-billionth of the
+  // largest number in them), so that no rounding here drops a point.
   const double inv_s = 1.0 / s;
-  const double box_i0 = (std::min(a.x, b.x) - band - origin_x_) * inv_s - 1.0;
-  const double box_i1 = (std::max(a.x, b.x) + band - origin_x_) * inv_s + 1.0;
-  const double box_j0 = (std::min(a.y, b.y) - band - origin_y_) * inv_s - 1.0;
-  const double box_j1 = (std::max(a.y, b.y) + band - origin_y_) * inv_s + 1.0;
+  const double pad = 1e-6 + 1e-11 * (std::abs(a.x) + std::abs(b.x) + std::abs(a.y) + std::abs(b.y) +
+                                     std::abs(origin_x_) + std::abs(origin_y_) + band) *
+                                        inv_s;
+  const double box_i0 = (std::min(a.x, b.x) - band - origin_x_) * inv_s - pad;
+  const double box_i1 = (std::max(a.x, b.x) + band - origin_x_) * inv_s + pad;
+  const double box_j0 = (std::min(a.y, b.y) - band - origin_y_) * inv_s - pad;
+  const double box_j1 = (std::max(a.y, b.y) + band - origin_y_) * inv_s + pad;
   if (!(box_j1 >= static_cast<double>(pj0)) || !(box_j0 <= static_cast<double>(pj1))) return 0.0;
   const std::size_t rj0 = box_j0 > static_cast<double>(pj0) ? static_cast<std::size_t>(std::ceil(box_j0)) : pj0;
   const std::size_t rj1 = box_j1 < static_cast<double>(pj1) ? static_cast<std::size_t>(std::floor(box_j1)) : pj1;
@@ -475,9 +480,12 @@ double Stock::cut_tile(const Sweep& w, std::size_t tx, std::size_t ty) {
   // j meets the line at centre_at + centre_per_row · j steps.
   const bool slanted = !point_like && std::abs(dy) > 1e-6 * length;
   const double x_per_y = slanted ? -dx / dy : 0.0;
-  const double half_width = slanted ? band * length / std::abs(dy) * inv_s + 1.0 : 0.0;
+  const double band_width = slanted ? band * length / std::abs(dy) * inv_s : 0.0;
   const double centre_at = slanted ? (a.x - origin_x_ - (origin_y_ - a.y) * x_per_y) * inv_s : 0.0;
   const double centre_per_row = -x_per_y;
+  const double half_width =
+      band_width + pad +
+      1e-11 * (std::abs(centre_at) + std::abs(centre_per_row) * static_cast<double>(rj1 + 1) + band_width);
   // Rows that the wedge behind the move before leaves whole, for a
   // half-plane nearly along Y.
   double along_most[2] = {0.0, 0.0};
@@ -498,8 +506,9 @@ double Stock::cut_tile(const Sweep& w, std::size_t tx, std::size_t ty) {
       hi = std::min(hi, centre + half_width);
     }
     if (!(hi >= static_cast<double>(pi0)) || !(lo <= static_cast<double>(pi1))) continue;
-    const std::size_t ri0 = lo > static_cast<double>(pi0) ? static_cast<std::size_t>(std::floor(lo)) : pi0;
-    const std::size_t ri1 = hi < static_cast<double>(pi1) ? static_cast<std::size_t>(std::ceil(hi)) : pi1;
+    const std::size_t ri0 = lo > static_cast<double>(pi0) ? static_cast<std::size_t>(std::ceil(lo)) : pi0;
+    const std::size_t ri1 = hi < static_cast<double>(pi1) ? static_cast<std::size_t>(std::floor(hi)) : pi1;
+    if (ri0 > ri1) continue;
     // Points behind the move before, when this one follows it, a step
     // further in on each side than the wedge's edges.
     std::size_t skip0 = ri1 + 1, skip1 = ri1;

@@ -354,9 +354,10 @@ TEST(AirCuts, MovesCutTogetherLeaveWhatTheyLeaveOneByOne) {
 TEST(AirCuts, MovesThatCarryOnAtOneDepthLeaveWhatTheyLeaveOneByOne) {
   // Paths of short steps at one depth, as pocket rings are, each step
   // starting where the last one ended: curves both ways, a sharp turn back,
-  // steps along X and along Y, and paths that cross earlier ones. Every
-  // height is the one of cutting the steps one at a time, and each step's
-  // depth removed is that one's within float rounding.
+  // steps along X and along Y and all but along either, and paths that
+  // cross earlier ones. Every height is the one of cutting the steps one at
+  // a time, and each step's depth removed is that one's within float
+  // rounding.
   const SimTool* tools[] = {&kGridVBit, &kGridBall, &kGridFlat};
   std::vector<Stock::Move> moves;
   const auto path = [&](const SimTool* tool, SimPoint at, double heading, double step, double turn, int steps) {
@@ -374,6 +375,7 @@ TEST(AirCuts, MovesThatCarryOnAtOneDepthLeaveWhatTheyLeaveOneByOne) {
     path(tools[t], {0, -2, -0.6}, 0.0, 0.25, 0.0, 80);                  // along X, then back
     path(tools[t], {15, -3, -1.5}, std::acos(0.0), 0.2, 0.0, 50);       // along Y, then back
     path(tools[t], {8, 8, -0.9}, -std::acos(0.0) + 1e-7, 0.6, 0.0, 20);  // all but along Y
+    path(tools[t], {-5, 6.5, -1.1}, 3e-6, 0.7, 0.0, 40);                  // all but along X
   }
 
   Stock together = Stock::over(kGridBounds, 1.0);
