@@ -325,61 +325,87 @@ bool Stock::reaches_tile(const Sweep& w, std::size_t tx, std::size_t ty) const {
 
 namespace {
 
-// One row of a tile's points under a straight move, for a tile with room of
-// its own. Each point is measured as the exact test of `Stock::cut_tile`
+// The rows of a tile's points under a straight move, for a tile with room
+// of its own. Each point is measured as the exact test of `Stock::cut_tile`
 // measures it, with the same operations in the same order, so the heights
 // and depths are the same to the bit; where the cutter stays above a point,
 // the point's own height is written back.
-struct RowCut {
-  float* heights;  // the row's, the tile's first column first
-  std::size_t column0;
-  double origin_x, s, py, ax, ay, az, dx, dy, dz, l2, fixed_t, z_low, r, tip, tan_half;
-  float old_top;
-  double removed = 0.0;
-  bool top_lowered = false;
+class RowCut {
+ public:
+  RowCut(std::size_t column0, double origin_x, double s, const SimPoint& a, double dx, double dy, double dz,
+         double l2, double fixed_t, double z_low, double r, double tip, double tan_half, float old_top)
+      : column0_(column0), origin_x_(origin_x), s_(s), ax_(a.x), ay_(a.y), az_(a.z), dx_(dx), dy_(dy), dz_(dz),
+        l2_(l2), fixed_t_(fixed_t), z_low_(z_low), r_(r), tip_(tip), tan_half_(tan_half), old_top_(old_top) {
+#if defined(__SSE2__)
+    v_origin_x_ = _mm_set1_pd(origin_x);
+    v_s_ = _mm_set1_pd(s);
+    v_ax_ = _mm_set1_pd(a.x);
+    v_ay_ = _mm_set1_pd(a.y);
+    v_az_ = _mm_set1_pd(a.z);
+    v_dx_ = _mm_set1_pd(dx);
+    v_dy_ = _mm_set1_pd(dy);
+    v_dz_ = _mm_set1_pd(dz);
+    v_l2_ = _mm_set1_pd(l2);
+    v_fixed_t_ = _mm_set1_pd(fixed_t);
+    v_z_low_ = _mm_set1_pd(z_low);
+    v_r_ = _mm_set1_pd(r);
+    v_tip_ = _mm_set1_pd(tip);
+    v_tan_half_ = _mm_set1_pd(tan_half);
+    v_old_top_ = _mm_set1_pd(static_cast<double>(old_top));
+#endif
+  }
 
+  // Points `first` to `end` (exclusive) of the row at `py` whose heights,
+  // the tile's first column first, start at `heights`.
+  void run(float* heights, double py, std::size_t first, std::size_t end, bool point_like, bool vbit) {
+    if (point_like) {
+      vbit ? run<true, true>(heights, py, first, end) : run<true, false>(heights, py, first, end);
+    } else {
+      vbit ? run<false, true>(heights, py, first, end) : run<false, false>(heights, py, first, end);
+    }
+  }
+
+  double removed() const { return removed_; }
+  bool top_lowered() const { return top_lowered_; }
+
+ private:
   template <bool kPointLike, bool kVBit>
-  void run(std::size_t first, std::size_t end) {
-    double most = removed;
+  void run(float* heights, double py, std::size_t first, std::size_t end) {
+    double most = removed_;
     bool lowered = false;
-    const double ey0 = py - ay;
+    const double ey0 = py - ay_;
     std::size_t i = first;
 #if defined(__SSE2__)
     // Two points at a time: the packed operations round each lane as the
     // single ones below do.
     if (end - first >= 2) {
-      const __m128d v_origin_x = _mm_set1_pd(origin_x), v_s = _mm_set1_pd(s), v_py = _mm_set1_pd(py);
-      const __m128d v_ax = _mm_set1_pd(ax), v_ay = _mm_set1_pd(ay), v_az = _mm_set1_pd(az);
-      const __m128d v_dx = _mm_set1_pd(dx), v_dy = _mm_set1_pd(dy), v_dz = _mm_set1_pd(dz);
-      const __m128d v_ey0_dy = _mm_set1_pd(ey0 * dy), v_l2 = _mm_set1_pd(l2), v_fixed_t = _mm_set1_pd(fixed_t);
-      const __m128d v_z_low = _mm_set1_pd(z_low), v_r = _mm_set1_pd(r), v_tip = _mm_set1_pd(tip);
-      const __m128d v_tan_half = _mm_set1_pd(tan_half), v_old_top = _mm_set1_pd(static_cast<double>(old_top));
+      const __m128d v_py = _mm_set1_pd(py), v_ey0_dy = _mm_set1_pd(ey0 * dy_);
       const __m128d zero = _mm_setzero_pd(), one = _mm_set1_pd(1.0);
       __m128d v_most = _mm_set1_pd(most);
       __m128d v_lowered = _mm_setzero_pd();
       for (; i + 1 < end; i += 2) {
-        float* at = heights + (i - column0);
+        float* at = heights + (i - column0_);
         const __m128 hf = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at)));
         const __m128d h = _mm_cvtps_pd(hf);
-        const __m128d px =
-            _mm_add_pd(v_origin_x, _mm_mul_pd(v_s, _mm_set_pd(static_cast<double>(i + 1), static_cast<double>(i))));
+        const __m128d px = _mm_add_pd(
+            v_origin_x_, _mm_mul_pd(v_s_, _mm_set_pd(static_cast<double>(i + 1), static_cast<double>(i))));
         __m128d t;
         if constexpr (kPointLike) {
-          t = v_fixed_t;
+          t = v_fixed_t_;
         } else {
-          const __m128d along = _mm_add_pd(_mm_mul_pd(_mm_sub_pd(px, v_ax), v_dx), v_ey0_dy);
-          t = _mm_min_pd(one, _mm_max_pd(zero, _mm_div_pd(along, v_l2)));
+          const __m128d along = _mm_add_pd(_mm_mul_pd(_mm_sub_pd(px, v_ax_), v_dx_), v_ey0_dy);
+          t = _mm_min_pd(one, _mm_max_pd(zero, _mm_div_pd(along, v_l2_)));
         }
-        const __m128d ex = _mm_sub_pd(px, _mm_add_pd(v_ax, _mm_mul_pd(t, v_dx)));
-        const __m128d ey = _mm_sub_pd(v_py, _mm_add_pd(v_ay, _mm_mul_pd(t, v_dy)));
+        const __m128d ex = _mm_sub_pd(px, _mm_add_pd(v_ax_, _mm_mul_pd(t, v_dx_)));
+        const __m128d ey = _mm_sub_pd(v_py, _mm_add_pd(v_ay_, _mm_mul_pd(t, v_dy_)));
         const __m128d d = _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(ex, ex), _mm_mul_pd(ey, ey)));
-        __m128d z = _mm_add_pd(v_az, _mm_mul_pd(v_dz, t));
-        if constexpr (kVBit) z = _mm_add_pd(z, _mm_div_pd(_mm_max_pd(zero, _mm_sub_pd(d, v_tip)), v_tan_half));
+        __m128d z = _mm_add_pd(v_az_, _mm_mul_pd(v_dz_, t));
+        if constexpr (kVBit) z = _mm_add_pd(z, _mm_div_pd(_mm_max_pd(zero, _mm_sub_pd(d, v_tip_)), v_tan_half_));
         const __m128d depth = _mm_sub_pd(h, z);
         const __m128d cuts =
-            _mm_and_pd(_mm_and_pd(_mm_cmpgt_pd(h, v_z_low), _mm_cmple_pd(d, v_r)), _mm_cmpgt_pd(depth, zero));
+            _mm_and_pd(_mm_and_pd(_mm_cmpgt_pd(h, v_z_low_), _mm_cmple_pd(d, v_r_)), _mm_cmpgt_pd(depth, zero));
         v_most = _mm_max_pd(v_most, _mm_and_pd(cuts, depth));
-        v_lowered = _mm_or_pd(v_lowered, _mm_and_pd(cuts, _mm_cmpge_pd(h, v_old_top)));
+        v_lowered = _mm_or_pd(v_lowered, _mm_and_pd(cuts, _mm_cmpge_pd(h, v_old_top_)));
         const __m128 cut_lanes = _mm_shuffle_ps(_mm_castpd_ps(cuts), _mm_castpd_ps(cuts), _MM_SHUFFLE(2, 0, 2, 0));
         const __m128 kept = _mm_or_ps(_mm_and_ps(cut_lanes, _mm_cvtpd_ps(z)), _mm_andnot_ps(cut_lanes, hf));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(at), _mm_castps_si128(kept));
@@ -389,37 +415,38 @@ struct RowCut {
     }
 #endif
     for (; i < end; ++i) {
-      const float hf = heights[i - column0];
+      const float hf = heights[i - column0_];
       const double h = static_cast<double>(hf);
-      const double px = origin_x + s * static_cast<double>(i);
+      const double px = origin_x_ + s_ * static_cast<double>(i);
       double t;
       if constexpr (kPointLike) {
-        t = fixed_t;
+        t = fixed_t_;
       } else {
-        t = std::min(std::max(((px - ax) * dx + ey0 * dy) / l2, 0.0), 1.0);
+        t = std::min(std::max(((px - ax_) * dx_ + ey0 * dy_) / l2_, 0.0), 1.0);
       }
-      const double ex = px - (ax + t * dx), ey = py - (ay + t * dy);
+      const double ex = px - (ax_ + t * dx_), ey = py - (ay_ + t * dy_);
       const double d = std::sqrt(ex * ex + ey * ey);
-      double z = az + dz * t;
-      if constexpr (kVBit) z += std::max(d - tip, 0.0) / tan_half;
+      double z = az_ + dz_ * t;
+      if constexpr (kVBit) z += std::max(d - tip_, 0.0) / tan_half_;
       const double depth = h - z;
-      const bool cuts = (h > z_low) & (d <= r) & (depth > 0.0);
+      const bool cuts = (h > z_low_) & (d <= r_) & (depth > 0.0);
       most = std::max(most, cuts ? depth : 0.0);
-      lowered = lowered | (cuts & (hf >= old_top));
-      heights[i - column0] = cuts ? static_cast<float>(z) : hf;
+      lowered = lowered | (cuts & (hf >= old_top_));
+      heights[i - column0_] = cuts ? static_cast<float>(z) : hf;
     }
-    removed = most;
-    top_lowered = top_lowered || lowered;
+    removed_ = most;
+    top_lowered_ = top_lowered_ || lowered;
   }
 
-  // Points `first` to `end` (exclusive) of the row.
-  void run(std::size_t first, std::size_t end, bool point_like, bool vbit) {
-    if (point_like) {
-      vbit ? run<true, true>(first, end) : run<true, false>(first, end);
-    } else {
-      vbit ? run<false, true>(first, end) : run<false, false>(first, end);
-    }
-  }
+  std::size_t column0_;
+  double origin_x_, s_, ax_, ay_, az_, dx_, dy_, dz_, l2_, fixed_t_, z_low_, r_, tip_, tan_half_;
+  float old_top_;
+#if defined(__SSE2__)
+  __m128d v_origin_x_, v_s_, v_ax_, v_ay_, v_az_, v_dx_, v_dy_, v_dz_, v_l2_, v_fixed_t_, v_z_low_, v_r_, v_tip_,
+      v_tan_half_, v_old_top_;
+#endif
+  double removed_ = 0.0;
+  bool top_lowered_ = false;
 };
 
 }  // namespace
@@ -486,6 +513,11 @@ double Stock::cut_tile(const Sweep& w, std::size_t tx, std::size_t ty) {
   const double half_width =
       band_width + pad +
       1e-11 * (std::abs(centre_at) + std::abs(centre_per_row) * static_cast<double>(rj1 + 1) + band_width);
+  std::optional<RowCut> cut_rows;
+  if (owned_already) {
+    cut_rows.emplace(tx * kTile, origin_x_, s, a, dx, dy, b.z - a.z, l2, fixed_t, z_low, r, tool.tip_radius,
+                     tool.tan_half, old_top);
+  }
   // Rows that the wedge behind the move before leaves whole, for a
   // half-plane nearly along Y.
   double along_most[2] = {0.0, 0.0};
@@ -531,16 +563,13 @@ double Stock::cut_tile(const Sweep& w, std::size_t tx, std::size_t ty) {
         skip1 = static_cast<std::size_t>(last_in);
       }
     }
-    if (owned_already) {
+    if (cut_rows) {
       // The tile has room of its own: the row is cut without branches,
       // every point measured exactly and written back, with its own height
       // where the cutter does not go below it.
-      RowCut cut{owned + (j - ty * kTile) * kTile, tx * kTile, origin_x_, s, py, a.x, a.y, a.z, dx, dy, b.z - a.z,
-                 l2, fixed_t, z_low, r, tool.tip_radius, tool.tan_half, old_top};
-      cut.run(ri0, std::min(skip0, ri1 + 1), point_like, vbit);
-      if (skip0 <= ri1) cut.run(skip1 + 1, ri1 + 1, point_like, vbit);
-      removed = std::max(removed, cut.removed);
-      top_lowered = top_lowered || cut.top_lowered;
+      float* row_heights = owned + (j - ty * kTile) * kTile;
+      cut_rows->run(row_heights, py, ri0, std::min(skip0, ri1 + 1), point_like, vbit);
+      if (skip0 <= ri1) cut_rows->run(row_heights, py, skip1 + 1, ri1 + 1, point_like, vbit);
       continue;
     }
     for (std::size_t i = ri0; i <= ri1; ++i) {
@@ -587,6 +616,10 @@ double Stock::cut_tile(const Sweep& w, std::size_t tx, std::size_t ty) {
         top_lowered = top_lowered || hf >= old_top;
       }
     }
+  }
+  if (cut_rows) {
+    removed = std::max(removed, cut_rows->removed());
+    top_lowered = top_lowered || cut_rows->top_lowered();
   }
   // The tile's top can only have fallen when a point at the top fell.
   if (top_lowered) refresh_tile(tx, ty);
