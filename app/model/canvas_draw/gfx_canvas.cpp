@@ -478,9 +478,10 @@ bool GfxCanvas::tessellate_shapes(const SceneInputs& in, SceneStats* stats_out) 
   // Rebuild. Meshes of removed shapes go first; the shape count is in the
   // signature, so a removal always gets here.
   if (shape_mesh_bound > shapes.size()) {
-    std::erase_if(shape_mesh_cache, [&](const auto& entry) { return entry.first >= shapes.size(); });
+    shape_mesh_cache.erase_from(shapes.size());
     shape_mesh_bound = shapes.size();
   }
+  shape_mesh_cache.reserve_shapes(shapes.size());
   stats.rebuilt = true;
   const bool was_forced = forced_rebuilds != 0;
   // The last scene left shapes waiting and this one draws the same: the
@@ -628,13 +629,13 @@ bool GfxCanvas::tessellate_shapes(const SceneInputs& in, SceneStats* stats_out) 
       font_preview_mesh_cache.emplace(preview_key, std::move(mesh));
       return made;
     }
-    const auto cached = shape_mesh_cache.find(i);
-    if (cached != shape_mesh_cache.end() && cached->second.geometry_revision == shape.geometry_revision &&
-        cached->second.style_key == key && cached->second.zoom_bucket == zoom_bucket && cached->second.mesh &&
-        (!cached->second.drawn_box || shows_within(*cached->second.drawn_box))) {
+    CachedShapeMesh* const cached = shape_mesh_cache.find(i);
+    if (cached != nullptr && cached->geometry_revision == shape.geometry_revision && cached->style_key == key &&
+        cached->zoom_bucket == zoom_bucket && cached->mesh &&
+        (!cached->drawn_box || shows_within(*cached->drawn_box))) {
       ++stats.cache_hits;
-      if (cached->second.drawn_box) scene_drawn_boxes.push_back(*cached->second.drawn_box);
-      return from_entry(cached->second);
+      if (cached->drawn_box) scene_drawn_boxes.push_back(*cached->drawn_box);
+      return from_entry(*cached);
     }
     if (budget_spent()) {
       if (!first_waiting) {
@@ -654,8 +655,9 @@ bool GfxCanvas::tessellate_shapes(const SceneInputs& in, SceneStats* stats_out) 
       mesh = std::make_shared<const TessellatedMesh>(tessellate_shape_geometry_for_canvas(
           tess, t, live != nullptr ? live->geometry : shape.geometry, to_rgba(colour), false));
     });
-    // The cache's entries stay where they are while others are added, so
-    // the reference holds for this rebuild.
+    // The cache has room for every shape (reserved before the runs), so
+    // its entries stay where they are while others are added and the
+    // reference holds for this rebuild.
     CachedShapeMesh& entry = shape_mesh_cache[i];
     const MeshSlice whole = whole_mesh(*mesh);
     entry = CachedShapeMesh{std::move(mesh), whole, ++shape_mesh_serial, shape.geometry_revision, key, zoom_bucket, cut};

@@ -29,6 +29,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -84,6 +85,73 @@ struct CachedShapeMesh {
   // some were left out: the mesh serves while the view stays inside it.
   // None: every glyph is in it.
   std::optional<core_types::bounds::BoundingBox2D> drawn_box;
+};
+
+// The shapes' meshes as last made, by shape index. Indices run from 0 up
+// to the shape count, so the entries lie in one list, a shape's at its
+// index, rather than in a hash map whose nodes and buckets would weigh
+// more than the entries themselves on a drawing of a million lines.
+class ShapeMeshCache {
+ public:
+  // Room for the entries of every shape below `count`: adding one of them
+  // afterwards moves no entry, so references to entries stay valid.
+  void reserve_shapes(std::size_t count) {
+    if (entries_.size() < count) {
+      entries_.resize(count);
+      held_.resize(count, false);
+    }
+  }
+  // The shape's entry; none when the cache holds none.
+  CachedShapeMesh* find(std::size_t shape_index) {
+    return contains(shape_index) ? &entries_[shape_index] : nullptr;
+  }
+  // The shape's entry; throws std::out_of_range when the cache holds none.
+  const CachedShapeMesh& at(std::size_t shape_index) const {
+    if (!contains(shape_index)) throw std::out_of_range("no mesh kept for the shape");
+    return entries_[shape_index];
+  }
+  // The shape's entry, made empty when the cache holds none.
+  CachedShapeMesh& operator[](std::size_t shape_index) {
+    reserve_shapes(shape_index + 1);
+    if (!held_[shape_index]) {
+      held_[shape_index] = true;
+      ++held_count_;
+    }
+    return entries_[shape_index];
+  }
+  bool contains(std::size_t shape_index) const { return shape_index < held_.size() && held_[shape_index]; }
+  std::size_t count(std::size_t shape_index) const { return contains(shape_index) ? 1 : 0; }
+  void erase(std::size_t shape_index) {
+    if (!contains(shape_index)) return;
+    held_[shape_index] = false;
+    entries_[shape_index] = CachedShapeMesh{};
+    --held_count_;
+  }
+  // Drops the entries of shape `count` and beyond, and the room they took
+  // once it is more than the rest.
+  void erase_from(std::size_t count) {
+    if (count >= entries_.size()) return;
+    for (std::size_t i = count; i < held_.size(); ++i) held_count_ -= held_[i] ? 1 : 0;
+    entries_.resize(count);
+    held_.resize(count);
+    if (count < entries_.capacity() / 2) {
+      entries_.shrink_to_fit();
+      held_.shrink_to_fit();
+    }
+  }
+  // Drops every entry and the room they took.
+  void clear() {
+    std::vector<CachedShapeMesh>().swap(entries_);
+    std::vector<bool>().swap(held_);
+    held_count_ = 0;
+  }
+  // How many shapes have an entry.
+  std::size_t size() const { return held_count_; }
+
+ private:
+  std::vector<CachedShapeMesh> entries_;
+  std::vector<bool> held_;
+  std::size_t held_count_ = 0;
 };
 
 // One toolpath's preview as last made, stamped with what it was made from
@@ -266,7 +334,7 @@ struct GfxCanvas {
   // holds them.
   std::array<std::shared_ptr<TessellatedMesh>, 2> own_meshes;
   std::optional<std::int32_t> zoom_level;
-  std::unordered_map<std::size_t, CachedShapeMesh> shape_mesh_cache;
+  ShapeMeshCache shape_mesh_cache;
   // Text shapes in the fonts hovered for them, by font_preview_cache_key.
   std::unordered_map<std::uint64_t, TessellatedMesh> font_preview_mesh_cache;
   std::unordered_map<std::string, CachedToolpathMesh> toolpath_mesh_cache;

@@ -341,6 +341,31 @@ TEST(SceneRebuild, ShapeMeshesLieInTheMeshOfTheirRun) {
   EXPECT_EQ(canvas.cpu_mesh->joined(), settled(scene.inputs()).cpu_mesh->joined());
 }
 
+// The meshes are kept by shape index: removing shapes from the end drops
+// theirs, and the count follows every drop, also of shapes never drawn.
+TEST(SceneRebuild, RemovedShapesLeaveNoMeshBehind) {
+  Scene scene;
+  for (int i = 0; i < 4; ++i) scene.shapes.push_back(square_shape(-60.0f + 12.0f * i, 30, 8, 0, 10 + i));
+  scene.in.layer_visibility = {true, false};  // shape 1 lies on a hidden layer
+  GfxCanvas canvas;
+  for (int i = 0; i < 4; ++i) canvas.tessellate_shapes(scene.inputs());
+  ASSERT_EQ(canvas.shape_mesh_cache.size(), 5u);
+  EXPECT_FALSE(canvas.shape_mesh_cache.contains(1));
+  canvas.forget_shape_mesh(1);  // holds none: nothing to drop
+  canvas.forget_shape_mesh(0);
+  EXPECT_EQ(canvas.shape_mesh_cache.size(), 4u);
+
+  scene.shapes.resize(3);
+  canvas.tessellate_shapes(scene.inputs());
+  EXPECT_EQ(canvas.shape_mesh_cache.size(), 2u) << "shape 0 made again, shape 2; shapes 3 to 5 gone";
+  EXPECT_TRUE(canvas.shape_mesh_cache.contains(0));
+  EXPECT_FALSE(canvas.shape_mesh_cache.contains(3));
+  EXPECT_THROW((void)canvas.shape_mesh_cache.at(4), std::out_of_range);
+  scene.shapes.push_back(square_shape(0, 0, 8, 0, 99));
+  canvas.tessellate_shapes(scene.inputs());
+  EXPECT_EQ(canvas.shape_mesh_cache.at(3).geometry_revision, 99u);
+}
+
 // A rebuild that changes no shape's mesh, such as a new highlight, hands the
 // shapes on as the last scene drew them, even while that scene is held.
 TEST(SceneRebuild, ANewHighlightHandsTheShapesOnWithoutCopyingThem) {
