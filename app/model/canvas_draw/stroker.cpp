@@ -1,8 +1,11 @@
 #include "app/model/canvas_draw/stroker.hpp"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace app::canvas_draw {
 namespace {
@@ -51,70 +54,96 @@ class Emitter {
     out_.indices.push_back(c);
   }
 
-  void segment(PointF32 a, PointF32 b, Vec normal) {
+  // The quad of a segment; returns the index of its first vertex. Its four
+  // vertices follow one another: the start's on the normal's side, the
+  // start's on the other side, then the end's in the same order.
+  std::uint32_t segment(PointF32 a, PointF32 b, Vec normal) {
     const std::uint32_t i0 = vertex(along(a, normal, hw_));
     const std::uint32_t i1 = vertex(along(a, normal, -hw_));
     const std::uint32_t i2 = vertex(along(b, normal, hw_));
     const std::uint32_t i3 = vertex(along(b, normal, -hw_));
     triangle(i0, i1, i2);
     triangle(i2, i1, i3);
+    return i0;
   }
 
   // A fan about `centre` from the unit direction `from` turning by `sweep`
-  // in at least `fewest` chords.
-  void fan(PointF32 centre, Vec from, float sweep, std::uint32_t fewest = 1) {
+  // in at least `fewest` chords. `start`, when given, is a vertex already
+  // made at the fan's first point, centre + from · half width, computed
+  // to the same bits (a quad's corner): the fan uses it rather than a copy.
+  // `end`, when given, is a vertex near where the fan ends (the next quad's
+  // corner): the fan ends on it when its own last point has the same bits.
+  void fan(PointF32 centre, Vec from, float sweep, std::uint32_t fewest = 1,
+           std::optional<std::uint32_t> start = std::nullopt, std::optional<std::uint32_t> end = std::nullopt) {
     const std::uint32_t n = std::max(chords(std::fabs(sweep), step_), fewest);
     const float turn = sweep / static_cast<float>(n);
     const float c = std::cos(turn), s = std::sin(turn);
     const std::uint32_t middle = vertex(centre);
-    std::uint32_t previous = vertex(along(centre, from, hw_));
+    std::uint32_t previous = start ? *start : vertex(along(centre, from, hw_));
     Vec d = from;
     for (std::uint32_t k = 1; k <= n; ++k) {
       d = {d.x * c - d.y * s, d.x * s + d.y * c};
-      const std::uint32_t next = vertex(along(centre, d, hw_));
+      const PointF32 p = along(centre, d, hw_);
+      const std::uint32_t next = k == n && end && same_bits(p, *end) ? *end : vertex(p);
       triangle(middle, previous, next);
       previous = next;
     }
   }
 
-  // The outer wedge of the turn at `p` from direction d0 to d1.
-  void join(PointF32 p, Vec d0, Vec d1) {
+  // Whether vertex `i` lies at `p`, to the bit.
+  bool same_bits(PointF32 p, std::uint32_t i) const {
+    const std::array<float, 2>& q = out_.vertices[i].position;
+    return std::bit_cast<std::uint32_t>(p.x) == std::bit_cast<std::uint32_t>(q[0]) &&
+           std::bit_cast<std::uint32_t>(p.y) == std::bit_cast<std::uint32_t>(q[1]);
+  }
+
+  // The outer wedge of the turn at `p` from direction d0 to d1, between
+  // the quad before it (`before`: its first vertex) and the one after.
+  // The wedge's corners on the quads' sides are the quads' own vertices:
+  // p moved by ±normal · half width is, to the bit, the quad's corner
+  // moved by normal · ∓half width, since a product's sign does not change
+  // its rounding.
+  void join(PointF32 p, Vec d0, Vec d1, std::uint32_t before, std::uint32_t after) {
     const float turn = cross(d0, d1);
     const float straight = dot(d0, d1);
     if (std::fabs(turn) < 1e-6f && straight > 0.0f) return;
     const float side = turn > 0.0f ? -1.0f : 1.0f;
     const Vec o0 = scaled(left_normal(d0), side);
     const Vec o1 = scaled(left_normal(d1), side);
+    // The end corners of the quad before, and the start corners of the
+    // one after, on the outer side.
+    const std::uint32_t from_corner = before + (side > 0.0f ? 2 : 3);
+    const std::uint32_t to_corner = after + (side > 0.0f ? 0 : 1);
     if (options_.join == LineJoin::Round) {
       const float angle = std::acos(std::clamp(dot(o0, o1), -1.0f, 1.0f));
       // Round the outer side: from o0 through the forward direction d0.
-      fan(p, o0, cross(o0, d0) >= 0.0f ? angle : -angle);
+      fan(p, o0, cross(o0, d0) >= 0.0f ? angle : -angle, 1, from_corner, to_corner);
       return;
     }
     const Vec sum{o0.x + o1.x, o0.y + o1.y};
     const float length = std::sqrt(dot(sum, sum));
     const std::uint32_t c = vertex(p);
-    const std::uint32_t a = vertex(along(p, o0, hw_));
     if (length > 1e-6f) {
       const Vec m = scaled(sum, 1.0f / length);
       const float cos_half = dot(m, o0);
       if (cos_half > 0.0f && 1.0f / cos_half <= options_.miter_limit) {
         const std::uint32_t tip = vertex(along(p, m, hw_ / cos_half));
-        const std::uint32_t b = vertex(along(p, o1, hw_));
-        triangle(c, a, tip);
-        triangle(c, tip, b);
+        triangle(c, from_corner, tip);
+        triangle(c, tip, to_corner);
         return;
       }
     }
-    triangle(c, a, vertex(along(p, o1, hw_)));
+    triangle(c, from_corner, to_corner);
   }
 
-  // A round cap at `p` on the side that `outward` points to.
-  void cap(PointF32 p, Vec outward) {
+  // A round cap at `p` on the side that `outward` points to, from the
+  // quad's vertex `corner` at p + left_normal(outward) · half width round
+  // to `opposite`, its vertex on the other side of p.
+  void cap(PointF32 p, Vec outward, std::uint32_t corner, std::uint32_t opposite) {
     if (options_.cap != LineCap::Round) return;
     const Vec n = left_normal(outward);
     // From the left normal of the outward direction, a half turn through it.
-    fan(p, n, cross(n, outward) >= 0.0f ? kPi : -kPi);
+    fan(p, n, cross(n, outward) >= 0.0f ? kPi : -kPi, 1, corner, opposite);
   }
 
   void dot_at(PointF32 p) {
@@ -184,6 +213,7 @@ core_types::Status stroke_path(const OutlinePath& path, const StrokeOptions& opt
   Emitter emit(out, hw, options, color);
   std::vector<PointF32> points;
   std::vector<Vec> directions;
+  std::vector<std::uint32_t> quads;  // each segment's first vertex
   for (const SubPath& sub_path : path.sub_paths) {
     points.clear();
     for (const PointF32& p : sub_path.points) {
@@ -215,20 +245,26 @@ core_types::Status stroke_path(const OutlinePath& path, const StrokeOptions& opt
     const std::size_t n = points.size();
     const std::size_t segments = closed ? n : n - 1;
     directions.resize(segments);
+    quads.resize(segments);
     for (std::size_t i = 0; i < segments; ++i) {
       const PointF32 a = points[i];
       const PointF32 b = points[(i + 1) % n];
       const Vec d = sub(b, a);
       const float length = std::sqrt(dot(d, d));
       directions[i] = scaled(d, 1.0f / length);
-      emit.segment(a, b, left_normal(directions[i]));
+      quads[i] = emit.segment(a, b, left_normal(directions[i]));
     }
-    for (std::size_t i = 1; i < segments; ++i) emit.join(points[i], directions[i - 1], directions[i]);
+    for (std::size_t i = 1; i < segments; ++i) {
+      emit.join(points[i], directions[i - 1], directions[i], quads[i - 1], quads[i]);
+    }
     if (closed) {
-      emit.join(points[0], directions[segments - 1], directions[0]);
+      emit.join(points[0], directions[segments - 1], directions[0], quads[segments - 1], quads[0]);
     } else {
-      emit.cap(points.front(), scaled(directions.front(), -1.0f));
-      emit.cap(points.back(), directions.back());
+      // The start cap begins at the first quad's start corner on the
+      // right (left of the way out), the end cap at the last quad's end
+      // corner on the left.
+      emit.cap(points.front(), scaled(directions.front(), -1.0f), quads.front() + 1, quads.front());
+      emit.cap(points.back(), directions.back(), quads.back() + 2, quads.back() + 3);
     }
   }
   return {};

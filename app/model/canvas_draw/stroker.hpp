@@ -7,7 +7,9 @@
 // on the outer side of a turn (round: a fan, miter: up to the miter point
 // while it stays within the miter limit, else a bevel); caps close the
 // ends of open sub-paths. The inner side of a turn is covered twice, which
-// opaque strokes do not show.
+// opaque strokes do not show. Joins and caps begin on the quads' own corner
+// vertices (and end on one when they reach it to the bit), so that a
+// stroke holds no two vertices for one point there.
 
 #include <cstdint>
 #include <span>

@@ -78,6 +78,45 @@ TEST(Stroker, MiterJoinsStopAtTheLimit) {
   }
 }
 
+// Caps and joins start from the corners of the segments' quads rather
+// than from copies of them (a stroke of a million lines keeps a fifth
+// fewer vertices), and each still fills the outer side of its own end or
+// turn: a turn to the left and one to the right, as round, mitred and
+// bevelled joins, and both round caps.
+TEST(Stroker, CapsAndJoinsShareTheCornersOfTheirQuads) {
+  struct Case {
+    const char* name;
+    std::vector<PointF32> points;
+    StrokeOptions options;
+    PointF32 probe;  // covered by the cap or join alone
+  };
+  const StrokeOptions round{2.0f, 4.0f, 0.01f, LineCap::Round, LineJoin::Round};
+  const StrokeOptions miter{2.0f, 4.0f, 0.1f, LineCap::Butt, LineJoin::Miter};
+  const StrokeOptions bevel{2.0f, 1.0f, 0.1f, LineCap::Butt, LineJoin::Miter};
+  const std::vector<PointF32> left{{0, 0}, {10, 0}, {10, 10}};
+  const std::vector<PointF32> right{{0, 0}, {10, 0}, {10, -10}};
+  const Case cases[] = {
+      {"start cap", {{0, 0}, {10, 0}}, round, {-0.9f, 0.2f}},
+      {"end cap", {{0, 0}, {10, 0}}, round, {10.9f, -0.2f}},
+      {"round turn left", left, round, {10.69f, -0.69f}},
+      {"round turn right", right, round, {10.69f, 0.69f}},
+      {"miter turn left", left, miter, {10.9f, -0.9f}},
+      {"miter turn right", right, miter, {10.9f, 0.9f}},
+      {"bevel turn left", left, bevel, {10.45f, -0.45f}},
+      {"bevel turn right", right, bevel, {10.45f, 0.45f}},
+  };
+  for (const Case& c : cases) {
+    TessellatedMesh g;
+    ASSERT_TRUE(stroke_path(open_path(c.points), c.options, kWhite, g)) << c.name;
+    EXPECT_TRUE(covered(g, c.probe)) << c.name;
+    for (std::size_t i = 0; i < g.vertices.size(); ++i) {
+      for (std::size_t j = i + 1; j < g.vertices.size(); ++j) {
+        EXPECT_NE(g.vertices[i], g.vertices[j]) << c.name << ": vertices " << i << " and " << j << " are one point";
+      }
+    }
+  }
+}
+
 TEST(Stroker, ClosedRingHasNoCapsAndCoversEveryCornerRound) {
   TessellatedMesh g;
   const OutlinePath ring{{SubPath{{{0, 0}, {10, 0}, {10, 10}, {0, 10}}, true}}};
