@@ -630,11 +630,11 @@ bool GfxCanvas::tessellate_shapes(const SceneInputs& in, SceneStats* stats_out) 
       return made;
     }
     CachedShapeMesh* const cached = shape_mesh_cache.find(i);
+    const core_types::bounds::BoundingBox2D* const cached_box = shape_mesh_cache.drawn_box(i);
     if (cached != nullptr && cached->geometry_revision == shape.geometry_revision && cached->style_key == key &&
-        cached->zoom_bucket == zoom_bucket && cached->mesh &&
-        (!cached->drawn_box || shows_within(*cached->drawn_box))) {
+        cached->zoom_bucket == zoom_bucket && cached->mesh && (cached_box == nullptr || shows_within(*cached_box))) {
       ++stats.cache_hits;
-      if (cached->drawn_box) scene_drawn_boxes.push_back(*cached->drawn_box);
+      if (cached_box != nullptr) scene_drawn_boxes.push_back(*cached_box);
       return from_entry(*cached);
     }
     if (budget_spent()) {
@@ -660,7 +660,8 @@ bool GfxCanvas::tessellate_shapes(const SceneInputs& in, SceneStats* stats_out) 
     // reference holds for this rebuild.
     CachedShapeMesh& entry = shape_mesh_cache[i];
     const MeshSlice whole = whole_mesh(*mesh);
-    entry = CachedShapeMesh{std::move(mesh), whole, ++shape_mesh_serial, shape.geometry_revision, key, zoom_bucket, cut};
+    entry = CachedShapeMesh{std::move(mesh), whole, ++shape_mesh_serial, shape.geometry_revision, key, zoom_bucket};
+    shape_mesh_cache.set_drawn_box(i, cut);
     shape_mesh_bound = std::max(shape_mesh_bound, i + 1);
     return from_entry(entry);
   };

@@ -81,18 +81,19 @@ struct CachedShapeMesh {
   std::uint64_t geometry_revision = 0;
   std::uint64_t style_key = 0;
   std::uint32_t zoom_bucket = 0;
-  // The box a text's glyphs were cut to (ShapeTessellator::drawn_box) when
-  // some were left out: the mesh serves while the view stays inside it.
-  // None: every glyph is in it.
-  std::optional<core_types::bounds::BoundingBox2D> drawn_box;
 };
+static_assert(sizeof(CachedShapeMesh) <= 64, "one entry a shape: kept small");
 
 // The shapes' meshes as last made, by shape index. Indices run from 0 up
 // to the shape count, so the entries lie in one list, a shape's at its
 // index, rather than in a hash map whose nodes and buckets would weigh
 // more than the entries themselves on a drawing of a million lines.
+// The few texts whose glyphs were cut to a box keep the box beside their
+// entry, not in every entry.
 class ShapeMeshCache {
  public:
+  using Box = core_types::bounds::BoundingBox2D;
+
   // Room for the entries of every shape below `count`: adding one of them
   // afterwards moves no entry, so references to entries stay valid.
   void reserve_shapes(std::size_t count) {
@@ -125,13 +126,30 @@ class ShapeMeshCache {
     if (!contains(shape_index)) return;
     held_[shape_index] = false;
     entries_[shape_index] = CachedShapeMesh{};
+    drawn_boxes_.erase(shape_index);
     --held_count_;
+  }
+  // The box a text's glyphs were cut to (ShapeTessellator::drawn_box) when
+  // some were left out: the shape's mesh serves while the view stays inside
+  // it. None: every glyph is in it, or the cache holds no entry for it.
+  const Box* drawn_box(std::size_t shape_index) const {
+    if (drawn_boxes_.empty()) return nullptr;
+    const auto found = drawn_boxes_.find(shape_index);
+    return found != drawn_boxes_.end() && contains(shape_index) ? &found->second : nullptr;
+  }
+  void set_drawn_box(std::size_t shape_index, const std::optional<Box>& box) {
+    if (box) {
+      drawn_boxes_.insert_or_assign(shape_index, *box);
+    } else {
+      drawn_boxes_.erase(shape_index);
+    }
   }
   // Drops the entries of shape `count` and beyond, and the room they took
   // once it is more than the rest.
   void erase_from(std::size_t count) {
     if (count >= entries_.size()) return;
     for (std::size_t i = count; i < held_.size(); ++i) held_count_ -= held_[i] ? 1 : 0;
+    std::erase_if(drawn_boxes_, [count](const auto& box) { return box.first >= count; });
     entries_.resize(count);
     held_.resize(count);
     if (count < entries_.capacity() / 2) {
@@ -143,6 +161,7 @@ class ShapeMeshCache {
   void clear() {
     std::vector<CachedShapeMesh>().swap(entries_);
     std::vector<bool>().swap(held_);
+    drawn_boxes_.clear();
     held_count_ = 0;
   }
   // How many shapes have an entry.
@@ -151,6 +170,7 @@ class ShapeMeshCache {
  private:
   std::vector<CachedShapeMesh> entries_;
   std::vector<bool> held_;
+  std::unordered_map<std::size_t, Box> drawn_boxes_;
   std::size_t held_count_ = 0;
 };
 

@@ -937,7 +937,7 @@ TEST(SceneContent, ALongTextIsDrawnAroundTheViewAndFollowsItPastHalfAView) {
   scene.in.highlighted.clear();
   frame(canvas, scene.inputs());
   ASSERT_TRUE(canvas.shape_mesh_cache.contains(0));
-  EXPECT_FALSE(canvas.shape_mesh_cache.at(0).drawn_box.has_value());
+  EXPECT_EQ(canvas.shape_mesh_cache.drawn_box(0), nullptr);
   scene.in.transformer.offset = {-4000, 0};
   EXPECT_FALSE(frame(canvas, scene.inputs()).rebuilt) << "a whole text does not follow the view";
 }
