@@ -3,7 +3,7 @@
 // drawn outline, corners included. Joined paths whose arcs meet lines at
 // corners, and polylines closed the way an SVG import leaves a path whose
 // last point misses its first by a rounding error before the "Z" (the point
-// is kept and the first appended after it).
+// is kept and the first appended after it) or that hold a corner twice.
 
 #include <gtest/gtest.h>
 
@@ -138,6 +138,37 @@ TEST(ClosedCorner, JoinedPathCutterKeepsItsRadiusFromEveryCorner) {
   }
 }
 
+// Cuts the closed polyline outside and inside, conventional and climb, and
+// expects every cut sample to keep the cutter radius (less 0.01 mm) from
+// every drawn edge.
+void expect_cutter_off_polyline(const char* name, const std::vector<Point>& drawn) {
+  const float cutter = 6.0f;
+  Polyline line;
+  line.points = drawn;
+  line.clockwise = true;
+  for (const ProfileType side : {ProfileType::Outside, ProfileType::Inside}) {
+    for (const bool climb : {false, true}) {
+      gcode::GCodeConfig config = testing::profile_config(side, cutter);
+      config.climb = climb;
+      const std::string program = cnc_output::generate_cnc_output_for_shape(Shape("P", 0, line), config).text;
+      double nearest = 1e300;
+      Pt worst{};
+      for (const auto& [depth, points] : testing::cut_samples(program, 0.05)) {
+        for (const Pt& p : points) {
+          for (std::size_t i = 0; i + 1 < drawn.size(); ++i) {
+            const double d = segment_distance(p, {drawn[i].x, drawn[i].y}, {drawn[i + 1].x, drawn[i + 1].y});
+            if (d < nearest) nearest = d, worst = p;
+          }
+        }
+      }
+      EXPECT_GE(nearest, cutter / 2.0 - 0.01)
+          << name << (side == ProfileType::Outside ? ", outside" : ", inside") << (climb ? ", climb" : "")
+          << ": at " << worst.x << ", " << worst.y << "\n"
+          << program;
+    }
+  }
+}
+
 TEST(ClosedCorner, HairlineClosedPolylineKeepsTheCutterOffItsStartCorner) {
   struct Case {
     const char* name;
@@ -156,34 +187,32 @@ TEST(ClosedCorner, HairlineClosedPolylineKeepsTheCutterOffItsStartCorner) {
        {{164.99997f, 79.99997f}, {265.0f, 79.99997f}, {214.99997f, 20.0f}, {165.00003f, 80.0f},
         {164.99997f, 79.99997f}}},
   };
-  const float cutter = 6.0f;
-  for (const Case& c : cases) {
-    Polyline line;
-    line.points = c.points;
-    line.clockwise = true;
-    for (const ProfileType side : {ProfileType::Outside, ProfileType::Inside}) {
-      for (const bool climb : {false, true}) {
-        gcode::GCodeConfig config = testing::profile_config(side, cutter);
-        config.climb = climb;
-        const std::string program = cnc_output::generate_cnc_output_for_shape(Shape("P", 0, line), config).text;
-        double nearest = 1e300;
-        Pt worst{};
-        for (const auto& [depth, points] : testing::cut_samples(program, 0.05)) {
-          for (const Pt& p : points) {
-            for (std::size_t i = 0; i + 1 < c.points.size(); ++i) {
-              const double d =
-                  segment_distance(p, {c.points[i].x, c.points[i].y}, {c.points[i + 1].x, c.points[i + 1].y});
-              if (d < nearest) nearest = d, worst = p;
-            }
-          }
-        }
-        EXPECT_GE(nearest, cutter / 2.0 - 0.01)
-            << c.name << (side == ProfileType::Outside ? ", outside" : ", inside") << (climb ? ", climb" : "")
-            << ": at " << worst.x << ", " << worst.y << "\n"
-            << program;
-      }
-    }
-  }
+  for (const Case& c : cases) expect_cutter_off_polyline(c.name, c.points);
+}
+
+// A corner drawn twice, as imports and node edits leave it, or reached,
+// passed by a step and come back to: the edge between the two points has no
+// direction of its own, and the cut must still go round the corner, not
+// across it.
+TEST(ClosedCorner, PolylineCornerDrawnTwiceKeepsTheCutterOffIt) {
+  struct Case {
+    const char* name;
+    std::vector<Point> points;
+  };
+  const Case cases[] = {
+      {"corner repeated", {{0.0f, 0.0f}, {30.0f, 0.0f}, {30.0f, 20.0f}, {30.0f, 20.0f}, {0.0f, 20.0f}, {0.0f, 0.0f}}},
+      {"first corner repeated",
+       {{0.0f, 0.0f}, {0.0f, 0.0f}, {30.0f, 0.0f}, {30.0f, 20.0f}, {0.0f, 20.0f}, {0.0f, 0.0f}}},
+      {"corner stepped back 0.0001",
+       {{0.0f, 0.0f}, {30.0f, 0.0f}, {30.0f, 20.0f}, {30.0f, 19.9999f}, {0.0f, 20.0f}, {0.0f, 0.0f}}},
+      {"corner stepped back 0.01",
+       {{0.0f, 0.0f}, {30.0f, 0.0f}, {30.0f, 20.0f}, {30.0f, 19.99f}, {0.0f, 20.0f}, {0.0f, 0.0f}}},
+      {"corner overshot by 0.05",
+       {{0.0f, 0.0f}, {30.0f, 0.0f}, {30.0f, 20.05f}, {30.0f, 20.0f}, {0.0f, 20.0f}, {0.0f, 0.0f}}},
+      {"triangle corner repeated",
+       {{0.0f, 0.0f}, {40.0f, 0.0f}, {40.0f, 0.0f}, {20.0f, 30.0f}, {0.0f, 0.0f}}},
+  };
+  for (const Case& c : cases) expect_cutter_off_polyline(c.name, c.points);
 }
 
 }  // namespace closed_corner_tests

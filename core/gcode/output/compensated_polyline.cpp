@@ -100,6 +100,26 @@ bool offset_leaves_an_edge(const std::vector<PointF32>& points, const std::vecto
   return false;
 }
 
+// Whether an offset edge passes nearer to the outline beside it than the
+// offset distance. Each edge of a sound offset keeps that distance from its
+// own source edge and from the two next to it; a corner drawn twice, or
+// passed by a step and come back to, leaves an edge without a direction of
+// its own, and its offset then runs across the corner instead of round it.
+// A closing point that repeats the first is expected; a miss within a
+// thousandth of the distance counts as keeping it.
+bool offset_cuts_a_corner(const std::vector<PointF32>& points, const std::vector<PointF32>& off, float distance) {
+  if (off.size() != points.size() || points.size() < 4) return false;
+  const double reach = std::fabs(static_cast<double>(distance));
+  const double allowed = reach - std::max(reach * 1e-3, 1e-6);
+  const std::size_t m = points.size() - 1;
+  for (std::size_t k = 0; k < m; ++k) {
+    for (const std::size_t j : {(k + m - 1) % m, k, (k + 1) % m}) {
+      if (segment_gap(points[j], points[j + 1], off[k], off[k + 1]) < allowed) return true;
+    }
+  }
+  return false;
+}
+
 bool shoelace_negative(const std::vector<PointF32>& points, std::size_t count) {
   double sum = 0.0;
   for (std::size_t i = 0; i < count; ++i) {
@@ -251,7 +271,7 @@ bool write_closed_polyline_clipper_compensated_profile(std::string& out, const g
     off.back() = off.front();
   }
   if (!offset_crosses_itself(off) && !offset_turns_an_edge_back(points, off) &&
-      !offset_leaves_an_edge(points, off, applied)) {
+      !offset_leaves_an_edge(points, off, applied) && !offset_cuts_a_corner(points, off, applied)) {
     return false;
   }
 

@@ -87,14 +87,16 @@ void write_retract(std::string& out, const gcode::GCodeConfig& config);
 // A closed polyline (last point repeating the first) cut inside or outside
 // through the geometry kernel's offset when the edge-by-edge offset breaks
 // (an offset edge crosses another or runs back against its source edge, as
-// where the tool is wider than a neck of the outline). Corner treatments are
-// baked into the outline first; offset rings smaller than (0.06·D)² are
-// dropped; each ring starts at its vertex nearest to the chosen start (or,
-// with a mid-edge start, exactly at the nearest point of the ring), a
-// retract before every ring but the first. When nothing of the offset is
-// left, the comment "(Profile skipped — tool too large for narrow sections
-// of this outline)" stands for the cut. False, with nothing written, when
-// the edge-by-edge offset is sound or the cut is not inside or outside.
+// where the tool is wider than a neck of the outline, or passes nearer to
+// the outline than the offset, as across a corner drawn twice). Corner
+// treatments are baked into the outline first; offset rings smaller than
+// (0.06·D)² are dropped; each ring starts at its vertex nearest to the
+// chosen start (or, with a mid-edge start, exactly at the nearest point of
+// the ring), a retract before every ring but the first. When nothing of the
+// offset is left, the comment "(Profile skipped — tool too large for narrow
+// sections of this outline)" stands for the cut. False, with nothing
+// written, when the edge-by-edge offset is sound or the cut is not inside or
+// outside.
 bool write_closed_polyline_clipper_compensated_profile(std::string& out, const gcode::GCodeConfig& config,
                                                        const std::vector<PointF32>& points,
                                                        const core::drawing::CornerMap<float>& radii,
