@@ -168,7 +168,7 @@ inline constexpr std::array<float, 14> kFontSizes{8.0f, 9.0f,  10.0f, 11.0f, 11.
 std::size_t font_size_index(float size);
 
 // The code point ranges the font is built with, as pairs closed by a 0: the
-// Latin letters and the symbols the interface writes (⌘ ← ▶ ◀ ▼ … — × ² ·).
+// Latin letters and the symbols the interface writes (⌘ ← ▶ ◀ ▼ ○ ● … — × ² ·).
 // Symbols above U+FFFF are painted as vector icons instead.
 const std::vector<std::uint16_t>& font_glyph_ranges();
 

@@ -95,7 +95,7 @@ TEST(ThemeStyle, GlyphRangesHoldTheSymbolsTheInterfaceWrites) {
     }
     return false;
   };
-  for (std::uint16_t c : {u'⌘', u'←', u'▶', u'◀', u'▼', u'…', u'—', u'×', u'²', u'·', u'A', u'é', u'⚠'}) {
+  for (std::uint16_t c : {u'⌘', u'←', u'▶', u'◀', u'▼', u'…', u'—', u'×', u'²', u'·', u'A', u'é', u'⚠', u'○', u'●'}) {
     EXPECT_TRUE(covered(c)) << std::hex << c;
   }
 }

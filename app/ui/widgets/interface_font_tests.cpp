@@ -21,7 +21,8 @@ TEST(InterfaceFont, EverySizeHoldsTheSymbolsTheInterfaceWrites) {
   for (const float size : kFontSizes) {
     const ImFont* font = interface_font(size);
     ASSERT_NE(font, nullptr) << size;
-    for (const ImWchar c : {ImWchar(u'A'), ImWchar(u'⚠'), ImWchar(u'✓'), ImWchar(u'▶'), ImWchar(u'▼'), ImWchar(u'⏱')}) {
+    for (const ImWchar c : {ImWchar(u'A'), ImWchar(u'⚠'), ImWchar(u'✓'), ImWchar(u'▶'), ImWchar(u'▼'), ImWchar(u'⏱'),
+                            ImWchar(u'○'), ImWchar(u'●')}) {
       EXPECT_NE(font->FindGlyphNoFallback(c), nullptr) << size << " U+" << std::hex << int(c);
     }
   }
