@@ -101,6 +101,9 @@ HomeSaveOutcome apply_home_position(EditHomePositionPopup& popup, core::project_
     safe_z = *s;
     // 3.
     if (home_z < safe_z) return fail("Home Z must be at or above Safe Z.");
+    // Every rapid across runs at Safe Z: at or below the material's top it
+    // would drive the cutter sideways through the stock.
+    if (safe_z <= 0.0f) return fail("Safe Z must be above the material (more than 0).");
     // 4.
     const std::optional<float> p = finite(popup.plunge_height);
     if (!p) return fail("Plunge height must be a number.");

@@ -61,11 +61,11 @@ struct HomeSaveOutcome {
 };
 
 // Checks the texts in order (speed limits, held back; positions; home Z at
-// or above safe Z; plunge height; then the held speed-limit failure). On a
-// failure the popup's message is the first failure's text and nothing is
-// written. Otherwise the message is cleared, the project takes the positions
-// and the plunge height and is marked changed, and changed speed limits go
-// into `motion`.
+// or above safe Z; safe Z above the material; plunge height; then the held
+// speed-limit failure). On a failure the popup's message is the first
+// failure's text and nothing is written. Otherwise the message is cleared,
+// the project takes the positions and the plunge height and is marked
+// changed, and changed speed limits go into `motion`.
 HomeSaveOutcome apply_home_position(EditHomePositionPopup& popup, core::project_store::Project& project,
                                     ui_memory::UiMemory& memory, core::settings::CncMotionSettings& motion);
 
