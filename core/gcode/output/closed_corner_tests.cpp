@@ -215,5 +215,55 @@ TEST(ClosedCorner, PolylineCornerDrawnTwiceKeepsTheCutterOffIt) {
   for (const Case& c : cases) expect_cutter_off_polyline(c.name, c.points);
 }
 
+// A corner drawn twice with a rounding error between the copies, 0.00085
+// mm apart, in an outline taken from an imported drawing: the pocket's
+// clearing and the profiles keep the cutter radius from every wall.
+TEST(ClosedCorner, CornerCopiesARoundingErrorApartKeepTheCutterOffTheWalls) {
+  const std::vector<Point> drawn = {{18.260948f, 1.1865406f}, {26.197144f, 9.773929f}, {10.39072f, 12.437207f}, {8.307649f, 12.57974f}, {6.5644436f, 12.00084f}, {3.3820853f, 13.900131f}, {1.9089961f, 8.043489f}, {1.9090942f, 8.0426445f}, {-10.454978f, 26.917381f}, {-9.354658f, 15.659924f}, {-24.068567f, 22.509531f}, {-25.233862f, 4.2946963f}, {-23.970383f, 3.9045873f}, {-18.459227f, -0.037647281f}, {-18.459255f, -0.03769274f}, {-23.814781f, -17.831957f}, {-16.687414f, -26.519896f}, {-4.1050954f, -7.8695202f}, {-10.067623f, -19.436628f}, {-7.4024634f, -14.336785f}, {-7.4024634f, -14.336785f}, {-10.047131f, -24.858490f}, {3.6279902f, -32.903721f}, {13.72556f, -30.478163f}, {13.233184f, -26.199474f}, {13.233419f, -26.199224f}, {13.211246f, -20.20266f}, {16.152029f, -20.303974f}, {6.556377f, -7.1998353f}, {15.931628f, -10.005928f}, {26.509035f, -15.063107f}, {9.282034f, -4.5314546f}, {9.2820625f, -4.5314293f}, {20.530693f, -9.1741648f}, {20.530693f, -9.1741648f}, {27.526756f, -0.097021043f}, {18.260948f, 1.1865406f}};
+  expect_cutter_off_polyline("profile", drawn);
+  for (const bool zigzag : {true, false}) {
+    gcode::GCodeConfig config = testing::pocket_profile_config(3.0f);
+    config.zigzag = zigzag;
+    config.pocket_finishing_pass = false;
+    config.step_over = 1.2f;
+    config.finish_depth = 5.0f;
+    Polyline line;
+    line.points = drawn;
+    const std::string program = cnc_output::generate_cnc_output_for_shape(Shape("P", 0, line), config).text;
+    double nearest = 1e300;
+    Pt worst{};
+    for (const auto& [depth, points] : testing::cut_samples(program, 0.05)) {
+      for (const Pt& p : points) {
+        for (std::size_t i = 0; i + 1 < drawn.size(); ++i) {
+          const double d = segment_distance(p, {drawn[i].x, drawn[i].y}, {drawn[i + 1].x, drawn[i + 1].y});
+          if (d < nearest) nearest = d, worst = p;
+        }
+      }
+    }
+    EXPECT_GE(nearest, 1.5 - 0.01) << (zigzag ? "zigzag" : "offset") << " pocket: at " << worst.x << ", " << worst.y;
+  }
+}
+
+// The corners after a dropped copy move down one number: a rounding of
+// radius 5 drawn on the last corner of a rectangle whose second corner is
+// held twice still rounds that corner, so the cut passes it 8 − 5·√2 from
+// the drawn corner point instead of the cutter radius.
+TEST(ClosedCorner, CornerTreatmentsAfterADroppedCopyKeepTheirCorners) {
+  for (const float step : {0.0f, 0.0005f}) {
+    Polyline line;
+    line.points = {{0.0f, 0.0f}, {30.0f, 0.0f}, {30.0f, 20.0f}, {30.0f + step, 20.0f}, {0.0f, 20.0f}, {0.0f, 0.0f}};
+    line.corner_fillets[4] = 5.0f;
+    gcode::GCodeConfig config = testing::profile_config(ProfileType::Outside, 6.0f);
+    const std::string program = cnc_output::generate_cnc_output_for_shape(Shape("P", 0, line), config).text;
+    double nearest = 1e300;
+    for (const auto& [depth, points] : testing::cut_samples(program, 0.05)) {
+      for (const Pt& p : points) {
+        if (p.x < 0.0 && p.y > 20.0) nearest = std::min(nearest, std::hypot(p.x, p.y - 20.0));
+      }
+    }
+    EXPECT_NEAR(nearest, 8.0 - 5.0 * std::sqrt(2.0), 0.02) << "step " << step << "\n" << program;
+  }
+}
+
 }  // namespace closed_corner_tests
 }  // namespace core::gcode::output

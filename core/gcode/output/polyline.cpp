@@ -2,7 +2,10 @@
 // shares.
 
 #include <cmath>
+#include <cstdint>
+#include <optional>
 #include <variant>
+#include <vector>
 
 #include "core/gcode/motion/multi_depth_functions.hpp"
 #include "core/gcode/profile/common.hpp"
@@ -52,6 +55,45 @@ void drop_hairline_closing_point(std::vector<PointF32>& ring) {
   }
 }
 
+// A closed outline can hold a corner twice, its copies a rounding error
+// apart, as drawings imported in other units leave them. The edge between
+// the copies has no direction but rounding, and the offsets of the profile
+// and of the pocket's clearing follow it back to the drawn corner, where
+// the cutter then cuts the wall by its radius. A point goes when it lies
+// within 0.001 mm of the last point kept on both axes; the corners after it
+// move down one number, with their treatments and the start corner, and a
+// treatment of the dropped copy goes to the copy kept.
+void drop_repeated_corners(std::vector<PointF32>& ring, core::drawing::CornerMap<float>& radii,
+                           core::drawing::CornerMap<core::drawing::FilletType>& types,
+                           std::optional<std::uint64_t>& start, bool inch) {
+  const float hair = inch ? 0.001f / 25.4f : 0.001f;
+  if (ring.size() < 5) return;
+  const std::size_t corners = ring.size() - 1;  // the last point repeats the first
+  std::vector<PointF32> kept;
+  std::vector<std::uint64_t> number(corners);  // each corner's number among those kept
+  for (std::size_t i = 0; i < corners; ++i) {
+    const bool repeated = !kept.empty() && std::fabs(ring[i].x - kept.back().x) <= hair &&
+                          std::fabs(ring[i].y - kept.back().y) <= hair;
+    if (!repeated) kept.push_back(ring[i]);
+    number[i] = kept.size() - 1;
+  }
+  if (kept.size() == corners || kept.size() < 3) return;
+  core::drawing::CornerMap<float> kept_radii;
+  core::drawing::CornerMap<core::drawing::FilletType> kept_types;
+  // In corner order, so that the first copy's treatment wins.
+  for (std::size_t i = 0; i < corners; ++i) {
+    if (const auto r = radii.find(i); r != radii.end()) kept_radii.try_emplace(number[i], r->second);
+    if (const auto t = types.find(i); t != types.end()) kept_types.try_emplace(number[i], t->second);
+  }
+  if (start) {
+    start = *start < corners ? number[*start] : *start - (corners - kept.size());
+  }
+  kept.push_back(ring.back());
+  ring = std::move(kept);
+  radii = std::move(kept_radii);
+  types = std::move(kept_types);
+}
+
 }  // namespace
 
 void write_polyline(ShapeEmissionContext& ctx) {
@@ -79,7 +121,13 @@ void write_polyline(ShapeEmissionContext& ctx) {
   std::vector<PointF32> world = core::drawing::polyline_world_points_about(pts, polyline->rotation, px, py);
   const bool closed = world.size() >= 3 && std::fabs(world.front().x - world.back().x) < 1e-6f &&
                       std::fabs(world.front().y - world.back().y) < 1e-6f;
-  if (closed) drop_hairline_closing_point(world);
+  auto corner_fillets = polyline->corner_fillets;
+  auto fillet_type = polyline->fillet_type;
+  std::optional<std::uint64_t> start_corner = polyline->start_point_index;
+  if (closed) {
+    drop_hairline_closing_point(world);
+    drop_repeated_corners(world, corner_fillets, fillet_type, start_corner, config.is_inch());
+  }
   if (!closed) {
     // An open line has no inside: a pocket of it is left out, and said so.
     if (config.profile_type == ProfileType::Pocket) {
@@ -92,22 +140,22 @@ void write_polyline(ShapeEmissionContext& ctx) {
   // A closed outline's side comes from its points: a stored flag that a
   // reflection left behind must not put the cut on the other side.
   const bool clockwise = common::ring_is_clockwise(world);
-  if (polyline->start_point_index) {
-    config.start_point_index = *polyline->start_point_index;
+  if (start_corner) {
+    config.start_point_index = *start_corner;
     config.start_point_mid_edge = polyline->start_point_mid_edge;
   }
   if (config.profile_type == ProfileType::Pocket) {
     ctx.output += "(Polyline pocket)\n";
     ctx.output += pocket_entry::pocket_body(
-        config, pocket_entry::PolylineSource{world, polyline->corner_fillets, polyline->fillet_type});
+        config, pocket_entry::PolylineSource{world, corner_fillets, fillet_type});
     return;
   }
   if ((config.profile_type == ProfileType::Inside || config.profile_type == ProfileType::Outside) &&
-      common::write_closed_polyline_clipper_compensated_profile(ctx.output, config, world, polyline->corner_fillets,
-                                                                polyline->fillet_type, clockwise)) {
+      common::write_closed_polyline_clipper_compensated_profile(ctx.output, config, world, corner_fillets,
+                                                                fillet_type, clockwise)) {
     return;
   }
-  write_polyline_passes(ctx, world, polyline->corner_fillets, polyline->fillet_type, clockwise, true);
+  write_polyline_passes(ctx, world, corner_fillets, fillet_type, clockwise, true);
 }
 
 }  // namespace core::gcode::output
