@@ -38,6 +38,29 @@ out vec4 out_colour;
 void main() { out_colour = v_color; }
 )";
 
+// One triangle over the whole viewport; each fragment takes the picture's
+// texel under it.
+constexpr const char* kShowVertexSource = R"(#version 330 core
+void main() {
+  vec2 corner = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+  gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+constexpr const char* kShowFragmentSource = R"(#version 330 core
+layout(std140) uniform Uniforms {
+  ivec2 picture_origin;
+  ivec2 _padding;
+};
+uniform sampler2D picture;
+out vec4 out_colour;
+void main() { out_colour = texelFetch(picture, ivec2(gl_FragCoord.xy) - picture_origin, 0); }
+)";
+
+// The picture's texels: colours already multiplied by their cover, kept in
+// floating point so that the picture adds no rounding of its own.
+constexpr GLint kPictureFormat = GL_RGBA8;
+
 }  // namespace
 
 const char* shape_vertex_source() { return kVertexSource; }
@@ -54,6 +77,15 @@ core_types::Result<std::unique_ptr<GpuResources>> GpuResources::create(std::uint
   gpu->uniform_buffer_ = gl_program::make_uniform_buffer(initial);
   glGenFramebuffers(1, &gpu->framebuffer_);
   glGenTextures(1, &gpu->texture_);
+
+  auto show = gl_program::build_program(kShowVertexSource, kShowFragmentSource, "The canvas's picture shader");
+  if (!show) return show.error();
+  gpu->show_program_ = *show;
+  const std::array<std::uint8_t, 16> origin{};
+  gpu->show_uniform_buffer_ = gl_program::make_uniform_buffer(origin);
+  glGenVertexArrays(1, &gpu->show_vertex_array_);
+  glGenFramebuffers(1, &gpu->picture_framebuffer_);
+  glGenTextures(1, &gpu->picture_texture_);
   return gpu;
 }
 
@@ -63,6 +95,11 @@ GpuResources::~GpuResources() {
   if (framebuffer_) glDeleteFramebuffers(1, &framebuffer_);
   if (uniform_buffer_) glDeleteBuffers(1, &uniform_buffer_);
   if (program_) glDeleteProgram(program_);
+  if (picture_texture_) glDeleteTextures(1, &picture_texture_);
+  if (picture_framebuffer_) glDeleteFramebuffers(1, &picture_framebuffer_);
+  if (show_vertex_array_) glDeleteVertexArrays(1, &show_vertex_array_);
+  if (show_uniform_buffer_) glDeleteBuffers(1, &show_uniform_buffer_);
+  if (show_program_) glDeleteProgram(show_program_);
 }
 
 void GpuResources::delete_chunks(const std::vector<Chunk>& chunks) {
@@ -234,6 +271,73 @@ void GpuResources::draw_with_program() {
     glBindVertexArray(c.vertex_array);
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(c.index_count), GL_UNSIGNED_INT, nullptr);
   }
+}
+
+bool GpuResources::draw_picture(int width, int height) {
+  if (width <= 0 || height <= 0 || show_program_ == 0) return false;
+  GLint draw_framebuffer = 0, read_framebuffer = 0, texture = 0;
+  GLint viewport[4] = {};
+  GLfloat clear[4] = {};
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw_framebuffer);
+  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read_framebuffer);
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+  const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+
+  if (width != picture_width_ || height != picture_height_) {
+    glBindTexture(GL_TEXTURE_2D, picture_texture_);
+    glTexImage2D(GL_TEXTURE_2D, 0, kPictureFormat, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindFramebuffer(GL_FRAMEBUFFER, picture_framebuffer_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, picture_texture_, 0);
+    picture_complete_ = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    picture_width_ = width;
+    picture_height_ = height;
+  }
+  bool drawn = false;
+  if (picture_complete_) {
+    glBindFramebuffer(GL_FRAMEBUFFER, picture_framebuffer_);
+    glViewport(0, 0, width, height);
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    draw_chunks();
+    ++pictures_drawn_;
+    drawn = true;
+  }
+
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(draw_framebuffer));
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read_framebuffer));
+  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture));
+  glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+  glClearColor(clear[0], clear[1], clear[2], clear[3]);
+  if (scissor) glEnable(GL_SCISSOR_TEST); else glDisable(GL_SCISSOR_TEST);
+  return drawn;
+}
+
+void GpuResources::show_picture() {
+  GLint viewport[4] = {};
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  const std::array<GLint, 4> origin{viewport[0], viewport[1], 0, 0};
+  glBindBuffer(GL_UNIFORM_BUFFER, show_uniform_buffer_);
+  glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof origin, origin.data());
+  glBindBuffer(GL_UNIFORM_BUFFER, 0);
+  glBindBufferBase(GL_UNIFORM_BUFFER, 0, show_uniform_buffer_);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glBlendEquation(GL_FUNC_ADD);
+  glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glUseProgram(show_program_);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, picture_texture_);
+  glBindVertexArray(show_vertex_array_);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glBindVertexArray(0);
 }
 
 std::optional<std::vector<std::uint8_t>> GpuResources::read_pixels() const {

@@ -65,6 +65,21 @@ class GpuResources {
   std::vector<std::uint32_t> chunk_index_counts() const;
   void draw_chunks();
 
+  // The kept picture of the scene, for a paint callback that lays it over
+  // its rectangle instead of drawing every chunk each frame.
+  // `draw_picture` clears a `width` × `height` picture to transparent and
+  // draws every non-empty chunk into it as `draw_chunks` would into the
+  // pass, so that it holds the scene's colours already multiplied by their
+  // cover; false, with nothing drawn, when no such picture can be made.
+  // The framebuffers, viewport, scissor and clear colour in use are left as
+  // they were. `show_picture` lays the picture over the viewport in use,
+  // pixel for pixel, blended as the chunks would have been; the caller has
+  // set viewport and scissor and restores the state afterwards.
+  bool draw_picture(int width, int height);
+  void show_picture();
+  // How many pictures were drawn since made, for tests.
+  std::uint64_t pictures_drawn() const { return pictures_drawn_; }
+
   // The texture's pixels as RGBA rows, bottom row first (for tests).
   std::optional<std::vector<std::uint8_t>> read_pixels() const;
   int width() const { return width_; }
@@ -109,6 +124,18 @@ class GpuResources {
   std::vector<UploadedPart> parts_;
   std::vector<Chunk> chunks_;
   std::optional<std::uint64_t> uploaded_serial_;
+  // The kept picture and what lays it over the pass: a program reading it
+  // texel by texel, the block with the picture's origin in the pass, and
+  // an empty vertex array for its one triangle.
+  std::uint32_t picture_framebuffer_ = 0;
+  std::uint32_t picture_texture_ = 0;
+  int picture_width_ = 0;
+  int picture_height_ = 0;
+  bool picture_complete_ = false;
+  std::uint32_t show_program_ = 0;
+  std::uint32_t show_uniform_buffer_ = 0;
+  std::uint32_t show_vertex_array_ = 0;
+  std::uint64_t pictures_drawn_ = 0;
   std::uint64_t uploads_ = 0;
   std::uint64_t vertices_uploaded_ = 0;
 };

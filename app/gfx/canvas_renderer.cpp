@@ -35,8 +35,9 @@ void run_canvas_callback(canvas_draw::CallbackResources& resources, const canvas
   glViewport(rect.x, rect.y, rect.width, rect.height);
   glEnable(GL_SCISSOR_TEST);
   glScissor(rect.x, rect.y, rect.width, rect.height);
-  canvas_draw::prepare_canvas_paint(callback, resources, canvas_draw::canvas_profile_enabled() ? &std::cerr : nullptr);
-  canvas_draw::paint_canvas(resources);
+  std::ostream* profile = canvas_draw::canvas_profile_enabled() ? &std::cerr : nullptr;
+  canvas_draw::prepare_canvas_paint(callback, resources, profile);
+  canvas_draw::paint_canvas(resources, callback, rect.width, rect.height, profile);
 }
 
 }  // namespace app::canvas_gfx

@@ -1,8 +1,9 @@
 #pragma once
-// The canvas scene drawn straight into the interface's own pass: a paint
-// callback runs inside the toolkit's render, uploads the scene mesh when
-// its serial moved, writes the uniform block and draws the chunks within
-// the callback rectangle. Needs a current OpenGL 3.3 core context.
+// The canvas scene in the interface's own pass: a paint callback runs
+// inside the toolkit's render, uploads the scene mesh when its serial
+// moved, writes the uniform block, draws the chunks into the kept picture
+// when what it shows changed, and lays the picture over the callback
+// rectangle. Needs a current OpenGL 3.3 core context.
 
 #include <cstdint>
 
@@ -19,6 +20,8 @@ class GlCanvasGpu final : public canvas_draw::CanvasGpu {
   void write_uniforms(const std::array<std::uint8_t, 80>& block) override { resources_->write_uniforms(block); }
   std::vector<std::uint32_t> chunk_index_counts() const override { return resources_->chunk_index_counts(); }
   void draw_chunks() override { resources_->draw_chunks(); }
+  bool draw_picture(int width, int height) override { return resources_->draw_picture(width, height); }
+  void show_picture() override { resources_->show_picture(); }
   GpuResources& resources() { return *resources_; }
 
  private:
@@ -45,7 +48,8 @@ FramebufferRect framebuffer_rect(float left, float top, float right, float botto
 void initialize_gfx_resources(canvas_draw::CallbackResources& resources, std::uint64_t max_buffer_size);
 
 // One paint callback: viewport and scissor on the rectangle, prepare, then
-// paint. Profile lines go to standard error while profiling is on.
+// paint (the picture kept while nothing it shows changed). Profile lines
+// go to standard error while profiling is on.
 void run_canvas_callback(canvas_draw::CallbackResources& resources, const canvas_draw::GfxCanvasCallback& callback,
                          const FramebufferRect& rect);
 

@@ -8,6 +8,7 @@
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -176,6 +177,164 @@ TEST_F(CanvasCallbackRender, ASplitSceneDrawsTheSamePixels) {
   EXPECT_EQ(small, large);
   const Rgb middle = at(large, 100, 75);
   EXPECT_GT(middle.r + middle.g + middle.b, 0);
+}
+
+d::Shape circle(float cx, float cy, float r) {
+  d::Circle c;
+  c.center_x = cx;
+  c.center_y = cy;
+  c.radius = r;
+  d::Shape shape("Circle", 0, c);
+  shape.geometry_revision = 1;
+  return shape;
+}
+
+// Where the canvas sits in the window (interface points, the window as tall
+// as the test's framebuffer), its zoom and its pan.
+struct CanvasView {
+  float left = 20;
+  float top = 10;
+  float width = 160;
+  float height = 130;
+  float zoom = 1;
+  float pan_x = 0;
+  float pan_y = 0;
+};
+
+// The kept picture of the scene against drawing every chunk into the pass:
+// over an interface that differs from frame to frame, the same pixels
+// everywhere in the window, and the picture drawn again only for a frame
+// whose scene, view or size changed.
+class CanvasPictureRender : public CanvasCallbackRender {
+ protected:
+  // Stripes of colours and covers the interface might leave under the
+  // canvas; `shade` picks another set.
+  void paint_interface(int shade) {
+    glEnable(GL_SCISSOR_TEST);
+    for (int stripe = 0; stripe < 8; ++stripe) {
+      const int k = stripe + shade;
+      glScissor(stripe * kWidth / 8, 0, kWidth / 8 + 1, kHeight);
+      glClearColor(static_cast<float>((k * 37) % 256) / 255.0f, static_cast<float>((k * 91) % 256) / 255.0f,
+                   static_cast<float>((k * 53) % 256) / 255.0f, static_cast<float>(128 + (k * 29) % 128) / 255.0f);
+      glClear(GL_COLOR_BUFFER_BIT);
+    }
+    glDisable(GL_SCISSOR_TEST);
+  }
+
+  static canvas::GfxCoordinateTransformer transformer(const CanvasView& v) {
+    canvas::GfxCoordinateTransformer t;
+    t.canvas_rect = {v.left, v.top, v.left + v.width, v.top + v.height};
+    t.material_width = 100;
+    t.material_height = 80;
+    t.material_rect = {v.left + 10, v.top + 10, v.left + 10 + 100 * v.zoom, v.top + 10 + 80 * v.zoom};
+    t.fit_rect = t.material_rect;
+    t.offset = {v.pan_x, v.pan_y};
+    t.reference_point = core_types::units::ReferencePoint::TopLeft;
+    return t;
+  }
+
+  // One frame over interface `shade`: the scene painted by the callback
+  // with `resources`, or (`straight`) every chunk drawn into the pass as
+  // the callback once did. The window's pixels, bottom row first.
+  std::vector<std::uint8_t> frame(CallbackResources& resources, const GfxCanvas& canvas,
+                                  const canvas::GfxCoordinateTransformer& t, int shade, bool straight) {
+    fb_.bind(GL_FRAMEBUFFER, framebuffer_);
+    glViewport(0, 0, kWidth, kHeight);
+    paint_interface(shade);
+    const canvas_draw::GfxCanvasCallback cb = canvas_draw::make_canvas_callback(canvas, t);
+    const canvas::Rect& r = t.canvas_rect;
+    const FramebufferRect rect = framebuffer_rect(r.left, r.top, r.right, r.bottom, kHeight, 1, 1);
+    if (straight) {
+      glViewport(rect.x, rect.y, rect.width, rect.height);
+      glEnable(GL_SCISSOR_TEST);
+      glScissor(rect.x, rect.y, rect.width, rect.height);
+      canvas_draw::prepare_canvas_paint(cb, resources, nullptr);
+      resources.canvas->gpu->draw_chunks();
+    } else {
+      run_canvas_callback(resources, cb, rect);
+    }
+    glDisable(GL_SCISSOR_TEST);
+    glViewport(0, 0, kWidth, kHeight);
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(kWidth) * kHeight * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
+  }
+
+  static std::uint64_t pictures_drawn(const CallbackResources& resources) {
+    return static_cast<GlCanvasGpu*>(resources.canvas->gpu.get())->resources().pictures_drawn();
+  }
+};
+
+// Frame after frame with one set of resources. A frame with a new scene
+// (an edit, a hover, a selection) tessellates again; the others paint the
+// mesh they had, as panning and zooming may. Where translucent marks
+// overlap (the halos of hovered and selected shapes over outlines) the
+// picture, blended over the interface once, may round a channel the other
+// way than marks blended over it one by one: at most by one step.
+TEST_F(CanvasPictureRender, TheKeptPictureMatchesAStraightDrawFrameAfterFrame) {
+  struct Frame {
+    const char* what;
+    CanvasView view;
+    int shade;
+    bool new_scene;
+    bool moved_rectangle;
+    std::vector<std::size_t> highlighted;
+    bool drawn_again;
+    int tolerance;
+  };
+  const CanvasView start;
+  CanvasView moved = start;
+  moved.left = 24;
+  moved.top = 13;
+  CanvasView panned = moved;
+  panned.pan_x = 7;
+  panned.pan_y = -5;
+  CanvasView zoomed = panned;
+  zoomed.zoom = 1.37f;
+  CanvasView resized = zoomed;
+  resized.width = 90;
+  const Frame frames[] = {
+      {"the first frame", start, 0, true, false, {}, true, 0},
+      {"another interface under the canvas", start, 3, false, false, {}, false, 0},
+      {"the canvas moved in the window", moved, 5, false, false, {}, false, 0},
+      {"a pan", panned, 5, false, false, {}, true, 0},
+      {"a zoom", zoomed, 5, false, false, {}, true, 0},
+      {"an edit", zoomed, 5, true, true, {}, true, 0},
+      {"a hovered shape", zoomed, 5, true, true, {1}, true, 1},
+      {"two selected shapes", zoomed, 5, true, true, {0, 1}, true, 1},
+      {"nothing changed", zoomed, 6, false, true, {0, 1}, false, 1},
+      {"a narrower canvas", resized, 6, false, true, {0, 1}, true, 1},
+  };
+  CallbackResources kept;
+  initialize_gfx_resources(kept, canvas_draw::kDefaultBufferBytes);
+  CallbackResources straight;
+  initialize_gfx_resources(straight, canvas_draw::kDefaultBufferBytes);
+  ASSERT_NE(kept.canvas, nullptr);
+  ASSERT_NE(straight.canvas, nullptr);
+  GfxCanvas canvas;
+  const std::vector<d::Shape> before{rectangle(50, -40, 60, 30), circle(40, -45, 22), circle(75, -30, 12)};
+  std::vector<d::Shape> after = before;
+  after[0] = rectangle(58, -40, 60, 30);
+  after[0].geometry_revision = 2;
+  std::uint64_t pictures = 0;
+  std::vector<std::uint8_t> last;
+  for (const Frame& f : frames) {
+    SceneInputs in = inputs(f.moved_rectangle ? after : before);
+    in.shapes_stamp = f.moved_rectangle ? 2 : 1;
+    in.transformer = transformer(f.view);
+    in.highlighted = f.highlighted;
+    if (f.new_scene) canvas.tessellate_shapes(in);
+    const std::vector<std::uint8_t> expected = frame(straight, canvas, in.transformer, f.shade, true);
+    const std::vector<std::uint8_t> shown = frame(kept, canvas, in.transformer, f.shade, false);
+    pictures += f.drawn_again ? 1 : 0;
+    EXPECT_EQ(pictures_drawn(kept), pictures) << f.what;
+    int worst = 0;
+    for (std::size_t i = 0; i < shown.size(); ++i) worst = std::max(worst, std::abs(shown[i] - expected[i]));
+    EXPECT_LE(worst, f.tolerance) << f.what;
+    EXPECT_TRUE(shown != last) << f.what << ": the frame shows nothing new";
+    last = shown;
+  }
 }
 
 }  // namespace canvas_renderer_xtest

@@ -49,6 +49,7 @@ void prepare_canvas_paint(const GfxCanvasCallback& cb, CallbackResources& resour
     const Clock::time_point start = Clock::now();
     res->gpu->update_buffers(cb.cpu_mesh ? *cb.cpu_mesh : GfxCpuMesh{});
     res->uploaded_serial = cb.cpu_mesh_serial;
+    ++res->uploads;
     if (profile) {
       *profile << "[canvas] gfx prepare: upload_buffers=" << milliseconds(Clock::now() - start)
                << "ms (cpu_mesh_serial=" << cb.cpu_mesh_serial << ") verts=" << verts << " idx=" << idx << '\n';
@@ -66,12 +67,30 @@ void prepare_canvas_paint(const GfxCanvasCallback& cb, CallbackResources& resour
   if (profile) *profile << "[canvas] gfx prepare: uniforms=" << milliseconds(Clock::now() - start) << "ms\n";
 }
 
-bool paint_canvas(CallbackResources& resources) {
+bool paint_canvas(CallbackResources& resources, const GfxCanvasCallback& callback, int width, int height,
+                  std::ostream* profile) {
   GfxCanvasResources* res = resources.canvas.get();
   if (!res || !res->gpu) return false;
   const std::vector<std::uint32_t> counts = res->gpu->chunk_index_counts();
   if (std::none_of(counts.begin(), counts.end(), [](std::uint32_t n) { return n != 0; })) return false;
-  res->gpu->draw_chunks();
+  const CanvasPictureKey key(res->uploads, callback.world_to_canvas, callback.viewport_size, width, height);
+  if (res->picture == key) {
+    res->gpu->show_picture();
+    if (profile) *profile << "[canvas] gfx paint: picture kept\n";
+    return true;
+  }
+  const Clock::time_point start = Clock::now();
+  res->picture.reset();
+  if (!res->gpu->draw_picture(width, height)) {
+    res->gpu->draw_chunks();
+    if (profile) {
+      *profile << "[canvas] gfx paint: no picture, drawn straight=" << milliseconds(Clock::now() - start) << "ms\n";
+    }
+    return true;
+  }
+  res->picture = key;
+  res->gpu->show_picture();
+  if (profile) *profile << "[canvas] gfx paint: picture drawn=" << milliseconds(Clock::now() - start) << "ms\n";
   return true;
 }
 

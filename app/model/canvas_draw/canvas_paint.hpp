@@ -2,16 +2,19 @@
 // The canvas scene's paint step, apart from the graphics API: what a frame
 // hands to the renderer (`GfxCanvasCallback`), the one set of GPU resources
 // a renderer keeps (`GfxCanvasResources`), and the prepare and paint steps
-// that decide when to upload and whether to draw. The GL side implements
-// `CanvasGpu`; tests use a recording one.
+// that decide when to upload, when to draw the kept picture of the scene
+// again and whether to draw at all. The GL side implements `CanvasGpu`;
+// tests use a recording one.
 
 #include <array>
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
+#include "app/model/canvas_draw/canvas_picture_key.hpp"
 #include "app/model/canvas_draw/gfx_canvas.hpp"
 
 namespace app::canvas_draw {
@@ -30,6 +33,14 @@ class CanvasGpu {
   // Sets the program and the block, then draws every chunk with indices,
   // in order, into the current pass.
   virtual void draw_chunks() = 0;
+  // Draws every chunk with indices, in order, into the kept picture of
+  // `width` × `height` pixels, cleared to transparent first; the pass in
+  // use is left as it was. False, with nothing drawn, when no picture of
+  // that size can be made.
+  virtual bool draw_picture(int width, int height) = 0;
+  // Lays the kept picture over the viewport of the pass in use, pixel for
+  // pixel.
+  virtual void show_picture() = 0;
 };
 
 // One frame's paint request: the mesh it shows (shared, so the next
@@ -45,6 +56,10 @@ struct GfxCanvasCallback {
 struct GfxCanvasResources {
   std::unique_ptr<CanvasGpu> gpu;
   std::uint64_t uploaded_serial = 0;  // the serial of the mesh in the chunks
+  std::uint64_t uploads = 0;          // how often the chunks were replaced
+  // What the kept picture shows; none before the first picture and after
+  // one could not be made.
+  std::optional<CanvasPictureKey> picture;
 };
 
 // The renderer's store of callback resources: at most one canvas resource.
@@ -65,8 +80,14 @@ GfxCanvasCallback make_canvas_callback(const GfxCanvas& canvas, const GfxCoordin
 // `profile` given, writes the timing lines there.
 void prepare_canvas_paint(const GfxCanvasCallback& callback, CallbackResources& resources, std::ostream* profile);
 
-// Draws the chunks; nothing (not even the program is set) without a canvas
-// resource or when every chunk is empty. Returns whether it drew.
-bool paint_canvas(CallbackResources& resources);
+// Draws the scene over a paint rectangle of `width` × `height` pixels:
+// the kept picture is drawn again from the chunks when its key differs
+// from this frame's (see CanvasPictureKey), then laid over the rectangle.
+// When no picture can be made the chunks are drawn straight into the pass.
+// Nothing (not even the program is set) without a canvas resource or when
+// every chunk is empty. Returns whether it drew. With `profile` given,
+// writes whether the picture was drawn again there.
+bool paint_canvas(CallbackResources& resources, const GfxCanvasCallback& callback, int width, int height,
+                  std::ostream* profile = nullptr);
 
 }  // namespace app::canvas_draw

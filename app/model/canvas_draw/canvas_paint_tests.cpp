@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "app/model/canvas_draw/gpu_chunks.hpp"
+
 namespace app::canvas_draw {
 namespace canvas_paint_tests {
 
@@ -15,6 +17,9 @@ struct RecordingGpu : CanvasGpu {
   int uploads = 0;
   int uniform_writes = 0;
   int draws = 0;
+  int pictures = 0;
+  int shows = 0;
+  bool picture_fits = true;
   std::vector<std::uint32_t> counts;
   std::array<std::uint8_t, 80> last_block{};
 
@@ -29,6 +34,12 @@ struct RecordingGpu : CanvasGpu {
   }
   std::vector<std::uint32_t> chunk_index_counts() const override { return counts; }
   void draw_chunks() override { ++draws; }
+  bool draw_picture(int, int) override {
+    if (!picture_fits) return false;
+    ++pictures;
+    return true;
+  }
+  void show_picture() override { ++shows; }
 };
 
 GfxCanvasCallback callback_with_serial(std::uint64_t serial) {
@@ -110,20 +121,90 @@ TEST(CanvasPaint, ASecondInitialisationLeavesOneFreshResource) {
 }
 
 TEST(CanvasPaint, NothingIsDrawnWithoutResourcesOrWithOnlyEmptyChunks) {
+  const GfxCanvasCallback cb = callback_with_serial(1);
   CallbackResources none;
-  prepare_canvas_paint(callback_with_serial(1), none, nullptr);
-  EXPECT_FALSE(paint_canvas(none));
+  prepare_canvas_paint(cb, none, nullptr);
+  EXPECT_FALSE(paint_canvas(none, cb, 640, 480));
 
   CallbackResources resources;
   auto gpu = std::make_unique<RecordingGpu>();
   RecordingGpu* seen = gpu.get();
   initialize_gfx_resources(resources, std::move(gpu));
   seen->counts = {0, 0};
-  EXPECT_FALSE(paint_canvas(resources));
-  EXPECT_EQ(seen->draws, 0);
+  EXPECT_FALSE(paint_canvas(resources, cb, 640, 480));
+  EXPECT_EQ(seen->pictures + seen->shows + seen->draws, 0);
   seen->counts = {0, 6};
-  EXPECT_TRUE(paint_canvas(resources));
-  EXPECT_EQ(seen->draws, 1);
+  EXPECT_TRUE(paint_canvas(resources, cb, 640, 480));
+  EXPECT_EQ(seen->pictures, 1);
+  EXPECT_EQ(seen->shows, 1);
+}
+
+// Frame after frame: the picture is drawn again only for a frame whose
+// chunks, view or size differ from the picture's, and shown every frame.
+TEST(CanvasPaint, ThePictureIsDrawnAgainOnlyWhenWhatItShowsChanged) {
+  CallbackResources resources;
+  auto gpu = std::make_unique<RecordingGpu>();
+  RecordingGpu* seen = gpu.get();
+  initialize_gfx_resources(resources, std::move(gpu));
+  struct Frame {
+    const char* what;
+    std::uint64_t serial;
+    float pan_x;
+    float zoom;
+    float viewport_width;
+    int pixels_wide;
+    bool drawn_again;
+  };
+  const Frame frames[] = {
+      {"the first frame", 1, 0, 1, 640, 640, true},
+      {"nothing changed", 1, 0, 1, 640, 640, false},
+      {"nothing changed again", 1, 0, 1, 640, 640, false},
+      {"a pan", 1, 5, 1, 640, 640, true},
+      {"a zoom", 1, 5, 1.5f, 640, 640, true},
+      {"a new scene (an edit, a hover, the theme)", 2, 5, 1.5f, 640, 640, true},
+      {"the same scene in a new callback", 2, 5, 1.5f, 640, 640, false},
+      {"a wider canvas", 2, 5, 1.5f, 700, 700, true},
+      {"a finer framebuffer scale", 2, 5, 1.5f, 700, 1400, true},
+      {"still", 2, 5, 1.5f, 700, 1400, false},
+  };
+  int pictures = 0;
+  int shows = 0;
+  for (const Frame& f : frames) {
+    GfxCanvasCallback cb = callback_with_serial(f.serial);
+    cb.world_to_canvas = world_to_canvas_matrix(f.zoom, f.zoom, f.pan_x, 0);
+    cb.viewport_size = {f.viewport_width, 480};
+    prepare_canvas_paint(cb, resources, nullptr);
+    EXPECT_TRUE(paint_canvas(resources, cb, f.pixels_wide, 480)) << f.what;
+    pictures += f.drawn_again ? 1 : 0;
+    ++shows;
+    EXPECT_EQ(seen->pictures, pictures) << f.what;
+    EXPECT_EQ(seen->shows, shows) << f.what;
+  }
+  EXPECT_EQ(seen->draws, 0);
+}
+
+// Without a picture (too large for the driver, say) the chunks are drawn
+// straight into the pass, and each frame tries the picture again.
+TEST(CanvasPaint, WithoutAPictureTheChunksAreDrawnStraight) {
+  CallbackResources resources;
+  auto gpu = std::make_unique<RecordingGpu>();
+  RecordingGpu* seen = gpu.get();
+  initialize_gfx_resources(resources, std::move(gpu));
+  const GfxCanvasCallback cb = callback_with_serial(1);
+  prepare_canvas_paint(cb, resources, nullptr);
+  ASSERT_TRUE(paint_canvas(resources, cb, 640, 480));
+  ASSERT_EQ(seen->pictures, 1);
+  seen->picture_fits = false;
+  for (int frame = 1; frame <= 2; ++frame) {
+    EXPECT_TRUE(paint_canvas(resources, cb, 640, 481));
+    EXPECT_EQ(seen->draws, frame);
+    EXPECT_EQ(seen->shows, 1);
+  }
+  seen->picture_fits = true;
+  EXPECT_TRUE(paint_canvas(resources, cb, 640, 481));
+  EXPECT_EQ(seen->pictures, 2);
+  EXPECT_EQ(seen->shows, 2);
+  EXPECT_EQ(seen->draws, 2);
 }
 
 // The matrix puts the world origin where transform_point does, y down.
