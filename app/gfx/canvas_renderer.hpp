@@ -1,9 +1,10 @@
 #pragma once
 // The canvas scene in the interface's own pass: a paint callback runs
 // inside the toolkit's render, uploads the scene mesh when its serial
-// moved, writes the uniform block, draws the chunks into the kept picture
-// when what it shows changed, and lays the picture over the callback
-// rectangle. Needs a current OpenGL 3.3 core context.
+// moved, writes the uniform block, and either draws the chunks straight
+// within the callback rectangle (while frames change) or lays the kept
+// picture of them there (made once frames settle). Needs a current OpenGL
+// 3.3 core context.
 
 #include <cstdint>
 
@@ -48,8 +49,7 @@ FramebufferRect framebuffer_rect(float left, float top, float right, float botto
 void initialize_gfx_resources(canvas_draw::CallbackResources& resources, std::uint64_t max_buffer_size);
 
 // One paint callback: viewport and scissor on the rectangle, prepare, then
-// paint (the picture kept while nothing it shows changed). Profile lines
-// go to standard error while profiling is on.
+// paint. Profile lines go to standard error while profiling is on.
 void run_canvas_callback(canvas_draw::CallbackResources& resources, const canvas_draw::GfxCanvasCallback& callback,
                          const FramebufferRect& rect);
 

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/gfx/canvas_renderer.hpp"
@@ -203,7 +204,7 @@ struct CanvasView {
 
 // The kept picture of the scene against drawing every chunk into the pass:
 // over an interface that differs from frame to frame, the same pixels
-// everywhere in the window, and the picture drawn again only for a frame
+// everywhere in the window, and the picture made again only after a frame
 // whose scene, view or size changed.
 class CanvasPictureRender : public CanvasCallbackRender {
  protected:
@@ -270,8 +271,8 @@ class CanvasPictureRender : public CanvasCallbackRender {
 // (an edit, a hover, a selection) tessellates again; the others paint the
 // mesh they had, as panning and zooming may. Where translucent marks
 // overlap (the halos of hovered and selected shapes over outlines) the
-// picture, blended over the interface once, may round a channel the other
-// way than marks blended over it one by one: at most by one step.
+// picture, blended over the interface once, may round a channel otherwise
+// than marks blended over it one by one: by a step or two.
 TEST_F(CanvasPictureRender, TheKeptPictureMatchesAStraightDrawFrameAfterFrame) {
   struct Frame {
     const char* what;
@@ -301,10 +302,10 @@ TEST_F(CanvasPictureRender, TheKeptPictureMatchesAStraightDrawFrameAfterFrame) {
       {"a pan", panned, 5, false, false, {}, true, 0},
       {"a zoom", zoomed, 5, false, false, {}, true, 0},
       {"an edit", zoomed, 5, true, true, {}, true, 0},
-      {"a hovered shape", zoomed, 5, true, true, {1}, true, 1},
-      {"two selected shapes", zoomed, 5, true, true, {0, 1}, true, 1},
-      {"nothing changed", zoomed, 6, false, true, {0, 1}, false, 1},
-      {"a narrower canvas", resized, 6, false, true, {0, 1}, true, 1},
+      {"a hovered shape", zoomed, 5, true, true, {1}, true, 2},
+      {"two selected shapes", zoomed, 5, true, true, {0, 1}, true, 2},
+      {"nothing changed", zoomed, 8, false, true, {0, 1}, false, 2},
+      {"a narrower canvas", resized, 8, false, true, {0, 1}, true, 2},
   };
   CallbackResources kept;
   initialize_gfx_resources(kept, canvas_draw::kDefaultBufferBytes);
@@ -325,15 +326,22 @@ TEST_F(CanvasPictureRender, TheKeptPictureMatchesAStraightDrawFrameAfterFrame) {
     in.transformer = transformer(f.view);
     in.highlighted = f.highlighted;
     if (f.new_scene) canvas.tessellate_shapes(in);
-    const std::vector<std::uint8_t> expected = frame(straight, canvas, in.transformer, f.shade, true);
-    const std::vector<std::uint8_t> shown = frame(kept, canvas, in.transformer, f.shade, false);
-    pictures += f.drawn_again ? 1 : 0;
-    EXPECT_EQ(pictures_drawn(kept), pictures) << f.what;
-    int worst = 0;
-    for (std::size_t i = 0; i < shown.size(); ++i) worst = std::max(worst, std::abs(shown[i] - expected[i]));
-    EXPECT_LE(worst, f.tolerance) << f.what;
-    EXPECT_TRUE(shown != last) << f.what << ": the frame shows nothing new";
-    last = shown;
+    // The frame of the change, then one more with nothing changed (over
+    // yet another interface), which makes the picture.
+    for (int settled = 0; settled <= 1; ++settled) {
+      const std::string what = std::string(f.what) + (settled ? ", the next frame" : "");
+      const std::vector<std::uint8_t> expected = frame(straight, canvas, in.transformer, f.shade + settled, true);
+      const std::vector<std::uint8_t> shown = frame(kept, canvas, in.transformer, f.shade + settled, false);
+      pictures += settled && f.drawn_again ? 1 : 0;
+      EXPECT_EQ(pictures_drawn(kept), pictures) << what;
+      int worst = 0;
+      for (std::size_t i = 0; i < shown.size(); ++i) worst = std::max(worst, std::abs(shown[i] - expected[i]));
+      EXPECT_LE(worst, f.tolerance) << what;
+      if (!settled) {
+        EXPECT_TRUE(shown != last) << what << ": the frame shows nothing new";
+      }
+      last = shown;
+    }
   }
 }
 

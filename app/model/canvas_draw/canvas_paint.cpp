@@ -79,12 +79,19 @@ bool paint_canvas(CallbackResources& resources, const GfxCanvasCallback& callbac
     if (profile) *profile << "[canvas] gfx paint: picture kept\n";
     return true;
   }
-  const Clock::time_point start = Clock::now();
+  // While the scene or the view changes from frame to frame (a pan, shapes
+  // arriving over several frames) each picture would be dropped by the next
+  // frame: such frames draw straight, and the picture is made by the first
+  // frame that shows what the one before it showed.
+  const bool settled = res->last_frame == key;
+  res->last_frame = key;
   res->picture.reset();
-  if (!res->gpu->draw_picture(width, height)) {
+  const Clock::time_point start = Clock::now();
+  if (!settled || !res->gpu->draw_picture(width, height)) {
     res->gpu->draw_chunks();
     if (profile) {
-      *profile << "[canvas] gfx paint: no picture, drawn straight=" << milliseconds(Clock::now() - start) << "ms\n";
+      *profile << "[canvas] gfx paint: drawn straight=" << milliseconds(Clock::now() - start) << "ms ("
+               << (settled ? "no picture" : "changed") << ")\n";
     }
     return true;
   }

@@ -57,9 +57,11 @@ struct GfxCanvasResources {
   std::unique_ptr<CanvasGpu> gpu;
   std::uint64_t uploaded_serial = 0;  // the serial of the mesh in the chunks
   std::uint64_t uploads = 0;          // how often the chunks were replaced
-  // What the kept picture shows; none before the first picture and after
-  // one could not be made.
+  // What the kept picture shows; none before the first picture, after one
+  // could not be made and while frames change.
   std::optional<CanvasPictureKey> picture;
+  // What the last frame showed.
+  std::optional<CanvasPictureKey> last_frame;
 };
 
 // The renderer's store of callback resources: at most one canvas resource.
@@ -80,13 +82,14 @@ GfxCanvasCallback make_canvas_callback(const GfxCanvas& canvas, const GfxCoordin
 // `profile` given, writes the timing lines there.
 void prepare_canvas_paint(const GfxCanvasCallback& callback, CallbackResources& resources, std::ostream* profile);
 
-// Draws the scene over a paint rectangle of `width` × `height` pixels:
-// the kept picture is drawn again from the chunks when its key differs
-// from this frame's (see CanvasPictureKey), then laid over the rectangle.
-// When no picture can be made the chunks are drawn straight into the pass.
-// Nothing (not even the program is set) without a canvas resource or when
-// every chunk is empty. Returns whether it drew. With `profile` given,
-// writes whether the picture was drawn again there.
+// Draws the scene over a paint rectangle of `width` × `height` pixels.
+// While the frame's key (see CanvasPictureKey) is the kept picture's, the
+// picture is laid over the rectangle. A frame whose key differs from the
+// last frame's draws the chunks straight into the pass; one with the last
+// frame's key draws them into the picture and lays that. When no picture
+// can be made the chunks are drawn straight. Nothing (not even the program
+// is set) without a canvas resource or when every chunk is empty. Returns
+// whether it drew. With `profile` given, writes which way it drew there.
 bool paint_canvas(CallbackResources& resources, const GfxCanvasCallback& callback, int width, int height,
                   std::ostream* profile = nullptr);
 

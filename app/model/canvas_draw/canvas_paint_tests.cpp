@@ -135,17 +135,19 @@ TEST(CanvasPaint, NothingIsDrawnWithoutResourcesOrWithOnlyEmptyChunks) {
   EXPECT_EQ(seen->pictures + seen->shows + seen->draws, 0);
   seen->counts = {0, 6};
   EXPECT_TRUE(paint_canvas(resources, cb, 640, 480));
-  EXPECT_EQ(seen->pictures, 1);
-  EXPECT_EQ(seen->shows, 1);
+  EXPECT_EQ(seen->draws, 1);
 }
 
-// Frame after frame: the picture is drawn again only for a frame whose
-// chunks, view or size differ from the picture's, and shown every frame.
-TEST(CanvasPaint, ThePictureIsDrawnAgainOnlyWhenWhatItShowsChanged) {
+// Frame after frame: a frame that shows something else than the one
+// before it draws straight; the next frame showing the same makes the
+// picture, and the frames after it lay the picture until something
+// changes.
+TEST(CanvasPaint, ThePictureIsMadeOnceFramesSettleAndKeptUntilTheyChange) {
   CallbackResources resources;
   auto gpu = std::make_unique<RecordingGpu>();
   RecordingGpu* seen = gpu.get();
   initialize_gfx_resources(resources, std::move(gpu));
+  enum class Way { straight, picture_made, picture_kept };
   struct Frame {
     const char* what;
     std::uint64_t serial;
@@ -153,20 +155,26 @@ TEST(CanvasPaint, ThePictureIsDrawnAgainOnlyWhenWhatItShowsChanged) {
     float zoom;
     float viewport_width;
     int pixels_wide;
-    bool drawn_again;
+    Way way;
   };
   const Frame frames[] = {
-      {"the first frame", 1, 0, 1, 640, 640, true},
-      {"nothing changed", 1, 0, 1, 640, 640, false},
-      {"nothing changed again", 1, 0, 1, 640, 640, false},
-      {"a pan", 1, 5, 1, 640, 640, true},
-      {"a zoom", 1, 5, 1.5f, 640, 640, true},
-      {"a new scene (an edit, a hover, the theme)", 2, 5, 1.5f, 640, 640, true},
-      {"the same scene in a new callback", 2, 5, 1.5f, 640, 640, false},
-      {"a wider canvas", 2, 5, 1.5f, 700, 700, true},
-      {"a finer framebuffer scale", 2, 5, 1.5f, 700, 1400, true},
-      {"still", 2, 5, 1.5f, 700, 1400, false},
+      {"the first frame", 1, 0, 1, 640, 640, Way::straight},
+      {"the same again", 1, 0, 1, 640, 640, Way::picture_made},
+      {"and again", 1, 0, 1, 640, 640, Way::picture_kept},
+      {"a pan", 1, 5, 1, 640, 640, Way::straight},
+      {"the pan held", 1, 5, 1, 640, 640, Way::picture_made},
+      {"a zoom", 1, 5, 1.5f, 640, 640, Way::straight},
+      {"a further zoom", 1, 5, 2, 640, 640, Way::straight},
+      {"the zoom held", 1, 5, 2, 640, 640, Way::picture_made},
+      {"a new scene (an edit, a hover, the theme)", 2, 5, 2, 640, 640, Way::straight},
+      {"the same scene in a new callback", 2, 5, 2, 640, 640, Way::picture_made},
+      {"nothing changed", 2, 5, 2, 640, 640, Way::picture_kept},
+      {"a wider canvas", 2, 5, 2, 700, 700, Way::straight},
+      {"a finer framebuffer scale", 2, 5, 2, 700, 1400, Way::straight},
+      {"still", 2, 5, 2, 700, 1400, Way::picture_made},
+      {"still", 2, 5, 2, 700, 1400, Way::picture_kept},
   };
+  int draws = 0;
   int pictures = 0;
   int shows = 0;
   for (const Frame& f : frames) {
@@ -175,16 +183,17 @@ TEST(CanvasPaint, ThePictureIsDrawnAgainOnlyWhenWhatItShowsChanged) {
     cb.viewport_size = {f.viewport_width, 480};
     prepare_canvas_paint(cb, resources, nullptr);
     EXPECT_TRUE(paint_canvas(resources, cb, f.pixels_wide, 480)) << f.what;
-    pictures += f.drawn_again ? 1 : 0;
-    ++shows;
+    draws += f.way == Way::straight ? 1 : 0;
+    pictures += f.way == Way::picture_made ? 1 : 0;
+    shows += f.way == Way::straight ? 0 : 1;
+    EXPECT_EQ(seen->draws, draws) << f.what;
     EXPECT_EQ(seen->pictures, pictures) << f.what;
     EXPECT_EQ(seen->shows, shows) << f.what;
   }
-  EXPECT_EQ(seen->draws, 0);
 }
 
-// Without a picture (too large for the driver, say) the chunks are drawn
-// straight into the pass, and each frame tries the picture again.
+// Without a picture (too large for the driver, say) settled frames draw
+// straight too, and each tries the picture again.
 TEST(CanvasPaint, WithoutAPictureTheChunksAreDrawnStraight) {
   CallbackResources resources;
   auto gpu = std::make_unique<RecordingGpu>();
@@ -193,18 +202,20 @@ TEST(CanvasPaint, WithoutAPictureTheChunksAreDrawnStraight) {
   const GfxCanvasCallback cb = callback_with_serial(1);
   prepare_canvas_paint(cb, resources, nullptr);
   ASSERT_TRUE(paint_canvas(resources, cb, 640, 480));
+  ASSERT_TRUE(paint_canvas(resources, cb, 640, 480));
   ASSERT_EQ(seen->pictures, 1);
+  ASSERT_EQ(seen->draws, 1);
   seen->picture_fits = false;
-  for (int frame = 1; frame <= 2; ++frame) {
+  for (int frame = 1; frame <= 3; ++frame) {
     EXPECT_TRUE(paint_canvas(resources, cb, 640, 481));
-    EXPECT_EQ(seen->draws, frame);
+    EXPECT_EQ(seen->draws, 1 + frame);
     EXPECT_EQ(seen->shows, 1);
   }
   seen->picture_fits = true;
   EXPECT_TRUE(paint_canvas(resources, cb, 640, 481));
   EXPECT_EQ(seen->pictures, 2);
   EXPECT_EQ(seen->shows, 2);
-  EXPECT_EQ(seen->draws, 2);
+  EXPECT_EQ(seen->draws, 4);
 }
 
 // The matrix puts the world origin where transform_point does, y down.

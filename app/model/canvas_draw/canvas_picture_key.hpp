@@ -1,7 +1,7 @@
 #pragma once
 // What the canvas's kept picture shows. The scene is drawn into a picture
-// of its own, which each frame then lays over the interface; the picture
-// is drawn again only when its key differs from the one it was drawn with.
+// of its own, which frames then lay over the interface for as long as
+// their key is the one the picture was drawn with.
 // The key holds everything that decides the picture's pixels: which upload
 // of the scene's chunks it shows, the world-to-canvas matrix, the paint
 // rectangle's size in points and the picture's size in pixels. Where the
