@@ -273,15 +273,19 @@ void GpuResources::draw_with_program() {
   }
 }
 
-bool GpuResources::draw_picture(int width, int height) {
-  if (width <= 0 || height <= 0 || show_program_ == 0) return false;
+bool GpuResources::draw_picture(const canvas_draw::PixelRect& pixels) {
+  if (pixels.x < 0 || pixels.y < 0 || pixels.width <= 0 || pixels.height <= 0 || show_program_ == 0) return false;
+  const int width = pixels.x + pixels.width;
+  const int height = pixels.y + pixels.height;
   GLint draw_framebuffer = 0, read_framebuffer = 0, texture = 0;
   GLint viewport[4] = {};
   GLfloat clear[4] = {};
   glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw_framebuffer);
   glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read_framebuffer);
   glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
+  GLint scissor_box[4] = {};
   glGetIntegerv(GL_VIEWPORT, viewport);
+  glGetIntegerv(GL_SCISSOR_BOX, scissor_box);
   glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
   const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
 
@@ -301,8 +305,9 @@ bool GpuResources::draw_picture(int width, int height) {
   bool drawn = false;
   if (picture_complete_) {
     glBindFramebuffer(GL_FRAMEBUFFER, picture_framebuffer_);
-    glViewport(0, 0, width, height);
-    glDisable(GL_SCISSOR_TEST);
+    glViewport(pixels.x, pixels.y, pixels.width, pixels.height);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(pixels.x, pixels.y, pixels.width, pixels.height);
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     draw_chunks();
@@ -314,15 +319,15 @@ bool GpuResources::draw_picture(int width, int height) {
   glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read_framebuffer));
   glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture));
   glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+  glScissor(scissor_box[0], scissor_box[1], scissor_box[2], scissor_box[3]);
   glClearColor(clear[0], clear[1], clear[2], clear[3]);
   if (scissor) glEnable(GL_SCISSOR_TEST); else glDisable(GL_SCISSOR_TEST);
   return drawn;
 }
 
 void GpuResources::show_picture() {
-  GLint viewport[4] = {};
-  glGetIntegerv(GL_VIEWPORT, viewport);
-  const std::array<GLint, 4> origin{viewport[0], viewport[1], 0, 0};
+  // The picture holds the pass's own pixels where it was drawn.
+  const std::array<GLint, 4> origin{0, 0, 0, 0};
   glBindBuffer(GL_UNIFORM_BUFFER, show_uniform_buffer_);
   glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof origin, origin.data());
   glBindBuffer(GL_UNIFORM_BUFFER, 0);

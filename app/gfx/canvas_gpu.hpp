@@ -15,6 +15,7 @@
 #include <span>
 #include <vector>
 
+#include "app/model/canvas_draw/canvas_picture_key.hpp"
 #include "app/model/canvas_draw/gpu_chunks.hpp"
 #include "app/model/canvas_draw/shape_tessellator.hpp"
 #include "core_types/result.hpp"
@@ -67,15 +68,17 @@ class GpuResources {
 
   // The kept picture of the scene, for a paint callback that lays it over
   // its rectangle instead of drawing every chunk each frame.
-  // `draw_picture` clears a `width` × `height` picture to transparent and
-  // draws every non-empty chunk into it as `draw_chunks` would into the
-  // pass, so that it holds the scene's colours already multiplied by their
-  // cover; false, with nothing drawn, when no such picture can be made.
-  // The framebuffers, viewport, scissor and clear colour in use are left as
-  // they were. `show_picture` lays the picture over the viewport in use,
-  // pixel for pixel, blended as the chunks would have been; the caller has
-  // set viewport and scissor and restores the state afterwards.
-  bool draw_picture(int width, int height);
+  // `draw_picture` clears the framebuffer pixels `pixels` of the picture
+  // (as large as the framebuffer up to them) to transparent and draws
+  // every non-empty chunk there as `draw_chunks` would into the pass with
+  // that viewport, so that it holds the scene's colours already multiplied
+  // by their cover, edges rounded as in the pass; false, with nothing
+  // drawn, when no such picture can be made. The framebuffers, viewport,
+  // scissor and clear colour in use are left as they were. `show_picture`
+  // lays the picture over the viewport in use, pixel for pixel, blended as
+  // the chunks would have been; the caller has set viewport and scissor
+  // and restores the state afterwards.
+  bool draw_picture(const canvas_draw::PixelRect& pixels);
   void show_picture();
   // How many pictures were drawn since made, for tests.
   std::uint64_t pictures_drawn() const { return pictures_drawn_; }

@@ -37,7 +37,7 @@ void run_canvas_callback(canvas_draw::CallbackResources& resources, const canvas
   glScissor(rect.x, rect.y, rect.width, rect.height);
   std::ostream* profile = canvas_draw::canvas_profile_enabled() ? &std::cerr : nullptr;
   canvas_draw::prepare_canvas_paint(callback, resources, profile);
-  canvas_draw::paint_canvas(resources, callback, rect.width, rect.height, profile);
+  canvas_draw::paint_canvas(resources, callback, {rect.x, rect.y, rect.width, rect.height}, profile);
 }
 
 }  // namespace app::canvas_gfx

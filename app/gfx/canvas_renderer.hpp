@@ -21,7 +21,7 @@ class GlCanvasGpu final : public canvas_draw::CanvasGpu {
   void write_uniforms(const std::array<std::uint8_t, 80>& block) override { resources_->write_uniforms(block); }
   std::vector<std::uint32_t> chunk_index_counts() const override { return resources_->chunk_index_counts(); }
   void draw_chunks() override { resources_->draw_chunks(); }
-  bool draw_picture(int width, int height) override { return resources_->draw_picture(width, height); }
+  bool draw_picture(const canvas_draw::PixelRect& pixels) override { return resources_->draw_picture(pixels); }
   void show_picture() override { resources_->show_picture(); }
   GpuResources& resources() { return *resources_; }
 

@@ -298,7 +298,7 @@ TEST_F(CanvasPictureRender, TheKeptPictureMatchesAStraightDrawFrameAfterFrame) {
   const Frame frames[] = {
       {"the first frame", start, 0, true, false, {}, true, 0},
       {"another interface under the canvas", start, 3, false, false, {}, false, 0},
-      {"the canvas moved in the window", moved, 5, false, false, {}, false, 0},
+      {"the canvas moved in the window", moved, 5, false, false, {}, true, 0},
       {"a pan", panned, 5, false, false, {}, true, 0},
       {"a zoom", zoomed, 5, false, false, {}, true, 0},
       {"an edit", zoomed, 5, true, true, {}, true, 0},

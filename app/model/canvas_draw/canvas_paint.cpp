@@ -67,13 +67,13 @@ void prepare_canvas_paint(const GfxCanvasCallback& cb, CallbackResources& resour
   if (profile) *profile << "[canvas] gfx prepare: uniforms=" << milliseconds(Clock::now() - start) << "ms\n";
 }
 
-bool paint_canvas(CallbackResources& resources, const GfxCanvasCallback& callback, int width, int height,
+bool paint_canvas(CallbackResources& resources, const GfxCanvasCallback& callback, const PixelRect& pixels,
                   std::ostream* profile) {
   GfxCanvasResources* res = resources.canvas.get();
   if (!res || !res->gpu) return false;
   const std::vector<std::uint32_t> counts = res->gpu->chunk_index_counts();
   if (std::none_of(counts.begin(), counts.end(), [](std::uint32_t n) { return n != 0; })) return false;
-  const CanvasPictureKey key(res->uploads, callback.world_to_canvas, callback.viewport_size, width, height);
+  const CanvasPictureKey key(res->uploads, callback.world_to_canvas, callback.viewport_size, pixels);
   if (res->picture == key) {
     res->gpu->show_picture();
     if (profile) *profile << "[canvas] gfx paint: picture kept\n";
@@ -87,7 +87,7 @@ bool paint_canvas(CallbackResources& resources, const GfxCanvasCallback& callbac
   res->last_frame = key;
   res->picture.reset();
   const Clock::time_point start = Clock::now();
-  if (!settled || !res->gpu->draw_picture(width, height)) {
+  if (!settled || !res->gpu->draw_picture(pixels)) {
     res->gpu->draw_chunks();
     if (profile) {
       *profile << "[canvas] gfx paint: drawn straight=" << milliseconds(Clock::now() - start) << "ms ("

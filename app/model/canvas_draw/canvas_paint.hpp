@@ -33,11 +33,11 @@ class CanvasGpu {
   // Sets the program and the block, then draws every chunk with indices,
   // in order, into the current pass.
   virtual void draw_chunks() = 0;
-  // Draws every chunk with indices, in order, into the kept picture of
-  // `width` × `height` pixels, cleared to transparent first; the pass in
-  // use is left as it was. False, with nothing drawn, when no picture of
-  // that size can be made.
-  virtual bool draw_picture(int width, int height) = 0;
+  // Draws every chunk with indices, in order, into the kept picture at
+  // the framebuffer pixels `pixels`, cleared to transparent first, as they
+  // would be drawn there into the pass; the pass in use is left as it was.
+  // False, with nothing drawn, when no such picture can be made.
+  virtual bool draw_picture(const PixelRect& pixels) = 0;
   // Lays the kept picture over the viewport of the pass in use, pixel for
   // pixel.
   virtual void show_picture() = 0;
@@ -82,7 +82,7 @@ GfxCanvasCallback make_canvas_callback(const GfxCanvas& canvas, const GfxCoordin
 // `profile` given, writes the timing lines there.
 void prepare_canvas_paint(const GfxCanvasCallback& callback, CallbackResources& resources, std::ostream* profile);
 
-// Draws the scene over a paint rectangle of `width` × `height` pixels.
+// Draws the scene over the paint rectangle's framebuffer pixels `pixels`.
 // While the frame's key (see CanvasPictureKey) is the kept picture's, the
 // picture is laid over the rectangle. A frame whose key differs from the
 // last frame's draws the chunks straight into the pass; one with the last
@@ -90,7 +90,7 @@ void prepare_canvas_paint(const GfxCanvasCallback& callback, CallbackResources& 
 // can be made the chunks are drawn straight. Nothing (not even the program
 // is set) without a canvas resource or when every chunk is empty. Returns
 // whether it drew. With `profile` given, writes which way it drew there.
-bool paint_canvas(CallbackResources& resources, const GfxCanvasCallback& callback, int width, int height,
+bool paint_canvas(CallbackResources& resources, const GfxCanvasCallback& callback, const PixelRect& pixels,
                   std::ostream* profile = nullptr);
 
 }  // namespace app::canvas_draw

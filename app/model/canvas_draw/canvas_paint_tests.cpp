@@ -34,7 +34,7 @@ struct RecordingGpu : CanvasGpu {
   }
   std::vector<std::uint32_t> chunk_index_counts() const override { return counts; }
   void draw_chunks() override { ++draws; }
-  bool draw_picture(int, int) override {
+  bool draw_picture(const PixelRect&) override {
     if (!picture_fits) return false;
     ++pictures;
     return true;
@@ -124,17 +124,17 @@ TEST(CanvasPaint, NothingIsDrawnWithoutResourcesOrWithOnlyEmptyChunks) {
   const GfxCanvasCallback cb = callback_with_serial(1);
   CallbackResources none;
   prepare_canvas_paint(cb, none, nullptr);
-  EXPECT_FALSE(paint_canvas(none, cb, 640, 480));
+  EXPECT_FALSE(paint_canvas(none, cb, {0, 0, 640, 480}));
 
   CallbackResources resources;
   auto gpu = std::make_unique<RecordingGpu>();
   RecordingGpu* seen = gpu.get();
   initialize_gfx_resources(resources, std::move(gpu));
   seen->counts = {0, 0};
-  EXPECT_FALSE(paint_canvas(resources, cb, 640, 480));
+  EXPECT_FALSE(paint_canvas(resources, cb, {0, 0, 640, 480}));
   EXPECT_EQ(seen->pictures + seen->shows + seen->draws, 0);
   seen->counts = {0, 6};
-  EXPECT_TRUE(paint_canvas(resources, cb, 640, 480));
+  EXPECT_TRUE(paint_canvas(resources, cb, {0, 0, 640, 480}));
   EXPECT_EQ(seen->draws, 1);
 }
 
@@ -154,25 +154,28 @@ TEST(CanvasPaint, ThePictureIsMadeOnceFramesSettleAndKeptUntilTheyChange) {
     float pan_x;
     float zoom;
     float viewport_width;
+    int left;
     int pixels_wide;
     Way way;
   };
   const Frame frames[] = {
-      {"the first frame", 1, 0, 1, 640, 640, Way::straight},
-      {"the same again", 1, 0, 1, 640, 640, Way::picture_made},
-      {"and again", 1, 0, 1, 640, 640, Way::picture_kept},
-      {"a pan", 1, 5, 1, 640, 640, Way::straight},
-      {"the pan held", 1, 5, 1, 640, 640, Way::picture_made},
-      {"a zoom", 1, 5, 1.5f, 640, 640, Way::straight},
-      {"a further zoom", 1, 5, 2, 640, 640, Way::straight},
-      {"the zoom held", 1, 5, 2, 640, 640, Way::picture_made},
-      {"a new scene (an edit, a hover, the theme)", 2, 5, 2, 640, 640, Way::straight},
-      {"the same scene in a new callback", 2, 5, 2, 640, 640, Way::picture_made},
-      {"nothing changed", 2, 5, 2, 640, 640, Way::picture_kept},
-      {"a wider canvas", 2, 5, 2, 700, 700, Way::straight},
-      {"a finer framebuffer scale", 2, 5, 2, 700, 1400, Way::straight},
-      {"still", 2, 5, 2, 700, 1400, Way::picture_made},
-      {"still", 2, 5, 2, 700, 1400, Way::picture_kept},
+      {"the first frame", 1, 0, 1, 640, 0, 640, Way::straight},
+      {"the same again", 1, 0, 1, 640, 0, 640, Way::picture_made},
+      {"and again", 1, 0, 1, 640, 0, 640, Way::picture_kept},
+      {"a pan", 1, 5, 1, 640, 0, 640, Way::straight},
+      {"the pan held", 1, 5, 1, 640, 0, 640, Way::picture_made},
+      {"a zoom", 1, 5, 1.5f, 640, 0, 640, Way::straight},
+      {"a further zoom", 1, 5, 2, 640, 0, 640, Way::straight},
+      {"the zoom held", 1, 5, 2, 640, 0, 640, Way::picture_made},
+      {"a new scene (an edit, a hover, the theme)", 2, 5, 2, 640, 0, 640, Way::straight},
+      {"the same scene in a new callback", 2, 5, 2, 640, 0, 640, Way::picture_made},
+      {"nothing changed", 2, 5, 2, 640, 0, 640, Way::picture_kept},
+      {"a wider canvas", 2, 5, 2, 700, 0, 700, Way::straight},
+      {"a finer framebuffer scale", 2, 5, 2, 700, 0, 1400, Way::straight},
+      {"still", 2, 5, 2, 700, 0, 1400, Way::picture_made},
+      {"still", 2, 5, 2, 700, 0, 1400, Way::picture_kept},
+      {"the canvas moved in the window", 2, 5, 2, 700, 40, 1400, Way::straight},
+      {"still", 2, 5, 2, 700, 40, 1400, Way::picture_made},
   };
   int draws = 0;
   int pictures = 0;
@@ -182,7 +185,7 @@ TEST(CanvasPaint, ThePictureIsMadeOnceFramesSettleAndKeptUntilTheyChange) {
     cb.world_to_canvas = world_to_canvas_matrix(f.zoom, f.zoom, f.pan_x, 0);
     cb.viewport_size = {f.viewport_width, 480};
     prepare_canvas_paint(cb, resources, nullptr);
-    EXPECT_TRUE(paint_canvas(resources, cb, f.pixels_wide, 480)) << f.what;
+    EXPECT_TRUE(paint_canvas(resources, cb, {f.left, 0, f.pixels_wide, 480})) << f.what;
     draws += f.way == Way::straight ? 1 : 0;
     pictures += f.way == Way::picture_made ? 1 : 0;
     shows += f.way == Way::straight ? 0 : 1;
@@ -201,18 +204,18 @@ TEST(CanvasPaint, WithoutAPictureTheChunksAreDrawnStraight) {
   initialize_gfx_resources(resources, std::move(gpu));
   const GfxCanvasCallback cb = callback_with_serial(1);
   prepare_canvas_paint(cb, resources, nullptr);
-  ASSERT_TRUE(paint_canvas(resources, cb, 640, 480));
-  ASSERT_TRUE(paint_canvas(resources, cb, 640, 480));
+  ASSERT_TRUE(paint_canvas(resources, cb, {0, 0, 640, 480}));
+  ASSERT_TRUE(paint_canvas(resources, cb, {0, 0, 640, 480}));
   ASSERT_EQ(seen->pictures, 1);
   ASSERT_EQ(seen->draws, 1);
   seen->picture_fits = false;
   for (int frame = 1; frame <= 3; ++frame) {
-    EXPECT_TRUE(paint_canvas(resources, cb, 640, 481));
+    EXPECT_TRUE(paint_canvas(resources, cb, {0, 0, 640, 481}));
     EXPECT_EQ(seen->draws, 1 + frame);
     EXPECT_EQ(seen->shows, 1);
   }
   seen->picture_fits = true;
-  EXPECT_TRUE(paint_canvas(resources, cb, 640, 481));
+  EXPECT_TRUE(paint_canvas(resources, cb, {0, 0, 640, 481}));
   EXPECT_EQ(seen->pictures, 2);
   EXPECT_EQ(seen->shows, 2);
   EXPECT_EQ(seen->draws, 4);

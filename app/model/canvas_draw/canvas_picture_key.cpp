@@ -6,8 +6,8 @@
 namespace app::canvas_draw {
 
 CanvasPictureKey::CanvasPictureKey(std::uint64_t chunks_upload, const std::array<float, 16>& world_to_canvas,
-                                   const std::array<float, 2>& viewport_size, int width, int height)
-    : chunks_upload_(chunks_upload), width_(width), height_(height) {
+                                   const std::array<float, 2>& viewport_size, const PixelRect& pixels)
+    : chunks_upload_(chunks_upload), pixels_(pixels) {
   for (std::size_t i = 0; i < matrix_bits_.size(); ++i) {
     matrix_bits_[i] = std::bit_cast<std::uint32_t>(world_to_canvas[i]);
   }

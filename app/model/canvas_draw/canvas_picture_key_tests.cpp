@@ -20,10 +20,9 @@ struct KeyInputs {
   std::array<float, 16> matrix{2.0f, 0.0f, 0.0f, 0.0f, 0.0f, 2.0f, 0.0f, 0.0f,
                                0.0f, 0.0f, 1.0f, 0.0f, 30.0f, 40.0f, 0.0f, 1.0f};
   std::array<float, 2> viewport{800.0f, 600.0f};
-  int width = 1600;
-  int height = 1200;
+  PixelRect pixels{514, 236, 1600, 1200};
 
-  CanvasPictureKey key() const { return CanvasPictureKey(upload, matrix, viewport, width, height); }
+  CanvasPictureKey key() const { return CanvasPictureKey(upload, matrix, viewport, pixels); }
 };
 
 // Every value the picture is drawn from makes another key: a key that
@@ -38,8 +37,10 @@ TEST(CanvasPictureKey, EachInputOfThePictureChangesTheKey) {
       {"a new upload of the chunks", [](KeyInputs& k) { ++k.upload; }},
       {"the rectangle's width in points", [](KeyInputs& k) { k.viewport[0] = 801.0f; }},
       {"the rectangle's height in points", [](KeyInputs& k) { k.viewport[1] = 599.5f; }},
-      {"the picture's width in pixels", [](KeyInputs& k) { k.width = 1601; }},
-      {"the picture's height in pixels", [](KeyInputs& k) { k.height = 1199; }},
+      {"the rectangle's width in pixels", [](KeyInputs& k) { k.pixels.width = 1601; }},
+      {"the rectangle's height in pixels", [](KeyInputs& k) { k.pixels.height = 1199; }},
+      {"the rectangle's left edge in pixels", [](KeyInputs& k) { k.pixels.x = 515; }},
+      {"the rectangle's bottom edge in pixels", [](KeyInputs& k) { k.pixels.y = 230; }},
       {"a pan by a tiny step", [](KeyInputs& k) { k.matrix[12] = std::nextafter(30.0f, 31.0f); }},
   };
   for (std::size_t i = 0; i < 16; ++i) {
