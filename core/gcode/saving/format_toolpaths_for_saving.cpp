@@ -105,6 +105,26 @@ std::string_view without_warnings(std::string_view body, std::string& buffer) {
   return buffer;
 }
 
+// The heights a spindle program travels at, as a hand-edited project file
+// may hold them: rapid moves between cuts run at Safe Z, so at or below the
+// material's top (Z 0) they would drag the tool sideways through the stock;
+// the program ends with a rapid drop to Home Z, which below the top plunges
+// the tool into the stock.
+std::vector<std::string> travel_height_issues(const ExportJob& job) {
+  std::vector<std::string> issues;
+  if (!(job.safe_z > 0.0f)) {
+    issues.emplace_back(
+        "Safe Z must be above the material (more than 0): below it the rapid moves between cuts would drag the tool "
+        "through the stock. Set it in Edit Home Position.");
+  }
+  if (!(job.home_z >= 0.0f)) {
+    issues.emplace_back(
+        "Home Z must not be below the material (0 or more): the program ends with a rapid move down to it. Set it "
+        "in Edit Home Position.");
+  }
+  return issues;
+}
+
 // The body checks of one toolpath, appended to the job's problems.
 void check_body(const project_store::Toolpath& toolpath, std::string_view body, const ExportJob& job,
                 ExportProblems& problems) {
@@ -258,6 +278,10 @@ GcodeExportResult export_single_toolpath(const project_store::Toolpath& toolpath
   const bool has_shape = std::any_of(toolpath.shape_indices.begin(), toolpath.shape_indices.end(),
                                      [&](std::uint64_t index) { return index < job.shapes.size(); });
   if (!has_shape) return no_program(std::move(problems));
+  if (std::vector<std::string> heights = travel_height_issues(job); !heights.empty()) {
+    problems.issues.insert(problems.issues.end(), heights.begin(), heights.end());
+    return no_program(std::move(problems));
+  }
 
   const CutterPlan plan = planned_spindle_cutters(std::span(&toolpath, 1));
   const std::vector<PlannedCutter>& cutters = plan.front();
@@ -292,6 +316,10 @@ GcodeExportResult export_multiple_toolpaths(std::span<const project_store::Toolp
   // The milling road has no laser in it, nor the laser road a spindle.
   if (auto issue = laser_among_cnc_issue(toolpaths)) {
     problems.issues.push_back(std::move(*issue));
+    return no_program(std::move(problems));
+  }
+  if (std::vector<std::string> heights = travel_height_issues(job); !heights.empty()) {
+    problems.issues.insert(problems.issues.end(), heights.begin(), heights.end());
     return no_program(std::move(problems));
   }
 

@@ -286,6 +286,39 @@ TEST(SavedProgram, AProfileAtFinishDepthZeroIsRefused) {
   }
 }
 
+// A hand-edited project may hold a Safe Z at or below the material's top,
+// where every rapid between cuts would drag the tool through the stock, or
+// a Home Z below it, which the program's end drops to at rapid speed: the
+// save is refused, for one toolpath and for several.
+TEST(SavedProgram, TravelHeightsAtOrBelowTheMaterialAreRefused) {
+  const auto shapes = fixture_sheet();
+  const types::PostProcessor& grbl = builtin_named("GRBL 1.1");
+  const std::string safe = "Safe Z must be above the material (more than 0): below it the rapid moves between cuts "
+                           "would drag the tool through the stock. Set it in Edit Home Position.";
+  const std::string home = "Home Z must not be below the material (0 or more): the program ends with a rapid move "
+                           "down to it. Set it in Edit Home Position.";
+  struct Case {
+    float safe_z;
+    float home_z;
+    std::vector<std::string> issues;
+  };
+  const Case cases[] = {
+      {-1.0f, 10.0f, {safe}}, {0.0f, 10.0f, {safe}}, {5.0f, -5.0f, {home}}, {-6.0f, -5.0f, {safe, home}},
+      {0.01f, 0.0f, {}},
+  };
+  for (const Case& c : cases) {
+    ExportJob job = job_for(shapes, grbl);
+    job.safe_z = c.safe_z;
+    job.home_z = c.home_z;
+    const std::string what = "safe " + std::to_string(c.safe_z) + " home " + std::to_string(c.home_z);
+    for (const GcodeExportResult& result :
+         {export_single_toolpath(fixture_toolpaths()[1], job), export_multiple_toolpaths(fixture_toolpaths(), job)}) {
+      EXPECT_EQ(result.issues, c.issues) << what;
+      EXPECT_EQ(result.gcode.empty(), !c.issues.empty()) << what;
+    }
+  }
+}
+
 // What a program writes for each cutter, read back: a V-carve's clearance
 // end mill and its V-bit apart, whether the change between them is by hand
 // or by a tool changer; a drill, which only plunges, fed at its plunge rate.
