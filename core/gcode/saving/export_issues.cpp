@@ -290,6 +290,31 @@ std::vector<std::string> feed_and_speed_issues(const project_store::Toolpath& to
   return issues;
 }
 
+namespace {
+
+// An end mill's path is offset from the outline by half its diameter, so a
+// diameter of 0 or below (from a hand-edited project file or tool database)
+// would run the cutter's centre on or inside the part it should leave
+// whole. A V-bit's cut is shaped by its angle, a drill only plunges.
+std::vector<std::string> tool_diameter_issues(const project_store::Toolpath& toolpath) {
+  std::vector<std::string> issues;
+  if (is_laser(toolpath) || std::holds_alternative<project_store::DrillParams>(toolpath.params)) return issues;
+  const auto* vcarve = std::get_if<VCarveParams>(&toolpath.params);
+  for (const ToolInfo* cutter : used_spindle_cutters(toolpath)) {
+    // A cutter nobody chose has its own issue.
+    if (cutter->name.empty() || (vcarve && cutter == &vcarve->tool)) continue;
+    if (zero_or_below(cutter->diameter)) {
+      issues.push_back(std::string(cut_kind_word(toolpath)) + " " + in_quotes(toolpath.name) + ": tool " +
+                       in_quotes(cutter->name) +
+                       " has no diameter (0 or less), so its cut would run on or inside the shape's outline. Set "
+                       "the tool's diameter.");
+    }
+  }
+  return issues;
+}
+
+}  // namespace
+
 ExportProblems gather_export_issues(const post_processor::types::PostProcessor& post,
                                     std::span<const project_store::Toolpath> toolpaths,
                                     std::span<const core::drawing::Shape> shapes, Unit unit) {
@@ -328,6 +353,7 @@ ExportProblems gather_export_issues(const post_processor::types::PostProcessor& 
   const bool speed_written = writes_spindle_speed(post);
   for (const project_store::Toolpath& toolpath : toolpaths) {
     for (std::string& issue : feed_and_speed_issues(toolpath, speed_written)) out.issues.push_back(std::move(issue));
+    for (std::string& issue : tool_diameter_issues(toolpath)) out.issues.push_back(std::move(issue));
   }
 
   for (const project_store::Toolpath& toolpath : toolpaths) {

@@ -338,6 +338,43 @@ TEST(ExportIssues, FeedsAndSpindleSpeedsOfZeroTable) {
   EXPECT_TRUE(gather_export_issues(silent, job, shapes(), Unit::Millimeter).issues.empty());
 }
 
+// An end mill's cut is offset by half its diameter: one of 0 or below, as a
+// hand-edited file may hold, would cut on or inside the part, so the save
+// is refused. A V-bit and a drill have no such offset.
+TEST(ExportIssues, EndMillDiameterOfZeroOrBelowTable) {
+  const auto with_diameter = [](Toolpath p, float diameter) {
+    project_store::tool_of(p.params)->diameter = diameter;
+    return p;
+  };
+  const Toolpath profile = milling(1000, 300, 18000);
+  Toolpath pocket = profile;
+  std::get<CncParams>(pocket.params).profile_type = "Pocket";
+  const Toolpath holes = as(profile, project_store::DrillParams{}, "holes");
+  const Toolpath flutes = as(profile, project_store::FlutingParams{}, "flutes");
+  const std::string no_diameter =
+      " has no diameter (0 or less), so its cut would run on or inside the shape's outline. Set the tool's "
+      "diameter.";
+  const struct {
+    const char* name;
+    Toolpath toolpath;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"set", profile, {}},
+      {"tiny but above 0", with_diameter(profile, 0.0001f), {}},
+      {"profile 0", with_diameter(profile, 0.0f), {"Profile \"profile\": tool \"6mm\"" + no_diameter}},
+      {"profile below 0", with_diameter(profile, -6.0f), {"Profile \"profile\": tool \"6mm\"" + no_diameter}},
+      {"pocket 0", with_diameter(pocket, 0.0f), {"Pocket \"profile\": tool \"6mm\"" + no_diameter}},
+      {"fluting below 0", with_diameter(flutes, -1.0f), {"Fluting \"flutes\": tool \"6mm\"" + no_diameter}},
+      {"drill only plunges", with_diameter(holes, 0.0f), {}},
+      {"V-bit is shaped by its angle", with_diameter(carve(), 0.0f), {}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(gather_export_issues(grbl(), std::vector<Toolpath>{c.toolpath}, shapes(), Unit::Millimeter).issues,
+              c.expected)
+        << c.name;
+  }
+}
+
 TEST(ExportIssues, VcarveDeeperThanTheVbitEdge) {
   // A 90 degree V-bit of 12 mm with a pointed tip has a 6 mm edge.
   EXPECT_EQ(vcarve_deeper_than_vbit(carve(), "G1 X1 Y1 Z-6.005 F100\n", Unit::Millimeter), std::nullopt);
