@@ -57,10 +57,6 @@ out vec4 out_colour;
 void main() { out_colour = texelFetch(picture, ivec2(gl_FragCoord.xy) - picture_origin, 0); }
 )";
 
-// The picture's texels: colours already multiplied by their cover, kept in
-// floating point so that the picture adds no rounding of its own.
-constexpr GLint kPictureFormat = GL_RGBA8;
-
 }  // namespace
 
 const char* shape_vertex_source() { return kVertexSource; }
@@ -277,27 +273,9 @@ bool GpuResources::draw_picture(const canvas_draw::PixelRect& pixels) {
   if (pixels.x < 0 || pixels.y < 0 || pixels.width <= 0 || pixels.height <= 0 || show_program_ == 0) return false;
   const int width = pixels.x + pixels.width;
   const int height = pixels.y + pixels.height;
-  GLint draw_framebuffer = 0, read_framebuffer = 0, texture = 0;
-  GLint viewport[4] = {};
-  GLfloat clear[4] = {};
-  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw_framebuffer);
-  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read_framebuffer);
-  glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
-  GLint scissor_box[4] = {};
-  glGetIntegerv(GL_VIEWPORT, viewport);
-  glGetIntegerv(GL_SCISSOR_BOX, scissor_box);
-  glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
-  const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
-
+  const gl_program::SavedPassState saved = gl_program::SavedPassState::save();
   if (width != picture_width_ || height != picture_height_) {
-    glBindTexture(GL_TEXTURE_2D, picture_texture_);
-    glTexImage2D(GL_TEXTURE_2D, 0, kPictureFormat, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glBindFramebuffer(GL_FRAMEBUFFER, picture_framebuffer_);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, picture_texture_, 0);
+    gl_program::size_target(picture_framebuffer_, picture_texture_, width, height, gl_program::Filter::nearest);
     picture_complete_ = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     picture_width_ = width;
     picture_height_ = height;
@@ -315,13 +293,7 @@ bool GpuResources::draw_picture(const canvas_draw::PixelRect& pixels) {
     drawn = true;
   }
 
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(draw_framebuffer));
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read_framebuffer));
-  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture));
-  glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
-  glScissor(scissor_box[0], scissor_box[1], scissor_box[2], scissor_box[3]);
-  glClearColor(clear[0], clear[1], clear[2], clear[3]);
-  if (scissor) glEnable(GL_SCISSOR_TEST); else glDisable(GL_SCISSOR_TEST);
+  saved.restore();
   return drawn;
 }
 

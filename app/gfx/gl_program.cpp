@@ -66,11 +66,12 @@ std::uint32_t make_uniform_buffer(std::span<const std::uint8_t> bytes) {
   return buffer;
 }
 
-void size_target(std::uint32_t framebuffer, std::uint32_t texture, int width, int height) {
+void size_target(std::uint32_t framebuffer, std::uint32_t texture, int width, int height, Filter filter) {
+  const GLint sampling = filter == Filter::nearest ? GL_NEAREST : GL_LINEAR;
   glBindTexture(GL_TEXTURE_2D, texture);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, sampling);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, sampling);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
@@ -80,10 +81,13 @@ void size_target(std::uint32_t framebuffer, std::uint32_t texture, int width, in
 SavedPassState SavedPassState::save() {
   SavedPassState s;
   glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &s.framebuffer);
+  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &s.read_framebuffer);
   glGetIntegerv(GL_CURRENT_PROGRAM, &s.program);
   glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &s.vertex_array);
   glGetIntegerv(GL_TEXTURE_BINDING_2D, &s.texture);
   glGetIntegerv(GL_VIEWPORT, s.viewport);
+  glGetIntegerv(GL_SCISSOR_BOX, s.scissor_box);
+  glGetFloatv(GL_COLOR_CLEAR_VALUE, s.clear_colour);
   s.blend = glIsEnabled(GL_BLEND) == GL_TRUE;
   s.scissor = glIsEnabled(GL_SCISSOR_TEST) == GL_TRUE;
   s.depth = glIsEnabled(GL_DEPTH_TEST) == GL_TRUE;
@@ -93,9 +97,12 @@ SavedPassState SavedPassState::save() {
 void SavedPassState::restore() const {
   glBindVertexArray(static_cast<GLuint>(vertex_array));
   glUseProgram(static_cast<GLuint>(program));
-  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(framebuffer));
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(framebuffer));
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read_framebuffer));
   glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture));
   glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+  glScissor(scissor_box[0], scissor_box[1], scissor_box[2], scissor_box[3]);
+  glClearColor(clear_colour[0], clear_colour[1], clear_colour[2], clear_colour[3]);
   if (blend) glEnable(GL_BLEND); else glDisable(GL_BLEND);
   if (scissor) glEnable(GL_SCISSOR_TEST); else glDisable(GL_SCISSOR_TEST);
   if (depth) glEnable(GL_DEPTH_TEST); else glDisable(GL_DEPTH_TEST);

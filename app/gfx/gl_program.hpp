@@ -24,20 +24,28 @@ core_types::Result<std::uint32_t> build_program(const char* vertex_source, const
 // binding is left at 0.
 std::uint32_t make_uniform_buffer(std::span<const std::uint8_t> bytes);
 
-// Gives `texture` a `width` × `height` RGBA8 image (linear filtering,
-// clamped edges) and attaches it as colour 0 of `framebuffer`, leaving
-// both bound.
-void size_target(std::uint32_t framebuffer, std::uint32_t texture, int width, int height);
+// How a target's texture is sampled when it is shown.
+enum class Filter : std::uint8_t { linear, nearest };
 
-// The state a pass into a texture target changes: the draw framebuffer,
-// program, vertex array, 2D texture and viewport, and whether blending and
-// the scissor and depth tests are on. `restore` puts it back as saved.
+// Gives `texture` a `width` × `height` RGBA8 image (clamped edges, sampled
+// by `filter`) and attaches it as colour 0 of `framebuffer`, leaving both
+// bound.
+void size_target(std::uint32_t framebuffer, std::uint32_t texture, int width, int height,
+                 Filter filter = Filter::linear);
+
+// The state a pass into a texture target changes: the draw and read
+// framebuffers, program, vertex array, 2D texture, viewport, scissor box and
+// clear colour, and whether blending and the scissor and depth tests are
+// on. `restore` puts it back as saved.
 struct SavedPassState {
   std::int32_t framebuffer = 0;
+  std::int32_t read_framebuffer = 0;
   std::int32_t program = 0;
   std::int32_t vertex_array = 0;
   std::int32_t texture = 0;
   std::int32_t viewport[4] = {};
+  std::int32_t scissor_box[4] = {};
+  float clear_colour[4] = {};
   bool blend = false;
   bool scissor = false;
   bool depth = false;
