@@ -36,37 +36,14 @@ std::size_t ring_count(const PolygonSet& polygons) {
 // closed a hair away from its first point.
 constexpr double kHairline = 1e-4;
 
-bool within_hairline(const PointF64& a, const PointF64& b) {
-  return std::fabs(a.x - b.x) <= kHairline && std::fabs(a.y - b.y) <= kHairline;
-}
-
-// The ring without its hairline edges. The offset takes such an edge's
+// The rings without their hairline edges. The offset takes such an edge's
 // direction, which is only rounding, at face value: at a convex corner it
 // may see a concave turn and keep the corner itself in the offset ring. A
 // ring that would keep fewer than three points is left as it is.
-RingF64 without_hairline_edges(const RingF64& ring) {
-  if (ring.size() < 4) return ring;
-  const bool repeats_first = ring.front() == ring.back();
-  const std::size_t count = repeats_first ? ring.size() - 1 : ring.size();
-  RingF64 out{ring.front()};
-  for (std::size_t i = 1; i < count; ++i) {
-    if (!within_hairline(ring[i], out.back())) out.push_back(ring[i]);
-  }
-  while (out.size() > 1 && within_hairline(out.back(), out.front())) out.pop_back();
-  if (out.size() < 3) return ring;
-  if (repeats_first) out.push_back(out.front());
-  return out;
-}
-
 PolygonSet without_hairline_edges(const PolygonSet& polygons) {
   PolygonSet out;
   out.reserve(polygons.size());
-  for (const PolygonF64& polygon : polygons) {
-    PolygonF64 cleaned{without_hairline_edges(polygon.exterior), {}};
-    cleaned.holes.reserve(polygon.holes.size());
-    for (const RingF64& hole : polygon.holes) cleaned.holes.push_back(without_hairline_edges(hole));
-    out.push_back(std::move(cleaned));
-  }
+  for (const PolygonF64& polygon : polygons) out.push_back(without_rounding_copies(polygon, kHairline));
   return out;
 }
 

@@ -209,5 +209,47 @@ TEST(SmallConverters, PointsAndRings) {
   EXPECT_EQ(rings[1], (std::vector<PointF32>{{4, 5}}));
 }
 
+// Copies of a point a rounding error apart go, 0.001 on both axes at most,
+// judged against the last point kept; every point kept stays where it was.
+TEST(PolygonCleaning, RoundingCopiesGoAndNothingElseMoves) {
+  struct Case {
+    const char* name;
+    RingF64 ring;
+    RingF64 expected;
+  };
+  const Case cases[] = {
+      {"corner copy 0.0008 away",
+       {{0, 0}, {10, 0}, {10.0008, 0.0008}, {10, 10}, {0, 10}, {0, 0}},
+       {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}},
+      {"corner repeated exactly",
+       {{0, 0}, {10, 0}, {10, 10}, {10, 10}, {0, 10}, {0, 0}},
+       {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}},
+      {"copy 0.002 away on one axis stays",
+       {{0, 0}, {10, 0}, {10.002, 0.0005}, {10, 10}, {0, 10}, {0, 0}},
+       {{0, 0}, {10, 0}, {10.002, 0.0005}, {10, 10}, {0, 10}, {0, 0}}},
+      {"steps judged against the last point kept",
+       {{0, 0}, {10, 0}, {10.0006, 0}, {10.0012, 0}, {10.0018, 0}, {10, 10}, {0, 10}, {0, 0}},
+       {{0, 0}, {10, 0}, {10.0012, 0}, {10, 10}, {0, 10}, {0, 0}}},
+      {"unclosed ring ending by its first point",
+       {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0.0005, -0.0005}},
+       {{0, 0}, {10, 0}, {10, 10}, {0, 10}}},
+      {"closed ring with a copy of its first point before the closing one",
+       {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {-0.0005, 0.0005}, {0, 0}},
+       {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}},
+      {"ring left with fewer than three points stays",
+       {{0, 0}, {10, 0}, {10.0005, 0}, {0.0005, 0.0005}, {0, 0}},
+       {{0, 0}, {10, 0}, {10.0005, 0}, {0.0005, 0.0005}, {0, 0}}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(without_rounding_copies(c.ring, 0.001), c.expected) << c.name;
+  }
+  // Every ring of a polygon, holes included.
+  const PolygonF64 plate{{{0, 0}, {20, 0}, {20, 20}, {20.0004, 20}, {0, 20}, {0, 0}},
+                         {{{5, 5}, {5, 10}, {5.0003, 10.0003}, {10, 10}, {10, 5}, {5, 5}}}};
+  const PolygonF64 cleaned{{{0, 0}, {20, 0}, {20, 20}, {0, 20}, {0, 0}},
+                           {{{5, 5}, {5, 10}, {10, 10}, {10, 5}, {5, 5}}}};
+  EXPECT_EQ(without_rounding_copies(plate, 0.001), cleaned);
+}
+
 }  // namespace convert_tests
 }  // namespace core::geometry

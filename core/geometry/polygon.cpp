@@ -161,4 +161,41 @@ std::vector<std::vector<PointF32>> polygon_to_rings(const PolygonF64& polygon) {
   return out;
 }
 
+namespace {
+
+template <class Point>
+std::vector<Point> ring_without_rounding_copies(const std::vector<Point>& ring, double reach) {
+  if (ring.size() < 4) return ring;
+  const auto near = [reach](const Point& a, const Point& b) {
+    return std::fabs(static_cast<double>(a.x) - static_cast<double>(b.x)) <= reach &&
+           std::fabs(static_cast<double>(a.y) - static_cast<double>(b.y)) <= reach;
+  };
+  const bool repeats_first = ring.front() == ring.back();
+  const std::size_t count = repeats_first ? ring.size() - 1 : ring.size();
+  std::vector<Point> kept{ring.front()};
+  kept.reserve(ring.size());
+  for (std::size_t i = 1; i < count; ++i) {
+    if (!near(ring[i], kept.back())) kept.push_back(ring[i]);
+  }
+  while (kept.size() > 1 && near(kept.back(), kept.front())) kept.pop_back();
+  if (kept.size() < 3) return ring;
+  if (repeats_first) kept.push_back(kept.front());
+  return kept;
+}
+
+}  // namespace
+
+std::vector<PointF32> without_rounding_copies(const std::vector<PointF32>& ring, double reach) {
+  return ring_without_rounding_copies(ring, reach);
+}
+
+RingF64 without_rounding_copies(const RingF64& ring, double reach) { return ring_without_rounding_copies(ring, reach); }
+
+PolygonF64 without_rounding_copies(const PolygonF64& polygon, double reach) {
+  PolygonF64 out{without_rounding_copies(polygon.exterior, reach), {}};
+  out.holes.reserve(polygon.holes.size());
+  for (const RingF64& hole : polygon.holes) out.holes.push_back(without_rounding_copies(hole, reach));
+  return out;
+}
+
 }  // namespace core::geometry

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "core_types/units.hpp"
+
 namespace core::geometry {
 
 struct PointF64 {
@@ -109,5 +111,24 @@ PolygonF64 points_to_polygon(const std::vector<PointF32>& points);
 
 // The exterior's points and then each hole's, narrowed to 32-bit, unchanged.
 std::vector<std::vector<PointF32>> polygon_to_rings(const PolygonF64& polygon);
+
+// --- cleaning --------------------------------------------------------------------
+
+// The ring without the copies of a point that it holds a rounding error
+// apart, as outlines imported from drawings in other units leave them: a
+// point goes when it lies within `reach` of the last point kept on both
+// axes, and a last point also when it lies that near the first (a closing
+// point that repeats the first exactly stays). No point kept moves. A ring
+// that would keep fewer than three points comes back as it was.
+std::vector<PointF32> without_rounding_copies(const std::vector<PointF32>& ring, double reach);
+RingF64 without_rounding_copies(const RingF64& ring, double reach);
+// The same for the exterior and every hole.
+PolygonF64 without_rounding_copies(const PolygonF64& polygon, double reach);
+
+// The reach for drawn outlines: 0.001 mm in the unit, far below any drawn
+// feature and far above the rounding of 32-bit coordinates.
+inline double rounding_copy_reach(core_types::units::Unit unit) {
+  return unit == core_types::units::Unit::Inch ? 0.001 / 25.4 : 0.001;
+}
 
 }  // namespace core::geometry
