@@ -138,6 +138,26 @@ TEST(ClosedCorner, JoinedPathCutterKeepsItsRadiusFromEveryCorner) {
   }
 }
 
+// The cut sample of the program nearest to the drawn polyline's edges, and
+// its distance from them.
+struct Nearest {
+  double distance = 1e300;
+  Pt at{};
+};
+
+Nearest nearest_cut_sample(const std::string& program, const std::vector<Point>& drawn) {
+  Nearest nearest;
+  for (const auto& [depth, points] : testing::cut_samples(program, 0.05)) {
+    for (const Pt& p : points) {
+      for (std::size_t i = 0; i + 1 < drawn.size(); ++i) {
+        const double d = segment_distance(p, {drawn[i].x, drawn[i].y}, {drawn[i + 1].x, drawn[i + 1].y});
+        if (d < nearest.distance) nearest = {d, p};
+      }
+    }
+  }
+  return nearest;
+}
+
 // Cuts the closed polyline outside and inside, conventional and climb, and
 // expects every cut sample to keep the cutter radius (less 0.01 mm) from
 // every drawn edge.
@@ -151,16 +171,7 @@ void expect_cutter_off_polyline(const char* name, const std::vector<Point>& draw
       gcode::GCodeConfig config = testing::profile_config(side, cutter);
       config.climb = climb;
       const std::string program = cnc_output::generate_cnc_output_for_shape(Shape("P", 0, line), config).text;
-      double nearest = 1e300;
-      Pt worst{};
-      for (const auto& [depth, points] : testing::cut_samples(program, 0.05)) {
-        for (const Pt& p : points) {
-          for (std::size_t i = 0; i + 1 < drawn.size(); ++i) {
-            const double d = segment_distance(p, {drawn[i].x, drawn[i].y}, {drawn[i + 1].x, drawn[i + 1].y});
-            if (d < nearest) nearest = d, worst = p;
-          }
-        }
-      }
+      const auto [nearest, worst] = nearest_cut_sample(program, drawn);
       EXPECT_GE(nearest, cutter / 2.0 - 0.01)
           << name << (side == ProfileType::Outside ? ", outside" : ", inside") << (climb ? ", climb" : "")
           << ": at " << worst.x << ", " << worst.y << "\n"
@@ -215,11 +226,17 @@ TEST(ClosedCorner, PolylineCornerDrawnTwiceKeepsTheCutterOffIt) {
   for (const Case& c : cases) expect_cutter_off_polyline(c.name, c.points);
 }
 
+// An outline taken from an imported drawing whose corners are held twice,
+// some copies 0.00085 mm or less apart, some equal.
+std::vector<Point> rounding_copies_outline() {
+  return {{18.260948f, 1.1865406f}, {26.197144f, 9.773929f}, {10.39072f, 12.437207f}, {8.307649f, 12.57974f}, {6.5644436f, 12.00084f}, {3.3820853f, 13.900131f}, {1.9089961f, 8.043489f}, {1.9090942f, 8.0426445f}, {-10.454978f, 26.917381f}, {-9.354658f, 15.659924f}, {-24.068567f, 22.509531f}, {-25.233862f, 4.2946963f}, {-23.970383f, 3.9045873f}, {-18.459227f, -0.037647281f}, {-18.459255f, -0.03769274f}, {-23.814781f, -17.831957f}, {-16.687414f, -26.519896f}, {-4.1050954f, -7.8695202f}, {-10.067623f, -19.436628f}, {-7.4024634f, -14.336785f}, {-7.4024634f, -14.336785f}, {-10.047131f, -24.858490f}, {3.6279902f, -32.903721f}, {13.72556f, -30.478163f}, {13.233184f, -26.199474f}, {13.233419f, -26.199224f}, {13.211246f, -20.20266f}, {16.152029f, -20.303974f}, {6.556377f, -7.1998353f}, {15.931628f, -10.005928f}, {26.509035f, -15.063107f}, {9.282034f, -4.5314546f}, {9.2820625f, -4.5314293f}, {20.530693f, -9.1741648f}, {20.530693f, -9.1741648f}, {27.526756f, -0.097021043f}, {18.260948f, 1.1865406f}};
+}
+
 // A corner drawn twice with a rounding error between the copies, 0.00085
 // mm apart, in an outline taken from an imported drawing: the pocket's
 // clearing and the profiles keep the cutter radius from every wall.
 TEST(ClosedCorner, CornerCopiesARoundingErrorApartKeepTheCutterOffTheWalls) {
-  const std::vector<Point> drawn = {{18.260948f, 1.1865406f}, {26.197144f, 9.773929f}, {10.39072f, 12.437207f}, {8.307649f, 12.57974f}, {6.5644436f, 12.00084f}, {3.3820853f, 13.900131f}, {1.9089961f, 8.043489f}, {1.9090942f, 8.0426445f}, {-10.454978f, 26.917381f}, {-9.354658f, 15.659924f}, {-24.068567f, 22.509531f}, {-25.233862f, 4.2946963f}, {-23.970383f, 3.9045873f}, {-18.459227f, -0.037647281f}, {-18.459255f, -0.03769274f}, {-23.814781f, -17.831957f}, {-16.687414f, -26.519896f}, {-4.1050954f, -7.8695202f}, {-10.067623f, -19.436628f}, {-7.4024634f, -14.336785f}, {-7.4024634f, -14.336785f}, {-10.047131f, -24.858490f}, {3.6279902f, -32.903721f}, {13.72556f, -30.478163f}, {13.233184f, -26.199474f}, {13.233419f, -26.199224f}, {13.211246f, -20.20266f}, {16.152029f, -20.303974f}, {6.556377f, -7.1998353f}, {15.931628f, -10.005928f}, {26.509035f, -15.063107f}, {9.282034f, -4.5314546f}, {9.2820625f, -4.5314293f}, {20.530693f, -9.1741648f}, {20.530693f, -9.1741648f}, {27.526756f, -0.097021043f}, {18.260948f, 1.1865406f}};
+  const std::vector<Point> drawn = rounding_copies_outline();
   expect_cutter_off_polyline("profile", drawn);
   for (const bool zigzag : {true, false}) {
     gcode::GCodeConfig config = testing::pocket_profile_config(3.0f);
@@ -230,17 +247,49 @@ TEST(ClosedCorner, CornerCopiesARoundingErrorApartKeepTheCutterOffTheWalls) {
     Polyline line;
     line.points = drawn;
     const std::string program = cnc_output::generate_cnc_output_for_shape(Shape("P", 0, line), config).text;
-    double nearest = 1e300;
-    Pt worst{};
-    for (const auto& [depth, points] : testing::cut_samples(program, 0.05)) {
-      for (const Pt& p : points) {
-        for (std::size_t i = 0; i + 1 < drawn.size(); ++i) {
-          const double d = segment_distance(p, {drawn[i].x, drawn[i].y}, {drawn[i + 1].x, drawn[i + 1].y});
-          if (d < nearest) nearest = d, worst = p;
-        }
-      }
-    }
+    const auto [nearest, worst] = nearest_cut_sample(program, drawn);
     EXPECT_GE(nearest, 1.5 - 0.01) << (zigzag ? "zigzag" : "offset") << " pocket: at " << worst.x << ", " << worst.y;
+  }
+}
+
+// The same outline as a region and as a joined path of lines (the copies
+// joined by edges a rounding error long): the pockets' clearing, zigzag and
+// offset, and both profiles keep the cutter radius from every wall.
+TEST(ClosedCorner, RegionAndJoinedPathWithCornerCopiesKeepTheCutterOffTheWalls) {
+  const std::vector<Point> drawn = rounding_copies_outline();
+  core::drawing::Region region;
+  region.components.push_back({drawn});
+  JoinedPath joined;
+  joined.closed = true;
+  for (std::size_t i = 0; i + 1 < drawn.size(); ++i) joined.segments.push_back(LineSegment{drawn[i], drawn[i + 1]});
+  struct Outline {
+    const char* name;
+    Shape shape;
+  };
+  const Outline outlines[] = {{"region", Shape("R", 0, region)}, {"joined path", Shape("J", 0, joined)}};
+  struct Cut {
+    const char* name;
+    ProfileType side;
+    bool zigzag;
+  };
+  const Cut cuts[] = {{"zigzag pocket", ProfileType::Pocket, true},
+                      {"offset pocket", ProfileType::Pocket, false},
+                      {"inside profile", ProfileType::Inside, false},
+                      {"outside profile", ProfileType::Outside, false}};
+  const float cutter = 3.0f;
+  for (const Outline& outline : outlines) {
+    for (const Cut& cut : cuts) {
+      gcode::GCodeConfig config = cut.side == ProfileType::Pocket ? testing::pocket_profile_config(cutter)
+                                                                  : testing::profile_config(cut.side, cutter);
+      config.zigzag = cut.zigzag;
+      config.pocket_finishing_pass = false;
+      config.step_over = 1.2f;
+      config.finish_depth = 5.0f;
+      const std::string program = cnc_output::generate_cnc_output_for_shape(outline.shape, config).text;
+      const auto [nearest, worst] = nearest_cut_sample(program, drawn);
+      EXPECT_GE(nearest, cutter / 2.0 - 0.01)
+          << outline.name << ", " << cut.name << ": at " << worst.x << ", " << worst.y;
+    }
   }
 }
 

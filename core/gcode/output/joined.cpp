@@ -11,6 +11,7 @@
 #include "core/gcode/output/writers.hpp"
 #include "core/gcode/profile/joined_path_profile.hpp"
 #include "core/geometry/boolean.hpp"
+#include "core/geometry/polygon.hpp"
 #include "core/geometry/precision.hpp"
 #include "core/shapes/shape_queries.hpp"
 
@@ -65,15 +66,21 @@ constexpr float kClosingGap = 0.0001f;
 // Closes the sampled ring. A last point that misses the first by a rounding
 // error takes its place: an edge that short has no direction the offset can
 // trust, and turns a convex corner into one it treats as concave, leaving
-// the drawn corner itself in the cut.
-void close_points(std::vector<PointF32>& points) {
-  if (points.empty() || same_point(points.front(), points.back())) return;
-  const PointF32 first = points.front(), last = points.back();
-  if (points.size() > 1 && std::fabs(first.x - last.x) <= kClosingGap && std::fabs(first.y - last.y) <= kClosingGap) {
-    points.back() = first;
-  } else {
-    points.push_back(first);
+// the drawn corner itself in the cut. For the same reason a corner the path
+// holds twice, its copies a rounding error apart (0.001 mm on both axes),
+// keeps its first copy only.
+void close_points(std::vector<PointF32>& points, core_types::units::Unit unit) {
+  if (points.empty()) return;
+  if (!same_point(points.front(), points.back())) {
+    const PointF32 first = points.front(), last = points.back();
+    if (points.size() > 1 && std::fabs(first.x - last.x) <= kClosingGap &&
+        std::fabs(first.y - last.y) <= kClosingGap) {
+      points.back() = first;
+    } else {
+      points.push_back(first);
+    }
   }
+  points = core::geometry::without_rounding_copies(points, core::geometry::rounding_copy_reach(unit));
 }
 
 // A closed path inside or outside: its sampled outline offset by the cutter
@@ -85,7 +92,7 @@ void write_closed_offset(ShapeEmissionContext& ctx, const std::vector<JoinedPath
   namespace jp = profile::joined_path_profile;
   std::vector<PointF32> points =
       jp::sample_joined_path_points_for_clipper_offset(segments, spacing, arc_tolerance(config));
-  close_points(points);
+  close_points(points, config.unit);
   if (points.size() <= 3) return;
   const double delta = (config.profile_type == ProfileType::Outside ? 1.0 : -1.0) * static_cast<double>(d) / 2.0;
   // A tenth of the usual clipping grid: on the usual one, rounding alone
@@ -153,7 +160,7 @@ std::optional<CncShapeOutput> write_joined_path(ShapeEmissionContext& ctx) {
       }
       std::vector<PointF32> points =
           profile::joined_path_profile::sample_joined_path_points(path->segments, arc_tolerance(config));
-      close_points(points);
+      close_points(points, config.unit);
       if (points.size() < 2) return std::nullopt;
       ctx.output += "(Joined path pocket - arc-preserving source)\n";
       ctx.output += pocket_entry::pocket_body(config, pocket_entry::JoinedPathSource{std::move(points)});

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "core/geometry/boolean.hpp"
+#include "core/geometry/polygon.hpp"
 #include "core/geometry/precision.hpp"
 
 namespace core::gcode::output::region_parts {
@@ -55,8 +56,14 @@ std::vector<RegionPart> region_parts(std::span<const core::drawing::RegionCompon
                                      core_types::units::Unit unit) {
   std::vector<PolygonF64> polygons;
   polygons.reserve(components.size());
+  // A corner held twice a rounding error apart leaves an edge whose
+  // direction is only rounding, which the offsets of the profiles and of a
+  // pocket's clearing follow back onto the wall: such copies go first.
+  const double copy_reach = core::geometry::rounding_copy_reach(unit);
   for (const core::drawing::RegionComponent& component : components) {
-    if (std::optional<PolygonF64> polygon = component.to_polygon()) polygons.push_back(std::move(*polygon));
+    if (std::optional<PolygonF64> polygon = component.to_polygon()) {
+      polygons.push_back(core::geometry::without_rounding_copies(*polygon, copy_reach));
+    }
   }
   const std::size_t n = polygons.size();
   return core::geometry::with_clipper_unit_precision(unit, [&] {
