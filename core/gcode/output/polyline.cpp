@@ -12,6 +12,7 @@
 #include "core/gcode/output/pocket_entry.hpp"
 #include "core/gcode/pocket/polyline_pocket.hpp"
 #include "core/gcode/output/writers.hpp"
+#include "core/geometry/polygon.hpp"
 #include "core/gcode/profile/polyline_profile.hpp"
 #include "core/shapes/shape_queries.hpp"
 
@@ -66,7 +67,8 @@ void drop_hairline_closing_point(std::vector<PointF32>& ring) {
 void drop_repeated_corners(std::vector<PointF32>& ring, core::drawing::CornerMap<float>& radii,
                            core::drawing::CornerMap<core::drawing::FilletType>& types,
                            std::optional<std::uint64_t>& start, bool inch) {
-  const float hair = inch ? 0.001f / 25.4f : 0.001f;
+  const auto hair = static_cast<float>(
+      geometry::rounding_copy_reach(inch ? core_types::units::Unit::Inch : core_types::units::Unit::Millimeter));
   if (ring.size() < 5) return;
   const std::size_t corners = ring.size() - 1;  // the last point repeats the first
   std::vector<PointF32> kept;
