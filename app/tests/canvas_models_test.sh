@@ -71,8 +71,6 @@ json.dump(project, open(sys.argv[2], "w"), indent=2)
 PY
 [[ -s "$work/Twin Blocks.quarn-cnc" ]] || fail "the project could not be written"
 
-selected() { state_value canvas_selected_indices 2>/dev/null; }
-
 # Whether colour "R G B" is within 8 of "R G B" on every channel.
 near_colour() {
   local -a a b
@@ -129,7 +127,6 @@ press_button
 wait_frames 3
 [[ -z $(selected) ]] || { snapshot gap_click; fail "a click in the gap selected '$(selected)'"; }
 model_selected() { [[ $(selected) == 0 ]]; }
-nothing_selected() { [[ -z $(selected) ]]; }
 # Clicks window point X Y until CHECK holds, at most three times.
 click_until() {
   local tries

@@ -23,14 +23,6 @@ use_private_folders
 write_settings '{"theme": "dark"}'
 cp "$fixtures/Four Rectangles.quarn-cnc" "$work/Four Rectangles.quarn-cnc"
 
-selected() { state_value canvas_selected_indices 2>/dev/null; }
-expect_selected() {
-  wait_for_value "$1" canvas_selected_indices || { snapshot failure; fail "$2: the selection is '$(selected)', not '$1'"; }
-}
-expect_shape_count() {
-  wait_for_value "$1" shape_count || fail "$2: shape_count is '$(state_value shape_count)', not $1"
-}
-nothing_selected() { [[ -z $(selected) ]]; }
 zoom_is() {
   local got
   got=$(state_value canvas zoom 2>/dev/null) && python3 -c "import sys; sys.exit(0 if abs($got - $1) < 1e-3 else 1)"

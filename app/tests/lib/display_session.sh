@@ -401,6 +401,20 @@ wait_for_value() {
   retry_for 30 state_value_is "$@"
 }
 
+# The canvas's selected shape indices, as the state file lists them.
+selected() { state_value canvas_selected_indices 2>/dev/null; }
+nothing_selected() { [[ -z $(selected) ]]; }
+
+# Waits for the selection to read INDICES, else fails with WHAT.
+expect_selected() {
+  wait_for_value "$1" canvas_selected_indices || { snapshot failure; fail "$2: the selection is '$(selected)', not '$1'"; }
+}
+
+# Waits for the drawing to hold COUNT shapes, else fails with WHAT.
+expect_shape_count() {
+  wait_for_value "$1" shape_count || fail "$2: shape_count is '$(state_value shape_count)', not $1"
+}
+
 # Whether the state counts more than N undo steps now (for retry_for: the
 # count is read again on every try).
 undo_steps_above() {
