@@ -115,7 +115,7 @@ void GpuResources::drop_chunks() {
 void GpuResources::update_buffers(std::span<const ShapeVertex> vertices, std::span<const std::uint32_t> indices) {
   drop_chunks();
   ++uploads_;
-  parts_.push_back({nullptr, make_chunks(vertices, indices)});
+  parts_.push_back({nullptr, make_chunks(vertices, indices), indices.size()});
   chunks_ = parts_.back().chunks;
 }
 
@@ -135,7 +135,7 @@ void GpuResources::update_buffers(const canvas_draw::SceneMesh& scene) {
       kept[found->second] = true;
       now.push_back(std::move(parts_[found->second]));
     } else {
-      now.push_back({part, make_chunks(part->vertices, part->indices)});
+      now.push_back({part, make_chunks(part->vertices, part->indices), part->indices.size()});
     }
     chunks_.insert(chunks_.end(), now.back().chunks.begin(), now.back().chunks.end());
   }
@@ -249,24 +249,43 @@ std::vector<std::uint32_t> GpuResources::chunk_index_counts() const {
   return out;
 }
 
-void GpuResources::draw_chunks() {
+void GpuResources::draw_chunks() { draw_chunks_from({}); }
+
+void GpuResources::draw_chunks_from(canvas_draw::ChunkPosition from) {
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
   glEnable(GL_BLEND);
   glBlendEquation(GL_FUNC_ADD);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  draw_with_program();
+  draw_with_program(from);
   glBindVertexArray(0);
 }
 
-void GpuResources::draw_with_program() {
+void GpuResources::draw_with_program(canvas_draw::ChunkPosition from) {
   glBindBufferBase(GL_UNIFORM_BUFFER, 0, uniform_buffer_);
   glUseProgram(program_);
-  for (const Chunk& c : chunks_) {
-    if (c.index_count == 0) continue;
+  for (std::size_t k = from.chunk; k < chunks_.size(); ++k) {
+    const Chunk& c = chunks_[k];
+    const std::uint32_t first = k == from.chunk ? from.index : 0;
+    if (c.index_count <= first) continue;
     glBindVertexArray(c.vertex_array);
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(c.index_count), GL_UNSIGNED_INT, nullptr);
+    // The offset is in bytes of the index type drawn.
+    const auto offset = static_cast<std::uintptr_t>(first) * sizeof(std::uint32_t);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(c.index_count - first), GL_UNSIGNED_INT,
+                   reinterpret_cast<const void*>(offset));
   }
+}
+
+std::optional<canvas_draw::ChunkPosition> GpuResources::chunk_position(std::size_t part, std::uint32_t index) const {
+  if (part > parts_.size() || index % 3 != 0) return std::nullopt;
+  std::size_t chunk = 0;
+  for (std::size_t k = 0; k < part; ++k) chunk += parts_[k].chunks.size();
+  if (index == 0) return canvas_draw::ChunkPosition{static_cast<std::uint32_t>(chunk), 0};
+  if (part == parts_.size()) return std::nullopt;
+  // Within a part only while its indices lie in one chunk as they are.
+  const UploadedPart& p = parts_[part];
+  if (p.chunks.size() != 1 || p.chunks[0].index_count != p.indices || index > p.indices) return std::nullopt;
+  return canvas_draw::ChunkPosition{static_cast<std::uint32_t>(chunk), index};
 }
 
 bool GpuResources::draw_picture(const canvas_draw::PixelRect& pixels) {
@@ -295,6 +314,26 @@ bool GpuResources::draw_picture(const canvas_draw::PixelRect& pixels) {
 
   saved.restore();
   return drawn;
+}
+
+bool GpuResources::draw_over_picture(const canvas_draw::PixelRect& pixels, canvas_draw::ChunkPosition from) {
+  if (!picture_complete_ || pixels.x < 0 || pixels.y < 0 || pixels.width <= 0 || pixels.height <= 0 ||
+      pixels.x + pixels.width != picture_width_ || pixels.y + pixels.height != picture_height_) {
+    return false;
+  }
+  if (from.chunk > chunks_.size() || (from.chunk == chunks_.size() && from.index != 0) ||
+      (from.chunk < chunks_.size() && from.index > chunks_[from.chunk].index_count)) {
+    return false;
+  }
+  const gl_program::SavedPassState saved = gl_program::SavedPassState::save();
+  glBindFramebuffer(GL_FRAMEBUFFER, picture_framebuffer_);
+  glViewport(pixels.x, pixels.y, pixels.width, pixels.height);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(pixels.x, pixels.y, pixels.width, pixels.height);
+  draw_chunks_from(from);
+  ++pictures_drawn_over_;
+  saved.restore();
+  return true;
 }
 
 void GpuResources::show_picture() {

@@ -80,8 +80,18 @@ class GpuResources {
   // and restores the state afterwards.
   bool draw_picture(const canvas_draw::PixelRect& pixels);
   void show_picture();
-  // How many pictures were drawn since made, for tests.
+  // `draw_over_picture` draws the chunks from `from` on over the picture
+  // last drawn at `pixels`, as `draw_chunks` would after those before
+  // `from`; false, with nothing drawn, when there is no such picture or
+  // `from` lies beyond the chunks. `chunk_position` is where index `index`
+  // of part `part` of the last scene uploaded lies among the chunks
+  // (CanvasGpu::chunk_position).
+  bool draw_over_picture(const canvas_draw::PixelRect& pixels, canvas_draw::ChunkPosition from);
+  std::optional<canvas_draw::ChunkPosition> chunk_position(std::size_t part, std::uint32_t index) const;
+  // How many pictures were drawn since made, and how many drawn over, for
+  // tests.
   std::uint64_t pictures_drawn() const { return pictures_drawn_; }
+  std::uint64_t pictures_drawn_over() const { return pictures_drawn_over_; }
 
   // The texture's pixels as RGBA rows, bottom row first (for tests).
   std::optional<std::vector<std::uint8_t>> read_pixels() const;
@@ -106,6 +116,7 @@ class GpuResources {
   struct UploadedPart {
     std::shared_ptr<const TessellatedMesh> mesh;
     std::vector<Chunk> chunks;
+    std::size_t indices = 0;  // the part's own index count
   };
 
   GpuResources() = default;
@@ -113,8 +124,11 @@ class GpuResources {
   static void delete_chunks(const std::vector<Chunk>& chunks);
   // The chunks of one mesh, uploaded.
   std::vector<Chunk> make_chunks(std::span<const ShapeVertex> vertices, std::span<const std::uint32_t> indices);
-  // Binds the block and the program and draws every non-empty chunk.
-  void draw_with_program();
+  // Binds the block and the program and draws every non-empty chunk from
+  // `from` on.
+  void draw_with_program(canvas_draw::ChunkPosition from = {});
+  // Blending as the pass has it, then the chunks from `from` on.
+  void draw_chunks_from(canvas_draw::ChunkPosition from);
 
   canvas_draw::ChunkLimits limits_;
   std::uint32_t program_ = 0;
@@ -139,6 +153,7 @@ class GpuResources {
   std::uint32_t show_uniform_buffer_ = 0;
   std::uint32_t show_vertex_array_ = 0;
   std::uint64_t pictures_drawn_ = 0;
+  std::uint64_t pictures_drawn_over_ = 0;
   std::uint64_t uploads_ = 0;
   std::uint64_t vertices_uploaded_ = 0;
 };

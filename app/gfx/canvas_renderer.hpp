@@ -1,10 +1,10 @@
 #pragma once
 // The canvas scene in the interface's own pass: a paint callback runs
 // inside the toolkit's render, uploads the scene mesh when its serial
-// moved, writes the uniform block, and either draws the chunks straight
-// within the callback rectangle (while frames change) or lays the kept
-// picture of them there (made once frames settle). Needs a current OpenGL
-// 3.3 core context.
+// moved, writes the uniform block, and lays the kept picture of the chunks
+// within the callback rectangle, drawing it first when the frame shows
+// something else (or draws the chunks straight there when no picture can
+// be made). Needs a current OpenGL 3.3 core context.
 
 #include <cstdint>
 
@@ -22,6 +22,12 @@ class GlCanvasGpu final : public canvas_draw::CanvasGpu {
   std::vector<std::uint32_t> chunk_index_counts() const override { return resources_->chunk_index_counts(); }
   void draw_chunks() override { resources_->draw_chunks(); }
   bool draw_picture(const canvas_draw::PixelRect& pixels) override { return resources_->draw_picture(pixels); }
+  bool draw_over_picture(const canvas_draw::PixelRect& pixels, canvas_draw::ChunkPosition from) override {
+    return resources_->draw_over_picture(pixels, from);
+  }
+  std::optional<canvas_draw::ChunkPosition> chunk_position(std::size_t part, std::uint32_t index) const override {
+    return resources_->chunk_position(part, index);
+  }
   void show_picture() override { resources_->show_picture(); }
   GpuResources& resources() { return *resources_; }
 

@@ -204,7 +204,7 @@ struct CanvasView {
 
 // The kept picture of the scene against drawing every chunk into the pass:
 // over an interface that differs from frame to frame, the same pixels
-// everywhere in the window, and the picture made again only after a frame
+// everywhere in the window, and the picture made again only by a frame
 // whose scene, view or size changed.
 class CanvasPictureRender : public CanvasCallbackRender {
  protected:
@@ -274,6 +274,10 @@ class CanvasPictureRender : public CanvasCallbackRender {
 // picture, blended over the interface once, may round a channel otherwise
 // than marks blended over it one by one: by a step or two.
 TEST_F(CanvasPictureRender, TheKeptPictureMatchesAStraightDrawFrameAfterFrame) {
+  // How the frame of the change comes by its picture: the one kept, drawn
+  // whole, or drawn over the kept one (a hover's highlight only adds
+  // after every shape).
+  enum class Picture { kept, whole, drawn_over };
   struct Frame {
     const char* what;
     CanvasView view;
@@ -281,7 +285,7 @@ TEST_F(CanvasPictureRender, TheKeptPictureMatchesAStraightDrawFrameAfterFrame) {
     bool new_scene;
     bool moved_rectangle;
     std::vector<std::size_t> highlighted;
-    bool drawn_again;
+    Picture picture;
     int tolerance;
   };
   const CanvasView start;
@@ -296,16 +300,16 @@ TEST_F(CanvasPictureRender, TheKeptPictureMatchesAStraightDrawFrameAfterFrame) {
   CanvasView resized = zoomed;
   resized.width = 90;
   const Frame frames[] = {
-      {"the first frame", start, 0, true, false, {}, true, 0},
-      {"another interface under the canvas", start, 3, false, false, {}, false, 0},
-      {"the canvas moved in the window", moved, 5, false, false, {}, true, 0},
-      {"a pan", panned, 5, false, false, {}, true, 0},
-      {"a zoom", zoomed, 5, false, false, {}, true, 0},
-      {"an edit", zoomed, 5, true, true, {}, true, 0},
-      {"a hovered shape", zoomed, 5, true, true, {1}, true, 2},
-      {"two selected shapes", zoomed, 5, true, true, {0, 1}, true, 2},
-      {"nothing changed", zoomed, 8, false, true, {0, 1}, false, 2},
-      {"a narrower canvas", resized, 8, false, true, {0, 1}, true, 2},
+      {"the first frame", start, 0, true, false, {}, Picture::whole, 0},
+      {"another interface under the canvas", start, 3, false, false, {}, Picture::kept, 0},
+      {"the canvas moved in the window", moved, 5, false, false, {}, Picture::whole, 0},
+      {"a pan", panned, 5, false, false, {}, Picture::whole, 0},
+      {"a zoom", zoomed, 5, false, false, {}, Picture::whole, 0},
+      {"an edit", zoomed, 5, true, true, {}, Picture::whole, 0},
+      {"a hovered shape", zoomed, 5, true, true, {1}, Picture::drawn_over, 2},
+      {"two selected shapes", zoomed, 5, true, true, {0, 1}, Picture::whole, 2},
+      {"nothing changed", zoomed, 8, false, true, {0, 1}, Picture::kept, 2},
+      {"a narrower canvas", resized, 8, false, true, {0, 1}, Picture::whole, 2},
   };
   CallbackResources kept;
   initialize_gfx_resources(kept, canvas_draw::kDefaultBufferBytes);
@@ -319,6 +323,7 @@ TEST_F(CanvasPictureRender, TheKeptPictureMatchesAStraightDrawFrameAfterFrame) {
   after[0] = rectangle(58, -40, 60, 30);
   after[0].geometry_revision = 2;
   std::uint64_t pictures = 0;
+  std::uint64_t drawn_over = 0;
   std::vector<std::uint8_t> last;
   for (const Frame& f : frames) {
     SceneInputs in = inputs(f.moved_rectangle ? after : before);
@@ -326,14 +331,17 @@ TEST_F(CanvasPictureRender, TheKeptPictureMatchesAStraightDrawFrameAfterFrame) {
     in.transformer = transformer(f.view);
     in.highlighted = f.highlighted;
     if (f.new_scene) canvas.tessellate_shapes(in);
-    // The frame of the change, then one more with nothing changed (over
-    // yet another interface), which makes the picture.
+    // The frame of the change, which makes the picture, then one more
+    // with nothing changed (over yet another interface), which keeps it.
     for (int settled = 0; settled <= 1; ++settled) {
       const std::string what = std::string(f.what) + (settled ? ", the next frame" : "");
       const std::vector<std::uint8_t> expected = frame(straight, canvas, in.transformer, f.shade + settled, true);
       const std::vector<std::uint8_t> shown = frame(kept, canvas, in.transformer, f.shade + settled, false);
-      pictures += settled && f.drawn_again ? 1 : 0;
+      pictures += !settled && f.picture == Picture::whole ? 1 : 0;
+      drawn_over += !settled && f.picture == Picture::drawn_over ? 1 : 0;
       EXPECT_EQ(pictures_drawn(kept), pictures) << what;
+      EXPECT_EQ(static_cast<GlCanvasGpu*>(kept.canvas->gpu.get())->resources().pictures_drawn_over(), drawn_over)
+          << what;
       int worst = 0;
       for (std::size_t i = 0; i < shown.size(); ++i) worst = std::max(worst, std::abs(shown[i] - expected[i]));
       EXPECT_LE(worst, f.tolerance) << what;
@@ -342,6 +350,86 @@ TEST_F(CanvasPictureRender, TheKeptPictureMatchesAStraightDrawFrameAfterFrame) {
       }
       last = shown;
     }
+  }
+}
+
+// A drawing whose shapes arrive over several frames (a few meshes a
+// frame, in short runs, so that a run grows over frames and new runs
+// follow): each frame draws only what arrived over the kept picture, and
+// that picture is the one drawn whole for the same scene, byte for byte,
+// over shapes of two translucent colours that overlap, so that drawing an
+// arrival under earlier shapes would show. Any other change draws it whole.
+TEST_F(CanvasPictureRender, ShapesArrivingOverFramesAreDrawnOverThePicture) {
+  std::vector<d::Shape> shapes;
+  for (int k = 0; k < 11; ++k) {
+    const float x = 22.0f + 6.0f * static_cast<float>(k);
+    d::Shape shape = k % 2 == 0 ? rectangle(x, -40.0f + 2.0f * static_cast<float>(k), 34, 26) : circle(x, -42, 15);
+    shape.layer_index = static_cast<std::uint64_t>(k % 2);
+    shapes.push_back(shape);
+  }
+  SceneInputs in = inputs(shapes);
+  in.shapes_stamp = 1;
+  in.layer_colors = {{173, 216, 230, 150}, {240, 120, 40, 170}};
+  in.layer_visibility = {true, true};
+  const CanvasView view;
+  in.transformer = transformer(view);
+  GfxCanvas canvas;
+  canvas.shape_mesh_budget.meshes = 2;
+  canvas.shape_run_length = 3;
+  CallbackResources kept;
+  initialize_gfx_resources(kept, canvas_draw::kDefaultBufferBytes);
+  CallbackResources straight;
+  initialize_gfx_resources(straight, canvas_draw::kDefaultBufferBytes);
+  ASSERT_NE(kept.canvas, nullptr);
+  ASSERT_NE(straight.canvas, nullptr);
+  const auto drawn_over = [&] {
+    return static_cast<GlCanvasGpu*>(kept.canvas->gpu.get())->resources().pictures_drawn_over();
+  };
+  std::vector<std::uint8_t> last;
+  int frames = 0;
+  bool more = true;
+  while (more) {
+    ASSERT_LT(++frames, 20) << "the shapes never all arrived";
+    canvas_draw::SceneStats stats;
+    more = canvas.tessellate_shapes(in, &stats);
+    const std::string what = "frame " + std::to_string(frames);
+    const std::vector<std::uint8_t> shown = frame(kept, canvas, in.transformer, frames, false);
+    // The same scene drawn whole into a picture of fresh resources.
+    CallbackResources whole;
+    initialize_gfx_resources(whole, canvas_draw::kDefaultBufferBytes);
+    ASSERT_NE(whole.canvas, nullptr);
+    EXPECT_EQ(shown, frame(whole, canvas, in.transformer, frames, false)) << what;
+    const std::vector<std::uint8_t> expected = frame(straight, canvas, in.transformer, frames, true);
+    int worst = 0;
+    for (std::size_t i = 0; i < shown.size(); ++i) worst = std::max(worst, std::abs(shown[i] - expected[i]));
+    EXPECT_LE(worst, 2) << what;
+    EXPECT_EQ(drawn_over(), static_cast<std::uint64_t>(frames - 1)) << what;
+    EXPECT_EQ(pictures_drawn(kept), 1u) << what;
+    if (frames > 1) {
+      EXPECT_TRUE(shown != last) << what << ": nothing arrived";
+    }
+    last = shown;
+  }
+  EXPECT_GE(frames, 5);
+  // Every shape arrived. A selection's highlight is drawn after every shape,
+  // so it too is drawn over the picture; taking it away again cannot be
+  // and draws the picture whole.
+  struct Change {
+    std::vector<std::size_t> highlighted;
+    std::uint64_t drawn_over;
+    std::uint64_t drawn_whole;
+  };
+  const auto arrived = static_cast<std::uint64_t>(frames - 1);
+  for (const Change& change : {Change{{4}, arrived + 1, 1}, Change{{}, arrived + 1, 2}}) {
+    in.highlighted = change.highlighted;
+    canvas.tessellate_shapes(in);
+    const std::vector<std::uint8_t> shown = frame(kept, canvas, in.transformer, 2, false);
+    const std::vector<std::uint8_t> expected = frame(straight, canvas, in.transformer, 2, true);
+    int worst = 0;
+    for (std::size_t i = 0; i < shown.size(); ++i) worst = std::max(worst, std::abs(shown[i] - expected[i]));
+    EXPECT_LE(worst, 2) << change.highlighted.size() << " highlighted";
+    EXPECT_EQ(drawn_over(), change.drawn_over) << change.highlighted.size() << " highlighted";
+    EXPECT_EQ(pictures_drawn(kept), change.drawn_whole) << change.highlighted.size() << " highlighted";
   }
 }
 

@@ -32,6 +32,7 @@ GfxCanvasCallback make_canvas_callback(const GfxCanvas& canvas, const GfxCoordin
   GfxCanvasCallback cb;
   cb.cpu_mesh = canvas.cpu_mesh;
   cb.cpu_mesh_serial = canvas.cpu_mesh_serial;
+  cb.appended = canvas.cpu_mesh_appended;
   const float sx = t.material_rect.width() / t.material_width;
   const float sy = t.material_rect.height() / t.material_height;
   const canvas::Point origin = t.transform_point({0.0f, 0.0f});
@@ -47,9 +48,17 @@ void prepare_canvas_paint(const GfxCanvasCallback& cb, CallbackResources& resour
   const std::size_t idx = cb.cpu_mesh ? cb.cpu_mesh->index_count() : 0;
   if (cb.cpu_mesh_serial != res->uploaded_serial) {
     const Clock::time_point start = Clock::now();
+    const std::uint64_t serial_before = res->uploaded_serial;
+    const std::uint64_t upload_before = res->uploads;
     res->gpu->update_buffers(cb.cpu_mesh ? *cb.cpu_mesh : GfxCpuMesh{});
     res->uploaded_serial = cb.cpu_mesh_serial;
     ++res->uploads;
+    res->appended.reset();
+    if (cb.cpu_mesh && cb.appended && upload_before > 0 && cb.appended->after_serial == serial_before) {
+      if (const auto from = res->gpu->chunk_position(cb.appended->part, cb.appended->index)) {
+        res->appended = ChunksAppended{upload_before, *from};
+      }
+    }
     if (profile) {
       *profile << "[canvas] gfx prepare: upload_buffers=" << milliseconds(Clock::now() - start)
                << "ms (cpu_mesh_serial=" << cb.cpu_mesh_serial << ") verts=" << verts << " idx=" << idx << '\n';
@@ -73,25 +82,29 @@ bool paint_canvas(CallbackResources& resources, const GfxCanvasCallback& callbac
   if (!res || !res->gpu) return false;
   const std::vector<std::uint32_t> counts = res->gpu->chunk_index_counts();
   if (std::none_of(counts.begin(), counts.end(), [](std::uint32_t n) { return n != 0; })) return false;
-  const CanvasPictureKey key(res->uploads, callback.world_to_canvas, callback.viewport_size, pixels);
+  const CanvasPictureKey key(res->uploads, callback.world_to_canvas, callback.viewport_size, pixels, res->appended);
   if (res->picture == key) {
     res->gpu->show_picture();
     if (profile) *profile << "[canvas] gfx paint: picture kept\n";
     return true;
   }
-  // While the scene or the view changes from frame to frame (a pan, shapes
-  // arriving over several frames) each picture would be dropped by the next
-  // frame: such frames draw straight, and the picture is made by the first
-  // frame that shows what the one before it showed.
-  const bool settled = res->last_frame == key;
-  res->last_frame = key;
-  res->picture.reset();
   const Clock::time_point start = Clock::now();
-  if (!settled || !res->gpu->draw_picture(pixels)) {
+  // Shapes arriving over several frames only add chunks after those the
+  // picture holds: drawing those over it gives the picture of the whole.
+  const std::optional<ChunkPosition> from = res->picture ? key.drawn_over_from(*res->picture) : std::nullopt;
+  if (from && res->gpu->draw_over_picture(pixels, *from)) {
+    res->picture = key;
+    res->gpu->show_picture();
+    if (profile) *profile << "[canvas] gfx paint: picture drawn on=" << milliseconds(Clock::now() - start) << "ms\n";
+    return true;
+  }
+  // Anything else draws the picture again and lays it in the same frame,
+  // rather than drawing straight and again for the picture a frame later.
+  res->picture.reset();
+  if (!res->gpu->draw_picture(pixels)) {
     res->gpu->draw_chunks();
     if (profile) {
-      *profile << "[canvas] gfx paint: drawn straight=" << milliseconds(Clock::now() - start) << "ms ("
-               << (settled ? "no picture" : "changed") << ")\n";
+      *profile << "[canvas] gfx paint: drawn straight=" << milliseconds(Clock::now() - start) << "ms (no picture)\n";
     }
     return true;
   }

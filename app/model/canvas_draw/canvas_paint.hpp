@@ -7,6 +7,7 @@
 // tests use a recording one.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
@@ -38,6 +39,19 @@ class CanvasGpu {
   // would be drawn there into the pass; the pass in use is left as it was.
   // False, with nothing drawn, when no such picture can be made.
   virtual bool draw_picture(const PixelRect& pixels) = 0;
+  // Draws the chunks from `from` on, in order, into the kept picture at
+  // the framebuffer pixels `pixels` over what it holds (the picture last
+  // drawn there), as they would be drawn into the pass after the chunks
+  // before `from`; the pass in use is left as it was. False, with nothing
+  // drawn, when the picture is not one of those pixels or `from` lies
+  // beyond the chunks.
+  virtual bool draw_over_picture(const PixelRect& pixels, ChunkPosition from) = 0;
+  // Where index `index` of part `part` of the last uploaded scene lies
+  // among the chunks; part `part` may be the part count (with index 0),
+  // the place after the last chunk. None when the part's indices do not
+  // lie in one chunk in their order (a part split over chunks) or the
+  // place is beyond the scene.
+  virtual std::optional<ChunkPosition> chunk_position(std::size_t part, std::uint32_t index) const = 0;
   // Lays the kept picture over the viewport of the pass in use, pixel for
   // pixel.
   virtual void show_picture() = 0;
@@ -45,10 +59,12 @@ class CanvasGpu {
 
 // One frame's paint request: the mesh it shows (shared, so the next
 // rebuild can replace the canvas's while this one is still drawn), its
-// serial, the world-to-canvas matrix and the paint rectangle's size.
+// serial, what it added to the mesh published before it when it only
+// added, the world-to-canvas matrix and the paint rectangle's size.
 struct GfxCanvasCallback {
   std::shared_ptr<const GfxCpuMesh> cpu_mesh;
   std::uint64_t cpu_mesh_serial = 0;
+  std::optional<SceneAppended> appended;
   std::array<float, 16> world_to_canvas{};
   std::array<float, 2> viewport_size{};
 };
@@ -57,11 +73,11 @@ struct GfxCanvasResources {
   std::unique_ptr<CanvasGpu> gpu;
   std::uint64_t uploaded_serial = 0;  // the serial of the mesh in the chunks
   std::uint64_t uploads = 0;          // how often the chunks were replaced
-  // What the kept picture shows; none before the first picture, after one
-  // could not be made and while frames change.
+  // What the last upload added to the one before it, when it only added.
+  std::optional<ChunksAppended> appended;
+  // What the kept picture shows; none before the first picture and after
+  // one could not be made.
   std::optional<CanvasPictureKey> picture;
-  // What the last frame showed.
-  std::optional<CanvasPictureKey> last_frame;
 };
 
 // The renderer's store of callback resources: at most one canvas resource.
@@ -77,19 +93,22 @@ void initialize_gfx_resources(CallbackResources& resources, std::unique_ptr<Canv
 // from world to pixels of the paint rectangle (transform_point's mapping).
 GfxCanvasCallback make_canvas_callback(const GfxCanvas& canvas, const GfxCoordinateTransformer& transformer);
 
-// Uploads the mesh when its serial differs from the uploaded one, then
-// writes the uniform block. Nothing without a canvas resource. With
+// Uploads the mesh when its serial differs from the uploaded one (noting
+// where the chunks it added begin when it only added to the uploaded one),
+// then writes the uniform block. Nothing without a canvas resource. With
 // `profile` given, writes the timing lines there.
 void prepare_canvas_paint(const GfxCanvasCallback& callback, CallbackResources& resources, std::ostream* profile);
 
 // Draws the scene over the paint rectangle's framebuffer pixels `pixels`.
 // While the frame's key (see CanvasPictureKey) is the kept picture's, the
-// picture is laid over the rectangle. A frame whose key differs from the
-// last frame's draws the chunks straight into the pass; one with the last
-// frame's key draws them into the picture and lays that. When no picture
-// can be made the chunks are drawn straight. Nothing (not even the program
-// is set) without a canvas resource or when every chunk is empty. Returns
-// whether it drew. With `profile` given, writes which way it drew there.
+// picture is laid over the rectangle. A frame whose upload only added
+// chunks to the picture's, with nothing else changed, draws the added
+// chunks over the picture and lays that; any other frame draws every
+// chunk into the picture and lays it, in the same frame. When no picture
+// can be made the chunks are drawn straight into the pass. Nothing (not
+// even the program is set) without a canvas resource or when every chunk
+// is empty. Returns whether it drew. With `profile` given, writes which
+// way it drew there.
 bool paint_canvas(CallbackResources& resources, const GfxCanvasCallback& callback, const PixelRect& pixels,
                   std::ostream* profile = nullptr);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,8 +19,12 @@ struct RecordingGpu : CanvasGpu {
   int uniform_writes = 0;
   int draws = 0;
   int pictures = 0;
+  int pictures_over = 0;
   int shows = 0;
   bool picture_fits = true;
+  std::optional<ChunkPosition> drawn_over_from;
+  // A part of the scene split over chunks: no place within it is known.
+  std::optional<std::size_t> split_part;
   std::vector<std::uint32_t> counts;
   std::array<std::uint8_t, 80> last_block{};
 
@@ -38,6 +43,16 @@ struct RecordingGpu : CanvasGpu {
     if (!picture_fits) return false;
     ++pictures;
     return true;
+  }
+  bool draw_over_picture(const PixelRect&, ChunkPosition from) override {
+    if (!picture_fits) return false;
+    ++pictures_over;
+    drawn_over_from = from;
+    return true;
+  }
+  std::optional<ChunkPosition> chunk_position(std::size_t part, std::uint32_t index) const override {
+    if (part > counts.size() || (index != 0 && (part == counts.size() || split_part == part))) return std::nullopt;
+    return ChunkPosition{static_cast<std::uint32_t>(part), index};
   }
   void show_picture() override { ++shows; }
 };
@@ -135,19 +150,18 @@ TEST(CanvasPaint, NothingIsDrawnWithoutResourcesOrWithOnlyEmptyChunks) {
   EXPECT_EQ(seen->pictures + seen->shows + seen->draws, 0);
   seen->counts = {0, 6};
   EXPECT_TRUE(paint_canvas(resources, cb, {0, 0, 640, 480}));
-  EXPECT_EQ(seen->draws, 1);
+  EXPECT_EQ(seen->pictures, 1);
+  EXPECT_EQ(seen->shows, 1);
 }
 
 // Frame after frame: a frame that shows something else than the one
-// before it draws straight; the next frame showing the same makes the
-// picture, and the frames after it lay the picture until something
-// changes.
-TEST(CanvasPaint, ThePictureIsMadeOnceFramesSettleAndKeptUntilTheyChange) {
+// before it draws the picture and lays it at once; the frames after it lay
+// the picture until something changes.
+TEST(CanvasPaint, ThePictureIsMadeByTheFrameOfAChangeAndKeptUntilTheNext) {
   CallbackResources resources;
   auto gpu = std::make_unique<RecordingGpu>();
   RecordingGpu* seen = gpu.get();
   initialize_gfx_resources(resources, std::move(gpu));
-  enum class Way { straight, picture_made, picture_kept };
   struct Frame {
     const char* what;
     std::uint64_t serial;
@@ -156,28 +170,25 @@ TEST(CanvasPaint, ThePictureIsMadeOnceFramesSettleAndKeptUntilTheyChange) {
     float viewport_width;
     int left;
     int pixels_wide;
-    Way way;
+    bool picture_made;
   };
   const Frame frames[] = {
-      {"the first frame", 1, 0, 1, 640, 0, 640, Way::straight},
-      {"the same again", 1, 0, 1, 640, 0, 640, Way::picture_made},
-      {"and again", 1, 0, 1, 640, 0, 640, Way::picture_kept},
-      {"a pan", 1, 5, 1, 640, 0, 640, Way::straight},
-      {"the pan held", 1, 5, 1, 640, 0, 640, Way::picture_made},
-      {"a zoom", 1, 5, 1.5f, 640, 0, 640, Way::straight},
-      {"a further zoom", 1, 5, 2, 640, 0, 640, Way::straight},
-      {"the zoom held", 1, 5, 2, 640, 0, 640, Way::picture_made},
-      {"a new scene (an edit, a hover, the theme)", 2, 5, 2, 640, 0, 640, Way::straight},
-      {"the same scene in a new callback", 2, 5, 2, 640, 0, 640, Way::picture_made},
-      {"nothing changed", 2, 5, 2, 640, 0, 640, Way::picture_kept},
-      {"a wider canvas", 2, 5, 2, 700, 0, 700, Way::straight},
-      {"a finer framebuffer scale", 2, 5, 2, 700, 0, 1400, Way::straight},
-      {"still", 2, 5, 2, 700, 0, 1400, Way::picture_made},
-      {"still", 2, 5, 2, 700, 0, 1400, Way::picture_kept},
-      {"the canvas moved in the window", 2, 5, 2, 700, 40, 1400, Way::straight},
-      {"still", 2, 5, 2, 700, 40, 1400, Way::picture_made},
+      {"the first frame", 1, 0, 1, 640, 0, 640, true},
+      {"the same again", 1, 0, 1, 640, 0, 640, false},
+      {"and again", 1, 0, 1, 640, 0, 640, false},
+      {"a pan", 1, 5, 1, 640, 0, 640, true},
+      {"the pan held", 1, 5, 1, 640, 0, 640, false},
+      {"a zoom", 1, 5, 1.5f, 640, 0, 640, true},
+      {"a further zoom", 1, 5, 2, 640, 0, 640, true},
+      {"the zoom held", 1, 5, 2, 640, 0, 640, false},
+      {"a new scene (an edit, a hover, the theme)", 2, 5, 2, 640, 0, 640, true},
+      {"the same scene in a new callback", 2, 5, 2, 640, 0, 640, false},
+      {"a wider canvas", 2, 5, 2, 700, 0, 700, true},
+      {"a finer framebuffer scale", 2, 5, 2, 700, 0, 1400, true},
+      {"still", 2, 5, 2, 700, 0, 1400, false},
+      {"the canvas moved in the window", 2, 5, 2, 700, 40, 1400, true},
+      {"still", 2, 5, 2, 700, 40, 1400, false},
   };
-  int draws = 0;
   int pictures = 0;
   int shows = 0;
   for (const Frame& f : frames) {
@@ -186,17 +197,17 @@ TEST(CanvasPaint, ThePictureIsMadeOnceFramesSettleAndKeptUntilTheyChange) {
     cb.viewport_size = {f.viewport_width, 480};
     prepare_canvas_paint(cb, resources, nullptr);
     EXPECT_TRUE(paint_canvas(resources, cb, {f.left, 0, f.pixels_wide, 480})) << f.what;
-    draws += f.way == Way::straight ? 1 : 0;
-    pictures += f.way == Way::picture_made ? 1 : 0;
-    shows += f.way == Way::straight ? 0 : 1;
-    EXPECT_EQ(seen->draws, draws) << f.what;
+    pictures += f.picture_made ? 1 : 0;
+    ++shows;
     EXPECT_EQ(seen->pictures, pictures) << f.what;
     EXPECT_EQ(seen->shows, shows) << f.what;
+    EXPECT_EQ(seen->draws, 0) << f.what;
+    EXPECT_EQ(seen->pictures_over, 0) << f.what;
   }
 }
 
-// Without a picture (too large for the driver, say) settled frames draw
-// straight too, and each tries the picture again.
+// Without a picture (too large for the driver, say) frames draw straight,
+// and each tries the picture again.
 TEST(CanvasPaint, WithoutAPictureTheChunksAreDrawnStraight) {
   CallbackResources resources;
   auto gpu = std::make_unique<RecordingGpu>();
@@ -205,20 +216,91 @@ TEST(CanvasPaint, WithoutAPictureTheChunksAreDrawnStraight) {
   const GfxCanvasCallback cb = callback_with_serial(1);
   prepare_canvas_paint(cb, resources, nullptr);
   ASSERT_TRUE(paint_canvas(resources, cb, {0, 0, 640, 480}));
-  ASSERT_TRUE(paint_canvas(resources, cb, {0, 0, 640, 480}));
   ASSERT_EQ(seen->pictures, 1);
-  ASSERT_EQ(seen->draws, 1);
+  ASSERT_EQ(seen->draws, 0);
   seen->picture_fits = false;
   for (int frame = 1; frame <= 3; ++frame) {
     EXPECT_TRUE(paint_canvas(resources, cb, {0, 0, 640, 481}));
-    EXPECT_EQ(seen->draws, 1 + frame);
+    EXPECT_EQ(seen->draws, frame);
     EXPECT_EQ(seen->shows, 1);
   }
   seen->picture_fits = true;
   EXPECT_TRUE(paint_canvas(resources, cb, {0, 0, 640, 481}));
   EXPECT_EQ(seen->pictures, 2);
   EXPECT_EQ(seen->shows, 2);
-  EXPECT_EQ(seen->draws, 4);
+  EXPECT_EQ(seen->draws, 3);
+  EXPECT_TRUE(paint_canvas(resources, cb, {0, 0, 640, 481}));
+  EXPECT_EQ(seen->shows, 3);
+  EXPECT_EQ(seen->pictures, 2);
+}
+
+// A scene of `parts` one-triangle-a-part meshes (each a chunk of the
+// recording GPU) that says what it added to the scene of serial `after`.
+GfxCanvasCallback scene_of(std::uint64_t serial, std::size_t parts, std::optional<SceneAppended> appended) {
+  GfxCanvasCallback cb = callback_with_serial(serial);
+  auto scene = std::make_shared<GfxCpuMesh>();
+  for (std::size_t k = 0; k < parts; ++k) scene->add(cb.cpu_mesh->parts.front());
+  cb.cpu_mesh = scene;
+  cb.appended = appended;
+  return cb;
+}
+
+// Shapes arriving over several frames: a scene that only added to the
+// one the picture shows is drawn over the picture from where the added
+// parts begin; every other new scene or view draws the whole picture.
+TEST(CanvasPaint, ASceneThatOnlyAddedIsDrawnOverThePicture) {
+  struct Frame {
+    const char* what;
+    std::uint64_t serial;
+    std::size_t parts;
+    std::optional<SceneAppended> appended;
+    float pan_x;
+    std::optional<std::size_t> split_part;
+    std::optional<ChunkPosition> drawn_over_from;  // none: the whole picture drawn
+  };
+  const Frame frames[] = {
+      {"the first shapes", 1, 2, std::nullopt, 0, std::nullopt, std::nullopt},
+      {"more shapes in new parts", 2, 4, SceneAppended{1, 2, 0}, 0, std::nullopt, ChunkPosition{2, 0}},
+      {"the last part grown", 3, 4, SceneAppended{2, 3, 3}, 0, std::nullopt, ChunkPosition{3, 3}},
+      {"a scene that does not say it added", 4, 5, std::nullopt, 0, std::nullopt, std::nullopt},
+      {"added to a scene never uploaded", 5, 6, SceneAppended{3, 5, 0}, 0, std::nullopt, std::nullopt},
+      {"added, but the part grown is split", 6, 6, SceneAppended{5, 5, 3}, 0, 5, std::nullopt},
+      {"added to the scene before, with a pan", 7, 7, SceneAppended{6, 6, 0}, 4, std::nullopt, std::nullopt},
+      {"added again, the pan held", 8, 8, SceneAppended{7, 7, 0}, 4, std::nullopt, ChunkPosition{7, 0}},
+  };
+  CallbackResources resources;
+  auto gpu = std::make_unique<RecordingGpu>();
+  RecordingGpu* seen = gpu.get();
+  initialize_gfx_resources(resources, std::move(gpu));
+  int pictures = 0;
+  int over = 0;
+  for (const Frame& f : frames) {
+    seen->split_part = f.split_part;
+    GfxCanvasCallback cb = scene_of(f.serial, f.parts, f.appended);
+    cb.world_to_canvas = world_to_canvas_matrix(1, 1, f.pan_x, 0);
+    prepare_canvas_paint(cb, resources, nullptr);
+    std::ostringstream profile;
+    EXPECT_TRUE(paint_canvas(resources, cb, {0, 0, 640, 480}, &profile)) << f.what;
+    pictures += f.drawn_over_from ? 0 : 1;
+    over += f.drawn_over_from ? 1 : 0;
+    EXPECT_EQ(seen->pictures, pictures) << f.what;
+    EXPECT_EQ(seen->pictures_over, over) << f.what;
+    if (f.drawn_over_from) {
+      EXPECT_EQ(seen->drawn_over_from, f.drawn_over_from) << f.what;
+      EXPECT_NE(profile.str().find("picture drawn on="), std::string::npos) << profile.str();
+    }
+    // The next frame keeps the picture, however it was made.
+    EXPECT_TRUE(paint_canvas(resources, cb, {0, 0, 640, 480})) << f.what;
+    EXPECT_EQ(seen->pictures + seen->pictures_over, pictures + over) << f.what;
+  }
+  // A picture that could not be drawn over is drawn whole.
+  seen->picture_fits = false;
+  GfxCanvasCallback cb = scene_of(9, 9, SceneAppended{8, 8, 0});
+  cb.world_to_canvas = world_to_canvas_matrix(1, 1, 4, 0);
+  prepare_canvas_paint(cb, resources, nullptr);
+  EXPECT_TRUE(paint_canvas(resources, cb, {0, 0, 640, 480}));
+  EXPECT_EQ(seen->pictures_over, over);
+  EXPECT_EQ(seen->draws, 1);
 }
 
 // The matrix puts the world origin where transform_point does, y down.

@@ -395,6 +395,8 @@ bool GfxCanvas::tessellate_shapes(const SceneInputs& in, SceneStats* stats_out) 
   // No view: nothing can be mapped or sized, so there is no scene.
   if (!t.has_view()) {
     cpu_mesh.reset();
+    cpu_mesh_appended.reset();
+    published_parts.reset();
     scene_signature = kNoSignature;
     waiting_from.reset();
     if (stats_out) *stats_out = stats;
@@ -673,6 +675,15 @@ bool GfxCanvas::tessellate_shapes(const SceneInputs& in, SceneStats* stats_out) 
   shape_runs.resize(run_count);
   std::vector<Drawn> run_drawn;
   std::vector<MeshPiece> joining;
+  // Runs joined again only with shapes after those they drew (a run whose
+  // shapes' meshes arrive over several frames): the new mesh begins with
+  // the old one as it was.
+  struct GrownRun {
+    const TessellatedMesh* mesh = nullptr;
+    std::weak_ptr<const TessellatedMesh> was;
+    std::size_t was_indices = 0;
+  };
+  std::vector<GrownRun> grown_runs;
   const std::size_t runs_kept = std::min(resume_at / run_length, run_count);
   for (std::size_t run = 0; run < runs_kept; ++run) scene_shapes.add(shape_runs[run].mesh);
   for (std::size_t run = runs_kept; run < run_count; ++run) {
@@ -691,6 +702,15 @@ bool GfxCanvas::tessellate_shapes(const SceneInputs& in, SceneStats* stats_out) 
     bool same = kept.mesh != nullptr && kept.serials.size() == run_drawn.size();
     for (std::size_t k = 0; same && k < run_drawn.size(); ++k) same = kept.serials[k] == run_drawn[k].serial;
     if (!same) {
+      // The old mesh joined the shapes with a serial up to its last one;
+      // the new one begins with it when each of those draws the same.
+      const auto last_drawn = std::find_if(kept.serials.rbegin(), kept.serials.rend(),
+                                           [](std::uint64_t serial) { return serial != 0; });
+      const std::size_t drawn_before = static_cast<std::size_t>(kept.serials.rend() - last_drawn);
+      bool grows = kept.mesh != nullptr && drawn_before <= run_drawn.size();
+      for (std::size_t k = 0; grows && k < drawn_before; ++k) grows = kept.serials[k] == run_drawn[k].serial;
+      std::optional<GrownRun> grown;
+      if (grows) grown = GrownRun{nullptr, kept.mesh, kept.mesh->indices.size()};
       kept.serials.clear();
       joining.clear();
       for (const Drawn& shape : run_drawn) {
@@ -702,6 +722,10 @@ bool GfxCanvas::tessellate_shapes(const SceneInputs& in, SceneStats* stats_out) 
       ++stats.shape_runs_joined;
       stats.shape_vertices_joined += joined->vertices.size();
       kept.mesh = std::move(joined);
+      if (grown) {
+        grown->mesh = kept.mesh.get();
+        grown_runs.push_back(std::move(*grown));
+      }
       std::size_t at = 0;
       for (const Drawn& shape : run_drawn) {
         if (shape.serial == 0) continue;
@@ -786,6 +810,38 @@ bool GfxCanvas::tessellate_shapes(const SceneInputs& in, SceneStats* stats_out) 
   scene->add(own_meshes[0]);
   for (auto& mesh : over_shapes) scene->add(std::move(mesh));
   scene->add(own_meshes[1]);
+  // The new scene only draws more after the last one when that one's parts
+  // lead it, its last one perhaps as the beginning of a run joined again.
+  cpu_mesh_appended.reset();
+  // One mesh, told by its owner: a mesh gone since cannot pass for a new
+  // one made where it lay.
+  const auto same_part = [](const auto& was, const auto& now) {
+    return !was.owner_before(now) && !now.owner_before(was);
+  };
+  if (published_parts) {
+    const std::vector<std::weak_ptr<const TessellatedMesh>>& was = *published_parts;
+    std::size_t kept_parts = 0;
+    while (kept_parts < was.size() && kept_parts < scene->parts.size() &&
+           same_part(was[kept_parts], scene->parts[kept_parts])) {
+      ++kept_parts;
+    }
+    if (kept_parts == was.size()) {
+      cpu_mesh_appended = SceneAppended{cpu_mesh_serial, kept_parts, 0};
+    } else if (kept_parts + 1 == was.size() && kept_parts < scene->parts.size()) {
+      for (const GrownRun& run : grown_runs) {
+        if (run.mesh == scene->parts[kept_parts].get() && same_part(run.was, was[kept_parts]) &&
+            run.was_indices <= std::numeric_limits<std::uint32_t>::max()) {
+          cpu_mesh_appended = SceneAppended{cpu_mesh_serial, kept_parts, static_cast<std::uint32_t>(run.was_indices)};
+        }
+      }
+    }
+  }
+  published_parts.emplace();
+  published_parts->reserve(scene->parts.size());
+  for (const auto& part : scene->parts) {
+    const bool own = part == own_meshes[0] || part == own_meshes[1];
+    published_parts->push_back(own ? std::weak_ptr<const TessellatedMesh>() : part);
+  }
   cpu_mesh = std::move(scene);
   // A scene still missing shapes is made again by the next frame.
   this->scene_signature = stats.shapes_deferred > 0 ? kNoSignature : signature;

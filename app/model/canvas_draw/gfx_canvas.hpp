@@ -313,6 +313,17 @@ struct ShapeRun {
   std::shared_ptr<const TessellatedMesh> mesh;
 };
 
+// How a published scene follows the one published before it when it only
+// draws more after it: the scene of serial `after_serial` is this one's
+// parts before `part` and the first `index` indices of part `part`, which
+// begins with that scene's last part as it was (0: none of it).
+struct SceneAppended {
+  std::uint64_t after_serial = 0;
+  std::size_t part = 0;
+  std::uint32_t index = 0;
+  bool operator==(const SceneAppended&) const = default;
+};
+
 // How many shape meshes one frame makes at most, and for how long it goes
 // on making them: a sheet of many new shapes is drawn over several frames,
 // the made ones first, so that the window keeps drawing.
@@ -369,6 +380,14 @@ struct GfxCanvas {
   std::shared_ptr<const GfxCpuMesh> cpu_mesh;
   std::uint64_t scene_signature = kNoSignature;
   std::uint64_t cpu_mesh_serial = 0;
+  // What `cpu_mesh` draws after the scene published before it, when it
+  // only draws more (shapes arriving over several frames); none otherwise.
+  std::optional<SceneAppended> cpu_mesh_appended;
+  // The parts of the last published scene, to tell the next one's kept
+  // parts by; empty in place of the scene's own meshes, which are filled
+  // again where they are. None before the first scene and after a frame
+  // without one.
+  std::optional<std::vector<std::weak_ptr<const TessellatedMesh>>> published_parts;
   bool shape_drag_active = false;
   std::uint8_t scene_unit = kNoUnit;
   std::uint8_t forced_rebuilds = 0;

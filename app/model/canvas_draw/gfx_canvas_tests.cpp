@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -403,6 +404,92 @@ TEST(SceneRebuild, FramesOfNewShapesJoinOnlyWhatTheyMade) {
   }
   const GfxCanvas whole = settled(scene.inputs());
   EXPECT_EQ(canvas.cpu_mesh->joined(), whole.cpu_mesh->joined());
+}
+
+// The triangles a scene draws, in order, each as its three vertices.
+std::vector<ShapeVertex> triangles_of(const GfxCpuMesh& scene) {
+  std::vector<ShapeVertex> out;
+  for (const auto& part : scene.parts) {
+    for (const std::uint32_t i : part->indices) out.push_back(part->vertices.at(i));
+  }
+  return out;
+}
+
+// Whether `scene` says it draws `before` first and then more, and does:
+// the triangles of `before` lead its own, up to the place it names.
+void expect_drawn_after(const GfxCpuMesh& before, std::uint64_t before_serial, const GfxCanvas& canvas,
+                        const std::string& what) {
+  ASSERT_TRUE(canvas.cpu_mesh_appended.has_value()) << what;
+  const SceneAppended& appended = *canvas.cpu_mesh_appended;
+  EXPECT_EQ(appended.after_serial, before_serial) << what;
+  const GfxCpuMesh& scene = *canvas.cpu_mesh;
+  ASSERT_LE(appended.part, scene.parts.size()) << what;
+  std::size_t indices = appended.index;
+  for (std::size_t k = 0; k < appended.part; ++k) indices += scene.parts[k]->indices.size();
+  const std::vector<ShapeVertex> was = triangles_of(before);
+  const std::vector<ShapeVertex> now = triangles_of(scene);
+  EXPECT_EQ(was.size(), indices) << what;
+  ASSERT_LE(was.size(), now.size()) << what;
+  EXPECT_TRUE(std::equal(was.begin(), was.end(), now.begin())) << what;
+}
+
+// Shapes made over several frames, in short runs: each frame's scene says
+// it draws the last one's and more after it, and does.
+TEST(SceneRebuild, AFrameOfArrivingShapesSaysItDrawsTheLastSceneFirst) {
+  Scene scene;
+  for (int i = 0; i < 9; ++i) scene.shapes.push_back(square_shape(-60.0f + 12.0f * i, 30, 8, i % 2, 10 + i));
+  GfxCanvas canvas;
+  canvas.shape_run_length = 3;
+  canvas.shape_mesh_budget.meshes = 2;
+  bool more = true;
+  canvas.tessellate_shapes(scene.inputs());
+  EXPECT_FALSE(canvas.cpu_mesh_appended.has_value()) << "the first scene follows none";
+  for (int f = 2; more; ++f) {
+    ASSERT_LT(f, 12);
+    const std::shared_ptr<const GfxCpuMesh> before = canvas.cpu_mesh;
+    const std::uint64_t serial = canvas.cpu_mesh_serial;
+    frame(canvas, scene.inputs(), &more);
+    expect_drawn_after(*before, serial, canvas, "frame " + std::to_string(f));
+  }
+}
+
+// Once the shapes are in, a change says it only adds when it does: a new
+// highlight is drawn after every shape; any other change draws something
+// else among what was drawn, or less.
+TEST(SceneRebuild, OnlyAChangeThatAddsAfterEverythingSaysItAdds) {
+  struct Case {
+    std::string what;
+    std::function<void(Scene&)> apply;
+    bool adds;
+  };
+  const std::vector<Case> cases = {
+      {"a highlight", [](Scene& s) { s.in.highlighted = {1}; }, true},
+      {"a rebuild that changes nothing", [](Scene& s) { s.in.preview_key = 1; }, true},
+      {"a shape moved", [](Scene& s) { s.shapes[1].geometry_revision += 1; }, false},
+      {"a shape hidden", [](Scene& s) { s.in.hidden_shapes = {0}; }, false},
+      {"a layer's colour", [](Scene& s) { s.in.layer_colors[0] = {10, 20, 30, 255}; }, false},
+      {"a shape removed from the end", [](Scene& s) { s.shapes.pop_back(); }, false},
+  };
+  for (const Case& c : cases) {
+    Scene scene;
+    GfxCanvas canvas = settled(scene.inputs());
+    const std::shared_ptr<const GfxCpuMesh> before = canvas.cpu_mesh;
+    const std::uint64_t serial = canvas.cpu_mesh_serial;
+    c.apply(scene);
+    ASSERT_TRUE(frame(canvas, scene.inputs()).rebuilt) << c.what;
+    if (c.adds) {
+      expect_drawn_after(*before, serial, canvas, c.what);
+    } else {
+      EXPECT_FALSE(canvas.cpu_mesh_appended.has_value()) << c.what;
+    }
+  }
+  // Taking the highlight away again draws less.
+  Scene scene;
+  scene.in.highlighted = {0};
+  GfxCanvas canvas = settled(scene.inputs());
+  scene.in.highlighted.clear();
+  frame(canvas, scene.inputs());
+  EXPECT_FALSE(canvas.cpu_mesh_appended.has_value());
 }
 
 void fill_toolpath_caches(GfxCanvas& canvas) {
