@@ -10,7 +10,11 @@
 #     material clears it;
 #  3. a middle drag pans the view; a drag back returns it;
 #  4. a wheel step zooms in; F fits the view again;
-#  5. Delete removes the selected A; Ctrl+Z brings it back.
+#  5. Delete removes the selected A; Ctrl+Z brings it back;
+#  6. File › Import… of 120,000 short crossing lines, whose meshes are made
+#     over several frames, each drawn over the kept picture: once they are
+#     all in, a middle drag away and back draws the picture whole, and it
+#     must be the one drawn up over those frames pixel for pixel.
 # Screenshots are left in OUT_DIR.
 #
 # usage: canvas_picture_test.sh PROGRAM X11_WINDOW_TOOL OUT_DIR FIXTURE_DIR
@@ -50,7 +54,18 @@ expect_changed() {
   ((n > 0)) || fail "$3: the canvas of $2.png is that of $1.png"
 }
 
-open_project canvas_picture "$work/Four Rectangles.quarn-cnc"
+python3 - "$work/lines.dxf" <<'PY'
+import sys
+with open(sys.argv[1], "w") as f:
+    f.write("0\nSECTION\n2\nENTITIES\n")
+    for i in range(120000):
+        x, y = -60 + (i % 400) * 0.3, -40 + (i // 400) * 0.27
+        f.write(f"0\nLINE\n8\n0\n10\n{x:.2f}\n20\n{y:.2f}\n11\n{x + 0.9:.2f}\n21\n{y + 0.6 - (i % 3) * 0.5:.2f}\n")
+    f.write("0\nENDSEC\n0\nEOF\n")
+PY
+zenity_stand_in "$work/lines.dxf"
+
+PATH="$work/bin:$PATH" GCODE_CANVAS_PROFILE=1 open_project canvas_picture "$work/Four Rectangles.quarn-cnc"
 resize_window 1400 900 700 5
 wait_for_state '"canvas":\{[^}]*"scale"' || fail "no canvas mapping in the state: $(cat "$state")"
 expect_shape_count 4 "opened"
@@ -122,4 +137,32 @@ retry_for 10 nothing_selected || fail "a click on empty material after Ctrl+Z le
 canvas_shot restored
 expect_same rest restored "Ctrl+Z after Delete"
 
-echo "canvas picture test passed: selection, pan, zoom and an edit each showed on the canvas, and undoing each gave the resting canvas back pixel for pixel; screenshots in $out"
+# 6. An import whose shapes arrive over several frames.
+drawn_on_before=$(grep -c "gfx paint: picture drawn on=" "$out/canvas_picture.err")
+click project_menu_File
+click "project_menu_item_Import…"
+retry_for 120 shape_count_is 120004 || fail "the import: $(state_shape_count) shapes"
+# The meshes are made after the shapes are in: until two shots a second
+# apart show the same canvas.
+canvas_shot imported
+for _ in $(seq 1 60); do
+  nap 1
+  canvas_shot imported_next
+  (($(canvas_changed imported imported_next) == 0)) && break
+  mv "$out/imported_next.png" "$out/imported.png"
+done
+expect_changed rest imported "the import"
+drawn_on=$(($(grep -c "gfx paint: picture drawn on=" "$out/canvas_picture.err") - drawn_on_before))
+((drawn_on >= 2)) || fail "the arriving shapes were drawn over the picture in $drawn_on frames"
+hover "$px" "$py"
+xdotool mousedown --window "$window" 2
+wait_frames 1
+hover $((px - 100)) "$py"
+wait_frames 1
+hover "$px" "$py"
+xdotool mouseup --window "$window" 2
+wait_frames 2
+canvas_shot imported_redrawn
+expect_same imported imported_redrawn "the picture drawn whole after the import"
+
+echo "canvas picture test passed: selection, pan, zoom and an edit each showed on the canvas, undoing each gave the resting canvas back pixel for pixel, and shapes arriving over $drawn_on frames drawn over the picture gave the picture drawn whole; screenshots in $out"
