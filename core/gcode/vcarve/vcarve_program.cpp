@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <variant>
 #include <vector>
 
@@ -54,6 +55,22 @@ std::string simulator_line(const ToolInfo& vbit) {
   line.diameter = vbit.diameter;
   line.ball = is_tapered_ball(vbit);
   return tool_comments::write_tool_comment(line);
+}
+
+// The tip is the flat (on a tapered ball nose, the ball) at the bottom of
+// the cone; below 0 it has no shape, and the sizes the carve takes from it
+// run past every bound. The tool checks refuse such a value, so only a
+// hand-edited project file or tool database holds one.
+std::optional<std::string> tip_below_zero_reason(const Toolpath& toolpath) {
+  const core_types::Result<ToolInfo> tool = toolpath.tool();
+  if (!tool || tool->tip_diameter >= 0.0f) return std::nullopt;
+  if (is_tapered_ball(*tool)) {
+    return "Tool \"" + tool->name +
+           "\" has a ball diameter below 0. Ball diameter must be more than 0: set it in the tool's settings.";
+  }
+  return "V-bit \"" + tool->name +
+         "\" has a tip diameter below 0. Tip diameter can't be below 0: set it in the tool's settings, 0 for a "
+         "pointed tip.";
 }
 
 std::string retract_line(float safe_z, std::size_t decimals) {
@@ -536,6 +553,8 @@ std::string generate_vcarve_gcode_with_quality(const Toolpath& toolpath, std::sp
     ramp_text = c->ramp_mode;
   }
   const float distance = vcarve_ramp_distance(toolpath, inch);
+
+  if (std::optional<std::string> reason = tip_below_zero_reason(toolpath)) return cannot_cut_note(*reason);
 
   std::string text;
   if (!toolpath.inlay) {

@@ -297,6 +297,51 @@ TEST(VCarveProgram, FailureMessages) {
   EXPECT_EQ(cannot_cut_note("  The (6 mm)\tmill \n is  wide.  "), "(Cannot cut: The 6 mm mill is wide.)\n");
 }
 
+// A tip below 0 only comes from a hand-edited file; it is refused with a
+// sentence naming the tool and the setting instead of running the carve
+// into sizes past every bound.
+TEST(VCarveProgram, ATipBelowZeroIsRefusedNamingTheTool) {
+  const std::string vbit_reason =
+      "V-bit \"90 V-bit\" has a tip diameter below 0. Tip diameter can't be below 0: set it in the tool's settings, "
+      "0 for a pointed tip.";
+  const std::string ball_reason =
+      "Tool \"90 V-bit\" has a ball diameter below 0. Ball diameter must be more than 0: set it in the tool's "
+      "settings.";
+  struct Case {
+    const char* name;
+    float tip;
+    bool ball;
+    bool inlay;
+    std::string reason;  // empty: the carve is made
+  };
+  const Case cases[] = {
+      {"pointed", 0.0f, false, false, ""},
+      {"flat tip", 0.5f, false, false, ""},
+      {"negative zero", -0.0f, false, false, ""},
+      {"below 0", -5.0f, false, false, vbit_reason},
+      {"just below 0", -0.001f, false, false, vbit_reason},
+      {"not a number", std::numeric_limits<float>::quiet_NaN(), false, false, vbit_reason},
+      {"inlay half", -1.0f, false, true, vbit_reason},
+      {"tapered ball", -0.5f, true, false, ball_reason},
+  };
+  for (const Case& c : cases) {
+    ToolInfo tool = vbit();
+    tool.tip_diameter = c.tip;
+    tool.ball_nose = c.ball;
+    Toolpath p = carve({0}, tool);
+    if (c.inlay) p.inlay = InlayToolpath{InlayRole::Pocket, InlaySettings{3.0f, 0.5f, 1.0f, 2.0f, 0.0f}};
+    const std::string body = generate_vcarve_gcode(p, kStrip, false, 5.0f);
+    if (c.reason.empty()) {
+      EXPECT_FALSE(vcarve_generation_failed(body)) << c.name << "\n" << body;
+      EXPECT_LT(deepest_z(body), -0.5) << c.name;
+    } else {
+      EXPECT_EQ(body, cannot_cut_note(c.reason)) << c.name;
+      EXPECT_EQ(vcarve_generation_failed_message("Sign", body), "\"Sign\" cannot be cut as set up. " + c.reason)
+          << c.name;
+    }
+  }
+}
+
 TEST(VCarveProgram, InlayNotes) {
   Toolpath p = carve({0});
   InlaySettings settings{3.0f, 0.5f, 1.0f, 2.0f, 0.0f};
