@@ -94,6 +94,13 @@ std::string generate_drill_gcode(const core::project_store::Toolpath& toolpath,
       return limits::skipped_line(
           limits::too_much_work("hole", limits::kMaxDepthLevels, "pecks", "the peck depth and the depth"));
     }
+    // The field takes any number, so a slip of the keyboard or a hand-edited
+    // file can send every retract out of any machine's travel. (One far
+    // below is never written: a retract stops at the depth reached.)
+    if (above_start && params->peck_clearance_z > 0.0f &&
+        limits::is_beyond_machine_reach(params->peck_clearance_z, inch)) {
+      return limits::skipped_line(limits::beyond_machine_reach("hole's retract", "the peck clearance height"));
+    }
     // A peck is its feed and two retracts; each hole adds its two moves.
     const double lines = static_cast<double>(toolpath.shape_indices.size()) * (pecks * 3.0 + 2.0);
     if (!(lines <= static_cast<double>(limits::kMaxBodyLines))) {

@@ -219,5 +219,43 @@ TEST(DrillOutput, PecksBeyondTheLimitAreRefusedBeforeAnyIsWritten) {
             "G0 X10.000 Y20.000 Z5.000\nG1 Z-1000.000 F300.000\nG0 Z5.000\n");
 }
 
+// The clearance height has no range, but a retract more than 100 m up is
+// out of every machine's travel: the hole is refused, not written.
+TEST(DrillOutput, AClearanceHeightBeyondAnyMachineIsRefused) {
+  const std::string refusal =
+      "(Skipped: this hole's retract reaches more than 100 m from the origin, so check the peck clearance height)\n";
+  struct Case {
+    const char* name;
+    float clearance;
+    const char* mode;
+    bool peck;
+    bool inch;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"a usual height", 2.0f, "AboveStart", true, false, false},
+      {"high but within reach", 99'999.0f, "AboveStart", true, false, false},
+      {"a kilometre", 1e6f, "AboveStart", true, false, true},
+      {"a kilometre in any letter case", 1e6f, "abovestart", true, false, true},
+      {"a kilometre down is never written", -1e6f, "AboveStart", true, false, false},
+      {"a kilometre, unused by previous-peck retracts", 1e6f, "PreviousPeck", true, false, false},
+      {"a kilometre, unused without pecking", 1e6f, "AboveStart", false, false, false},
+      {"3000 inches are within reach", 3000.0f, "AboveStart", true, true, false},
+      {"5000 inches are not", 5000.0f, "AboveStart", true, true, true},
+  };
+  for (const Case& c : cases) {
+    DrillParams p = pecked(0, 5, 2, c.mode);
+    p.peck_clearance_z = c.clearance;
+    p.peck_enabled = c.peck;
+    const std::string body = generate_drill_gcode(drilling(p, {0}), kOneHole, c.inch, 5);
+    if (c.refused) {
+      EXPECT_EQ(body, refusal) << c.name;
+    } else {
+      EXPECT_EQ(body.find("Skipped"), std::string::npos) << c.name;
+      EXPECT_TRUE(body.starts_with("G0 X10.0")) << c.name << "\n" << body;
+    }
+  }
+}
+
 }  // namespace drill_output_tests
 }  // namespace core::gcode::drill_output
