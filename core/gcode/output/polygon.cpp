@@ -43,9 +43,8 @@ void write_polygon(ShapeEmissionContext& ctx) {
   // dispatch has refused more sides than an outline may have).
   namespace limits = work_limits;
   const std::uint64_t levels = limits::depth_level_count(config.finish_depth, config.step_down);
-  if (polygon->sides > limits::kMaxBodyLines / levels) {
-    ctx.output += limits::skipped_line(limits::too_much_work("polygon", limits::kMaxBodyLines, "lines",
-                                                             "its number of sides and the step-down"));
+  if (auto refusal = limits::polygon_lines_refusal(polygon->sides, levels)) {
+    ctx.output += *refusal;
     return;
   }
   config.start_point_index = polygon->start_point_index;

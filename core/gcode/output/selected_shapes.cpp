@@ -182,6 +182,48 @@ std::optional<std::string> selection_refusal(std::span<const core::drawing::Shap
   return std::nullopt;
 }
 
+// From this many depth levels on, the selection's lines are counted before
+// it is cut. Below it a level would need 200,000 lines, twice as many as a
+// pocket's row limit gives, to take the body past its line limit.
+constexpr std::uint64_t kLevelsWorthCounting = 100;
+
+// The refusal of a selection whose body would hold more lines than the
+// limit: every level repeats the cut of one level, so the selection is made
+// at one level and its lines are multiplied by the levels. A level is made
+// on a thread of its own, which leaves the per-thread records of this one
+// (leads, pocket plans) as they were. None below the count worth counting
+// or within the limit.
+std::optional<std::string> body_lines_refusal(std::span<const core::drawing::Shape> shapes,
+                                              std::span<const std::size_t> selected, const GCodeConfig& config,
+                                              bool inch, const composite_pocket::CompositePocketPlan& plan,
+                                              const cnc_output::CncWriters& writers) {
+  const std::uint64_t levels = work_limits::depth_level_count(config.finish_depth, config.step_down);
+  if (levels < kLevelsWorthCounting) return std::nullopt;
+  // A polygon counts its own corners and names them as the reason.
+  for (std::size_t index : selected) {
+    if (index >= shapes.size()) continue;
+    if (const auto* polygon = std::get_if<core::drawing::Polygon>(&shapes[index].geometry)) {
+      if (auto refusal = work_limits::polygon_lines_refusal(polygon->sides, levels)) return refusal;
+    }
+  }
+  GCodeConfig one_level = config;
+  one_level.step_down = 0.0f;
+  std::uint64_t lines = 0;
+  std::thread counting(core::geometry::carry_clipper_multiplier([&] {
+    try {
+      const std::string body = core::geometry::with_clipper_unit_precision(
+          one_level.unit, [&] { return walk(shapes, selected, one_level, inch, plan, writers); });
+      lines = static_cast<std::uint64_t>(std::count(body.begin(), body.end(), '\n'));
+    } catch (...) {
+      // The cut itself meets the same fault and reports it as its own.
+    }
+  }));
+  counting.join();
+  if (lines <= work_limits::kMaxBodyLines / levels) return std::nullopt;
+  return work_limits::skipped_line(
+      work_limits::too_much_work("cut", work_limits::kMaxBodyLines, "lines", "the step-down and the depth"));
+}
+
 }  // namespace
 
 std::size_t composite_pocket_worker_count(unsigned hardware_threads, std::size_t polygons) {
@@ -195,6 +237,7 @@ std::string generate_gcode_for_selected_shapes_with_composite_plan(std::span<con
                                                                    const composite_pocket::CompositePocketPlan& plan,
                                                                    const cnc_output::CncWriters& writers) {
   if (auto refusal = selection_refusal(shapes, selected, config)) return std::move(*refusal);
+  if (auto refusal = body_lines_refusal(shapes, selected, config, inch, plan, writers)) return std::move(*refusal);
   return core::geometry::with_clipper_unit_precision(
       config.unit, [&] { return walk(shapes, selected, config, inch, plan, writers); });
 }

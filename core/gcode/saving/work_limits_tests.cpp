@@ -76,6 +76,24 @@ std::string circle_pocket(float radius, float diameter, float depth = 2.0f, floa
   return pocket::generate_circle_pocket_at_contact(c, 0.0f, 0.0f, radius);
 }
 
+// The selected shapes cut together, every one of them selected.
+std::string cut_of(const std::vector<Shape>& shapes, const gcode::GCodeConfig& config) {
+  std::vector<std::size_t> selected(shapes.size());
+  for (std::size_t k = 0; k < shapes.size(); ++k) selected[k] = k;
+  return gcode::generate_gcode_for_selected_shapes(shapes, selected, config, false);
+}
+
+// A square cleared by the 3 mm cutter in 1 mm steps over.
+std::string square_pocket(float side, float depth, float step) {
+  gcode::GCodeConfig c = with_steps(depth, step);
+  c.profile_type = tool_compensation::ProfileType::Pocket;
+  c.is_pocket = true;
+  c.pocket_area_clear = true;
+  c.pocket_finishing_pass = true;
+  c.pocket_emit_finishing_contour = true;
+  return cut_of({rectangle(0, 0, side, side)}, c);
+}
+
 // A two-cell image engraved over 2 × 1 mm in the given number of passes.
 std::string engraving(std::uint32_t passes) {
   ps::Toolpath t;
@@ -219,6 +237,11 @@ TEST(WorkLimits, WorkTooLargeToFinishIsRefusedWithItsReason) {
       {"steps of 0.00001 mm 100 mm deep",
        refusal_of([] { return profile_of(rectangle(0, 0, 10, 10), with_steps(100.0f, 1e-5f)); }),
        "this cut would need more than 100000 depth levels, so check the step-down and the depth"},
+      {"square pocket of 2 m at 100,000 levels", refusal_of([] { return square_pocket(2000.0f, 100.0f, 0.001f); }),
+       "this cut would need more than 20000000 lines, so check the step-down and the depth"},
+      {"50 squares at 100,000 levels",
+       refusal_of([] { return cut_of(std::vector<Shape>(50, rectangle(0, 0, 10, 10)), with_steps(100.0f, 0.001f)); }),
+       "this cut would need more than 20000000 lines, so check the step-down and the depth"},
       {"circle pocket of 50 m by a 0.01 mm cutter", refusal_of([] { return circle_pocket(50'000.0f, 0.01f); }),
        "this pocket would need more than 100000 rings, so check the step-over"},
       {"circle pocket of 500 rings at 10,000 levels",
@@ -274,6 +297,9 @@ TEST(WorkLimits, WorkWithinTheLimitsIsDone) {
       {"a 64-sided polygon 2 mm deep in 0.02 mm steps", [] { return profile_of(polygon(64), with_steps(2.0f, 0.02f)); },
        "G1 Z-2.000"},
       {"a circle pocket of a dozen rings", [] { return circle_pocket(60.0f, 6.0f); }, "(Pass 12 - radius: "},
+      {"a square 2 mm deep in 0.002 mm steps, its lines counted first",
+       [] { return profile_of(rectangle(0, 0, 10, 10), with_steps(2.0f, 0.002f)); }, "G1 Z-2.000"},
+      {"a square pocket of 40 mm at 200 levels", [] { return square_pocket(40.0f, 2.0f, 0.01f); }, "G1 Z-2.000"},
       {"a circle 99 m out", [] { return profile_of(circle(99'000.0f, 0, 5)); }, "G1 Z-2.000"},
       {"an image in 3 passes", [] { return engraving(3); }, "(Pass 3 of 3)"},
       {"tabs every 25 mm on a loop of 400 mm", [] { return tabs_on(loop_to("180.000"), 25.0f); },

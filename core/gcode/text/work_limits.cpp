@@ -80,6 +80,11 @@ std::optional<std::string> depth_levels_refusal(float finish_depth, float step_d
   return skipped_line(too_much_work(what, kMaxDepthLevels, "depth levels", "the step-down and the depth"));
 }
 
+std::optional<std::string> polygon_lines_refusal(std::uint64_t sides, std::uint64_t levels) {
+  if (sides <= kMaxBodyLines / std::max<std::uint64_t>(levels, 1)) return std::nullopt;
+  return skipped_line(too_much_work("polygon", kMaxBodyLines, "lines", "its number of sides and the step-down"));
+}
+
 std::optional<std::string> shape_refusal(const core::drawing::Shape& shape, bool inch) {
   // Every corner is a point of the outline and a line of each pass.
   if (const auto* polygon = std::get_if<core::drawing::Polygon>(&shape.geometry)) {

@@ -45,6 +45,10 @@ std::uint64_t depth_level_count(float finish_depth, float step_down);
 std::optional<std::string> depth_levels_refusal(float finish_depth, float step_down,
                                                 std::string_view what = "cut");
 
+// The refusal line of a polygon whose corners, a line each at every one of
+// the levels, come to more than kMaxBodyLines lines; none within it.
+std::optional<std::string> polygon_lines_refusal(std::uint64_t sides, std::uint64_t levels);
+
 // The refusal line of a shape that reaches beyond any machine or of a
 // polygon of more than kMaxPolygonSides sides; none for any other shape.
 std::optional<std::string> shape_refusal(const core::drawing::Shape& shape, bool inch);
