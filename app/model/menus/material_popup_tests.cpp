@@ -4,7 +4,9 @@
 
 #include <string>
 
+#include "app/model/screen_state/frame_state.hpp"
 #include "app/model/screen_state/testing/frame_fixture.hpp"
+#include "app/model/screen_state/undo_dispatch.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/menu_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
@@ -196,6 +198,44 @@ TEST(MaterialPopup, AUnitChangeConvertsAtOnceAndKeepsUnsavedToolpaths) {
   change_unit(popup, 0, store, toolpaths, memory);
   EXPECT_EQ(project.unit, Unit::Millimeter);
   EXPECT_NEAR(toolpaths.toolpaths.at("pending").finish_depth, 12.7f, 1e-4f);
+}
+
+// The new unit reaches every sheet at once, and no undo or redo on any
+// sheet brings back a shape or a toolpath step recorded in the old one.
+TEST(MaterialPopup, NoUndoAfterAUnitChangeBringsBackTheOldUnit) {
+  project_screen::testing::Frame frame;
+  frame.store = router_store();
+  core::project_store::Project& project = frame.project();
+  project.add_sheet();
+  for (std::size_t k = 0; k < 2; ++k) {
+    project.switch_sheet(k);
+    project.drawing().add_shape(project_screen::testing::circle("c", 25.4f), project.undo_manager());
+    core::drawing::Shape moved = project_screen::testing::circle("c", 50.8f);
+    ASSERT_TRUE(project.drawing().modify_shape(0, moved, project.undo_manager()));
+    // An undone step waits on the redo list.
+    project.drawing().add_shape(project_screen::testing::circle("d", 254.0f), project.undo_manager());
+    ASSERT_TRUE(project.drawing().undo_last_action(project.undo_manager()));
+  }
+  project.switch_sheet(0);
+  EditMaterialPopup popup = make_material_popup(project);
+  change_unit(popup, 1, frame.store, frame.toolpaths, frame.memory);
+  ASSERT_EQ(project.unit, Unit::Inch);
+
+  for (std::size_t k : {0u, 1u}) {
+    project.switch_sheet(k);
+    project_screen::FrameState state = frame.state();
+    project_screen::undo_dispatch(state);
+    project_screen::redo_dispatch(state);
+    project_screen::undo_dispatch(state);
+  }
+  for (std::size_t k : {0u, 1u}) {
+    project.switch_sheet(k);
+    ASSERT_EQ(project.drawing().shapes().size(), 1u) << k;
+    const auto& c = std::get<core::drawing::Circle>(project.drawing().shapes()[0].geometry);
+    EXPECT_NEAR(c.center_x, 2.0f, 1e-5f) << k;
+    EXPECT_NEAR(c.radius, 5.0f * 0.03937008f, 1e-6f) << k;
+    EXPECT_NEAR(project.width(), 100.0f * 0.03937008f, 1e-4f) << k;
+  }
 }
 
 TEST(MaterialPopup, PickingTheSameUnitConvertsNothing) {
