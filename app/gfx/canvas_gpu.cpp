@@ -148,14 +148,16 @@ void GpuResources::update_buffers(const canvas_draw::SceneMesh& scene) {
 std::vector<GpuResources::Chunk> GpuResources::make_chunks(std::span<const ShapeVertex> vertices,
                                                            std::span<const std::uint32_t> indices) {
   std::vector<Chunk> made;
-  const auto pieces = canvas_draw::split_shape_mesh_for_gfx_limits(vertices, indices, limits_);
-  if (const auto notice = canvas_draw::split_notice(pieces.size(), limits_)) std::fputs(notice->c_str(), stderr);
+  auto pieces = canvas_draw::upload_chunks(vertices, indices, limits_);
+  if (const auto notice = canvas_draw::split_notice(pieces.limit_chunk_count, limits_)) {
+    std::fputs(notice->c_str(), stderr);
+  }
 
   GLint previous_vertex_array = 0;
   glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &previous_vertex_array);
   GLint previous_array_buffer = 0;
   glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &previous_array_buffer);
-  for (const canvas_draw::MeshChunk& piece : pieces) {
+  for (canvas_draw::UploadChunk& piece : pieces.chunks) {
     Chunk c;
     c.index_count = static_cast<std::uint32_t>(piece.indices.size());
     glGenVertexArrays(1, &c.vertex_array);
@@ -163,19 +165,33 @@ std::vector<GpuResources::Chunk> GpuResources::make_chunks(std::span<const Shape
     glGenBuffers(1, &c.index_buffer);
     glBindVertexArray(c.vertex_array);
     glBindBuffer(GL_ARRAY_BUFFER, c.vertex_buffer);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(piece.vertices.size() * sizeof(ShapeVertex)),
-                 piece.vertices.data(), GL_STATIC_DRAW);
+    const bool packed = !piece.packed.empty();
+    const std::size_t vertex_bytes =
+        packed ? piece.packed.size() * sizeof(canvas_draw::PackedVertex) : piece.full.size() * sizeof(ShapeVertex);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertex_bytes),
+                 packed ? static_cast<const void*>(piece.packed.data()) : piece.full.data(), GL_STATIC_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, c.index_buffer);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(piece.indices.size() * sizeof(std::uint32_t)),
-                 piece.indices.data(), GL_STATIC_DRAW);
+    const std::size_t index_bytes = piece.indices.size() * sizeof(std::uint16_t);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(index_bytes), piece.indices.data(),
+                 GL_STATIC_DRAW);
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(ShapeVertex),
-                          reinterpret_cast<const void*>(offsetof(ShapeVertex, position)));
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(ShapeVertex),
-                          reinterpret_cast<const void*>(offsetof(ShapeVertex, color)));
+    if (packed) {
+      using canvas_draw::PackedVertex;
+      glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(PackedVertex),
+                            reinterpret_cast<const void*>(offsetof(PackedVertex, position)));
+      glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(PackedVertex),
+                            reinterpret_cast<const void*>(offsetof(PackedVertex, color)));
+    } else {
+      glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(ShapeVertex),
+                            reinterpret_cast<const void*>(offsetof(ShapeVertex, position)));
+      glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(ShapeVertex),
+                            reinterpret_cast<const void*>(offsetof(ShapeVertex, color)));
+    }
     made.push_back(c);
-    vertices_uploaded_ += piece.vertices.size();
+    vertices_uploaded_ += piece.vertex_count();
+    bytes_uploaded_ += vertex_bytes + index_bytes;
+    piece = canvas_draw::UploadChunk{};
   }
   glBindVertexArray(static_cast<GLuint>(previous_vertex_array));
   glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(previous_array_buffer));
@@ -270,8 +286,8 @@ void GpuResources::draw_with_program(canvas_draw::ChunkPosition from) {
     if (c.index_count <= first) continue;
     glBindVertexArray(c.vertex_array);
     // The offset is in bytes of the index type drawn.
-    const auto offset = static_cast<std::uintptr_t>(first) * sizeof(std::uint32_t);
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(c.index_count - first), GL_UNSIGNED_INT,
+    const auto offset = static_cast<std::uintptr_t>(first) * sizeof(std::uint16_t);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(c.index_count - first), GL_UNSIGNED_SHORT,
                    reinterpret_cast<const void*>(offset));
   }
 }

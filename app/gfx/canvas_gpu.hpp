@@ -1,7 +1,9 @@
 #pragma once
 // The 2D canvas's shapes on the GPU: one shader program ("Shape Shader",
 // GLSL 330) reading the 80-byte std140 block of gpu_chunks.hpp, and per
-// mesh chunk a vertex array with its vertex and index buffers. The mesh
+// mesh chunk a vertex array with its vertex and index buffers (the
+// chunks of canvas_draw::upload_chunks: 16-bit indices, colours as bytes
+// where that gives them back exactly). The mesh
 // stays in world units on the GPU; panning and zooming only change the
 // block. Frames are drawn into a texture of their own that the canvas
 // shows as an image (bottom row first, so shown with its v flipped).
@@ -101,6 +103,8 @@ class GpuResources {
   std::uint64_t uploads() const { return uploads_; }
   // Vertices sent to the GPU since made, for tests.
   std::uint64_t vertices_uploaded() const { return vertices_uploaded_; }
+  // Vertex and index bytes sent to the GPU since made, for tests.
+  std::uint64_t bytes_uploaded() const { return bytes_uploaded_; }
   const canvas_draw::ChunkLimits& limits() const { return limits_; }
 
  private:
@@ -156,6 +160,7 @@ class GpuResources {
   std::uint64_t pictures_drawn_over_ = 0;
   std::uint64_t uploads_ = 0;
   std::uint64_t vertices_uploaded_ = 0;
+  std::uint64_t bytes_uploaded_ = 0;
 };
 
 // The shader sources, for the record of what runs.

@@ -216,6 +216,35 @@ TEST_F(CanvasRender, PartsAlreadyUploadedKeepTheirBuffers) {
   EXPECT_EQ((*parts)->chunk_count(), 2u);
 }
 
+// Colours sent as bytes draw the pixels their floats draw: every opaque
+// step under every translucent step. A mesh with one colour between byte
+// steps (off screen) is sent with float colours; the same mesh without it
+// with bytes and half the bytes a vertex.
+TEST_F(CanvasRender, ColoursAsBytesDrawTheSamePixelsAsFloats) {
+  const auto step = [](int k) { return static_cast<float>(k % 256) / 255.0f; };
+  TessellatedMesh mesh;
+  for (int k = 0; k < kSize; ++k) {
+    const float x = static_cast<float>(k);
+    mesh.append(*filled(x, 0, x + 1, kSize, Rgba{step(k), step(255 - k), step(k * 7), 1.0f}));
+  }
+  for (int j = 0; j < kSize; ++j) {
+    const float y = static_cast<float>(j);
+    mesh.append(*filled(0, y, kSize, y + 1, Rgba{step(j * 5), step(j * 11), step(j * 13), step(j)}));
+  }
+  TessellatedMesh with_floats = mesh;
+  with_floats.append(*filled(-20, -20, -10, -10, Rgba{0.3f, 0.3f, 0.3f, 0.3f}));
+
+  auto bytes = GpuResources::create();
+  auto floats = GpuResources::create();
+  ASSERT_TRUE(bytes.ok() && floats.ok());
+  const std::vector<std::uint8_t> expected = draw(**floats, with_floats, 1);
+  const std::vector<std::uint8_t> pixels = draw(**bytes, mesh, 1);
+  ASSERT_FALSE(pixels.empty());
+  EXPECT_TRUE(pixels == expected);
+  EXPECT_EQ((*bytes)->bytes_uploaded(), mesh.vertices.size() * 12 + mesh.indices.size() * 2);
+  EXPECT_EQ((*floats)->bytes_uploaded(), with_floats.vertices.size() * 24 + with_floats.indices.size() * 2);
+}
+
 TEST_F(CanvasRender, UploadsOnlyForANewSerial) {
   auto gpu = GpuResources::create();
   ASSERT_TRUE(gpu.ok());

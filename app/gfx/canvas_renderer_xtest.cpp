@@ -159,7 +159,8 @@ TEST_F(CanvasCallbackRender, ARectanglesOutlineHasTheLayerColour) {
 }
 
 // A polyline of 20,000 segments needs many chunks at the smallest cap and
-// paints the same pixels as in one chunk.
+// paints the same pixels as in the few chunks of 65,536 vertices that its
+// 16-bit indices ask for at the default cap.
 TEST_F(CanvasCallbackRender, ASplitSceneDrawsTheSamePixels) {
   d::Polyline zigzag;
   for (int i = 0; i <= 20000; ++i) {
@@ -173,8 +174,8 @@ TEST_F(CanvasCallbackRender, ASplitSceneDrawsTheSamePixels) {
   std::size_t large_chunks = 0;
   const std::vector<std::uint8_t> small = paint(shapes, canvas_draw::kMinimumBufferBytes, &small_chunks);
   const std::vector<std::uint8_t> large = paint(shapes, canvas_draw::kDefaultBufferBytes, &large_chunks);
-  EXPECT_GT(small_chunks, 1u);
-  EXPECT_EQ(large_chunks, 1u);
+  EXPECT_GT(large_chunks, 1u);
+  EXPECT_GT(small_chunks, large_chunks);
   EXPECT_EQ(small, large);
   const Rgb middle = at(large, 100, 75);
   EXPECT_GT(middle.r + middle.g + middle.b, 0);

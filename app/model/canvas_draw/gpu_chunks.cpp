@@ -1,6 +1,7 @@
 #include "app/model/canvas_draw/gpu_chunks.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -24,7 +25,87 @@ MeshChunk single_chunk(std::span<const ShapeVertex> vertices, std::span<const st
   return chunk;
 }
 
+// The triangles of a mesh of at most kShortIndexVertices vertices whose
+// three indices name existing vertices, packed where every colour allows.
+UploadChunk pack_chunk(std::span<const ShapeVertex> vertices, std::span<const std::uint32_t> indices) {
+  UploadChunk chunk;
+  const std::size_t whole = indices.size() - indices.size() % 3;
+  chunk.indices.reserve(whole);
+  for (std::size_t t = 0; t < whole; t += 3) {
+    if (indices[t] >= vertices.size() || indices[t + 1] >= vertices.size() || indices[t + 2] >= vertices.size()) {
+      continue;
+    }
+    for (std::size_t k = t; k < t + 3; ++k) chunk.indices.push_back(static_cast<std::uint16_t>(indices[k]));
+  }
+  if (chunk.indices.empty()) return chunk;
+  chunk.packed.reserve(vertices.size());
+  // Runs of vertices share a colour: each new colour is looked at once.
+  Rgba last = vertices.front().color;
+  std::optional<std::array<std::uint8_t, 4>> bytes = exact_color_bytes(last);
+  for (const ShapeVertex& v : vertices) {
+    if (v.color != last) {
+      last = v.color;
+      bytes = exact_color_bytes(last);
+    }
+    if (!bytes) {
+      chunk.packed = {};
+      chunk.full.assign(vertices.begin(), vertices.end());
+      return chunk;
+    }
+    chunk.packed.push_back({v.position, *bytes});
+  }
+  return chunk;
+}
+
 }  // namespace
+
+std::optional<std::array<std::uint8_t, 4>> exact_color_bytes(const Rgba& color) {
+  std::array<std::uint8_t, 4> bytes{};
+  for (std::size_t c = 0; c < 4; ++c) {
+    if (!(color[c] >= 0.0f && color[c] <= 1.0f)) return std::nullopt;
+    const long step = std::lround(color[c] * 255.0f);
+    if (static_cast<float>(step) / 255.0f != color[c]) return std::nullopt;
+    bytes[c] = static_cast<std::uint8_t>(step);
+  }
+  return bytes;
+}
+
+UploadChunks upload_chunks(std::span<const ShapeVertex> vertices, std::span<const std::uint32_t> indices,
+                           const ChunkLimits& limits) {
+  UploadChunks out;
+  if (vertices.empty() || indices.empty()) return out;
+  const auto add = [&out](UploadChunk chunk) {
+    if (!chunk.indices.empty()) out.chunks.push_back(std::move(chunk));
+  };
+  if (vertices.size() <= std::min(limits.max_vertices, kShortIndexVertices) && indices.size() <= limits.max_indices) {
+    add(pack_chunk(vertices, indices));
+    out.limit_chunk_count = out.chunks.size();
+    return out;
+  }
+  ChunkLimits short_limits = limits;
+  short_limits.max_vertices = std::min(limits.max_vertices, kShortIndexVertices);
+  if (vertices.size() <= limits.max_vertices && indices.size() <= limits.max_indices) {
+    // One chunk by the limits: only the indices' reach splits it.
+    for (const MeshChunk& part : split_shape_mesh_for_gfx_limits(vertices, indices, short_limits)) {
+      add(pack_chunk(part.vertices, part.indices));
+    }
+    out.limit_chunk_count = out.chunks.empty() ? 0 : 1;
+    return out;
+  }
+  auto pieces = split_shape_mesh_for_gfx_limits(vertices, indices, limits);
+  out.limit_chunk_count = pieces.size();
+  for (MeshChunk& piece : pieces) {
+    if (piece.vertices.size() <= kShortIndexVertices) {
+      add(pack_chunk(piece.vertices, piece.indices));
+    } else {
+      for (const MeshChunk& part : split_shape_mesh_for_gfx_limits(piece.vertices, piece.indices, short_limits)) {
+        add(pack_chunk(part.vertices, part.indices));
+      }
+    }
+    piece = MeshChunk{};
+  }
+  return out;
+}
 
 ChunkLimits chunk_limits(std::uint64_t max_buffer_size) {
   ChunkLimits limits;

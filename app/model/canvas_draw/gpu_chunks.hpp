@@ -47,6 +47,50 @@ std::vector<MeshChunk> split_shape_mesh_for_gfx_limits(std::span<const ShapeVert
 // The line for standard error when a mesh needed more than one chunk.
 std::optional<std::string> split_notice(std::size_t chunk_count, const ChunkLimits& limits);
 
+// ---- What the GPU holds -------------------------------------------------------
+
+// A vertex as uploaded when its colour is whole steps of 1/255: the colour
+// as normalised bytes, 12 bytes instead of 24.
+struct PackedVertex {
+  std::array<float, 2> position{};
+  std::array<std::uint8_t, 4> color{};
+  bool operator==(const PackedVertex&) const = default;
+};
+static_assert(sizeof(PackedVertex) == 12);
+
+// The most vertices a chunk holds so that 16-bit indices reach each one.
+inline constexpr std::size_t kShortIndexVertices = 65536;
+
+// The bytes k whose k / 255 give back every channel of `color` exactly;
+// none when a channel is no such step (the colour is then uploaded as it
+// is, so that the picture never changes).
+std::optional<std::array<std::uint8_t, 4>> exact_color_bytes(const Rgba& color);
+
+// One chunk as uploaded: `packed` when every colour in it has exact bytes,
+// else `full` with the vertices as they are; indices counted from 0 within
+// the chunk's vertices.
+struct UploadChunk {
+  std::vector<PackedVertex> packed;
+  std::vector<ShapeVertex> full;
+  std::vector<std::uint16_t> indices;
+  std::size_t vertex_count() const { return packed.empty() ? full.size() : packed.size(); }
+  bool operator==(const UploadChunk&) const = default;
+};
+
+struct UploadChunks {
+  std::vector<UploadChunk> chunks;
+  // The chunks the limits alone asked for (what split_notice reports).
+  std::size_t limit_chunk_count = 0;
+};
+
+// The mesh split as split_shape_mesh_for_gfx_limits splits it, a chunk of
+// more than kShortIndexVertices vertices split again the same way, and
+// each chunk packed where its colours allow. A mesh of at most
+// kShortIndexVertices vertices within the limits is packed straight from
+// its own vertices, without a chunk copied on the way.
+UploadChunks upload_chunks(std::span<const ShapeVertex> vertices, std::span<const std::uint32_t> indices,
+                           const ChunkLimits& limits);
+
 // ---- Uniform block ---------------------------------------------------------------
 
 // Column-major 4 × 4 matrix from world (x, y, 0, 1) to canvas pixels (y

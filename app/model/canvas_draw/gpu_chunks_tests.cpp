@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
+#include <optional>
 
 namespace app::canvas_draw {
 namespace gpu_chunks_tests {
@@ -119,6 +122,86 @@ TEST(SplitMesh, NothingToDrawGivesNoChunks) {
   EXPECT_TRUE(split_shape_mesh_for_gfx_limits({}, {}, limits).empty());
   EXPECT_TRUE(split_shape_mesh_for_gfx_limits(m.vertices, {}, limits).empty());
   EXPECT_TRUE(split_shape_mesh_for_gfx_limits({}, m.indices, limits).empty());
+}
+
+TEST(UploadChunks, ColourBytesOnlyWhereTheyGiveTheColourBack) {
+  struct Case {
+    const char* name;
+    Rgba colour;
+    std::optional<std::array<std::uint8_t, 4>> bytes;
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const Case cases[] = {
+      {"steps of 1/255", {100 / 255.0f, 213 / 255.0f, 240 / 255.0f, 1.0f}, std::array<std::uint8_t, 4>{100, 213, 240, 255}},
+      {"ends", {0.0f, 1.0f, 1 / 255.0f, 254 / 255.0f}, std::array<std::uint8_t, 4>{0, 255, 1, 254}},
+      {"a halo alpha between steps", {0, 0, 1, 0.30f}, std::nullopt},
+      {"a step's neighbour", {0, 0, 1, std::nextafter(180 / 255.0f, 1.0f)}, std::nullopt},
+      {"below 0", {-1 / 255.0f, 0, 0, 1}, std::nullopt},
+      {"above 1", {0, 0, 256 / 255.0f, 1}, std::nullopt},
+      {"not a number", {0, nan, 0, 1}, std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(exact_color_bytes(c.colour), c.bytes) << c.name;
+}
+
+// The triangles of uploaded chunks as source x values, in order.
+std::vector<float> triangle_xs(const UploadChunks& out) {
+  std::vector<float> xs;
+  for (const UploadChunk& c : out.chunks) {
+    for (std::uint16_t i : c.indices) {
+      xs.push_back(c.packed.empty() ? c.full.at(i).position[0] : c.packed.at(i).position[0]);
+    }
+  }
+  return xs;
+}
+
+// Chunks keep to 16-bit indices whatever the byte limit, draw the mesh's
+// triangles in order, and hold bytes for colours only in a chunk whose
+// every colour has them.
+TEST(UploadChunks, ShortIndicesAndPackedColoursKeepEveryTriangle) {
+  struct Case {
+    const char* name;
+    std::uint64_t limit;
+    std::size_t vertices;
+    std::size_t inexact_vertex;  // given a colour between byte steps; past the end for none
+    std::size_t limit_chunks;
+    std::size_t chunks;
+  };
+  const Case cases[] = {
+      {"one chunk", kDefaultBufferBytes, 1000, 1000, 1, 1},
+      {"exactly 65536 vertices", kDefaultBufferBytes, 65536, 65536, 1, 1},
+      {"too many vertices for 16-bit indices", kDefaultBufferBytes, 150000, 150000, 1, 3},
+      {"split by the byte limit", 65536, 6000, 6000, 3, 3},
+      {"one chunk between byte steps", kDefaultBufferBytes, 150000, 70000, 1, 3},
+  };
+  for (const Case& c : cases) {
+    TessellatedMesh m = strip(c.vertices);
+    for (ShapeVertex& v : m.vertices) v.color = {100 / 255.0f, 213 / 255.0f, 240 / 255.0f, 180 / 255.0f};
+    if (c.inexact_vertex < m.vertices.size()) m.vertices[c.inexact_vertex].color[3] = 0.3f;
+    const UploadChunks out = upload_chunks(m.vertices, m.indices, chunk_limits(c.limit));
+    EXPECT_EQ(out.limit_chunk_count, c.limit_chunks) << c.name;
+    EXPECT_EQ(out.chunks.size(), c.chunks) << c.name;
+    std::size_t full_chunks = 0;
+    for (const UploadChunk& chunk : out.chunks) {
+      ASSERT_LE(chunk.vertex_count(), kShortIndexVertices) << c.name;
+      EXPECT_TRUE(chunk.packed.empty() || chunk.full.empty()) << c.name;
+      for (std::uint16_t i : chunk.indices) ASSERT_LT(i, chunk.vertex_count()) << c.name;
+      for (const PackedVertex& v : chunk.packed) ASSERT_EQ(v.color, (std::array<std::uint8_t, 4>{100, 213, 240, 180}));
+      if (!chunk.full.empty()) ++full_chunks;
+    }
+    EXPECT_EQ(full_chunks, c.inexact_vertex < c.vertices ? 1u : 0u) << c.name;
+    EXPECT_EQ(triangle_xs(out), triangle_xs(m)) << c.name;
+  }
+}
+
+TEST(UploadChunks, BadIndicesAndEmptyMeshesGiveNoTriangles) {
+  const TessellatedMesh m = strip(5);
+  const ChunkLimits limits = chunk_limits(kDefaultBufferBytes);
+  EXPECT_TRUE(upload_chunks({}, m.indices, limits).chunks.empty());
+  EXPECT_TRUE(upload_chunks(m.vertices, {}, limits).chunks.empty());
+  const std::vector<std::uint32_t> beyond{0, 1, 5, 2, 3};
+  const UploadChunks none = upload_chunks(m.vertices, beyond, limits);
+  EXPECT_TRUE(none.chunks.empty());
+  EXPECT_FALSE(split_notice(none.limit_chunk_count, limits).has_value());
 }
 
 TEST(CanvasUniforms, MatrixMapsWorldToCanvasPixelsAndBlockIs80Bytes) {

@@ -1,7 +1,8 @@
 #pragma once
 // The canvas's triangle mesh: vertices in world units with a straight-alpha
-// colour each, and three indices a triangle. The GPU takes the vertices as
-// they are (24 bytes each).
+// colour each, and three indices a triangle. The GPU takes them in chunks
+// of its own (gpu_chunks.hpp: 12-byte vertices where the colours allow,
+// 16-bit indices).
 
 #include <array>
 #include <cstddef>
