@@ -655,7 +655,18 @@ struct Stock::BatchRoom {
 
 void Stock::BatchRoomDeleter::operator()(BatchRoom* room) const { delete room; }
 
-std::vector<double> Stock::cut_each(const std::vector<Move>& moves, double enough) {
+void Stock::note_read(const Move& move, std::size_t index) {
+  Sweep w;
+  if (!w.set(move.from, move.to, *move.tool, origin_x_, origin_y_, spacing_, nx_, ny_)) return;
+  if (read_until_.size() != tile_max_.size()) read_until_.assign(tile_max_.size(), 0);
+  for (std::size_t ty = w.j0 / kTile; ty <= w.j1 / kTile; ++ty) {
+    for (std::size_t tx = w.i0 / kTile; tx <= w.i1 / kTile; ++tx) {
+      if (reaches_tile(w, tx, ty)) read_until_[ty * tiles_x_ + tx] = index + 1;
+    }
+  }
+}
+
+std::vector<double> Stock::cut_each(const std::vector<Move>& moves, double enough, std::size_t first_move) {
   std::vector<double> removed(moves.size(), 0.0);
   if (!batch_room_.room) batch_room_.room.reset(new BatchRoom);
   BatchRoom& room = *batch_room_.room;
@@ -676,7 +687,11 @@ std::vector<double> Stock::cut_each(const std::vector<Move>& moves, double enoug
   tiles_from.assign(moves.size() + 1, 0);
   bool set_before = false;
   const auto narrowed = [&](std::size_t m) {
-    return moves[m].narrow < moves[m].tool->reach(std::min(moves[m].from.z, moves[m].to.z));
+    return !moves[m].settled && moves[m].narrow < moves[m].tool->reach(std::min(moves[m].from.z, moves[m].to.z));
+  };
+  // A settled move is cut into a tile only when a later move reads it.
+  const auto wanted = [&](std::size_t m, std::size_t tile) {
+    return !moves[m].settled || (tile < read_until_.size() && read_until_[tile] > first_move + m + 1);
   };
   bool any_narrowed = false;
   for (std::size_t m = 0; m < moves.size(); ++m) {
@@ -689,6 +704,7 @@ std::vector<double> Stock::cut_each(const std::vector<Move>& moves, double enoug
         for (std::size_t tx = w.i0 / kTile; tx <= w.i1 / kTile; ++tx) {
           if (!reaches_tile(w, tx, ty)) continue;
           const std::size_t tile = ty * tiles_x_ + tx;
+          if (!wanted(m, tile)) continue;
           if (reached[tile]++ == 0) touched.push_back(tile);
           tiles_of_moves.push_back(static_cast<std::uint32_t>(tile));
         }
@@ -754,6 +770,9 @@ std::vector<double> Stock::cut_each(const std::vector<Move>& moves, double enoug
     }
   }
   for (std::size_t e = 0; e < entries; ++e) removed[order[e]] = std::max(removed[order[e]], depth[e]);
+  for (std::size_t m = 0; m < moves.size(); ++m) {
+    if (moves[m].settled) removed[m] = kInf;
+  }
   if (any_narrowed) {
     // A narrowed move that cut little in its band may still have met
     // material further out: it is measured again, whole, on the heights the
@@ -1226,6 +1245,36 @@ void mark_run(std::vector<Piece>& pieces, const Run& run, const std::vector<std:
   }
 }
 
+// Settles the pieces whose depth cannot change what `mark_run` removes:
+// those of a stretch of unsettled pieces that lies within its run, between
+// settled pieces, which cut, and whose feed time is no more than the
+// tolerance and the least plunge back. However they are found, no piece of
+// it goes: a stretch that does not start or end its run is removed only
+// when its feed time, less the retract and the plunge, passes the
+// tolerance, and the stretches outside it stay as they were.
+void settle_short_stretches(std::vector<bool>& sure, const std::vector<Piece>& pieces, const std::vector<Run>& runs,
+                            double tolerance, const CleanupParams& p) {
+  const double least = tolerance + 2.0 * p.mm / std::max(static_cast<double>(p.plunge_rate), 1e-6);
+  for (const Run& run : runs) {
+    std::size_t k = run.first;
+    while (k < run.end) {
+      if (sure[k]) {
+        ++k;
+        continue;
+      }
+      const std::size_t s = k;
+      double feed_time = 0.0;
+      for (; k < run.end && !sure[k]; ++k) {
+        const SimPoint& from = k == run.first ? run.start : pieces[k - 1].to;
+        feed_time += length3(from, pieces[k].to) / std::max(pieces[k].feed, 1e-6);
+      }
+      // Well short of it, so that no rounding of the sums decides.
+      if (s == run.first || k == run.end || !(feed_time <= least * (1.0 - 1e-9))) continue;
+      for (std::size_t q = s; q < k; ++q) sure[q] = true;
+    }
+  }
+}
+
 class AirCutWriter {
  public:
   AirCutWriter(const CleanupParams& p) : p_(p), safe_(static_cast<double>(p.safe_z)) {}
@@ -1411,6 +1460,279 @@ std::string collapse_rapids(std::string_view text) {
   return out;
 }
 
+constexpr std::size_t kNoPiece = static_cast<std::size_t>(-1);
+
+// Where the pieces of the feed moves are kept as they are made.
+struct PieceRecord {
+  std::vector<Piece>& pieces;
+  std::vector<Run>& runs;
+  std::vector<std::pair<std::size_t, std::size_t>>& pieces_of_line;  // per line
+};
+
+// Every straight move that the program cuts the stock with, in order: arcs
+// in steps, feed moves in pieces, each given to `on_move(move, piece)` with
+// its piece's number (kNoPiece for an arc's step). `tools` is filled anew
+// and holds the moves' tools. With `record`, the pieces, their runs and
+// every line's pieces are kept there, a piece marked as cutting at once
+// when its depth decides nothing: with `plain` (no earlier program cut
+// first) those of a flat tool and of a finishing pass.
+template <class OnMove>
+void walk_moves(const std::vector<std::string_view>& lines, const MotionList& motions, double u, bool plain,
+                bool long_body, std::deque<SimTool>& tools, PieceRecord* record, OnMove&& on_move) {
+  tools.assign(1, SimTool{});
+  const auto move_of = [&](const SimPoint& a, const SimPoint& b, bool piece) {
+    return Stock::Move{a, b, &tools.back(), !piece || !long_body ? kInf : narrow_band(tools.back(), a, b)};
+  };
+  std::size_t pieces = 0;
+  SimTool tool;
+  SimPoint at;
+  double feed = 0.0;
+  bool finishing = false;
+  bool in_run = false;
+  for (std::size_t n = 0; n < lines.size(); ++n) {
+    const std::string_view line = trim(lines[n]);
+    if (starts_with_comment(line)) {
+      if (auto t = parse_tool(line)) {
+        tool = *t;
+        tools.push_back(tool);
+      }
+      if (!tool_comments::is_simulator_comment(line)) finishing = line.find("Finishing pass") != std::string_view::npos;
+      continue;
+    }
+    const auto& m = motions[n];
+    if (!m) {
+      in_run = false;
+      continue;
+    }
+    if (m->f) feed = *m->f;
+    const SimPoint to = moved_to(at, *m);
+    if (m->kind == SimMotion::Kind::Rapid) {
+      in_run = false;
+    } else if (m->kind != SimMotion::Kind::Feed) {
+      in_run = false;
+      arc_steps(at, to, *m, m->kind == SimMotion::Kind::Clockwise,
+                [&](const SimPoint& a, const SimPoint& b) { on_move(move_of(a, b, false), kNoPiece); });
+    } else {
+      const double low = std::min({at.z, to.z, 0.0});
+      const double piece_length = std::max(u, tool.reach(low));
+      const double xy = std::hypot(to.x - at.x, to.y - at.y);
+      const std::size_t count = static_cast<std::size_t>(std::max(1.0, std::ceil(xy / piece_length)));
+      const bool always = plain && (tool.kind == SimTool::Kind::Flat || finishing);
+      if (record) {
+        if (!in_run) record->runs.push_back({pieces, pieces, at});
+        record->pieces_of_line[n].first = pieces;
+      }
+      in_run = true;
+      SimPoint from = at;
+      for (std::size_t k = 1; k <= count; ++k) {
+        const double f = static_cast<double>(k) / static_cast<double>(count);
+        const SimPoint end = k == count ? to : SimPoint{at.x + (to.x - at.x) * f, at.y + (to.y - at.y) * f,
+                                                        at.z + (to.z - at.z) * f};
+        if (record) record->pieces.push_back({n, end, feed, always, false});
+        on_move(move_of(from, end, true), pieces++);
+        from = end;
+      }
+      if (record) {
+        record->pieces_of_line[n].second = pieces;
+        record->runs.back().end = pieces;
+      }
+    }
+    at = to;
+  }
+}
+
+// The moves already cut into the stock, kept by the cells of a coarse
+// grid, so that a move can be shown to cut without the height grid. Every
+// height of that grid is the stock top (Z 0) or one that some move cut,
+// rounded to a float; so where each move added here leaves the stock above
+// a level at a point, and the top is above it too, the height grid is
+// above it at that point, but for the rounding that the caller allows for.
+class EarlierCuts {
+ public:
+  EarlierCuts(const CutBounds& bounds, double mm) {
+    const double width = std::max(bounds.max_x - bounds.min_x, 0.0);
+    const double height = std::max(bounds.max_y - bounds.min_y, 0.0);
+    cell_ = std::max(mm, std::sqrt(width * height / static_cast<double>(kMostCells)));
+    origin_x_ = bounds.min_x;
+    origin_y_ = bounds.min_y;
+    nx_ = static_cast<std::size_t>(std::floor(width / cell_)) + 1;
+    ny_ = static_cast<std::size_t>(std::floor(height / cell_)) + 1;
+    first_.assign(nx_ * ny_, kNone);
+    scale_ = std::max({std::abs(bounds.min_x), std::abs(bounds.min_y), std::abs(bounds.max_x),
+                       std::abs(bounds.max_y)});
+  }
+
+  // Adds a move as the stock is cut by it. Past the room it keeps, or once
+  // a cutter comes whose shape it does not follow, it stops keeping them
+  // and shows nothing more.
+  void add(const SimPoint& a, const SimPoint& b, const SimTool& tool) {
+    if (full_) return;
+    const double z_low = std::min(a.z, b.z);
+    if (!(z_low < 0.0)) return;  // cuts nothing
+    const bool vbit = tool.kind == SimTool::Kind::VBit;
+    const double reach = tool.reach(z_low);
+    if ((vbit && !(tool.tan_half > 0.0 && tool.tip_radius >= 0.0)) || !(reach >= 0.0) || !std::isfinite(reach) ||
+        !std::isfinite(a.x + a.y + b.x + b.y + z_low) || moves_.size() >= kMostMoves) {
+      full_ = true;
+      return;
+    }
+    if (tools_.empty() || !same_tool(tools_.back(), tool)) tools_.push_back(tool);
+    const auto index = static_cast<std::uint32_t>(moves_.size());
+    moves_.push_back({a.x, a.y, b.x, b.y, z_low, static_cast<std::uint32_t>(tools_.size() - 1)});
+    if (vbit) {
+      cone_low_ = std::min(cone_low_, z_low);
+      cone_reach_ = std::max(cone_reach_, reach);
+      cone_tip_ = std::max(cone_tip_, tool.tip_radius);
+      cone_tan_ = std::max(cone_tan_, tool.tan_half);
+    } else {
+      flat_low_ = std::min(flat_low_, z_low);
+      flat_reach_ = std::max(flat_reach_, reach);
+    }
+    // The path is kept in every cell it crosses, row by row, each row
+    // widened by far more than rounding.
+    const double pad = 1e-6 * cell_ + 1e-9 * scale_;
+    const double dy = b.y - a.y;
+    const bool level = std::abs(dy) <= 1e-9 * cell_;
+    const std::size_t r0 = row(std::min(a.y, b.y) - pad), r1 = row(std::max(a.y, b.y) + pad);
+    for (std::size_t r = r0; r <= r1; ++r) {
+      double x0 = std::min(a.x, b.x), x1 = std::max(a.x, b.x);
+      if (!level) {
+        const double y0 = origin_y_ + cell_ * static_cast<double>(r) - pad;
+        const double y1 = origin_y_ + cell_ * static_cast<double>(r + 1) + pad;
+        const double t0 = std::clamp((y0 - a.y) / dy, 0.0, 1.0), t1 = std::clamp((y1 - a.y) / dy, 0.0, 1.0);
+        const double xa = a.x + (b.x - a.x) * t0, xb = a.x + (b.x - a.x) * t1;
+        x0 = std::max(x0, std::min(xa, xb));
+        x1 = std::min(x1, std::max(xa, xb));
+      }
+      for (std::size_t c = column(x0 - pad), c1 = column(x1 + pad); c <= c1; ++c) {
+        if (entries_.size() >= kMostEntries) {
+          full_ = true;
+          return;
+        }
+        std::uint32_t& first = first_[r * nx_ + c];
+        entries_.push_back({index, first});
+        first = static_cast<std::uint32_t>(entries_.size() - 1);
+      }
+    }
+  }
+
+  // Whether every move added leaves the stock at (x, y) above `level`,
+  // and the stock top is above it as well.
+  bool above(double x, double y, double level) const {
+    if (full_ || !(level < 0.0)) return false;
+    // How far from (x, y) a move can be and still reach down to `level`.
+    double within = -1.0;
+    if (level >= cone_low_) {
+      within = std::min(cone_reach_, cone_tip_ + (level - cone_low_) * cone_tan_);
+    }
+    if (level >= flat_low_) within = std::max(within, flat_reach_);
+    if (within < 0.0) return true;
+    const double pad = 1e-6 * cell_ + 1e-9 * scale_;
+    within += pad;
+    const std::size_t c0 = column(x - within), c1 = column(x + within);
+    for (std::size_t r = row(y - within), r1 = row(y + within); r <= r1; ++r) {
+      for (std::size_t c = c0; c <= c1; ++c) {
+        for (std::uint32_t e = first_[r * nx_ + c]; e != kNone; e = entries_[e].second) {
+          const Cut& m = moves_[entries_[e].first];
+          if (m.z_low > level) continue;
+          // The cutter is at or below `level` within `near` of the path.
+          const SimTool& tool = tools_[m.tool];
+          double near = tool.reach(m.z_low) + pad;
+          if (tool.kind == SimTool::Kind::VBit) {
+            near = std::min(near, tool.tip_radius + (level - m.z_low) * tool.tan_half + pad);
+          }
+          const double dx = m.bx - m.ax, dy = m.by - m.ay;
+          const double l2 = dx * dx + dy * dy;
+          const double t = l2 > 0.0 ? std::clamp(((x - m.ax) * dx + (y - m.ay) * dy) / l2, 0.0, 1.0) : 0.0;
+          const double ex = x - (m.ax + t * dx), ey = y - (m.ay + t * dy);
+          if (ex * ex + ey * ey <= near * near) return false;
+        }
+      }
+    }
+    return true;
+  }
+
+ private:
+  static constexpr std::uint32_t kNone = 0xffffffffu;
+  // Room enough for large bodies, at most about 90 MB.
+  static constexpr std::size_t kMostCells = std::size_t{1} << 20;
+  static constexpr std::size_t kMostMoves = std::size_t{1} << 20;
+  static constexpr std::size_t kMostEntries = std::size_t{1} << 22;
+
+  struct Cut {
+    double ax, ay, bx, by, z_low;
+    std::uint32_t tool;
+  };
+
+  static bool same_tool(const SimTool& p, const SimTool& q) {
+    return p.kind == q.kind && p.radius == q.radius && p.tan_half == q.tan_half && p.tip_radius == q.tip_radius &&
+           p.max_radius == q.max_radius;
+  }
+  std::size_t column(double x) const { return cell_of(x - origin_x_, nx_); }
+  std::size_t row(double y) const { return cell_of(y - origin_y_, ny_); }
+  std::size_t cell_of(double offset, std::size_t n) const {
+    const double k = std::floor(offset / cell_);
+    if (!(k > 0.0)) return 0;
+    return std::min(static_cast<std::size_t>(std::min(k, 1e15)), n - 1);
+  }
+
+  double cell_ = 1.0, origin_x_ = 0.0, origin_y_ = 0.0, scale_ = 0.0;
+  std::size_t nx_ = 1, ny_ = 1;
+  std::vector<std::uint32_t> first_;  // per cell, its newest entry
+  core_types::ChunkedList<std::pair<std::uint32_t, std::uint32_t>, 14> entries_;  // (move, next entry)
+  core_types::ChunkedList<Cut, 14> moves_;
+  std::vector<SimTool> tools_;
+  double cone_low_ = kInf, cone_reach_ = 0.0, cone_tip_ = 0.0, cone_tan_ = 0.0;
+  double flat_low_ = kInf, flat_reach_ = 0.0;
+  bool full_ = false;
+};
+
+// Whether `Stock::cut_each` is sure to find the move cutting more than
+// `enough` from the height grid left by the moves in `earlier`: at some
+// grid point within the move's reach, ahead of its start (where it cuts
+// even when it carries on from the move before it), the stock stands more
+// than `enough` above its cutter by every one of them. Points a quarter,
+// half, three quarters and all the way along it are tried.
+bool surely_cuts(const Stock::Move& move, double enough, const EarlierCuts& earlier, const Stock& stock) {
+  const SimTool& tool = *move.tool;
+  const SimPoint& a = move.from;
+  const SimPoint& b = move.to;
+  const double z_low = std::min(a.z, b.z);
+  const bool vbit = tool.kind == SimTool::Kind::VBit;
+  if (!(z_low < 0.0) || (vbit && !(tool.tan_half > 0.0))) return false;
+  const double r = std::min(tool.reach(z_low), move.narrow);
+  const double dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
+  const double l2 = dx * dx + dy * dy;
+  const bool point_like = l2 <= 1e-14;
+  const double s = stock.spacing(), ox = stock.origin_x(), oy = stock.origin_y();
+  // Far more than the rounding of the heights kept as floats and of the
+  // few steps that measure them.
+  const double slack = 1e-6 * (1.0 + std::max({std::abs(a.x), std::abs(a.y), std::abs(b.x), std::abs(b.y),
+                                                std::abs(a.z), std::abs(b.z), std::abs(ox), std::abs(oy), r}));
+  for (const double f : {0.5, 0.25, 0.75, 1.0}) {
+    const double fi = std::round((a.x + dx * f - ox) / s), fj = std::round((a.y + dy * f - oy) / s);
+    if (!(fi >= 0.0 && fi < static_cast<double>(stock.columns()) && fj >= 0.0 &&
+          fj < static_cast<double>(stock.rows()))) {
+      continue;
+    }
+    const double px = ox + s * fi, py = oy + s * fj;
+    double t = a.z <= b.z ? 0.0 : 1.0;
+    if (!point_like) {
+      const double along = (px - a.x) * dx + (py - a.y) * dy;
+      if (!(along > 0.0)) continue;
+      t = std::clamp(along / l2, 0.0, 1.0);
+    }
+    const double ex = px - (a.x + t * dx), ey = py - (a.y + t * dy);
+    const double d = std::sqrt(ex * ex + ey * ey);
+    if (!(d < r - slack)) continue;
+    double z = a.z + dz * t;
+    if (vbit) z += std::max(d - tool.tip_radius, 0.0) / tool.tan_half;
+    if (earlier.above(px, py, z + enough + slack)) return true;
+    if (point_like) break;
+  }
+  return false;
+}
+
 // The refusal of a program whose cuts reach beyond any machine or whose feed
 // moves are too long to check piece by piece (a piece is at least `mm`
 // long); none otherwise. Both are found before any stock is made.
@@ -1463,81 +1785,55 @@ std::string drop_air_cuts_from(double tolerance_minutes, std::optional<std::stri
   pieces.reserve(lines.size() * 2);
   std::vector<Run> runs;
   std::vector<std::pair<std::size_t, std::size_t>> pieces_of_line(lines.size(), {0, 0});
-  // The moves are cut in batches; a feed piece learns whether it cut when
-  // its batch is made. Tools live in a list that never moves its elements.
-  std::deque<SimTool> tools{SimTool{}};
+  PieceRecord record{pieces, runs, pieces_of_line};
+  const bool long_body = lines.size() > kMovesPerBatch;
+  const double enough = 0.02 * u;
+  // Tools live in a list that never moves its elements.
+  std::deque<SimTool> tools;
+
+  // First the pieces that are sure to cut, each shown so against the moves
+  // before it, or whose depth decides nothing, are settled; then the
+  // others note where they read the stock.
+  std::vector<bool> sure;
+  {
+    std::optional<EarlierCuts> earlier;
+    if (!prior) earlier.emplace(*bounds, u);
+    walk_moves(lines, motions, u, !prior, long_body, tools, &record, [&](const Stock::Move& move, std::size_t piece) {
+      if (piece != kNoPiece) {
+        sure.push_back(pieces[piece].cutting || (earlier && surely_cuts(move, enough, *earlier, stock)));
+      }
+      if (earlier) earlier->add(move.from, move.to, *move.tool);
+    });
+  }
+  settle_short_stretches(sure, pieces, runs, tolerance_minutes, params);
+  std::size_t moves = 0;
+  walk_moves(lines, motions, u, !prior, long_body, tools, nullptr, [&](const Stock::Move& move, std::size_t piece) {
+    if (piece != kNoPiece && !sure[piece]) stock.note_read(move, moves);
+    ++moves;
+  });
+
+  // Then every move is cut in batches; an unsettled feed piece learns
+  // whether it cut when its batch is made.
   std::vector<Stock::Move> batch;
   std::vector<std::size_t> piece_of_move;
-  batch.reserve(std::min(kMovesPerBatch, lines.size() * 2));
+  batch.reserve(std::min(kMovesPerBatch, moves));
   piece_of_move.reserve(batch.capacity());
-  constexpr std::size_t kNoPiece = static_cast<std::size_t>(-1);
+  std::size_t batch_first = 0;
   const auto cut_batch = [&] {
-    const std::vector<double> removed = stock.cut_each(batch, 0.02 * u);
+    const std::vector<double> removed = stock.cut_each(batch, enough, batch_first);
     for (std::size_t k = 0; k < batch.size(); ++k) {
-      if (piece_of_move[k] != kNoPiece && removed[k] > 0.02 * u) pieces[piece_of_move[k]].cutting = true;
+      if (piece_of_move[k] != kNoPiece && removed[k] > enough) pieces[piece_of_move[k]].cutting = true;
     }
+    batch_first += batch.size();
     batch.clear();
     piece_of_move.clear();
   };
-  const bool long_body = lines.size() > kMovesPerBatch;
-  const auto add_move = [&](const SimPoint& a, const SimPoint& b, std::size_t piece) {
-    batch.push_back({a, b, &tools.back(), piece == kNoPiece || !long_body ? kInf : narrow_band(tools.back(), a, b)});
+  walk_moves(lines, motions, u, !prior, long_body, tools, nullptr, [&](const Stock::Move& move, std::size_t piece) {
+    batch.push_back(move);
+    batch.back().settled = piece == kNoPiece || sure[piece];
     piece_of_move.push_back(piece);
     if (batch.size() >= kMovesPerBatch) cut_batch();
-  };
-  SimTool tool;
-  SimPoint at;
-  double feed = 0.0;
-  bool finishing = false;
-  bool in_run = false;
-  for (std::size_t n = 0; n < lines.size(); ++n) {
-    const std::string_view line = trim(lines[n]);
-    if (starts_with_comment(line)) {
-      if (auto t = parse_tool(line)) {
-        tool = *t;
-        tools.push_back(tool);
-      }
-      if (!tool_comments::is_simulator_comment(line)) finishing = line.find("Finishing pass") != std::string_view::npos;
-      continue;
-    }
-    const auto& m = motions[n];
-    if (!m) {
-      in_run = false;
-      continue;
-    }
-    if (m->f) feed = *m->f;
-    const SimPoint to = moved_to(at, *m);
-    if (m->kind == SimMotion::Kind::Rapid) {
-      in_run = false;
-    } else if (m->kind != SimMotion::Kind::Feed) {
-      in_run = false;
-      arc_steps(at, to, *m, m->kind == SimMotion::Kind::Clockwise,
-                [&](const SimPoint& a, const SimPoint& b) { add_move(a, b, kNoPiece); });
-    } else {
-      const double low = std::min({at.z, to.z, 0.0});
-      const double piece_length = std::max(u, tool.reach(low));
-      const double xy = std::hypot(to.x - at.x, to.y - at.y);
-      const std::size_t count = static_cast<std::size_t>(std::max(1.0, std::ceil(xy / piece_length)));
-      const bool always = !prior && (tool.kind == SimTool::Kind::Flat || finishing);
-      if (!in_run) {
-        runs.push_back({pieces.size(), pieces.size(), at});
-        in_run = true;
-      }
-      pieces_of_line[n].first = pieces.size();
-      SimPoint from = at;
-      for (std::size_t k = 1; k <= count; ++k) {
-        const double f = static_cast<double>(k) / static_cast<double>(count);
-        const SimPoint end = k == count ? to : SimPoint{at.x + (to.x - at.x) * f, at.y + (to.y - at.y) * f,
-                                                        at.z + (to.z - at.z) * f};
-        pieces.push_back({n, end, feed, always, false});
-        add_move(from, end, pieces.size() - 1);
-        from = end;
-      }
-      pieces_of_line[n].second = pieces.size();
-      runs.back().end = pieces.size();
-    }
-    at = to;
-  }
+  });
   if (!batch.empty()) cut_batch();
   for (const Run& run : runs) mark_run(pieces, run, lines, motions, tolerance_minutes, params);
 

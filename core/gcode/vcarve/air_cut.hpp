@@ -95,6 +95,12 @@ class Stock {
     // How far from the path the move lowers the stock; beyond it the stock
     // is left as it was, higher than the cutter would leave it.
     double narrow = std::numeric_limits<double>::infinity();
+    // Set by a caller that already knows the move to cut more than
+    // `enough`, or has no use for its depth: its depth is given as
+    // infinity, and it is cut only into the tiles that a later move reads
+    // (see `note_read`), so that the heights every move that is measured
+    // meets are those it would have met.
+    bool settled = false;
   };
   // Makes the moves in order, as `cut` made one after another would, and
   // gives each one's largest depth of material removed. Tiles take their
@@ -113,7 +119,13 @@ class Stock {
   // past `enough` that the whole cutter removes there. So a narrowed move
   // whose depth is at most `enough` cuts no more than `enough` anywhere,
   // and the stock never falls below what the whole cutters would leave.
-  std::vector<double> cut_each(const std::vector<Move>& moves, double enough = 0.0);
+  //
+  // `first_move` counts the moves of all earlier calls, for settled moves.
+  std::vector<double> cut_each(const std::vector<Move>& moves, double enough = 0.0, std::size_t first_move = 0);
+  // Notes that the move numbered `index` (counted over all the moves given
+  // to `cut_each`, in order) reads the stock wherever its whole cutter
+  // reaches, so that the settled moves before it are cut there.
+  void note_read(const Move& move, std::size_t index);
   // The highest Z at which the tool lowered at (x, y) first touches stock;
   // minus infinity when no grid point lies within its reach.
   double first_contact(const SimTool& tool, double x, double y);
@@ -123,6 +135,9 @@ class Stock {
   double first_contact(const SimTool& tool, double x, double y, double floor);
 
   double spacing() const { return spacing_; }
+  // Grid point (i, j) lies at (origin_x + spacing × i, origin_y + spacing × j).
+  double origin_x() const { return origin_x_; }
+  double origin_y() const { return origin_y_; }
   std::size_t columns() const { return nx_; }
   std::size_t rows() const { return ny_; }
   // Reading heights makes the waiting cuts of the tiles read.
@@ -211,6 +226,9 @@ class Stock {
   TilePool pool_;
   std::vector<std::size_t> tile_slot_;
   std::vector<float> tile_max_;
+  // Per tile, one more than the number of the last move noted to read it;
+  // 0 for none.
+  std::vector<std::size_t> read_until_;
   double origin_x_ = 0.0, origin_y_ = 0.0, spacing_ = 1.0;
   std::size_t nx_ = 0, ny_ = 0, tiles_x_ = 0, tiles_y_ = 0;
 };

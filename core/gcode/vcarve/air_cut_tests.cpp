@@ -485,6 +485,148 @@ TEST(AirCuts, NarrowedLevelPathsLeaveTheStockAboveTheCutters) {
   }
 }
 
+TEST(AirCuts, SettledMovesAreCutWhereALaterMoveReads) {
+  // Two grooves, then a pass along the first a little higher, which meets
+  // air but near its ends. With the grooves settled, the pass must meet
+  // the stock that cutting every move leaves, in one batch or the next;
+  // a groove that no later move reads is left uncut.
+  const Stock::Move groove{{2, 2, -1}, {12, 2, -1}, &kGridVBit};
+  const Stock::Move far_groove{{2, 7, -1}, {12, 7, -1}, &kGridVBit};
+  const Stock::Move pass{{0, 2, -0.8}, {14, 2, -0.8}, &kGridVBit};
+  const struct Case {
+    const char* name;
+    std::vector<Stock::Move> moves;
+    std::vector<bool> settled;
+    std::size_t split;  // the second batch starts here
+    bool groove_cut, far_groove_cut;
+  } cases[] = {
+      {"one batch", {groove, far_groove, pass}, {true, true, false}, 3, true, false},
+      {"the pass in the next batch", {groove, far_groove, pass}, {true, true, false}, 2, true, false},
+      {"a batch each", {groove, far_groove, pass}, {true, true, false}, 1, true, false},
+      {"far groove measured", {groove, far_groove, pass}, {true, false, false}, 3, true, true},
+      {"the pass first", {pass, groove}, {false, true}, 2, false, false},
+      {"a settled move after the last read, in the next batch",
+       {groove, {{0, 7, -0.8}, {14, 7, -0.8}, &kGridVBit}, far_groove},
+       {true, false, true},
+       2,
+       false,
+       false},
+  };
+  const auto grid_point = [](const Stock& stock, double x, double y) {
+    return std::pair{static_cast<std::size_t>(std::lround((x - kGridBounds.min_x) / stock.spacing())),
+                     static_cast<std::size_t>(std::lround((y - kGridBounds.min_y) / stock.spacing()))};
+  };
+  for (const Case& c : cases) {
+    Stock plain = Stock::over(kGridBounds, 1.0);
+    const std::vector<double> expected = plain.cut_each(c.moves, kEnough);
+
+    Stock stock = Stock::over(kGridBounds, 1.0);
+    std::vector<Stock::Move> moves = c.moves;
+    for (std::size_t k = 0; k < moves.size(); ++k) {
+      moves[k].settled = c.settled[k];
+      if (!c.settled[k]) stock.note_read(moves[k], k);
+    }
+    const std::vector<Stock::Move> first(moves.begin(), moves.begin() + static_cast<std::ptrdiff_t>(c.split));
+    const std::vector<Stock::Move> second(moves.begin() + static_cast<std::ptrdiff_t>(c.split), moves.end());
+    std::vector<double> depths = stock.cut_each(first, kEnough, 0);
+    for (const double d : stock.cut_each(second, kEnough, c.split)) depths.push_back(d);
+    ASSERT_EQ(depths.size(), moves.size()) << c.name;
+    for (std::size_t k = 0; k < moves.size(); ++k) {
+      if (c.settled[k]) {
+        EXPECT_EQ(depths[k], std::numeric_limits<double>::infinity()) << c.name << ", move " << k;
+      } else {
+        EXPECT_EQ(depths[k], expected[k]) << c.name << ", move " << k;
+      }
+    }
+    const auto [gi, gj] = grid_point(stock, 7, 2);
+    EXPECT_EQ(stock.height(gi, gj) < -0.9f, c.groove_cut) << c.name;
+    const auto [fi, fj] = grid_point(stock, 7, 7);
+    EXPECT_EQ(stock.height(fi, fj) < -0.9f, c.far_groove_cut) << c.name;
+  }
+}
+
+// Square rings 1.25 apart in short steps at three levels, each level one
+// run, as a V-bit pocket cuts them; then, at the floor, passes back along
+// a ring (air), across the rings (cutting their ridges) and, higher up,
+// across the whole floor (air again), each run of them starting with a
+// plunge. Long enough to be cut in several batches, narrowed.
+std::string ring_pocket_program() {
+  std::string text = "(SIM_VBIT_ANGLE=90 TIP=0 MAX=6.35)\nG0 Z5\n";
+  const auto move = [&](const char* word, double x, double y, std::optional<double> z) {
+    text += word;
+    text += " X" + std::to_string(x) + " Y" + std::to_string(y);
+    if (z) text += " Z" + std::to_string(*z);
+    text += " F600\n";
+  };
+  const auto ring_points = [](double half) {
+    std::vector<std::pair<double, double>> points;
+    const int steps = static_cast<int>(std::ceil(8.0 * half / 0.7));
+    for (int k = 0; k <= steps; ++k) {
+      const double along = 8.0 * half * k / steps;
+      const double side = std::floor(along / (2.0 * half)), at = along - side * 2.0 * half - half;
+      const double x = side == 0 ? at : side == 1 ? half : side == 2 ? -at : -half;
+      const double y = side == 0 ? -half : side == 1 ? at : side == 2 ? half : -at;
+      points.emplace_back(50.0 + x, 50.0 + y);
+    }
+    return points;
+  };
+  for (const double z : {-1.0, -2.0, -3.0}) {
+    text += "G0 X50 Y48.75\nG1 Z" + std::to_string(z) + " F100\n";
+    for (double half = 1.25; half < 30.0; half += 1.25) {
+      for (const auto& [x, y] : ring_points(half)) move("G1", x, y, std::nullopt);
+    }
+    text += "G0 Z5\n";
+  }
+  text += "G0 X30 Y30\nG1 Z-3 F100\n";
+  for (const auto& [x, y] : ring_points(20.0)) move("G1", x, y, std::nullopt);
+  move("G1", 70, 30, std::nullopt);
+  move("G1", 30, 70, std::nullopt);
+  text += "G0 Z5\nG0 X22 Y22\nG1 Z-1 F100\n";
+  move("G1", 78, 78, std::nullopt);
+  move("G1", 78, 22, std::nullopt);
+  text += "G0 Z5\n";
+  return text;
+}
+
+TEST(AirCuts, MovesShownToCutLeaveTheProgramAsMeasuringThemWould) {
+  // An earlier program that cuts nothing leaves the stock as it was, but
+  // every piece is then measured on the grid: the moves shown to cut
+  // without it must change nothing.
+  const std::string program = ring_pocket_program();
+  ASSERT_GT(std::count(program.begin(), program.end(), '\n'), 2 * 4096);
+  const std::string shown = drop_air_cuts_from(kTau, std::nullopt, program, kParams);
+  EXPECT_NE(shown, program) << "no air was found";
+  EXPECT_EQ(shown, drop_air_cuts_from(kTau, std::string_view(""), program, kParams));
+}
+
+TEST(AirCuts, SavingNearlyAsLargeAsAskedDecidesAsMeasured) {
+  // The pass over the groove offers 0.226 minutes; a stretch of pieces too
+  // short in feed time to be lifted over is never measured, and the asked
+  // savings either side of that must still be told apart.
+  const struct {
+    double minutes;
+    bool lifted;
+  } cases[] = {{0.05, true}, {0.2, true}, {0.22, true}, {0.23, false}, {0.3, false}};
+  for (const auto& c : cases) {
+    const std::string out = drop_air_cuts_from(c.minutes, std::nullopt, kTwice, kParams);
+    EXPECT_EQ(out.find("G0 X89.000 Y0.000\n") != std::string::npos, c.lifted) << c.minutes << "\n" << out;
+  }
+}
+
+TEST(AirCuts, PassJustBelowAGrooveIsAirUnlessItTakesMoreThanAFiftiethOfAMillimetre) {
+  const struct {
+    const char* depth;
+    bool lifted;
+  } cases[] = {{"-1", true}, {"-1.01", true}, {"-1.019", true}, {"-1.03", false}, {"-1.1", false}};
+  for (const auto& c : cases) {
+    const std::string text = std::string(kVBit) +
+                             "G0 Z5\nG0 X10 Y0\nG1 Z-1 F100\nG1 X90 F300\nG0 Z5\n"
+                             "G0 X0 Y0\nG1 Z" + c.depth + " F100\nG1 X100 F300\nG1 Y5\nG0 Z5\n";
+    const std::string out = drop_air_cuts_from(kTau, std::nullopt, text, kParams);
+    EXPECT_EQ(out.find("G0 X89.000 Y0.000\n") != std::string::npos, c.lifted) << c.depth << "\n" << out;
+  }
+}
+
 TEST(AirCuts, ToolLines) {
   const auto vbit = parse_tool("(SIM_VBIT_ANGLE=90 TIP=0.2 MAX=12)");
   ASSERT_TRUE(vbit);
