@@ -103,6 +103,11 @@ RingPosition point_position_in_ring(const PointF64& p, const RingF64& ring);
 // Strictly inside the exterior and strictly outside every hole.
 bool point_in_filled_area(const PointF64& p, const PolygonF64& polygon);
 
+// Whether two segments of the closed ring cross properly (each one's ends
+// strictly on both sides of the other's line). Segments that touch at a
+// corner or overlap on one line do not count.
+bool ring_crosses_itself(const RingF64& ring);
+
 // --- small converters ------------------------------------------------------------
 
 // The points widened to 64-bit, the first point appended when the list does

@@ -491,5 +491,107 @@ TEST(CutRegionChecker, ShapeProfilesStayOffTheDrawnCurve) {
   }
 }
 
+// Outlines whose lobes cross, or meet at a corner both pass through: the
+// lobes wind opposite ways, and each cut must keep to the area the drawing
+// fills (both lobes, inside by the even-odd rule of the part here).
+struct CrossingCase {
+  const char* name;
+  Shape shape;
+  std::vector<Pt> drawn;  // the outline as drawn, finely sampled where curved
+  double cutter;
+};
+
+Shape polyline_shape(const std::vector<Pt>& pts) {
+  core::drawing::Polyline polyline;
+  for (const Pt& p : pts) polyline.points.push_back({static_cast<float>(p.x), static_cast<float>(p.y)});
+  polyline.points.push_back(polyline.points.front());
+  return Shape("P", 0, polyline);
+}
+
+// Bernoulli's lemniscate of half width a, its crossing between two corners.
+std::vector<Pt> lemniscate(double a, int n) {
+  std::vector<Pt> pts;
+  for (int k = 0; k < n; ++k) {
+    const double t = 2.0 * kPi * (k + 0.5) / n, d = 1.0 + std::sin(t) * std::sin(t);
+    pts.push_back({a * std::cos(t) / d, a * std::sin(t) * std::cos(t) / d});
+  }
+  return pts;
+}
+
+// Two diagonals crossing at the origin, closed by half circles of radius 10
+// round (10, 0) and (-10, 0).
+Shape figure_eight_path() {
+  core::drawing::JoinedPath p;
+  p.closed = true;
+  const float h = static_cast<float>(kPi / 2.0);
+  p.segments.push_back(core::drawing::LineSegment{{-10, -10}, {10, 10}});
+  p.segments.push_back(core::drawing::ArcSegment{10, 0, 10, h, -h, false, 0});
+  p.segments.push_back(core::drawing::LineSegment{{10, -10}, {-10, 10}});
+  p.segments.push_back(core::drawing::ArcSegment{-10, 0, 10, h, 3 * h, true, 0});
+  return Shape("J", 0, p);
+}
+
+std::vector<Pt> figure_eight_drawn() {
+  std::vector<Pt> pts{{-10, -10}};
+  for (int k = 0; k <= 2000; ++k) {
+    const double a = kPi / 2.0 - kPi * k / 2000;
+    pts.push_back({10 + 10 * std::cos(a), 10 * std::sin(a)});
+  }
+  for (int k = 0; k <= 2000; ++k) {
+    const double a = kPi / 2.0 + kPi * k / 2000;
+    pts.push_back({-10 + 10 * std::cos(a), 10 * std::sin(a)});
+  }
+  return pts;
+}
+
+TEST(CutRegionChecker, OutlinesThatCrossThemselvesAreCutAsTheAreaTheyEnclose) {
+  const std::vector<Pt> bowtie{{0, 0}, {40, 30}, {40, 0}, {0, 30}};
+  const std::vector<Pt> bowtie_cornered{{0, 0}, {20, 15}, {40, 30}, {40, 0}, {20, 15}, {0, 30}};
+  const std::vector<Pt> lemniscate_pts = lemniscate(30, 96);
+  const CrossingCase cases[] = {
+      {"bowtie", polyline_shape(bowtie), bowtie, 6.0},
+      {"bowtie with its crossing drawn as a corner twice", polyline_shape(bowtie_cornered), bowtie_cornered, 6.0},
+      {"lemniscate", polyline_shape(lemniscate_pts), lemniscate_pts, 2.0},
+      {"joined figure eight", figure_eight_path(), figure_eight_drawn(), 4.0},
+  };
+  struct Cut {
+    const char* name;
+    ProfileType side;
+    bool zigzag;
+  };
+  const Cut cuts[] = {{"inside", ProfileType::Inside, false},
+                      {"outside", ProfileType::Outside, false},
+                      {"zigzag pocket", ProfileType::Pocket, true},
+                      {"offset pocket", ProfileType::Pocket, false}};
+  for (const CrossingCase& cc : cases) {
+    Part part;
+    part.add_ring(cc.drawn);
+    part.index();
+    for (const Cut& cut : cuts) {
+      GCodeConfig c = base_config(cc.cutter);
+      c.profile_type = cut.side;
+      const bool pocket = cut.side == ProfileType::Pocket;
+      if (pocket) {
+        c.step_over = static_cast<float>(0.4 * cc.cutter);
+        c.is_pocket = true;
+        c.pocket_area_clear = true;
+        c.pocket_inner_clearing = true;
+        c.zigzag = cut.zigzag;
+        c.pocket_finishing_pass = cut.zigzag;
+        c.pocket_emit_finishing_contour = cut.zigzag;
+        c.pocket_finishing_allowance = 0.2f;
+      }
+      const std::string program = cnc_output::generate_cnc_output_for_shape(cc.shape, c).text;
+      const double r = cc.cutter / 2.0;
+      const Verdict v = check(program, part, r, cut.side != ProfileType::Outside, pocket ? 0.0 : r);
+      ASSERT_GT(v.depths, 0u) << cc.name << ", " << cut.name;
+      ASSERT_GT(v.reachable_area, 0.0) << cc.name << ", " << cut.name;
+      EXPECT_GE(v.closest, r - kSlack) << cc.name << ", " << cut.name << ": near " << v.where.x << ", " << v.where.y;
+      EXPECT_LT(v.uncut_share, 0.002) << cc.name << ", " << cut.name;
+      EXPECT_TRUE(v.sideways_rapids.empty()) << cc.name << ", " << cut.name << ": " << v.sideways_rapids.front();
+    }
+  }
+}
+
 }  // namespace cut_region_checker_tests
 }  // namespace core::gcode::output

@@ -136,6 +136,13 @@ std::optional<CncShapeOutput> write_joined_path(ShapeEmissionContext& ctx) {
   const gcode::GCodeConfig& config = ctx.config;
   const bool closed = path->closed;
 
+  if (closed && config.profile_type != ProfileType::OnLine) {
+    // One whose lobes cross has no one side to offset to: its area is cut.
+    std::vector<PointF32> points =
+        profile::joined_path_profile::sample_joined_path_points(path->segments, arc_tolerance(config));
+    close_points(points, config.unit);
+    if (write_crossing_outline(ctx, points)) return std::nullopt;
+  }
   switch (config.profile_type) {
     case ProfileType::OnLine: {
       // A closed path runs as drawn with conventional milling, an open one

@@ -142,6 +142,11 @@ void write_polyline(ShapeEmissionContext& ctx) {
   // A closed outline's side comes from its points: a stored flag that a
   // reflection left behind must not put the cut on the other side.
   const bool clockwise = common::ring_is_clockwise(world);
+  // One whose lobes cross has no one side to offset to: its area is cut.
+  if (write_crossing_outline(ctx, common::bake_fillets_to_contour(world, corner_fillets, fillet_type,
+                                                                  config.is_inch() ? 0.03937008f : 1.0f))) {
+    return;
+  }
   if (start_corner) {
     config.start_point_index = *start_corner;
     config.start_point_mid_edge = polyline->start_point_mid_edge;

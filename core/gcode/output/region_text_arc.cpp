@@ -1,4 +1,4 @@
-// Region, text and arc writers.
+// Region, text and arc writers, and closed outlines that cross themselves.
 
 #include <algorithm>
 #include <cmath>
@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "core/gcode/motion/multi_depth_functions.hpp"
 #include "core/gcode/profile/common.hpp"
@@ -16,6 +17,7 @@
 #include "core/gcode/profile/circle_profile.hpp"
 #include "core/gcode/output/text_profile.hpp"
 #include "core/gcode/text/body_warnings.hpp"
+#include "core/geometry/boolean.hpp"
 #include "core/geometry/precision.hpp"
 #include "core/shape_geometry/qr/qr_geometry.hpp"
 #include "core_types/number_text.hpp"
@@ -74,6 +76,111 @@ void write_region(ShapeEmissionContext& ctx) {
       ctx.output += body;
     }
   }
+}
+
+// Closed outlines that cross themselves (a bowtie, a figure eight): their
+// lobes wind opposite ways, so an offset of the ring as drawn puts one lobe's
+// cut outside and the other's inside the part. They are cut as the area the
+// drawing fills instead.
+namespace {
+
+using core::geometry::PolygonF64;
+
+// The union of the lobes, as the drawing fills them (non-zero rule), on a
+// tenth of the usual clipping grid: the usual one moves the outline by up to
+// its 0.01 mm step, and the cuts along it with the outline.
+std::vector<PolygonF64> enclosed_area(const PolygonF64& drawn, core_types::units::Unit unit) {
+  return core::geometry::with_clipper_multiplier(core::geometry::clipper_multiplier_for_unit(unit) * 10.0,
+                                                 [&] { return core::geometry::boolean::boolean_union_geo({drawn}); });
+}
+
+// Whether the ring passes a second time through one of its corners, as a
+// figure eight drawn with its crossing as a corner of both lobes does. Copies
+// next to each other are one corner drawn twice, not a second pass.
+bool ring_meets_itself_at_a_corner(const core::geometry::RingF64& ring) {
+  const std::size_t corners = core::geometry::ring_is_closed(ring) ? ring.size() - 1 : ring.size();
+  std::vector<std::size_t> order(corners);
+  for (std::size_t i = 0; i < corners; ++i) order[i] = i;
+  auto before = [&](std::size_t a, std::size_t b) {
+    return ring[a].x < ring[b].x || (ring[a].x == ring[b].x && ring[a].y < ring[b].y);
+  };
+  std::sort(order.begin(), order.end(), before);
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    for (std::size_t m = k + 1; m < order.size() && !before(order[k], order[m]); ++m) {
+      const std::size_t gap = order[k] > order[m] ? order[k] - order[m] : order[m] - order[k];
+      if (gap != 1 && gap != corners - 1) return true;
+    }
+  }
+  return false;
+}
+
+// The area cut inside or outside: offset on a tenth of the usual clipping
+// grid, whose rounding and chords keep the cut within a thousandth of a
+// millimetre of the cutter radius, then every ring cut on the line from its
+// first corner. A hole's wall faces the other way, so it takes the other
+// side for its direction and its leads.
+std::string crossing_area_profile(const std::vector<PolygonF64>& area, const gcode::GCodeConfig& config) {
+  namespace b = core::geometry::boolean;
+  const float d = config.cutter_diameter;
+  const double delta = (config.profile_type == ProfileType::Outside ? 1.0 : -1.0) * static_cast<double>(d) / 2.0;
+  const double multiplier = core::geometry::clipper_multiplier_for_unit(config.unit) * 10.0;
+  const b::PolygonSet rings = core::geometry::with_clipper_multiplier(multiplier, [&] {
+    const b::PolygonSet offset =
+        b::clipper_offset_geo_for_joined_path_closed_profile(area, config.sharp_corners, delta, d);
+    return b::keep_rings_clipper_dropped(area, config.sharp_corners, offset, delta);
+  });
+  gcode::GCodeConfig working = config;
+  working.cutter_diameter = 0.0f;
+  working.start_point_index = 0;
+  working.start_point_mid_edge = false;
+  gcode::GCodeConfig hole_working = working;
+  hole_working.profile_type =
+      config.profile_type == ProfileType::Outside ? ProfileType::Inside : ProfileType::Outside;
+  std::string body;
+  auto cut = [&](const core::geometry::RingF64& source, const gcode::GCodeConfig& ring_config) {
+    const auto ring = core::drawing::linestring_to_closed_ring(source);
+    if (!ring || ring->size() <= 2) return;
+    if (!body.empty()) common::write_retract(body, working);
+    common::write_ring_passes(body, ring_config, *ring);
+  };
+  for (const PolygonF64& p : rings) {
+    cut(p.exterior, working);
+    for (const auto& hole : p.holes) cut(hole, hole_working);
+  }
+  return body;
+}
+
+}  // namespace
+
+bool write_crossing_outline(ShapeEmissionContext& ctx, const std::vector<core::geometry::PointF32>& ring) {
+  const gcode::GCodeConfig& config = ctx.config;
+  if (config.profile_type == ProfileType::OnLine) return false;
+  const PolygonF64 drawn = core::geometry::points_to_polygon(ring);
+  if (drawn.exterior.size() < 4) return false;
+  if (!core::geometry::ring_crosses_itself(drawn.exterior) && !ring_meets_itself_at_a_corner(drawn.exterior)) {
+    return false;
+  }
+  const std::vector<PolygonF64> area = enclosed_area(drawn, config.unit);
+  ctx.output += "(Outline crosses itself: cut as the area it encloses)\n";
+  if (area.empty()) {
+    ctx.output += config.profile_type == ProfileType::Pocket ? "(Pocket skipped \xE2\x80\x94 "
+                                                             : "(Profile skipped \xE2\x80\x94 ";
+    ctx.output += "the outline encloses no area)\n";
+    return true;
+  }
+  if (config.profile_type == ProfileType::Pocket) {
+    for (const PolygonF64& polygon : area) {
+      ctx.output += pocket_entry::pocket_body(config, pocket_entry::PolygonPocket{polygon});
+    }
+    return true;
+  }
+  const std::string body = crossing_area_profile(area, config);
+  if (!common::has_motion(body)) {
+    ctx.output += "(Profile skipped \xE2\x80\x94 tool too large for narrow sections of this outline)\n";
+    return true;
+  }
+  ctx.output += body;
+  return true;
 }
 
 void write_text(ShapeEmissionContext& ctx) { write_text_with_pocket(ctx, profile::text_profile::default_text_pocket); }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "core/gcode/output/cnc_output.hpp"
 #include "core/geometry/polygon.hpp"
@@ -45,6 +46,13 @@ void write_polyline_passes(ShapeEmissionContext& ctx, const std::vector<core::ge
                            const core::drawing::CornerMap<core::drawing::FilletType>& types, bool clockwise,
                            bool closed);
 
+// A closed outline (last point repeating the first) that crosses itself, or
+// passes through one of its corners twice, cut inside, outside or as a
+// pocket: the area the drawing fills, the union of its lobes, is cut as a
+// region's polygons are, after a comment line that says so. False, with
+// nothing written, for any other outline and for a cut on the line, which
+// follows the outline as drawn.
+bool write_crossing_outline(ShapeEmissionContext& ctx, const std::vector<core::geometry::PointF32>& ring);
 // Regions: one comment line, then every component.
 void write_region(ShapeEmissionContext& ctx);
 

@@ -43,49 +43,11 @@ std::optional<PolygonF64> simplified(PolygonF64 polygon, double tolerance) {
   return out;
 }
 
-double cross(const PointF64& o, const PointF64& a, const PointF64& b) {
-  return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
-}
-
 }  // namespace
 
 float text_fill_tolerance(float font_size, bool inch) {
   const float u = inch ? 0.03937008f : 1.0f;
   return std::clamp(font_size * 0.006f, 0.08f * u, 0.18f * u);
-}
-
-bool ring_crosses_itself(const RingF64& ring) {
-  struct Segment {
-    PointF64 left;
-    PointF64 right;
-    std::size_t position;
-  };
-  if (ring.size() < 2) return false;
-  std::vector<Segment> segments;
-  segments.reserve(ring.size() - 1);
-  for (std::size_t i = 0; i + 1 < ring.size(); ++i) {
-    const PointF64& a = ring[i];
-    const PointF64& b = ring[i + 1];
-    if (b.x < a.x) {
-      segments.push_back({b, a, i});
-    } else {
-      segments.push_back({a, b, i});
-    }
-  }
-  std::stable_sort(segments.begin(), segments.end(), [](const Segment& s, const Segment& t) {
-    return std::strong_order(s.left.x, t.left.x) < 0;
-  });
-  std::vector<const Segment*> active;
-  for (const Segment& s : segments) {
-    std::erase_if(active, [&](const Segment* t) { return t->right.x < s.left.x; });
-    for (const Segment* t : active) {
-      const double across_s = cross(s.left, s.right, t->left) * cross(s.left, s.right, t->right);
-      const double across_t = cross(t->left, t->right, s.left) * cross(t->left, t->right, s.right);
-      if (across_s < 0.0 && across_t < 0.0) return true;
-    }
-    active.push_back(&s);
-  }
-  return false;
 }
 
 std::optional<std::vector<PolygonF64>> filleted_fill_polygons(const core::drawing::Shape& shape) {

@@ -57,10 +57,8 @@ std::vector<core::geometry::PolygonF64> vcarve_fill_polygons(const core::drawing
 // is open or too short.
 std::optional<std::vector<core::geometry::PolygonF64>> filleted_fill_polygons(const core::drawing::Shape& shape);
 
-// Whether two segments of the closed ring cross properly (each one's ends
-// strictly on both sides of the other's line). Segments that touch at a
-// corner or overlap on one line do not count.
-bool ring_crosses_itself(const core::geometry::RingF64& ring);
+// The geometry kernel's crossing test, which the fills here ask.
+using core::geometry::ring_crosses_itself;
 
 // The curve-flattening tolerance of text carved at `font_size`:
 // font_size × 0.006 within 0.08 mm to 0.18 mm.
