@@ -9,7 +9,12 @@ namespace core::gcode::ramp {
 namespace {
 thread_local std::vector<LeadAdjustments> tls_adjustments;
 thread_local std::optional<std::string> tls_shape_name;
+thread_local std::vector<PlacedLead> tls_placed_leads;
 }  // namespace
+
+void record_placed_lead(PlacedLead lead) { tls_placed_leads.push_back(lead); }
+
+std::vector<PlacedLead> take_placed_leads() { return std::exchange(tls_placed_leads, {}); }
 
 void record_lead_adjustments(LeadAdjustments record) {
   if (record.lead_in_shortened || record.lead_out_shortened || record.lead_in_omitted || record.lead_out_omitted) {
@@ -25,6 +30,7 @@ void replay_lead_adjustments(std::vector<LeadAdjustments> records) {
 
 void clear_lead_adjustments() {
   tls_adjustments.clear();
+  tls_placed_leads.clear();
   tls_shape_name.reset();
 }
 

@@ -45,7 +45,22 @@ std::vector<LeadAdjustments> take_lead_adjustments();
 // Appends records (from a worker) to this thread's list, in their order.
 void replay_lead_adjustments(std::vector<LeadAdjustments> records);
 
-// Empties this thread's list and forgets its shape name.
+// One lead as it is cut at depth, from its first point to its last.
+struct PlacedLead {
+  double from_x = 0.0, from_y = 0.0;
+  double to_x = 0.0, to_y = 0.0;
+  bool lead_out = false;
+  bool operator==(const PlacedLead&) const = default;
+};
+
+// This thread's list of the leads placed since it was last taken or
+// cleared: the generation of a selection checks them against its other
+// shapes.
+void record_placed_lead(PlacedLead lead);
+std::vector<PlacedLead> take_placed_leads();
+
+// Empties this thread's lists (adjustments and placed leads) and forgets its
+// shape name.
 void clear_lead_adjustments();
 
 // The name of the shape this thread is generating, if any.

@@ -350,6 +350,8 @@ LeadPlacement place_leads(const gcode::GCodeConfig& config, std::string_view pas
   rec.lead_in_length = static_cast<float>(a_in);
   rec.lead_out_length = static_cast<float>(a_out);
   record_lead_adjustments(rec);
+  record_placed_lead({g.lead_in_start.x, g.lead_in_start.y, x0, y0, false});
+  if (g.lead_out_end) record_placed_lead({x0, y0, g.lead_out_end->x, g.lead_out_end->y, true});
   out.leads = g;
   return out;
 }

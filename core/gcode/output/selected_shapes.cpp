@@ -1,6 +1,7 @@
 #include "core/gcode/output/selected_shapes.hpp"
 
 #include <algorithm>
+#include <string>
 #include <exception>
 #include <optional>
 #include <stdexcept>
@@ -15,6 +16,7 @@
 #include "core/gcode/text/work_limits.hpp"
 #include "core/geometry/fill_tune.hpp"
 #include "core/geometry/precision.hpp"
+#include "core/shape_geometry/outline.hpp"
 #include "core/shape_geometry/shape_fill.hpp"
 #include "core_types/units.hpp"
 
@@ -137,6 +139,89 @@ std::string walk_manual_islands(std::span<const core::drawing::Shape> shapes, st
   return body;
 }
 
+// The outline of one shape of the selection, with its box, for the lead
+// check below.
+struct PartOutline {
+  std::vector<core::geometry::PointF32> points;
+  bool closed = false;
+  float min_x = 0.0f, min_y = 0.0f, max_x = 0.0f, max_y = 0.0f;
+};
+
+std::optional<PartOutline> part_outline(const core::drawing::Shape& shape) {
+  auto outline = core::geometry::outline::shape_outline(shape);
+  if (!outline || outline->points.size() < 2) return std::nullopt;
+  PartOutline part;
+  part.closed = outline->closed && outline->points.size() >= 3;
+  part.points = std::move(outline->points);
+  part.min_x = part.max_x = part.points.front().x;
+  part.min_y = part.max_y = part.points.front().y;
+  for (const auto& p : part.points) {
+    part.min_x = std::min(part.min_x, p.x), part.max_x = std::max(part.max_x, p.x);
+    part.min_y = std::min(part.min_y, p.y), part.max_y = std::max(part.max_y, p.y);
+  }
+  return part;
+}
+
+double side_of(double ax, double ay, double bx, double by, double px, double py) {
+  return (bx - ax) * (py - ay) - (by - ay) * (px - ax);
+}
+
+// Whether the lead meets the part: crosses or touches one of its edges, or,
+// for a closed outline, starts inside it (even-odd).
+bool lead_meets_part(const ramp::PlacedLead& lead, const PartOutline& part) {
+  if (std::max(lead.from_x, lead.to_x) < part.min_x || std::min(lead.from_x, lead.to_x) > part.max_x ||
+      std::max(lead.from_y, lead.to_y) < part.min_y || std::min(lead.from_y, lead.to_y) > part.max_y) {
+    return false;
+  }
+  const std::size_t n = part.points.size();
+  const std::size_t edges = part.closed ? n : n - 1;
+  bool inside = false;
+  for (std::size_t i = 0; i < edges; ++i) {
+    const auto a = part.points[i];
+    const auto b = part.points[(i + 1) % n];
+    const double d1 = side_of(lead.from_x, lead.from_y, lead.to_x, lead.to_y, a.x, a.y);
+    const double d2 = side_of(lead.from_x, lead.from_y, lead.to_x, lead.to_y, b.x, b.y);
+    const double d3 = side_of(a.x, a.y, b.x, b.y, lead.from_x, lead.from_y);
+    const double d4 = side_of(a.x, a.y, b.x, b.y, lead.to_x, lead.to_y);
+    if (((d1 < 0.0 && d2 > 0.0) || (d1 > 0.0 && d2 < 0.0)) && ((d3 < 0.0 && d4 > 0.0) || (d3 > 0.0 && d4 < 0.0))) {
+      return true;
+    }
+    if ((a.y > lead.from_y) != (b.y > lead.from_y) &&
+        lead.from_x < a.x + (lead.from_y - a.y) * (b.x - a.x) / (b.y - a.y)) {
+      inside = !inside;
+    }
+  }
+  return part.closed && inside;
+}
+
+// The warning lines for the leads the shape at `index` was cut with that run
+// through another shape of the selection: a lead is cut at depth, and there
+// it cuts into that part. One line for each lead and shape met.
+std::string leads_through_other_parts(std::span<const core::drawing::Shape> shapes,
+                                      std::span<const std::size_t> selected, std::size_t index,
+                                      const std::vector<ramp::PlacedLead>& leads,
+                                      std::vector<std::optional<std::optional<PartOutline>>>& outlines) {
+  std::string out;
+  std::vector<std::string> said;
+  for (std::size_t k = 0; k < selected.size(); ++k) {
+    const std::size_t other = selected[k];
+    if (other == index || other >= shapes.size()) continue;
+    if (!outlines[k]) outlines[k] = part_outline(shapes[other]);
+    if (!*outlines[k]) continue;
+    for (const ramp::PlacedLead& lead : leads) {
+      if (!lead_meets_part(lead, **outlines[k])) continue;
+      std::string text = body_warnings::shape_reference(shapes[index].name) + ": the " +
+                         (lead.lead_out ? "lead-out" : "lead-in") + " runs through " +
+                         body_warnings::shape_reference(shapes[other].name) +
+                         " of this toolpath at cutting depth. Shorten the lead or move the start point.";
+      if (std::find(said.begin(), said.end(), text) != said.end()) continue;
+      out += body_warnings::warning_line(text);
+      said.push_back(std::move(text));
+    }
+  }
+  return out;
+}
+
 std::string walk(std::span<const core::drawing::Shape> shapes, std::span<const std::size_t> selected,
                  GCodeConfig& config, bool inch, const composite_pocket::CompositePocketPlan& plan,
                  const cnc_output::CncWriters& writers) {
@@ -147,6 +232,8 @@ std::string walk(std::span<const core::drawing::Shape> shapes, std::span<const s
   const bool start_mid_edge = config.start_point_mid_edge;
   std::string body;
   bool wrote = false;
+  const bool leads = config.lead_in_enabled && config.lead_length > 1e-6f && selected.size() > 1;
+  std::vector<std::optional<std::optional<PartOutline>>> outlines(leads ? selected.size() : 0);
   for (std::size_t index : selected) {
     // A writer sets the start fields from its shape; the next shape starts
     // from the toolpath's own.
@@ -160,7 +247,10 @@ std::string walk(std::span<const core::drawing::Shape> shapes, std::span<const s
       text += composite_pockets(it->second, config, writers);
     } else {
       ramp::LeadShapeNameScope name(shapes[index].name);
+      (void)ramp::take_placed_leads();
       text = cnc_output::generate_cnc_output_for_shape(shapes[index], config, writers).text;
+      const std::vector<ramp::PlacedLead> placed = ramp::take_placed_leads();
+      if (leads && !placed.empty()) text += leads_through_other_parts(shapes, selected, index, placed, outlines);
     }
     // Every shape its writer left out is listed with the saved program.
     text += body_warnings::skipped_shape_lines(text, shapes[index].name);

@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "core/gcode/text/body_warnings.hpp"
 #include "core/gcode/text/generation_fault.hpp"
 #include "core/gcode/motion/lead_adjustments.hpp"
 #include "core/gcode/saving/testing/hostile_names.hpp"
@@ -191,6 +192,43 @@ TEST(SelectedShapes, ShapeNameHeldWhileTheShapeIsWritten) {
   (void)generate_gcode_for_selected_shapes(shapes, std::vector<std::size_t>{1, 0}, mm_config(), false, w);
   EXPECT_EQ(names, (std::vector<std::string>{"B", "A"}));
   EXPECT_FALSE(ramp::lead_shape_name().has_value());
+}
+
+// A lead is cut at depth: one that runs through another shape of the
+// toolpath cuts into that part, and the body says so with a warning line.
+// The 60 x 40 rectangle's cut starts at its top left corner; with 45° leads
+// the lead-in comes from the upper left, the lead-out leaves to the lower left.
+TEST(SelectedShapes, LeadsThroughAnotherPartOfTheToolpathAreWarnedOf) {
+  struct Case {
+    const char* name;
+    float lead_length;
+    core::drawing::Square other;
+    std::vector<std::string> warnings;
+  };
+  const std::string through = " of this toolpath at cutting depth. Shorten the lead or move the start point.";
+  const Case cases[] = {
+      {"lead-in into the part", 100, {-70, 50, 40, 40},
+       {"Shape \"R\": the lead-in runs through Shape \"S\"" + through}},
+      {"lead-out into the part", 100, {-70, -20, 20, 20},
+       {"Shape \"R\": the lead-out runs through Shape \"S\"" + through}},
+      {"leads that end short of the part", 10, {-70, 50, 40, 40}, {}},
+      {"part away from the leads", 100, {100, 0, 20, 20}, {}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<Shape> shapes{Shape("R", 0, core::drawing::Square{0, 0, 60, 40}), Shape("S", 0, c.other)};
+    GCodeConfig config = mm_config(ProfileType::Outside);
+    config.finish_depth = 2;
+    config.step_down = 2;
+    config.plunge_rate = 300;
+    config.lead_in_enabled = true;
+    config.lead_out_enabled = true;
+    config.lead_angle_deg = 45;
+    config.lead_out_angle_deg = 45;
+    config.lead_length = c.lead_length;
+    const std::vector<std::size_t> selected{0, 1};
+    const std::string body = generate_gcode_for_selected_shapes(shapes, selected, config, false);
+    EXPECT_EQ(body_warnings::warnings_of(body), c.warnings) << c.name;
+  }
 }
 
 TEST(CompositePocketWorkers, Count) {
