@@ -3,20 +3,12 @@
 #include <optional>
 #include <string>
 
+#include "core_types/ascii_case.hpp"
 #include "core_types/json/value.hpp"
 
 namespace core_types::project_file {
 
 namespace {
-
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t k = 0; k < a.size(); ++k) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[k]) != lower(b[k])) return false;
-  }
-  return true;
-}
 
 bool valid_utf8(std::string_view s) {
   // Reuse the JSON reader's check: a quoted string parses only when valid.
@@ -39,7 +31,7 @@ std::string_view expected_extension(machine::MachineType machine) {
 std::filesystem::path ensure_extension(std::filesystem::path path, machine::MachineType machine) {
   auto ext = extension_of(path);
   std::string_view want = expected_extension(machine);
-  if (ext && valid_utf8(*ext) && equal_ignoring_ascii_case(*ext, want)) return path;
+  if (ext && valid_utf8(*ext) && ascii_case::equal(*ext, want)) return path;
   path.replace_extension(want);
   return path;
 }
@@ -48,7 +40,7 @@ Status validate_extension(const std::filesystem::path& path, machine::MachineTyp
   std::string_view want = expected_extension(machine);
   auto ext = extension_of(path);
   if (!ext || !valid_utf8(*ext)) return Status::fail("Expected a ." + std::string(want) + " project file.");
-  if (equal_ignoring_ascii_case(*ext, want)) return Status::success();
+  if (ascii_case::equal(*ext, want)) return Status::success();
   return Status::fail("Expected a ." + std::string(want) + " project file, not ." + *ext + ".");
 }
 

@@ -2,22 +2,14 @@
 
 #include <system_error>
 
+#include "core_types/ascii_case.hpp"
+
 namespace app::system_opener {
 namespace {
 
 bool is_plain_uri_byte(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' || c == '-' ||
          c == '.' || c == '_' || c == '~';
-}
-
-bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != prefix[i]) return false;
-  }
-  return true;
 }
 
 std::filesystem::path absolute_path(const std::filesystem::path& path) {
@@ -54,8 +46,8 @@ core_types::Status SystemOpener::xdg_open(std::string argument, std::string_view
 }
 
 core_types::Status SystemOpener::open_address(std::string_view address) {
-  const bool web = starts_with_ignoring_case(address, "http://") || starts_with_ignoring_case(address, "https://") ||
-                   starts_with_ignoring_case(address, "mailto:");
+  using core_types::ascii_case::starts_with;
+  const bool web = starts_with(address, "http://") || starts_with(address, "https://") || starts_with(address, "mailto:");
   bool clean = true;
   for (const char c : address) {
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) clean = false;

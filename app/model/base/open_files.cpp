@@ -6,6 +6,7 @@
 #include <system_error>
 #include <utility>
 
+#include "core_types/ascii_case.hpp"
 #include "core_types/utf8.hpp"
 
 namespace app::open_files {
@@ -22,15 +23,7 @@ PendingQueue& pending() {
   return queue;
 }
 
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-  }
-  return true;
-}
+using core_types::ascii_case::equal;
 
 int hex_digit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -57,7 +50,7 @@ bool is_project_file(const std::filesystem::path& path) {
   const auto dot = name.rfind('.');
   if (dot == std::string::npos) return false;
   const std::string_view extension = std::string_view(name).substr(dot + 1);
-  return core_types::is_valid_utf8(extension) && equals_ignoring_ascii_case(extension, "quarn-cnc");
+  return core_types::is_valid_utf8(extension) && equal(extension, "quarn-cnc");
 }
 
 void push_pending(std::filesystem::path path) {
@@ -171,7 +164,7 @@ std::optional<std::string> path_from_uri_text(std::string_view text) {
     std::string_view rest = text.substr(kScheme.size());
     const std::string_view host = rest.substr(0, rest.find('/'));
     // Another machine's file cannot be opened as a local path.
-    if (!host.empty() && !equals_ignoring_ascii_case(host, "localhost")) return std::nullopt;
+    if (!host.empty() && !equal(host, "localhost")) return std::nullopt;
     rest.remove_prefix(host.size());
     path_text = rest.starts_with('/') ? std::string(rest) : "/" + std::string(rest);
   } else {

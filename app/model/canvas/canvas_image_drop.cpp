@@ -7,6 +7,7 @@
 #include "app/model/base/open_files.hpp"
 #include "app/model/slots/canvas_slots.hpp"
 #include "core/shapes/mesh/import.hpp"
+#include "core_types/ascii_case.hpp"
 
 namespace app::canvas_image_drop {
 namespace {
@@ -18,14 +19,6 @@ constexpr std::array<std::string_view, 11> kAccepted{"png", "jpg", "jpeg", "tif"
 
 std::atomic<WindowFocuser> g_focuser{nullptr};
 
-std::string lowered_ascii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 }  // namespace
 
 bool accepted_file(std::string_view path) {
@@ -33,7 +26,7 @@ bool accepted_file(std::string_view path) {
   const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
   const std::size_t dot = name.find_last_of('.');
   if (dot == std::string_view::npos) return false;
-  const std::string extension = lowered_ascii(name.substr(dot + 1));
+  const std::string extension = core_types::ascii_case::lowered(name.substr(dot + 1));
   return std::find(kAccepted.begin(), kAccepted.end(), extension) != kAccepted.end();
 }
 

@@ -8,6 +8,7 @@
 #include "app/model/slots/canvas_slots.hpp"
 #include "app/model/slots/drawing_ops_slots.hpp"
 #include "core/document/undo/one_step.hpp"
+#include "core_types/ascii_case.hpp"
 #include "core_types/outside_file.hpp"
 #include "core_types/utf8.hpp"
 
@@ -134,11 +135,7 @@ std::string list_text_from_bytes(std::string_view bytes) {
 namespace {
 
 bool is_csv(const std::filesystem::path& path) {
-  const std::string extension = path.extension().string();
-  if (extension.size() != 4) return false;
-  std::string lower;
-  for (char c : extension) lower.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
-  return lower == ".csv";
+  return core_types::ascii_case::equal(path.extension().string(), ".csv");
 }
 
 }  // namespace

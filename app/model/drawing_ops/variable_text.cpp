@@ -6,6 +6,7 @@
 #include <system_error>
 #include <variant>
 
+#include "core_types/ascii_case.hpp"
 #include "core_types/blank_text.hpp"
 
 namespace app::drawing_ops {
@@ -35,18 +36,6 @@ std::string decimal(std::uint64_t value) {
   char buffer[24];
   const auto done = std::to_chars(buffer, buffer + sizeof buffer, value);
   return std::string(buffer, done.ptr);
-}
-
-bool ascii_equal_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i];
-    char y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
 }
 
 // A cell position from 1 written as decimal digits after an optional "+".
@@ -190,7 +179,7 @@ std::string resolve_text(std::string_view source, const VariableTextPlan& plan, 
       } else {
         const auto& names = plan.list->headers;
         const auto match = std::find_if(names.begin(), names.end(),
-                                        [&](const std::string& name) { return ascii_equal_ignoring_case(name, token); });
+                                        [&](const std::string& name) { return core_types::ascii_case::equal(name, token); });
         if (match != names.end())
           out += cell_at(*row, static_cast<std::size_t>(match - names.begin()) + 1);
         else

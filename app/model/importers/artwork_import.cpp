@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/model/importers/dxf_import.hpp"
+#include "core_types/ascii_case.hpp"
 
 namespace app::importers {
 
@@ -11,10 +12,7 @@ using core::project_store::Project;
 std::string lower_extension(const std::filesystem::path& path) {
   std::string ext = path.extension().string();
   if (!ext.empty() && ext.front() == '.') ext.erase(0, 1);
-  for (char& c : ext) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return ext;
+  return core_types::ascii_case::lowered(ext);
 }
 
 core_types::Result<ImportOutcome> dispatch_file_import(Project& project, RasterFillInstaller& rasters,

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "core_types/ascii_case.hpp"
 #include "core_types/outside_file.hpp"
 
 namespace app::importers {
@@ -342,10 +343,7 @@ Result<DecodedImage> decode_webp(std::string_view bytes) {
 }  // namespace
 
 std::optional<ImageFormat> image_format_for_extension(std::string_view extension) {
-  std::string lower(extension);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  const std::string lower = core_types::ascii_case::lowered(extension);
   if (lower == "png") return ImageFormat::Png;
   if (lower == "jpg" || lower == "jpeg") return ImageFormat::Jpeg;
   if (lower == "gif") return ImageFormat::Gif;

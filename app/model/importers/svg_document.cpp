@@ -19,6 +19,7 @@
 #include <span>
 #include <utility>
 
+#include "core_types/ascii_case.hpp"
 #include "core_types/bounded_count.hpp"
 
 namespace app::importers::svg_document {
@@ -282,13 +283,7 @@ std::string_view trim(std::string_view s) {
   return s;
 }
 
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
+using core_types::ascii_case::lowered;
 
 // --- transforms ------------------------------------------------------------------
 
@@ -680,14 +675,7 @@ std::optional<double> parse_length(std::string_view text, double reference) {
   const std::string_view unit = trim(in.rest());
   if (unit.empty()) return *value;
   // Units in any case, compared as lower case.
-  const auto is = [&](std::string_view name) {
-    if (unit.size() != name.size()) return false;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-      const char c = unit[i];
-      if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != name[i]) return false;
-    }
-    return true;
-  };
+  const auto is = [&](std::string_view name) { return core_types::ascii_case::equal(unit, name); };
   if (is("px")) return *value;
   if (is("in")) return *value * 96.0;
   if (is("mm")) return *value * 96.0 / 25.4;
@@ -993,7 +981,7 @@ Affine viewbox_transform(const Attributes& node, double x, double y, double widt
   if (!vb) return translate(x, y);
   double sx = width / (*vb)[2];
   double sy = height / (*vb)[3];
-  const std::string aspect = lower(trim(node.value(Attr::preserve_aspect_ratio)));
+  const std::string aspect = lowered(trim(node.value(Attr::preserve_aspect_ratio)));
   double tx = x - (*vb)[0] * sx;
   double ty = y - (*vb)[1] * sy;
   if (aspect.rfind("none", 0) != 0) {
@@ -1194,10 +1182,10 @@ int hex_value(char c) {
 
 std::optional<DataUrl> decode_data_url(std::string_view href) {
   href = trim(href);
-  if (href.size() < 5 || lower(href.substr(0, 5)) != "data:") return std::nullopt;
+  if (href.size() < 5 || lowered(href.substr(0, 5)) != "data:") return std::nullopt;
   const std::size_t comma = href.find(',');
   if (comma == std::string_view::npos) return std::nullopt;
-  const std::string header = lower(href.substr(5, comma - 5));
+  const std::string header = lowered(href.substr(5, comma - 5));
   const std::string_view payload = href.substr(comma + 1);
   DataUrl out;
   const std::size_t semicolon = header.find(';');

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <utility>
 
+#include "core_types/ascii_case.hpp"
+
 namespace app::tool_library {
 
 namespace {
@@ -59,14 +61,6 @@ std::string_view trimmed(std::string_view s) {
   while (!s.empty() && blank(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
   while (!s.empty() && blank(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
   return s;
-}
-
-std::string ascii_lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
 }
 
 std::string_view default_section_name(ToolType type) {
@@ -195,10 +189,11 @@ std::vector<std::string> manufacturers(const Groups& groups) {
       }
     }
   }
+  using core_types::ascii_case::lowered;
   std::stable_sort(names.begin(), names.end(),
-                   [](const std::string& a, const std::string& b) { return ascii_lower(a) < ascii_lower(b); });
+                   [](const std::string& a, const std::string& b) { return lowered(a) < lowered(b); });
   names.erase(std::unique(names.begin(), names.end(),
-                          [](const std::string& a, const std::string& b) { return ascii_lower(a) == ascii_lower(b); }),
+                          [](const std::string& a, const std::string& b) { return core_types::ascii_case::equal(a, b); }),
               names.end());
   names.insert(names.begin(), "Generic");
   return names;

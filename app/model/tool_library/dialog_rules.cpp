@@ -8,6 +8,7 @@
 #include "app/model/tool_library/add_tool_form.hpp"
 #include "app/model/tool_library/builtin_tools.hpp"
 #include "app/model/tool_library/tool_check.hpp"
+#include "core_types/ascii_case.hpp"
 
 namespace app::tool_library {
 
@@ -18,14 +19,6 @@ std::string_view trimmed(std::string_view s) {
   while (!s.empty() && blank(s.front())) s.remove_prefix(1);
   while (!s.empty() && blank(s.back())) s.remove_suffix(1);
   return s;
-}
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
 }
 
 bool name_taken(const Groups& groups, std::string_view name) {
@@ -78,20 +71,16 @@ SelectButton select_button(const Role& role, const std::optional<LibraryTool>& s
 std::optional<std::string> manufacturer_from_entry(std::string_view entry, const std::vector<std::string>& listed) {
   const std::string_view name = trimmed(entry);
   if (name.empty()) return std::nullopt;
-  const auto ascii_lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
   for (const std::string& m : listed) {
-    if (std::equal(m.begin(), m.end(), name.begin(), name.end(),
-                   [&](char a, char b) { return ascii_lower(a) == ascii_lower(b); })) {
-      return m;
-    }
+    if (core_types::ascii_case::equal(m, name)) return m;
   }
   return std::string(name);
 }
 
-std::string search_query(std::string_view search_text) { return lower(trimmed(search_text)); }
+std::string search_query(std::string_view search_text) { return core_types::ascii_case::lowered(trimmed(search_text)); }
 
 bool matches_search(std::string_view query, std::string_view tool_name) {
-  return query.empty() || lower(tool_name).find(query) != std::string::npos;
+  return query.empty() || core_types::ascii_case::lowered(tool_name).find(query) != std::string::npos;
 }
 
 SectionView section_view(const Section& section, std::string_view query) {

@@ -1,5 +1,6 @@
 #include "app/model/updates/release_api.hpp"
 
+#include "core_types/ascii_case.hpp"
 #include "core_types/json/record.hpp"
 
 namespace app::updates::api {
@@ -97,12 +98,7 @@ CheckOutcome check_for_update(std::string_view version_text, const ReleaseServic
 
 bool is_download_address(std::string_view address) {
   constexpr std::string_view kScheme = "https://";
-  if (address.size() <= kScheme.size()) return false;
-  for (std::size_t i = 0; i < kScheme.size(); ++i) {
-    char c = address[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != kScheme[i]) return false;
-  }
+  if (address.size() <= kScheme.size() || !core_types::ascii_case::starts_with(address, kScheme)) return false;
   const char first = address[kScheme.size()];
   if (first == '/' || first == '?' || first == '#' || first == '@' || first == ':') return false;
   for (const char c : address) {

@@ -7,6 +7,7 @@
 #include "app/model/base/ui_memory.hpp"
 #include "app/model/slots/vector_library_slots.hpp"
 #include "app/platform/app_paths.hpp"
+#include "core_types/ascii_case.hpp"
 #include "core_types/blank_text.hpp"
 #include "core_types/outside_file.hpp"
 #include "core_types/utf8.hpp"
@@ -20,13 +21,8 @@ namespace {
 
 bool ascii_digit(char c) { return c >= '0' && c <= '9'; }
 bool ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string ascii_lowered(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = ascii_lower(c);
-  return out;
-}
+using core_types::ascii_case::lowered;
+using core_types::ascii_case::to_lower;
 
 // The upper-case form of the character at the start of `word` (UTF-8):
 // ASCII and the Latin-1 letters; others stay as they are.
@@ -173,7 +169,7 @@ std::string sanitize_category_name(std::string_view name) {
     }
   });
   drop_trailing_dashes(out);
-  return ascii_lowered(out);
+  return lowered(out);
 }
 
 std::string normalize_category_for_match(std::string_view name) {
@@ -181,7 +177,7 @@ std::string normalize_category_for_match(std::string_view name) {
   for_each_char(bt::trim(name), [&](std::string_view ch) {
     const char c = ch[0];
     if (ch.size() == 1 && (ascii_letter(c) || ascii_digit(c))) {
-      out += ascii_lower(c);
+      out += to_lower(c);
     } else if ((ch.size() == 1 && (c == '-' || c == '_')) || is_blank_char(ch)) {
       dash(out);
     }
@@ -302,8 +298,8 @@ void forget_cached_catalog(ui_memory::UiMemory& memory) { memory.remove(slots::v
 std::vector<const VectorLibraryEntry*> VectorLibraryCatalog::search(const VectorLibraryCatalog& catalog,
                                                                     const std::optional<std::string>& category,
                                                                     std::string_view query) {
-  const std::string q = ascii_lowered(bt::trim(query));
-  auto has = [&](const std::string& text) { return ascii_lowered(text).find(q) != std::string::npos; };
+  const std::string q = lowered(bt::trim(query));
+  auto has = [&](const std::string& text) { return lowered(text).find(q) != std::string::npos; };
   std::vector<const VectorLibraryEntry*> out;
   for (const auto& [key, list] : catalog.categories) {
     for (const VectorLibraryEntry& entry : list) {
@@ -380,7 +376,7 @@ fs::path unique_svg_path(const fs::path& folder, std::string_view name) {
     } else if (ch.size() == 1 && (c == '-' || ascii_digit(c))) {
       base += c;
     } else if (ch.size() == 1 && ascii_letter(c)) {
-      base += ascii_lower(c);
+      base += to_lower(c);
     } else if ((ch.size() == 1 && c == '.') || is_blank_char(ch)) {
       dash(base);
     }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -15,6 +14,7 @@
 #include "app/model/drawing_ops/nest_art.hpp"
 #include "app/model/shell/test_state.hpp"
 #include "app/model/theme/theme_style.hpp"
+#include "core_types/ascii_case.hpp"
 
 namespace app::drawing_ops {
 
@@ -287,8 +287,7 @@ bool start_corner_picker(Region& ui, std::uint8_t& corner) {
   for (std::uint8_t i = 0; i < 4; ++i) {
     const std::string control = "nest_corner_" + std::to_string(i);
     Response r = ui.interact(Rect::from_center_size(points[i], {18.0f, 18.0f}), Sense::click, ui.make_id(control));
-    std::string name = names[i];
-    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string name = core_types::ascii_case::lowered(names[i]);
     ui.show_hover_text(r, "Start in the " + name + " corner");
     ui.request_cursor(r, CursorShape::pointing_hand);
     note(control, r.rect);

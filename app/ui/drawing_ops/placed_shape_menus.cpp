@@ -4,7 +4,6 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
-#include <cctype>
 #include <limits>
 #include <string>
 #include <variant>
@@ -25,6 +24,7 @@
 #include "core/document/project/project.hpp"
 #include "core/shapes/mesh/model.hpp"
 #include "core/shapes/shape.hpp"
+#include "core_types/ascii_case.hpp"
 #include "core_types/units.hpp"
 
 namespace app::drawing_ops {
@@ -193,8 +193,7 @@ bool model_side_section(Region& ui, const ModelSectionContext& c) {
       const std::string text(names[i]);
       const bool current = side == up;
       Response r = sidebar_toggle_button(row, current ? text + " \u2713" : text);
-      std::string lower = text;
-      for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      const std::string lower = core_types::ascii_case::lowered(text);
       hover(row, r, "Carve the model's " + lower + " side");
       note_control("model_side_" + lower, r);
       if (r.clicked && mp::side_click_commits(shown, up)) changed = change(c, mp::SideUp{up}) || changed;

@@ -2,6 +2,8 @@
 
 #include <GLFW/glfw3.h>
 
+#include "core_types/ascii_case.hpp"
+
 namespace app::glfw_input {
 namespace {
 
@@ -39,8 +41,7 @@ input::Key key_from_glfw(int key, int scancode) {
   const bool printable = (key >= GLFW_KEY_A && key <= GLFW_KEY_Z) || (key >= GLFW_KEY_0 && key <= GLFW_KEY_9);
   if (printable) {
     if (const char* name = glfwGetKeyName(key, scancode); name && name[0] != '\0' && name[1] == '\0') {
-      char c = name[0];
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      const char c = core_types::ascii_case::to_lower(name[0]);
       if (c >= 'a' && c <= 'z') return key_of_code(GLFW_KEY_A + (c - 'a'));
       if (c >= '0' && c <= '9') return key_of_code(GLFW_KEY_0 + (c - '0'));
     }

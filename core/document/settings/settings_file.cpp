@@ -1,12 +1,12 @@
 #include "core/document/settings/settings_file.hpp"
 
-#include <cctype>
 #include <cmath>
 #include <string>
 #include <system_error>
 
 #include "core/document/project/project_file.hpp"
 #include "core/document/settings/settings_folder.hpp"
+#include "core_types/ascii_case.hpp"
 #include "core_types/json/record.hpp"
 
 namespace core::settings {
@@ -21,12 +21,7 @@ bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' |
 bool names_the_library(std::string_view name) {
   while (!name.empty() && is_blank(name.front())) name.remove_prefix(1);
   while (!name.empty() && is_blank(name.back())) name.remove_suffix(1);
-  constexpr std::string_view word = "library";
-  if (name.size() != word.size()) return false;
-  for (std::size_t k = 0; k < word.size(); ++k) {
-    if (std::tolower(static_cast<unsigned char>(name[k])) != word[k]) return false;
-  }
-  return true;
+  return core_types::ascii_case::equal(name, "library");
 }
 
 // The flat form (materials instead of groups) or the single group named

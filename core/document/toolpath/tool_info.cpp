@@ -2,14 +2,13 @@
 
 #include <initializer_list>
 
+#include "core_types/ascii_case.hpp"
+
 namespace core::project_store {
 namespace {
 
 bool contains_any_ascii_lowercased(std::string_view name, std::initializer_list<std::string_view> spellings) {
-  std::string lower(name);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  const std::string lower = core_types::ascii_case::lowered(name);
   for (std::string_view s : spellings) {
     if (lower.find(s) != std::string::npos) return true;
   }

@@ -9,6 +9,7 @@
 #include "core/gcode/text/gcode.hpp"
 #include "core/gcode/post_processor/formatter.hpp"
 #include "core/gcode/text/program_reader_scan.hpp"
+#include "core_types/ascii_case.hpp"
 
 namespace core::gcode::post_processor::motion_transform {
 
@@ -25,8 +26,6 @@ constexpr float kSegmentsPerMillimetre = 4.0f;
 constexpr float kMinSegments = 8.0f;
 constexpr float kMaxSegments = 256.0f;
 constexpr std::size_t kShortCommand = 32;  // longest motion command put together in place
-
-char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 namespace scan = program_reader::scan;
 
@@ -142,7 +141,7 @@ struct LineWords {
 // a number slot, read by the caller.
 void take_word(std::string_view word, std::uint64_t decimals, std::uint64_t feed_decimals, LineWords& words,
                const std::optional<scan::WrittenDigits>* known = nullptr) {
-  const char first = ascii_upper(word[0]);
+  const char first = core_types::ascii_case::to_upper(word[0]);
   if (first == 'M' || first == 'T' || first == 'S') words.m_t_or_s = true;
   if (first == 'N' && scan::is_block_number_word(word)) return;
   // Words from the split never begin with a blank, so only a G can be one.

@@ -30,6 +30,7 @@
 #include "core/gcode/text/testing/machine_problems.hpp"
 #include "core/shape_geometry/qr/qr_geometry.hpp"
 #include "core/shapes/testing/shape_makers.hpp"
+#include "core_types/ascii_case.hpp"
 
 namespace core::gcode::format_toolpaths_for_saving {
 namespace golden_programs_tests {
@@ -321,8 +322,8 @@ std::string with_fixed_date(std::string text) {
 // characters than letters and digits one "_".
 std::string folder_name(std::string_view post_name) {
   std::string out;
-  for (char c : post_name) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  for (const char upper_or_lower : post_name) {
+    const char c = core_types::ascii_case::to_lower(upper_or_lower);
     const bool keep = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
     if (keep) {
       out += c;

@@ -35,7 +35,7 @@ void LaserMotionCompactor::line(std::string_view line, std::string& out) {
   bool g_other_than_0_or_1 = false;
   std::optional<std::uint8_t> last_modal_g;
   text::for_each_word(line, [&](std::string_view word) {
-    const char letter = text::upper(word.front());
+    const char letter = text::to_upper(word.front());
     const std::optional<double> value = text::is_letter(letter) ? text::read_double(word.substr(1)) : std::nullopt;
     if (!value) {
       other = true;
@@ -110,7 +110,7 @@ void LaserMotionCompactor::plain(std::string_view line, const Words& words, bool
   text::for_each_word(line, [&](std::string_view word) {
     if (!first) out += ' ';
     first = false;
-    const char letter = text::upper(word.front());
+    const char letter = text::to_upper(word.front());
     if (text::is_letter(letter) && letter != 'N' && text::read_double(word.substr(1))) {
       out += letter;
       out += trim_number(word.substr(1));

@@ -19,6 +19,7 @@
 #include "core/gcode/saving/laser_compaction.hpp"
 #include "core/gcode/saving/program_text.hpp"
 #include "core/gcode/text/work_limits.hpp"
+#include "core_types/ascii_case.hpp"
 
 namespace core::gcode::format_toolpaths_for_saving {
 
@@ -74,14 +75,6 @@ std::string_view last_written_line(std::string_view program) {
   return {};
 }
 
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t k = 0; k < a.size(); ++k) {
-    if (text::upper(a[k]) != text::upper(b[k])) return false;
-  }
-  return true;
-}
-
 bool contains(std::string_view text, std::string_view fragment) { return text.find(fragment) != std::string_view::npos; }
 
 void replace_all(std::string& text, std::string_view from, std::string_view to) {
@@ -97,7 +90,7 @@ void replace_all(std::string& text, std::string_view from, std::string_view to) 
 void append_m4_laser_on_as_m3(std::string& out, std::string_view line) {
   // Only a line whose first piece is an M word can change.
   const std::size_t start = text::skip_blanks(line, 0);
-  if (start == line.size() || text::upper(line[start]) != 'M') {
+  if (start == line.size() || text::to_upper(line[start]) != 'M') {
     out += line;
     return;
   }
@@ -306,7 +299,7 @@ void add_inline_flag_to_line(std::string& out, std::string_view line) {
   reader::for_each_token(trimmed, [&](const reader::Token& t) {
     if (first.empty()) {
       first = t.written;
-      for (char& c : first) c = text::upper(c);
+      for (char& c : first) c = text::to_upper(c);
       first_end = static_cast<std::size_t>(t.written.data() - trimmed.data()) + t.written.size();
     }
     has_i = has_i || (t.kind == reader::TokenKind::Unknown && (t.text == "I" || t.text == "i"));
@@ -507,7 +500,7 @@ core_types::Result<LaserProgram> format_laser_program(std::span<const project_st
     const std::string& entry_text = *text;
     if (entry_text.empty()) continue;
     if (white_space::trim(entry_text) == post.commands.spindle_off) continue;
-    if (equal_ignoring_case(gcode_line_payload_for_dedup(entry_text),
+    if (core_types::ascii_case::equal(gcode_line_payload_for_dedup(entry_text),
                             gcode_line_payload_for_dedup(last_written_line(out)))) {
       continue;
     }

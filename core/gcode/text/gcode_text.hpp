@@ -12,12 +12,13 @@
 #include <optional>
 #include <string_view>
 
+#include "core_types/ascii_case.hpp"
 #include "core_types/blank_text.hpp"
 
 namespace core::gcode::text {
 
 constexpr bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-constexpr char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+using core_types::ascii_case::to_upper;
 
 // The length of the blank at byte `i` of `s`, or 0; `s` without the blanks
 // at either end or at one; the next byte from `i` that is not (or is) the

@@ -229,7 +229,7 @@ void for_each_token_while(std::string_view line, F&& each) {
       t.written = t.text;
       if (!each(static_cast<const Token&>(t))) return;
       ++k;
-    } else if (text::is_letter(c) && detail::is_address(text::upper(c))) {
+    } else if (text::is_letter(c) && detail::is_address(text::to_upper(c))) {
       // Views made in place: every line is read here, and k < size.
       const std::size_t n = detail::number_length(std::string_view(line.data() + k + 1, line.size() - k - 1));
       if (n == 0) {
@@ -239,7 +239,7 @@ void for_each_token_while(std::string_view line, F&& each) {
       Token t;
       t.kind = TokenKind::Word;
       t.text = std::string_view(line.data() + k, n + 1);
-      t.word.letter = text::upper(c);
+      t.word.letter = text::to_upper(c);
       t.word.number = std::string_view(line.data() + k + 1, n);
       t.word.text = t.text;
       t.written = t.text;

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "core_types/ascii_case.hpp"
 #include "core_types/blank_text.hpp"
 
 namespace core::gcode::program_reader::scan {
@@ -185,7 +186,7 @@ void for_each_word_value(std::string_view line, char letter, F&& each) {
 
 namespace detail {
 constexpr bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-constexpr char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+using core_types::ascii_case::to_upper;
 constexpr bool is_number_char(char c) { return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'; }
 
 // What the word scan needs to know of a byte, looked up once: a byte of a
@@ -235,7 +236,7 @@ bool for_each_spaced_word(std::string_view line, std::string& buffer, F&& each) 
       }
       return false;
     }
-    const char letter = detail::upper(c);
+    const char letter = detail::to_upper(c);
     ++i;
     const std::size_t begin = i;
     while (i < size && (detail::byte_class(data[i]) & detail::kNumberByte)) ++i;

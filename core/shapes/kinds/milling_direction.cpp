@@ -1,6 +1,6 @@
 #include "core/shapes/kinds/milling_direction.hpp"
 
-#include <algorithm>
+#include "core_types/ascii_case.hpp"
 
 namespace core::gcode::gcode {
 
@@ -9,11 +9,7 @@ std::string_view to_str(MillingDirection direction) {
 }
 
 MillingDirection milling_direction_from_str(std::string_view text) {
-  constexpr std::string_view climb = "climb";
-  bool is_climb = std::equal(text.begin(), text.end(), climb.begin(), climb.end(), [](char a, char b) {
-    return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
-  });
-  return is_climb ? MillingDirection::Climb : MillingDirection::Conventional;
+  return core_types::ascii_case::equal(text, "climb") ? MillingDirection::Climb : MillingDirection::Conventional;
 }
 
 }  // namespace core::gcode::gcode

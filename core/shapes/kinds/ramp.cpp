@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "core_types/ascii_case.hpp"
+
 namespace core::gcode::ramp {
 
 std::string_view stored_text(RampMode mode) {
@@ -15,10 +17,7 @@ std::string_view stored_text(RampMode mode) {
 }
 
 RampMode ramp_mode_from_str(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  const std::string lower = core_types::ascii_case::lowered(text);
   if (lower == "ramp" || lower == "smooth" || lower == "linear") return RampMode::Ramp;
   if (lower == "zigzag" || lower == "zig zag" || lower == "zig-zag") return RampMode::Zigzag;
   if (lower == "spiral" || lower == "helix") return RampMode::Helix;

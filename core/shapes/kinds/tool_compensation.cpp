@@ -1,16 +1,11 @@
 #include "core/shapes/kinds/tool_compensation.hpp"
 
-#include <algorithm>
+#include "core_types/ascii_case.hpp"
 
 namespace core::gcode::tool_compensation {
 namespace {
 
-// Whether `text` lower-cased in its ASCII letters equals `lower`.
-bool equals_ascii_lowercase(std::string_view text, std::string_view lower) {
-  return std::equal(text.begin(), text.end(), lower.begin(), lower.end(), [](char a, char b) {
-    return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
-  });
-}
+using core_types::ascii_case::equal;
 
 }  // namespace
 
@@ -25,9 +20,9 @@ std::string_view to_str(ProfileType type) {
 }
 
 ProfileType profile_type_from_str(std::string_view text) {
-  if (equals_ascii_lowercase(text, "inside")) return ProfileType::Inside;
-  if (equals_ascii_lowercase(text, "outside")) return ProfileType::Outside;
-  if (equals_ascii_lowercase(text, "pocket")) return ProfileType::Pocket;
+  if (equal(text, "inside")) return ProfileType::Inside;
+  if (equal(text, "outside")) return ProfileType::Outside;
+  if (equal(text, "pocket")) return ProfileType::Pocket;
   return ProfileType::OnLine;
 }
 
@@ -40,7 +35,7 @@ std::string_view stored_text(PocketStrategy strategy) {
 }
 
 PocketStrategy pocket_strategy_from_str(std::string_view text) {
-  if (equals_ascii_lowercase(text, "offset") || equals_ascii_lowercase(text, "spiral")) {
+  if (equal(text, "offset") || equal(text, "spiral")) {
     return PocketStrategy::Offset;
   }
   return PocketStrategy::Zigzag;

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "core_types/ascii_case.hpp"
+
 namespace core::mesh::import {
 
 std::optional<ModelFormat> model_format_from_path(std::string_view path) {
@@ -12,10 +14,7 @@ std::optional<ModelFormat> model_format_from_path(std::string_view path) {
 
   const auto dot = path.rfind('.');
   if (dot == std::string_view::npos || dot == 0) return std::nullopt;
-  std::string ext(path.substr(dot + 1));
-  for (char& c : ext) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  const std::string ext = core_types::ascii_case::lowered(path.substr(dot + 1));
   if (ext == "stl") return ModelFormat::Stl;
   if (ext == "obj") return ModelFormat::Obj;
   if (ext == "3mf") return ModelFormat::ThreeMf;
