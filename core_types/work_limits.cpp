@@ -3,9 +3,13 @@
 #include <charconv>
 #include <cmath>
 
+#include "core_types/units.hpp"
+
 namespace core_types::work_limits {
 
-double machine_reach(bool inch) { return inch ? kMachineReachMm / 25.4 : kMachineReachMm; }
+double machine_reach(bool inch) {
+  return inch ? kMachineReachMm / units::kMillimetresPerInch<double> : kMachineReachMm;
+}
 
 bool is_beyond_machine_reach(double coordinate, bool inch) { return std::fabs(coordinate) > machine_reach(inch); }
 

@@ -133,7 +133,7 @@ PolygonF64 without_rounding_copies(const PolygonF64& polygon, double reach);
 // The reach for drawn outlines: 0.001 mm in the unit, far below any drawn
 // feature and far above the rounding of 32-bit coordinates.
 inline double rounding_copy_reach(core_types::units::Unit unit) {
-  return unit == core_types::units::Unit::Inch ? 0.001 / 25.4 : 0.001;
+  return unit == core_types::units::Unit::Inch ? 0.001 / core_types::units::kMillimetresPerInch<double> : 0.001;
 }
 
 }  // namespace core::geometry

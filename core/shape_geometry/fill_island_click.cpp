@@ -6,6 +6,7 @@
 
 #include "core/shape_geometry/shape_fill.hpp"
 #include "core/shape_geometry/trim/trim_path.hpp"
+#include "core_types/units.hpp"
 
 namespace core::geometry::fill_tune {
 
@@ -106,8 +107,8 @@ std::optional<FillManualIsland> hit_shape_fill(std::span<const core::drawing::Sh
   const core::drawing::Shape& shape = shapes[index];
   if (!is_area_shape(shape)) {
     const core_types::bounds::BoundingBox2D box = shape.bounding_box();
-    const float margin =
-        std::max({unit == Unit::Inch ? 0.03937008f : 1.0f, box.width() * 0.02f, box.height() * 0.02f});
+    const float margin = std::max({unit == Unit::Inch ? core_types::units::kInchesPerMillimetre<float> : 1.0f,
+                                   box.width() * 0.02f, box.height() * 0.02f});
     if (x < box.min_x - margin || x > box.max_x + margin || y < box.min_y - margin || y > box.max_y + margin) {
       return std::nullopt;
     }

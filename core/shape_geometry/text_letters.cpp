@@ -8,6 +8,7 @@
 #include "core/shape_geometry/fonts/font_manager.hpp"
 #include "core/shape_geometry/fonts/text_layout.hpp"
 #include "core/shapes/shape_queries.hpp"
+#include "core_types/units.hpp"
 
 namespace core::gcode::profile::text_profile {
 
@@ -19,8 +20,6 @@ using core::geometry::ClipperPolygon;
 using core::geometry::IntPoint;
 using core::geometry::PointF64;
 using core::fonts::text_layout::TextLayoutParams;
-
-constexpr float kInch = 0.03937008f;
 
 float clamp(float x, float lo, float hi) { return std::min(std::max(x, lo), hi); }
 
@@ -99,12 +98,12 @@ ClipperPolygons one_path_each(const IntPaths& paths) {
 }  // namespace
 
 float letter_region_tolerance(float font_size, bool inch) {
-  const float u = inch ? kInch : 1.0f;
+  const float u = inch ? core_types::units::kInchesPerMillimetre<float> : 1.0f;
   return clamp(font_size * 0.0008f, 0.005f * u, 0.02f * u);
 }
 
 float fill_polygon_tolerance(float font_size, bool inch) {
-  const float u = inch ? kInch : 1.0f;
+  const float u = inch ? core_types::units::kInchesPerMillimetre<float> : 1.0f;
   return clamp(font_size * 0.0012f, 0.012f * u, 0.035f * u);
 }
 

@@ -10,6 +10,7 @@
 
 #include "app/model/drawing_ops/qr_code.hpp"
 #include "app/model/screen_state/project_edit.hpp"
+#include "core_types/units.hpp"
 
 namespace app::canvas::clipboard {
 
@@ -84,7 +85,8 @@ std::vector<std::size_t> effective_selection(const ui_memory::UiMemory& memory, 
 }
 
 float paste_offset(const core::project_store::Project& project) {
-  return project.unit == core_types::units::Unit::Millimeter ? 5.0f : 5.0f / 25.4f;
+  return project.unit == core_types::units::Unit::Millimeter ? 5.0f
+                                                             : 5.0f / core_types::units::kMillimetresPerInch<float>;
 }
 
 std::string clipboard_summary(const std::vector<Shape>& shapes) {

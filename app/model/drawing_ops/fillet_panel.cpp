@@ -13,6 +13,7 @@
 #include "app/model/slots/drawing_ops_slots.hpp"
 #include "app/model/slots/project_screen_slots.hpp"
 #include "core_types/number_text.hpp"
+#include "core_types/units.hpp"
 
 namespace app::drawing_ops {
 
@@ -22,8 +23,6 @@ using ui_memory::Id;
 
 namespace {
 
-constexpr float kMmPerInch = 25.4f;
-constexpr float kInchPerMm = 0.03937008f;
 constexpr float kDefaultMm = 5.0f;
 constexpr float kDefaultInch = 0.19685039f;
 
@@ -90,7 +89,7 @@ void clear_picks(ui_memory::UiMemory& memory, state::FilletPanel& panel) {
 }  // namespace
 
 std::string default_fillet_radius(bool inches) {
-  return inches ? fixed(kDefaultMm / kMmPerInch, true) : "5";
+  return inches ? fixed(kDefaultMm / core_types::units::kMillimetresPerInch<float>, true) : "5";
 }
 
 void ensure_default_fillet_radius(ui_memory::UiMemory& memory, std::string& radius_text, bool inches) {
@@ -107,7 +106,8 @@ void ensure_default_fillet_radius(ui_memory::UiMemory& memory, std::string& radi
     } else if (std::fabs(*value - (was_inches ? kDefaultInch : kDefaultMm)) <= 0.001f) {
       radius_text = default_fillet_radius(inches);
     } else {
-      const float converted = was_inches ? *value * kMmPerInch : *value * kInchPerMm;
+      const float converted = was_inches ? *value * core_types::units::kMillimetresPerInch<float>
+                                         : *value * core_types::units::kInchesPerMillimetre<float>;
       radius_text = fixed(converted, inches);
       if (radius_text.empty()) radius_text = default_fillet_radius(inches);
     }

@@ -18,6 +18,7 @@
 #include "core/shape_geometry/qr/qr_geometry.hpp"
 #include "core/shapes/qr_payload.hpp"
 #include "core_types/number_text.hpp"
+#include "core_types/units.hpp"
 
 namespace app::drawing_ops {
 
@@ -405,7 +406,8 @@ QrCodeDraftState new_qr_code_draft(const Project& project) {
   QrCodeDraftState draft;
   draft.center_x = thousandths(min_x + w / 2.0);
   draft.center_y = thousandths(min_y + h / 2.0);
-  const double smallest = project.unit == core_types::units::Unit::Inch ? 10.0 / 25.4 : 10.0;
+  const double smallest =
+      project.unit == core_types::units::Unit::Inch ? 10.0 / core_types::units::kMillimetresPerInch<double> : 10.0;
   draft.total_size_mm = static_cast<float>(std::max(smallest, 0.25 * std::min(w, h)));
   return draft;
 }

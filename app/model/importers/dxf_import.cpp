@@ -16,6 +16,7 @@
 
 #include "app/model/importers/import_steps.hpp"
 #include "core_types/outside_file.hpp"
+#include "core_types/units.hpp"
 
 namespace app::importers {
 
@@ -202,7 +203,7 @@ void import_entity(ImportBatch& batch, const Entity& e, float s) {
 double dxf_unit_millimetres(long insunits) {
   switch (insunits) {
     case 0: return 1.0;
-    case 1: return 25.4;
+    case 1: return core_types::units::kMillimetresPerInch<double>;
     case 2: return 304.8;
     case 3: return 1609344.0;
     case 4: return 1.0;
@@ -351,8 +352,9 @@ core_types::Result<ImportBatch> read_dxf_batch(
   float s = 1.0f;
   if (code != 0) {
     const double mm = dxf_unit_millimetres(code);
-    s = project.unit == core_types::units::Unit::Millimeter ? static_cast<float>(mm)
-                                                             : static_cast<float>(mm / 25.4);
+    s = project.unit == core_types::units::Unit::Millimeter
+            ? static_cast<float>(mm)
+            : static_cast<float>(mm / core_types::units::kMillimetresPerInch<double>);
   }
   ImportBatch batch(project, import_name, project.drawing().take_vector_group_id());
   batch.reserve_counted(outline->entities, text_bytes());

@@ -8,6 +8,7 @@
 #include "app/model/toolpath_model/toolpath_conversion.hpp"
 #include "app/model/toolpath_model/toolpath_names.hpp"
 #include "core/gcode/laser/image_white_gate.hpp"
+#include "core_types/units.hpp"
 
 namespace app::importers {
 
@@ -162,8 +163,8 @@ core_types::Result<std::string> install_prepared_raster_laser_toolpath(ps::Proje
     record.laser_tab_spacing = 2.0f;
   }
   record.max_power_value = max_power_value;
-  record.cut_speed = inch ? cut_speed / 25.4f : cut_speed;
-  record.travel_speed = inch ? travel_speed / 25.4f : travel_speed;
+  record.cut_speed = inch ? cut_speed / core_types::units::kMillimetresPerInch<float> : cut_speed;
+  record.travel_speed = inch ? travel_speed / core_types::units::kMillimetresPerInch<float> : travel_speed;
   record.dynamic_power = dynamic_power;
   record.laser_raster_line_spacing = inch ? 0.004f : 0.1f;
   record.laser_raster_world_bounds = std::array{prepared.min_x, prepared.min_y, prepared.max_x, prepared.max_y};

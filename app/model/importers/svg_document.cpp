@@ -21,6 +21,7 @@
 
 #include "core_types/ascii_case.hpp"
 #include "core_types/bounded_count.hpp"
+#include "core_types/units.hpp"
 
 namespace app::importers::svg_document {
 
@@ -678,7 +679,7 @@ std::optional<double> parse_length(std::string_view text, double reference) {
   const auto is = [&](std::string_view name) { return core_types::ascii_case::equal(unit, name); };
   if (is("px")) return *value;
   if (is("in")) return *value * 96.0;
-  if (is("mm")) return *value * 96.0 / 25.4;
+  if (is("mm")) return *value * 96.0 / core_types::units::kMillimetresPerInch<double>;
   if (is("cm")) return *value * 96.0 / 2.54;
   if (is("pt")) return *value * 96.0 / 72.0;
   if (is("pc")) return *value * 16.0;

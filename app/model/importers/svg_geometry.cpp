@@ -8,6 +8,7 @@
 
 #include "app/model/importers/import_steps.hpp"
 #include "core/shape_geometry/joined_path_sampling.hpp"
+#include "core_types/units.hpp"
 
 namespace app::importers::svg_geometry {
 
@@ -80,7 +81,7 @@ class StepSegments {
 // 0.5 % of the radius, the larger. Importer coordinates are CSS pixels,
 // 96 to the inch.
 float circle_gap(float radius) {
-  constexpr float kGapPixels = 0.05f * 96.0f / 25.4f;
+  constexpr float kGapPixels = 0.05f * 96.0f / core_types::units::kMillimetresPerInch<float>;
   return std::max(kGapPixels, 0.005f * radius);
 }
 

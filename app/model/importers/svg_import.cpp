@@ -10,6 +10,7 @@
 #include "app/model/importers/import_steps.hpp"
 #include "app/model/importers/svg_geometry.hpp"
 #include "core_types/outside_file.hpp"
+#include "core_types/units.hpp"
 
 namespace app::importers {
 
@@ -98,7 +99,8 @@ void add_contour(ImportBatch& batch, const sg::StepContour& contour) {
 }
 
 float unit_factor(const Project& project) {
-  return project.unit == core_types::units::Unit::Millimeter ? 25.4f / 96.0f : 1.0f / 96.0f;
+  return project.unit == core_types::units::Unit::Millimeter ? core_types::units::kMillimetresPerInch<float> / 96.0f
+                                                             : 1.0f / 96.0f;
 }
 
 core_types::Result<bool> raster_fallback(Project& project, RasterFillInstaller& rasters,

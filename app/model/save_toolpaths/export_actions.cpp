@@ -21,6 +21,7 @@
 #include "core/gcode/post_processor/manager.hpp"
 #include "core/gcode/saving/format_toolpaths_for_saving.hpp"
 #include "core/gcode/text/generation_fault.hpp"
+#include "core_types/units.hpp"
 
 namespace app::save_toolpaths {
 
@@ -169,7 +170,8 @@ SaveSettings save_settings_for(const ps::Project* project, PostProcessor post,
   settings.project_unit = project->unit;
   settings.output_unit = output_unit.value_or(project->unit);
   if (settings.output_unit != settings.project_unit) {
-    settings.factor = settings.project_unit == Unit::Inch ? 25.4f : 0.03937008f;
+    settings.factor = settings.project_unit == Unit::Inch ? core_types::units::kMillimetresPerInch<float>
+                                                          : core_types::units::kInchesPerMillimetre<float>;
   }
   settings.home_x = project->home_x * settings.factor;
   settings.home_y = project->home_y * settings.factor;

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "app/model/sim_state/move_list_memory.hpp"
+#include "core_types/units.hpp"
 
 namespace app::sim {
 
@@ -428,7 +429,7 @@ struct SimulatorLoadedSegments {
 // The distance scale of the calling thread's parse: 1 for millimetres,
 // 1/25.4 for inches. Each thread has its own, starting at 1.
 float sim_unit_scale();
-inline constexpr float kInchScale = 0.03937008f;
+inline constexpr float kInchScale = core_types::units::kInchesPerMillimetre<float>;
 
 // Sets the calling thread's scale for its lifetime and puts the former one
 // back.

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core_types/ascii_case.hpp"
+#include "core_types/units.hpp"
 
 namespace app::tool_library {
 
@@ -94,7 +95,8 @@ LibraryTool imperial_drill(std::string_view label, double diameter) {
   LibraryTool t = metric_drill(diameter);
   t.name = "Drill " + std::string(label);
   t.is_imperial = true;
-  t.plunge_rate = drill_plunge_mm(diameter * 25.4) / 25.4;
+  t.plunge_rate = drill_plunge_mm(diameter * core_types::units::kMillimetresPerInch<double>) /
+                  core_types::units::kMillimetresPerInch<double>;
   return t;
 }
 

@@ -17,8 +17,8 @@ enum class ToolType : std::uint8_t { end_mill, ball_nose, v_bit, tapered_ball_no
 
 // Millimetres to inches and back, as the 32-bit floats every unit change of
 // a tool uses.
-inline constexpr float kMillimetresToInches = 0.03937008f;
-inline constexpr float kInchesToMillimetres = 25.4f;
+inline constexpr float kMillimetresToInches = core_types::units::kInchesPerMillimetre<float>;
+inline constexpr float kInchesToMillimetres = core_types::units::kMillimetresPerInch<float>;
 
 // The factor that takes values in the `from` unit to the `to` unit.
 float unit_factor(bool from_imperial, bool to_imperial);

@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "app/model/toolpath_model/toolpath_kind.hpp"
+#include "core_types/units.hpp"
 
 namespace app::toolpath_model {
 namespace {
@@ -48,7 +49,8 @@ constexpr float kEntry = 1e-5f;  // ramp and lead lengths and angles, the peck c
 // Every frame starts with these: the travel feed in the unit and the power
 // word of full power.
 constexpr float kLaserTravelMmPerMinute = 6000.0f;
-constexpr LengthDefaults kLaserTravel{kLaserTravelMmPerMinute, kLaserTravelMmPerMinute / 25.4f};
+constexpr LengthDefaults kLaserTravel{kLaserTravelMmPerMinute,
+                                      kLaserTravelMmPerMinute / core_types::units::kMillimetresPerInch<float>};
 constexpr LengthDefaults kLaserMaxPower{1000.0f, 1000.0f};
 
 constexpr TextForm<CncTabStyle> kTabStyleText{core::gcode::cnc_tabs::stored_text,

@@ -7,6 +7,7 @@
 
 #include "app/model/toolpath_panel/tool_choice.hpp"
 #include "core/gcode/laser/overscan.hpp"
+#include "core_types/units.hpp"
 
 namespace app::toolpath_panel {
 
@@ -14,13 +15,16 @@ namespace laser_section {
 
 using core_types::units::Unit;
 
-constexpr float kMmPerInch = 25.4f;
 // The lowest cut speed and raster length, in either project unit.
 constexpr float kLowestSpeed = 0.1f;
 constexpr float kLowestRasterLength = 0.01f;
 
-float to_mm(float stored, Unit unit) { return unit == Unit::Inch ? stored * kMmPerInch : stored; }
-float from_mm(float mm, Unit unit) { return unit == Unit::Inch ? mm / kMmPerInch : mm; }
+float to_mm(float stored, Unit unit) {
+  return unit == Unit::Inch ? stored * core_types::units::kMillimetresPerInch<float> : stored;
+}
+float from_mm(float mm, Unit unit) {
+  return unit == Unit::Inch ? mm / core_types::units::kMillimetresPerInch<float> : mm;
+}
 
 template <class Change>
 void change_keyed(const PanelFrameState& s, ToolpathMap& store, Change&& change) {
@@ -62,14 +66,15 @@ float raster_length_entered_mm(float typed_mm, core_types::units::Unit unit) {
 }
 
 float raster_length_drag_mm(core_types::units::Unit unit) {
-  return unit == core_types::units::Unit::Inch ? 0.005f * laser_section::kMmPerInch : 0.05f;
+  return unit == core_types::units::Unit::Inch ? 0.005f * core_types::units::kMillimetresPerInch<float> : 0.05f;
 }
 
 std::optional<std::string> dpi_text(float stored_interval, core_types::units::Unit unit) {
   // Worked out in double so that 0.1 mm reads as 254, not a float's neighbour.
-  const double mm = static_cast<double>(stored_interval) * (unit == core_types::units::Unit::Inch ? 25.4 : 1.0);
+  const double mm = static_cast<double>(stored_interval) *
+                    (unit == core_types::units::Unit::Inch ? core_types::units::kMillimetresPerInch<double> : 1.0);
   if (!(mm > 0.0)) return std::nullopt;
-  const float dpi = static_cast<float>(25.4 / mm);
+  const float dpi = static_cast<float>(core_types::units::kMillimetresPerInch<double> / mm);
   std::array<char, 32> text{};
   const auto end = std::to_chars(text.data(), text.data() + text.size(), dpi).ptr;
   return "\u2248 " + std::string(text.data(), end) + " DPI";

@@ -12,12 +12,11 @@
 #include "app/model/toolpath_panel/panel_settings.hpp"
 #include "app/model/toolpath_panel/tool_choice.hpp"
 #include "core_types/shared_text.hpp"
+#include "core_types/units.hpp"
 
 namespace app::toolpath_panel {
 
 namespace tabs_section {
-
-constexpr float kMmPerInch = 25.4f;
 
 std::string tabs_store_key(const PanelFrameState& s) { return s.toolpath_key.value_or(s.name); }
 
@@ -91,12 +90,12 @@ void finish_cnc_tabs_group(UiMemory& memory, PanelFrameState& s, ToolpathMap& st
 }
 
 float laser_length_shown_mm(float stored, core_types::units::Unit unit) {
-  return unit == core_types::units::Unit::Inch ? stored * tabs_section::kMmPerInch : stored;
+  return unit == core_types::units::Unit::Inch ? stored * core_types::units::kMillimetresPerInch<float> : stored;
 }
 
 float laser_length_entered_mm(float typed_mm, core_types::units::Unit unit) {
   const float mm = std::isnan(typed_mm) || typed_mm < 0.0f ? 0.0f : typed_mm;
-  return unit == core_types::units::Unit::Inch ? mm / tabs_section::kMmPerInch : mm;
+  return unit == core_types::units::Unit::Inch ? mm / core_types::units::kMillimetresPerInch<float> : mm;
 }
 
 std::optional<std::string> tab_power_warning(float tab_power_pct, float laser_power) {

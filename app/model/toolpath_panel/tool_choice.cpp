@@ -8,13 +8,14 @@
 #include "app/model/tool_library/dialog_rules.hpp"
 #include "app/model/toolpath_model/toolpath_conversion.hpp"
 #include "core_types/number_text.hpp"
+#include "core_types/units.hpp"
 
 namespace app::toolpath_panel {
 
 namespace {
 
 // The single-precision 25.4, widened, and its inverse.
-constexpr double kInch = static_cast<double>(25.4f);
+constexpr double kInch = static_cast<double>(core_types::units::kMillimetresPerInch<float>);
 
 double factor_between(bool tool_imperial, bool project_imperial) {
   if (tool_imperial == project_imperial) return 1.0;

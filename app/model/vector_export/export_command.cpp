@@ -4,6 +4,7 @@
 
 #include "app/model/vector_export/vector_writers.hpp"
 #include "core/document/project/project_file.hpp"
+#include "core_types/units.hpp"
 #include "core_types/utf8.hpp"
 
 namespace app::vector_export {
@@ -70,7 +71,8 @@ std::string default_export_file_base(const core::project_store::ProjectStore& st
 
 std::vector<ExportShape> build_export_shapes(const core::project_store::Project& project,
                                              const std::vector<std::size_t>& indices) {
-  const float factor = project.unit == core_types::units::Unit::Millimeter ? 1.0f : 25.4f;
+  const float factor =
+      project.unit == core_types::units::Unit::Millimeter ? 1.0f : core_types::units::kMillimetresPerInch<float>;
   const auto& shapes = project.drawing().shapes();
   std::vector<ExportShape> out;
   for (const std::size_t index : indices) {

@@ -9,6 +9,7 @@
 #include "app/model/toolpath_sync/toolpath_sync.hpp"
 #include "core/document/project/project.hpp"
 #include "core_types/blank_text.hpp"
+#include "core_types/units.hpp"
 
 namespace app::importers {
 
@@ -66,9 +67,9 @@ void ensure_default_laser_outline_for_imported_shapes(core::project_store::Proje
                                            : std::string(trimmed);
   Toolpath toolpath = Toolpath::new_laser(toolpath_model::generate_unique_toolpath_name(store.toolpaths, base), "Line");
   if (project.unit == core_types::units::Unit::Inch) {
-    toolpath.cut_speed /= 25.4f;
-    toolpath.travel_speed /= 25.4f;
-    toolpath.laser_raster_line_spacing /= 25.4f;
+    toolpath.cut_speed /= core_types::units::kMillimetresPerInch<float>;
+    toolpath.travel_speed /= core_types::units::kMillimetresPerInch<float>;
+    toolpath.laser_raster_line_spacing /= core_types::units::kMillimetresPerInch<float>;
     toolpath.laser_tab_size = 0.02f;
     toolpath.laser_tab_spacing = 2.0f;
     toolpath.pocket_finishing_allowance = 0.019685f;

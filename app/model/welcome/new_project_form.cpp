@@ -9,6 +9,7 @@
 #include "app/model/settings/state_manager.hpp"
 #include "app/model/slots/welcome_slots.hpp"
 #include "app/model/toolpath_sync/toolpath_sync.hpp"
+#include "core_types/units.hpp"
 
 namespace app::new_project_screen {
 
@@ -16,9 +17,6 @@ using number_text::read_number;
 using ui_memory::Id;
 
 namespace {
-
-constexpr float kInchesPerMillimetre = 0.03937008f;
-constexpr float kMillimetresPerInch = 25.4f;
 
 std::string whole(float value) {
   return std::to_string(static_cast<long long>(std::lround(value)));
@@ -49,7 +47,8 @@ bool switch_unit(FormValues& form, int unit) {
   const std::optional<float> h = read_number(form.height);
   const std::optional<float> t = read_number(form.thickness);
   if (!w || !h || !t) return false;
-  const float factor = unit == 1 ? kInchesPerMillimetre : kMillimetresPerInch;
+  const float factor =
+      unit == 1 ? core_types::units::kInchesPerMillimetre<float> : core_types::units::kMillimetresPerInch<float>;
   form.width = number_text::shortest_text(*w * factor);
   form.height = number_text::shortest_text(*h * factor);
   form.thickness = number_text::shortest_text(*t * factor);

@@ -5,15 +5,13 @@
 #include <type_traits>
 #include <variant>
 
+#include "core_types/units.hpp"
+
 namespace core::project_store {
 
 using core_types::units::Unit;
 
 namespace {
-
-// 1 / 25.4 as the nearest 32-bit float.
-constexpr float kMillimetresToInches = 0.03937008f;
-constexpr float kInchesToMillimetres = 25.4f;
 
 // The 32-bit product of `v` and `f`, held at the largest finite float (with
 // its sign) where a finite value would overflow: a project holding an
@@ -262,7 +260,8 @@ void clear_history(UndoManager& history) {
 
 float unit_factor(Unit from, Unit to) {
   if (from == to) return 1.0f;
-  return to == Unit::Inch ? kMillimetresToInches : kInchesToMillimetres;
+  return to == Unit::Inch ? core_types::units::kInchesPerMillimetre<float>
+                          : core_types::units::kMillimetresPerInch<float>;
 }
 
 void convert_material_dimensions(ProjectStore& store, Unit unit) {

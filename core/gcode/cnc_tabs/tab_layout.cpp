@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "core/gcode/cnc_tabs/tab_lines.hpp"
+#include "core_types/units.hpp"
 #include "core_types/work_limits.hpp"
 
 namespace core::gcode::cnc_tabs {
@@ -170,7 +171,7 @@ LoopBounds detect_profile_loop_bounds(const Contour& c, const CncTabSpec& settin
 
 double tab_layout_total(const std::vector<const Contour*>& contours, const CncTabSpec& settings) {
   if (contours.empty()) return 0.0;
-  const double t = settings.is_inch() ? 0.03937007859349251 : 1.0;
+  const double t = settings.is_inch() ? static_cast<double>(core_types::units::kInchesPerMillimetre<float>) : 1.0;
   double shortest = 0.0, longest = 0.0;
   for (std::size_t i = 0; i < contours.size(); ++i) {
     const double l = loop_length(*contours[i], settings);

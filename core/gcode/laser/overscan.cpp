@@ -5,11 +5,9 @@
 #include <limits>
 
 #include "core/gcode/text/time_estimate.hpp"
+#include "core_types/units.hpp"
 
 namespace core::laser::overscan {
-namespace {
-constexpr float kMmToInch = 0.03937008f;
-}
 
 float auto_distance_mm(float feed_mm_per_min, float angle_degrees) {
   if (!(std::isfinite(feed_mm_per_min) && feed_mm_per_min > 0.0f)) return 0.0f;
@@ -39,8 +37,8 @@ float raster_overscan_distance(const project_store::Toolpath& toolpath, const pr
   }
   if (!usable_speed) return 0.0f;
   const bool inch = unit == core_types::units::Unit::Inch;
-  const float distance = auto_distance_mm(inch ? speed / kMmToInch : speed, 0.0f);
-  return inch ? distance * kMmToInch : distance;
+  const float distance = auto_distance_mm(inch ? speed / core_types::units::kInchesPerMillimetre<float> : speed, 0.0f);
+  return inch ? distance * core_types::units::kInchesPerMillimetre<float> : distance;
 }
 
 }  // namespace core::laser::overscan

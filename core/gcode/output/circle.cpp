@@ -13,6 +13,7 @@
 #include "core/gcode/profile/circle_profile.hpp"
 #include "core/gcode/profile/ellipse_profile.hpp"
 #include "core/geometry/polygon.hpp"
+#include "core_types/units.hpp"
 
 namespace core::gcode::output {
 
@@ -29,7 +30,7 @@ constexpr float kHalfPi = 1.5707964f;
 // of the longer axis (h the parameter step). Enough points keep that within
 // 0.002 mm; never fewer than 96.
 std::uint64_t profile_outline_points(const core::drawing::Ellipse& e, bool inch) {
-  const double mm = inch ? 1.0 / 25.4 : 1.0;
+  const double mm = inch ? core_types::units::kInchesPerMillimetre<double> : 1.0;
   const double a = std::max(std::fabs(static_cast<double>(e.radius_x)), std::fabs(static_cast<double>(e.radius_y)));
   const double step = std::sqrt(8.0 * 0.002 * mm / a);
   const double n = std::ceil(2.0 * std::numbers::pi / step);

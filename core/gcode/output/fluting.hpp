@@ -18,6 +18,7 @@
 #include "core/geometry/polygon.hpp"
 #include "core/shapes/shape.hpp"
 #include "core_types/point.hpp"
+#include "core_types/units.hpp"
 
 namespace core::gcode::fluting {
 
@@ -28,7 +29,7 @@ using FlutePass = std::vector<PassPoint>;
 
 // Project units per millimetre: smooth ramps are sampled every 0.25 mm
 // whatever the unit.
-constexpr float unit_scale(bool inch) { return inch ? 0.03937008f : 1.0f; }
+constexpr float unit_scale(bool inch) { return inch ? core_types::units::kInchesPerMillimetre<float> : 1.0f; }
 
 // The depth of a flute along one path.
 struct FluteProfile {

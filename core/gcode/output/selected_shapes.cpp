@@ -127,7 +127,8 @@ std::string walk_manual_islands(std::span<const core::drawing::Shape> shapes, st
     if (wrote) output::common::write_retract(body, config);
     GCodeConfig copy = config;
     if (std::holds_alternative<core::drawing::Text>(shape.geometry)) {
-      copy.pocket_finishing_allowance = copy.zigzag ? 0.0f : (inch ? 0.05f / 25.4f : 0.05f);
+      copy.pocket_finishing_allowance =
+          copy.zigzag ? 0.0f : (inch ? 0.05f / core_types::units::kMillimetresPerInch<float> : 0.05f);
       copy.pocket_inner_clearing = false;
     }
     std::string text;

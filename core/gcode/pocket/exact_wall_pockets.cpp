@@ -15,6 +15,7 @@
 #include "core/gcode/profile/polygon_profile.hpp"
 #include "core/gcode/profile/rectangle/rect_cut.hpp"
 #include "core/geometry/precision.hpp"
+#include "core_types/units.hpp"
 
 namespace core::gcode::pocket {
 
@@ -24,10 +25,11 @@ using core::gcode::gcode::GCodeConfig;
 using core::gcode::tool_compensation::ProfileType;
 using fillet::FilletType;
 
-constexpr double kInchUnit = 0.03937007859349251;
 constexpr double kDegree = 0.017453292519943295;
 
-double unit_factor(const GCodeConfig& config) { return config.is_inch() ? kInchUnit : 1.0; }
+double unit_factor(const GCodeConfig& config) {
+  return config.is_inch() ? static_cast<double>(core_types::units::kInchesPerMillimetre<float>) : 1.0;
+}
 
 const char* strategy_name(const GCodeConfig& config) { return config.zigzag ? "Zigzag (Raster)" : "Offset (Spiral)"; }
 

@@ -18,6 +18,7 @@
 #include "core/geometry/boost_registration.hpp"
 #include "core/geometry/convert.hpp"
 #include "core/geometry/precision.hpp"
+#include "core_types/units.hpp"
 
 namespace core::gcode::pocket {
 
@@ -27,8 +28,6 @@ namespace bg = boost::geometry;
 namespace bgi = boost::geometry::index;
 namespace md = core::gcode::multi_depth_functions;
 using core::gcode::gcode::GCodeConfig;
-
-constexpr double kInch = 0.03937007859349251;
 
 PointF64 closest_on_segment(const PointF64& p, const PointF64& a, const PointF64& b) {
   const double dx = b.x - a.x;
@@ -148,7 +147,9 @@ bool rest_tool_is_larger(const GCodeConfig& config) {
 
 }  // namespace
 
-double finishing_unit_scale(const GCodeConfig& config) { return config.is_inch() ? kInch : 1.0; }
+double finishing_unit_scale(const GCodeConfig& config) {
+  return config.is_inch() ? static_cast<double>(core_types::units::kInchesPerMillimetre<float>) : 1.0;
+}
 
 // --- read-back and arcs ------------------------------------------------------------
 

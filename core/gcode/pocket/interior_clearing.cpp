@@ -18,6 +18,7 @@
 #include "core/geometry/convert.hpp"
 #include "core/geometry/precision.hpp"
 #include "core_types/number_text.hpp"
+#include "core_types/units.hpp"
 
 namespace core::gcode::pocket {
 
@@ -28,11 +29,12 @@ using core::geometry::ClipperPolygons;
 namespace md = core::gcode::multi_depth_functions;
 
 constexpr double kMiterLimit = 3.0;
-constexpr double kInchUnit = 0.03937007859349251;
 constexpr double kRestLimitMargin = 0.02;  // millimetres
 
 // One millimetre in project units, by the configuration's unit text.
-double unit_factor(const GCodeConfig& config) { return config.is_inch() ? kInchUnit : 1.0; }
+double unit_factor(const GCodeConfig& config) {
+  return config.is_inch() ? static_cast<double>(core_types::units::kInchesPerMillimetre<float>) : 1.0;
+}
 
 double arc_tolerance(const GCodeConfig& config) {
   return std::max(static_cast<double>(config.cutter_diameter) * 0.5 / 100.0,

@@ -6,14 +6,13 @@
 
 #include "core/gcode/text/gcode.hpp"
 #include "core/gcode/pocket/motion_parse.hpp"
+#include "core_types/units.hpp"
 
 namespace core::gcode::pocket {
 
 using core::geometry::PointF64;
 
 namespace {
-
-constexpr double kInchPerMm = 0.03937007859349251;
 
 // Into [0, limit]; NaN and a negative limit give 0.
 double clamp_radius(double r, double limit) {
@@ -160,7 +159,7 @@ std::pair<std::string, PointF64> emit_mixed_roughing_gcode_lines(const MixedRoug
 std::optional<core::geometry::PolygonF64> mixed_rough_segments_to_closed_polygon(
     const MixedRoughLoop& loop, const LoopPlacement& placement, const core::gcode::gcode::GCodeConfig& config) {
   if (loop.empty()) return std::nullopt;
-  const double u = config.is_inch() ? kInchPerMm : 1.0;
+  const double u = config.is_inch() ? static_cast<double>(core_types::units::kInchesPerMillimetre<float>) : 1.0;
   const double chord = 0.5 * u;
 
   std::vector<PointF64> points{placement.place(loop.back().end)};

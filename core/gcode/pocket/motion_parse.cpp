@@ -7,6 +7,7 @@
 #include "core/gcode/text/program_reader.hpp"
 #include "core/geometry/robust_predicates.hpp"
 #include "core_types/blank_text.hpp"
+#include "core_types/units.hpp"
 
 namespace core::gcode::pocket {
 
@@ -226,7 +227,7 @@ std::optional<PolygonF64> polygon_from_profile_gcode_with_arc_budget(std::string
                                                                      std::uint64_t arc_budget,
                                                                      std::uint64_t min_points, PointF32 start,
                                                                      double max_chord_mm, double min_area) {
-  const double unit = units == "in" ? 0.03937007859349251 : 1.0;
+  const double unit = units == "in" ? static_cast<double>(core_types::units::kInchesPerMillimetre<float>) : 1.0;
   const double chord = max_chord_mm * unit;
   std::vector<PointF64> points{{start.x, start.y}};
   PointF64 cur = points.front();

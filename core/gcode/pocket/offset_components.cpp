@@ -10,6 +10,7 @@
 #include "core/geometry/convert.hpp"
 #include "core/geometry/precision.hpp"
 #include "core/geometry/robust_predicates.hpp"
+#include "core_types/units.hpp"
 
 namespace core::gcode::pocket {
 
@@ -71,7 +72,9 @@ Polygons filtered_and_sorted(Polygons components, const PolygonF64& reference, f
 
 }  // namespace
 
-float unit_scale_of(const core::gcode::gcode::GCodeConfig& config) { return config.is_inch() ? 0.03937008f : 1.0f; }
+float unit_scale_of(const core::gcode::gcode::GCodeConfig& config) {
+  return config.is_inch() ? core_types::units::kInchesPerMillimetre<float> : 1.0f;
+}
 
 Polygons pocket_clipper_polys_to_geo_components(const core::geometry::ClipperPolygons& result) {
   if (result.empty()) return {};

@@ -9,6 +9,7 @@
 #include "core/geometry/boolean.hpp"
 #include "core/geometry/convert.hpp"
 #include "core/geometry/precision.hpp"
+#include "core_types/units.hpp"
 
 namespace core::gcode::pocket {
 
@@ -78,7 +79,7 @@ double offset_pocket_ring_step(const core::gcode::gcode::GCodeConfig& config) {
 OffsetPocketSettings offset_pocket_settings(const PolygonF64& boundary,
                                             const core::gcode::gcode::GCodeConfig& config) {
   OffsetPocketSettings s;
-  s.unit_scale = config.is_inch() ? 0.03937008f : 1.0f;
+  s.unit_scale = config.is_inch() ? core_types::units::kInchesPerMillimetre<float> : 1.0f;
   s.diameter = config.cutter_diameter;
   s.radius = s.diameter * 0.5;
   s.allowance = offset_pocket_allowance(config);

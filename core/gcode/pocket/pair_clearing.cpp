@@ -10,6 +10,7 @@
 #include "core/gcode/pocket/zigzag_driver.hpp"
 #include "core/gcode/pocket/zigzag_generate.hpp"
 #include "core/geometry/boolean.hpp"
+#include "core_types/units.hpp"
 
 namespace core::gcode::pocket::pair_clearing {
 
@@ -78,7 +79,7 @@ PairClearingPlan pair_clearing_plan(const PolygonF64& shape, const GCodeConfig& 
   large.cutter_diameter = big;
   large.pocket_rest_from_tool_diameter = 0.0f;
   if (!pocket_has_usable_tool_center_region(shape, large)) return LargeToolCannotEnter{};
-  const float s = config.is_inch() ? 0.03937007859349251f : 1.0f;
+  const float s = config.is_inch() ? core_types::units::kInchesPerMillimetre<float> : 1.0f;
   const double m = std::max(static_cast<double>(s) * (static_cast<double>(s) * 0.05), 1e-12);
   const double rl = static_cast<double>(big) / 2.0;
   Polygons regions = config.rest_bevel ? bevel_rest(shape, config, rl, m) : plain_rest(shape, config, rl, m, s);

@@ -5,6 +5,7 @@
 #include "core/gcode/profile/common.hpp"
 #include "core/gcode/pocket/depth_passes.hpp"
 #include "core/geometry/precision.hpp"
+#include "core_types/units.hpp"
 
 namespace core::gcode::pocket {
 
@@ -34,7 +35,7 @@ std::string generate_polyline_pocket_with_fillets_at_contact(
   if (!(std::fabs(first.x - last.x) < 1e-6f && std::fabs(first.y - last.y) < 1e-6f)) {
     return std::string(kPolylineNotClosedLine);
   }
-  const float unit = config.is_inch() ? 0.03937008f : 1.0f;
+  const float unit = config.is_inch() ? core_types::units::kInchesPerMillimetre<float> : 1.0f;
   return generate_polyline_pocket(core::gcode::output::common::bake_fillets_to_contour(points, radii, types, unit),
                                   config);
 }

@@ -9,6 +9,7 @@
 #include "core/gcode/text/program_reader.hpp"
 #include "core/geometry/boolean.hpp"
 #include "core/geometry/polygon.hpp"
+#include "core_types/units.hpp"
 
 namespace core::gcode::pocket {
 
@@ -140,7 +141,7 @@ class StayDown {
   StayDown(const PolygonF64& polygon, const GCodeConfig& config) : polygon_(polygon), config_(config) {
     const bool inch = config.is_inch();
     tolerance_ = inch ? 7.874015718698502e-05 : 0.002;
-    mm_ = inch ? static_cast<double>(0.03937007859349251f) : 1.0;
+    mm_ = inch ? static_cast<double>(core_types::units::kInchesPerMillimetre<float>) : 1.0;
     const float a = config.pocket_finishing_allowance;
     allowance_ = (std::isnan(a) || a < 0.0f) ? 0.0 : a;
     feed_ = std::max(config.feed_rate, 0.001f);

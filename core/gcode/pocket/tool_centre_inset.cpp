@@ -8,6 +8,7 @@
 #include "core/geometry/precision.hpp"
 #include "core/geometry/robust_predicates.hpp"
 #include "core/geometry/stable_hash.hpp"
+#include "core_types/units.hpp"
 
 namespace core::gcode::pocket {
 
@@ -276,7 +277,7 @@ Polygons clip_centres_to_machinable(Polygons centres, const PolygonF64& polygon,
 
 bool pocket_has_usable_tool_center_region(const PolygonF64& polygon, const core::gcode::gcode::GCodeConfig& config) {
   const double r = static_cast<double>(config.cutter_diameter) / 2.0;
-  const double b = config.is_inch() ? 0.03937007859349251 : 1.0;
+  const double b = config.is_inch() ? static_cast<double>(core_types::units::kInchesPerMillimetre<float>) : 1.0;
   const double threshold = std::max(0.05 * b * b, 1e-12);
   const Polygons centres = inset_tool_centres({polygon}, r);
   return std::any_of(centres.begin(), centres.end(),

@@ -10,6 +10,7 @@
 #include "core/gcode/post_processor/formatter.hpp"
 #include "core/gcode/text/program_reader_scan.hpp"
 #include "core_types/ascii_case.hpp"
+#include "core_types/units.hpp"
 
 namespace core::gcode::post_processor::motion_transform {
 
@@ -21,7 +22,6 @@ constexpr float kQuarterTurn = 1.5707964f;
 constexpr float kLongestRadiusSweep = 2.8915927f;
 constexpr float kMinArcRadius = 0.0001f;
 constexpr float kZChange = 0.000001f;
-constexpr float kMillimetresPerInch = 25.4f;
 constexpr float kSegmentsPerMillimetre = 4.0f;
 constexpr float kMinSegments = 8.0f;
 constexpr float kMaxSegments = 256.0f;
@@ -329,7 +329,7 @@ class Rewriter {
     if (full_turn) sweep = clockwise ? -kTwoPi : kTwoPi;
     const float r = std::sqrt(i * i + j * j);
     // The definition's limit and the segment density count millimetres.
-    const float r_mm = is_inch_ ? r * kMillimetresPerInch : r;
+    const float r_mm = is_inch_ ? r * core_types::units::kMillimetresPerInch<float> : r;
     const types::Capabilities& caps = post_.capabilities;
 
     if (!(r >= kMinArcRadius) || !std::isfinite(r)) {

@@ -15,6 +15,7 @@
 #include "core/gcode/text/time_estimate.hpp"
 #include "core/gcode/text/work_limits.hpp"
 #include "core_types/number_text.hpp"
+#include "core_types/units.hpp"
 
 namespace core::gcode::format_toolpaths_for_saving {
 
@@ -26,7 +27,6 @@ using project_store::CncParams;
 using project_store::ToolInfo;
 using project_store::VCarveParams;
 
-constexpr float kMillimetresPerInch = 25.4f;
 constexpr float kLongJobSeconds = 3600.0f;
 
 std::string fixed(float value, int decimals) {
@@ -162,7 +162,9 @@ bool writes_spindle_speed(const post_processor::types::PostProcessor& post) {
 bool zero_or_below(float value) { return std::isfinite(value) && value <= 0.0f; }
 
 // The feed in millimetres per minute, as the definition's limit counts it.
-float feed_in_mm_per_min(float feed, Unit unit) { return unit == Unit::Inch ? feed * kMillimetresPerInch : feed; }
+float feed_in_mm_per_min(float feed, Unit unit) {
+  return unit == Unit::Inch ? feed * core_types::units::kMillimetresPerInch<float> : feed;
+}
 
 }  // namespace
 

@@ -20,6 +20,7 @@
 #include "core/gcode/saving/program_text.hpp"
 #include "core/gcode/text/work_limits.hpp"
 #include "core_types/ascii_case.hpp"
+#include "core_types/units.hpp"
 
 namespace core::gcode::format_toolpaths_for_saving {
 
@@ -30,9 +31,6 @@ namespace reader = program_reader;
 namespace formatter = post_processor::formatter;
 using core_types::units::Unit;
 using project_store::LaserParams;
-
-// One project unit per millimetre in inch jobs.
-constexpr float kInchesPerMillimetre = 0.03937008f;
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -328,7 +326,7 @@ std::string with_scan_offset(std::string body, const project_store::Toolpath& to
   const auto* laser = std::get_if<LaserParams>(&toolpath.params);
   const auto* raster = laser ? std::get_if<core_types::machine::RasterEngrave>(&laser->operation) : nullptr;
   if (!raster) return body;
-  const float scale = job.inch ? kInchesPerMillimetre : 1.0f;
+  const float scale = job.inch ? core_types::units::kInchesPerMillimetre<float> : 1.0f;
   body = core::laser::scan_offset::apply_scan_offset(body, scan_offset, raster->angle, scale);
   if (toolpath.laser_raster_crosshatch) {
     body = core::laser::scan_offset::apply_scan_offset(body, scan_offset, raster->angle + 90.0f, scale);

@@ -9,6 +9,7 @@
 
 #include "core/gcode/text/gcode_text.hpp"
 #include "core/gcode/text/program_reader.hpp"
+#include "core_types/units.hpp"
 
 namespace core::gcode::time_estimate {
 
@@ -143,7 +144,7 @@ class Reader {
             dwell_line = true;
             dwell = 0.0f;
           } else if (g == 20.0f) {
-            scale_ = 25.4f;
+            scale_ = core_types::units::kMillimetresPerInch<float>;
           } else if (g == 21.0f) {
             scale_ = 1.0f;
           } else if (g == 90.0f) {

@@ -37,7 +37,7 @@ struct TrimPath {
 
 // ---- Tolerance scale and unit scope -------------------------------------------
 
-inline constexpr float kInchTrimToleranceScale = 0.03937008f;
+inline constexpr float kInchTrimToleranceScale = core_types::units::kInchesPerMillimetre<float>;
 
 // The calling thread's trim tolerance scale.
 float trim_tolerance_scale();

@@ -4,6 +4,8 @@
 #include <limits>
 #include <vector>
 
+#include "core_types/units.hpp"
+
 namespace core::mesh::model {
 
 namespace {
@@ -12,8 +14,6 @@ using core_types::units::Unit;
 
 // The float nearest to the square root of one half.
 constexpr float kR = 0.70710677f;
-// Millimetres to inches.
-constexpr float kMmToInch = 0.03937008f;
 constexpr float kDegToRad = 0.017453292f;
 
 Vec3 cross(const Vec3& a, const Vec3& b) {
@@ -21,7 +21,7 @@ Vec3 cross(const Vec3& a, const Vec3& b) {
 }
 
 float unit_factor(float mesh_unit_mm, Unit unit) {
-  return mesh_unit_mm * (unit == Unit::Inch ? kMmToInch : 1.0f);
+  return mesh_unit_mm * (unit == Unit::Inch ? core_types::units::kInchesPerMillimetre<float> : 1.0f);
 }
 
 using Mat3 = std::array<Vec3, 3>;  // rows

@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cmath>
 
+#include "core_types/units.hpp"
+
 namespace app::sim::material_removal {
 
 namespace {
@@ -65,7 +67,7 @@ void size_for_material(MaterialRemovalSimulator& sim, float width, float height,
   sim.origin[1] = y0;
   sim.extent[0] = std::max(x1 - x0, 0.001f);
   sim.extent[1] = std::max(y1 - y0, 0.001f);
-  sim.unit_scale = unit == core_types::units::Unit::Inch ? 1.0f / 25.4f : 1.0f;
+  sim.unit_scale = unit == core_types::units::Unit::Inch ? 1.0f / core_types::units::kMillimetresPerInch<float> : 1.0f;
   const float longer = std::max(sim.extent[0], sim.extent[1]);
   const float n = std::clamp(std::ceil(longer / (0.18f * sim.unit_scale)), 64.0f, 960.0f);
   sim.cell = std::max(longer / n, 0.0001f);
