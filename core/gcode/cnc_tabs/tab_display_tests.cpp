@@ -2,38 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include "core/gcode/cnc_tabs/testing/three_passes.hpp"
+
 namespace core::gcode::cnc_tabs {
 namespace tab_display_tests {
 
 using ramp::RampMode;
 
-constexpr const char* kThreePasses =
-    "G0 X10.000 Y0.000 Z5.000\n"
-    "G1 Z-2.000 F300\nG1 X20.000 Y0.000 F1000\nG1 X20.000 Y20.000\nG1 X0.000 Y20.000\nG1 X0.000 Y0.000\n"
-    "G1 X10.000 Y0.000\n"
-    "G1 Z-4.000 F300\nG1 X20.000 Y0.000 F1000\nG1 X20.000 Y20.000\nG1 X0.000 Y20.000\nG1 X0.000 Y0.000\n"
-    "G1 X10.000 Y0.000\n"
-    "G1 Z-6.000 F300\nG1 X20.000 Y0.000 F1000\nG1 X20.000 Y20.000\nG1 X0.000 Y20.000\nG1 X0.000 Y0.000\n"
-    "G1 X10.000 Y0.000\n";
+using testing::kThreePasses;
 
 // A lead-in from (-5, 0) to the loop start (0, 0), then a 25 x 25 loop.
 constexpr const char* kLeadIn =
     "G0 X-5.000 Y0.000 Z5.000\nG1 Z-2.000 F300\nG1 X0.000 Y0.000 F1000\nG1 X25.000 Y0.000\nG1 X25.000 Y25.000\n"
     "G1 X0.000 Y25.000\nG1 X0.000 Y0.000\n";
 
-CncTabSpec spec_mm() {
-  CncTabSpec s;
-  s.units = "mm";
-  s.decimals = 3;
-  s.enabled = true;
-  s.length = 4.0f;
-  s.thickness = 2.0f;
-  s.tool_diameter = 2.0f;  // half span 3
-  s.count = 2;
-  s.finish_depth = -6.0f;
-  s.plunge_rate = 300.0f;
-  return s;
-}
+CncTabSpec spec_mm() { return testing::two_tabs_mm(2.0f); }  // half span 3
 
 TEST(TabDisplay, MarkersOnlyForTheDeepestPasses) {
   const auto markers = tab_marker_world_points(kThreePasses, spec_mm());

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "core/gcode/cnc_tabs/tab_pass_writer.hpp"
+#include "core/gcode/cnc_tabs/testing/three_passes.hpp"
 #include "core/gcode/text/program_reader.hpp"
 
 namespace core::gcode::cnc_tabs {
@@ -16,29 +17,9 @@ namespace tab_rewrite_tests {
 namespace ps = core::project_store;
 using ramp::RampMode;
 
-// Three passes (-2, -4, -6) of a 20 x 20 square from (10, 0).
-constexpr const char* kThreePasses =
-    "G0 X10.000 Y0.000 Z5.000\n"
-    "G1 Z-2.000 F300\nG1 X20.000 Y0.000 F1000\nG1 X20.000 Y20.000\nG1 X0.000 Y20.000\nG1 X0.000 Y0.000\n"
-    "G1 X10.000 Y0.000\n"
-    "G1 Z-4.000 F300\nG1 X20.000 Y0.000 F1000\nG1 X20.000 Y20.000\nG1 X0.000 Y20.000\nG1 X0.000 Y0.000\n"
-    "G1 X10.000 Y0.000\n"
-    "G1 Z-6.000 F300\nG1 X20.000 Y0.000 F1000\nG1 X20.000 Y20.000\nG1 X0.000 Y20.000\nG1 X0.000 Y0.000\n"
-    "G1 X10.000 Y0.000\n";
+using testing::kThreePasses;
 
-CncTabSpec spec_mm() {
-  CncTabSpec s;
-  s.units = "mm";
-  s.decimals = 3;
-  s.enabled = true;
-  s.length = 4.0f;
-  s.thickness = 2.0f;
-  s.tool_diameter = 3.0f;  // spans of 7
-  s.count = 2;
-  s.finish_depth = -6.0f;
-  s.plunge_rate = 300.0f;
-  return s;
-}
+CncTabSpec spec_mm() { return testing::two_tabs_mm(3.0f); }  // spans of 7
 
 ps::Toolpath profile_toolpath() {
   ps::Toolpath t;
