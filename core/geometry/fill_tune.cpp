@@ -6,10 +6,7 @@
 
 namespace core::geometry::fill_tune {
 
-namespace {
-
-// Absolute shoelace area in 32-bit floats, the closing edge included.
-float exterior_area_f32(const IslandRing& ring) {
+float ring_area_f32(const IslandRing& ring) {
   if (ring.size() < 3) return 0.0f;
   float sum = 0.0f;
   for (std::size_t i = 0; i < ring.size(); ++i) {
@@ -19,6 +16,8 @@ float exterior_area_f32(const IslandRing& ring) {
   }
   return std::fabs(sum * 0.5f);
 }
+
+namespace {
 
 std::optional<PointF32> narrow(std::optional<PointF64> p) {
   if (!p) return std::nullopt;
@@ -76,9 +75,9 @@ std::optional<PolygonF64> island_to_polygon(const FillManualIsland& island) {
 }
 
 bool islands_match(const FillManualIsland& a, const FillManualIsland& b, bool inch) {
-  const float area_a = exterior_area_f32(a.exterior);
-  const float area_b = exterior_area_f32(b.exterior);
-  if (b.exterior.size() < 3 || area_a <= 0.00000001f || area_b <= 0.00000001f) return false;
+  const float area_a = ring_area_f32(a.exterior);
+  const float area_b = ring_area_f32(b.exterior);
+  if (b.exterior.size() < 3 || area_a <= kSmallestIslandArea || area_b <= kSmallestIslandArea) return false;
   if (std::fabs(area_a - area_b) / std::max(area_a, area_b) > 0.08f) return false;
   std::optional<PolygonF64> pa = island_to_polygon(a);
   std::optional<PolygonF64> pb = island_to_polygon(b);

@@ -22,6 +22,14 @@ namespace core::geometry::fill_tune {
 // `inch`).
 bool islands_match(const FillManualIsland& a, const FillManualIsland& b, bool inch);
 
+// Absolute shoelace area of the ring in 32-bit floats, the closing edge
+// included.
+float ring_area_f32(const IslandRing& ring);
+
+// An island of this area or less is none: it matches no switch and takes no
+// click.
+inline constexpr float kSmallestIslandArea = 0.00000001f;
+
 // The ring closed, in 64-bit; nothing for fewer than 3 points or for 3 points
 // whose last repeats the first.
 std::optional<RingF64> ring_to_linestring(const IslandRing& ring);

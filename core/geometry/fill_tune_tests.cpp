@@ -62,6 +62,22 @@ TEST(IslandRings, ClosingAndDegenerateRings) {
   EXPECT_FALSE(island_to_polygon(island({{0, 0}, {1, 0}, {0, 0}})).has_value());
 }
 
+TEST(IslandRings, AreaIsUnsignedAndCountsTheClosingEdge) {
+  struct Case {
+    const char* name;
+    IslandRing ring;
+    float area;
+  };
+  const Case cases[] = {
+      {"counter-clockwise", {{0, 0}, {4, 0}, {4, 3}, {0, 3}}, 12.0f},
+      {"clockwise", {{0, 0}, {0, 3}, {4, 3}, {4, 0}}, 12.0f},
+      {"first point repeated", {{0, 0}, {4, 0}, {4, 3}, {0, 3}, {0, 0}}, 12.0f},
+      {"open triangle", {{0, 0}, {4, 0}, {0, 3}}, 6.0f},
+      {"two points", {{0, 0}, {4, 3}}, 0.0f},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ring_area_f32(c.ring), c.area) << c.name;
+}
+
 TEST(IslandRings, HoleContainmentIsHalfOpen) {
   std::vector<RingF64> holes{{{0, 0}, {1, 0}}, {{2, 2}, {4, 2}, {4, 4}, {2, 4}, {2, 2}}};
   EXPECT_EQ(hole_index_containing(holes, 3, 3), 1u);

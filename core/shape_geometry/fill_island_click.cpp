@@ -14,20 +14,6 @@ namespace {
 
 using core_types::units::Unit;
 
-constexpr float kMinIslandArea = 0.00000001f;
-
-// Absolute shoelace area in 32-bit floats, the closing edge included.
-float ring_area(const IslandRing& ring) {
-  if (ring.size() < 3) return 0.0f;
-  float sum = 0.0f;
-  for (std::size_t i = 0; i < ring.size(); ++i) {
-    const IslandPoint& a = ring[i];
-    const IslandPoint& b = ring[(i + 1) % ring.size()];
-    sum += a.first * b.second - b.first * a.second;
-  }
-  return std::fabs(sum * 0.5f);
-}
-
 // The even-odd crossing rule in 32-bit floats.
 bool inside_ring(const IslandRing& ring, float x, float y) {
   bool inside = false;
@@ -78,8 +64,8 @@ std::optional<FillManualIsland> island_at_click(std::span<const IslandRing> ring
   float best_area = 0.0f;
   for (const IslandRing& ring : rings) {
     if (ring.size() < 3 || !inside_ring(ring, x, y)) continue;
-    const float area = ring_area(ring);
-    if (!(area > kMinIslandArea)) continue;
+    const float area = ring_area_f32(ring);
+    if (!(area > kSmallestIslandArea)) continue;
     if (!best || area < best_area) {
       best = &ring;
       best_area = area;
@@ -129,8 +115,8 @@ std::optional<FillManualIsland> hit_shape_fill(std::span<const core::drawing::Sh
     for (const RingF64& hole : polygon.holes) {
       IslandRing ring = narrow(hole);
       if (ring.size() < 3 || !inside_ring(ring, x, y)) continue;
-      const float area = ring_area(ring);
-      if (!(area > kMinIslandArea)) continue;
+      const float area = ring_area_f32(ring);
+      if (!(area > kSmallestIslandArea)) continue;
       if (!best_hole || area < best_hole_area) {
         best_hole = std::move(ring);
         best_hole_area = area;
@@ -138,7 +124,7 @@ std::optional<FillManualIsland> hit_shape_fill(std::span<const core::drawing::Sh
     }
     if (polygon.exterior.empty() || !in_filled_area(polygon, x, y)) continue;
     const float area = std::fabs(static_cast<float>(polygon_signed_area(polygon)));
-    if (!(area > kMinIslandArea)) continue;
+    if (!(area > kSmallestIslandArea)) continue;
     if (!best_polygon || area < best_polygon_area) {
       best_polygon = &polygon;
       best_polygon_area = area;
@@ -163,7 +149,7 @@ std::optional<std::pair<std::size_t, FillManualIsland>> island_and_shape_at_clic
     if (std::find(selected.begin(), selected.end(), static_cast<std::uint64_t>(i)) != selected.end()) continue;
     std::optional<FillManualIsland> island = hit_shape_fill(shapes, i, unit, x, y);
     if (!island) continue;
-    const float area = ring_area(island->exterior);
+    const float area = ring_area_f32(island->exterior);
     if (!best || area < best_area) {
       best = std::make_pair(i, std::move(*island));
       best_area = area;
