@@ -53,7 +53,7 @@ double distance_to_ring_line(const PointF64& p, const RingF64& ring) {
   return best;
 }
 
-std::optional<Bounds> bounds_of(const RingF64& ring) { return ring_bounds(ring); }
+std::optional<Bounds> bounds_of(const RingF64& ring) { return ring_box(ring); }
 
 void append_arc_line(std::string& out, bool ccw, const PointF64& end, double i, double j, const GCodeConfig& config) {
   out += ccw ? "G3 X" : "G2 X";

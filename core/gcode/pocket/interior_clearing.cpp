@@ -126,7 +126,7 @@ std::vector<Level> offset_levels(const ClipperPolygons& paths, double sigma, dou
     // ever larger; stop once they are plainly larger than the loop.
     if (kept_area > 2.5 * disk_area || all_area > 2.5 * disk_area) break;
     for (const PolygonF64& p : level.polygons) {
-      if (auto b = ring_bounds(p.exterior)) widest = std::max(widest, std::min(b->max_x - b->min_x, b->max_y - b->min_y));
+      if (auto b = ring_box(p.exterior)) widest = std::max(widest, std::min(b->max_x - b->min_x, b->max_y - b->min_y));
     }
     levels.push_back(std::move(level));
     if (levels.size() > 500) {
@@ -208,7 +208,7 @@ InteriorClearing generate_interior_clearing_from_boundary(const PolygonF64& inpu
 
   const ClipperPolygons paths = core::geometry::polygon_to_clipper_polygons(loop);
   const double disk_area = polygon_outer_filled_disk_area(loop);
-  const auto exterior_box = ring_bounds(loop.exterior);
+  const auto exterior_box = ring_box(loop.exterior);
   if (!exterior_box) return out;
   const Box box{exterior_box->min_x - 0.5 * u, exterior_box->min_y - 0.5 * u, exterior_box->max_x + 0.5 * u,
                 exterior_box->max_y + 0.5 * u};

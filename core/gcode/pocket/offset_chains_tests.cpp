@@ -182,7 +182,7 @@ TEST(OffsetInnerClearing, RingsInsideAWideRingLeaveNoStripUncut) {
     OffsetGroups g;
     g.groups = {{{-10, c.ring0}}};
     clear_inside_innermost_rings(g, {}, s);
-    const std::optional<Bounds> b = ring_bounds(c.ring0.exterior);
+    const std::optional<Bounds> b = ring_box(c.ring0.exterior);
     ASSERT_TRUE(b);
     // Strips run around the rings: sample along lines out from the centre.
     const PointF64 centre{(b->min_x + b->max_x) / 2, (b->min_y + b->max_y) / 2};

@@ -59,7 +59,7 @@ Polygons nest_rings(Polygons rings) {
 }
 
 Polygons filtered_and_sorted(Polygons components, const PolygonF64& reference, float unit_scale) {
-  auto bounds = ring_bounds(reference.exterior);
+  auto bounds = ring_box(reference.exterior);
   if (!bounds) return components;
   const double area_ref = polygon_outer_filled_disk_area(reference);
   Polygons kept;

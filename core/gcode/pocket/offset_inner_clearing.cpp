@@ -27,8 +27,8 @@ bool strictly_in_filled(const PointF64& p, const PolygonF64& ring) {
 }
 
 bool lies_in_shell(const PolygonF64& candidate, const PolygonF64& shell) {
-  const std::optional<Bounds> cb = ring_bounds(candidate.exterior);
-  const std::optional<Bounds> sb = ring_bounds(shell.exterior);
+  const std::optional<Bounds> cb = ring_box(candidate.exterior);
+  const std::optional<Bounds> sb = ring_box(shell.exterior);
   if (!cb || !sb) return false;
   if (cb->min_x < sb->min_x || cb->max_x > sb->max_x || cb->min_y < sb->min_y || cb->max_y > sb->max_y) return false;
   return std::all_of(candidate.exterior.begin(), candidate.exterior.end(), [&](const PointF64& p) {

@@ -57,7 +57,7 @@ double ring_region_area(const PolygonF64& polygon) {
 }
 
 double narrow_width(const PolygonF64& polygon) {
-  const std::optional<Bounds> b = ring_bounds(polygon.exterior);
+  const std::optional<Bounds> b = ring_box(polygon.exterior);
   if (!b) return 0.0;
   return std::max(std::min(b->max_x - b->min_x, b->max_y - b->min_y), 0.0);
 }
@@ -89,7 +89,7 @@ OffsetPocketSettings offset_pocket_settings(const PolygonF64& boundary,
   const double us = s.unit_scale;
   s.min_step = std::min(std::max(0.02 * us, 0.02 * s.ring_step), s.ring_step);
   s.disk_area = polygon_outer_filled_disk_area(boundary);
-  s.bounds = ring_bounds(boundary.exterior).value_or(Bounds{});
+  s.bounds = ring_box(boundary.exterior).value_or(Bounds{});
   return s;
 }
 

@@ -23,7 +23,7 @@ struct Box {
 };
 
 Box box_of(const RingF64& ring) {
-  const std::optional<Bounds> b = ring_bounds(ring);
+  const std::optional<Bounds> b = ring_box(ring);
   if (!b) return {};
   return {b->max_x - b->min_x, b->max_y - b->min_y};
 }

@@ -46,7 +46,7 @@ FinishChoice pocket_finish_index_for_rough_region(const PolygonF64& rough, const
   } else if (auto fc = polygon_centre(finishing[0])) {
     best = std::hypot(fc->x - c.x, fc->y - c.y);
   }
-  auto b = ring_bounds(rough.exterior);
+  auto b = ring_box(rough.exterior);
   bool plausible = false;
   if (b) {
     const double side = std::max({b->max_x - b->min_x, b->max_y - b->min_y, 1e-6});

@@ -52,22 +52,10 @@ RingF64 closed_ring(RingF64 ring) {
   return ring;
 }
 
-std::optional<Bounds> ring_bounds(const RingF64& ring) {
-  if (ring.empty()) return std::nullopt;
-  Bounds b{ring[0].x, ring[0].y, ring[0].x, ring[0].y};
-  for (const PointF64& p : ring) {
-    b.min_x = std::min(b.min_x, p.x);
-    b.min_y = std::min(b.min_y, p.y);
-    b.max_x = std::max(b.max_x, p.x);
-    b.max_y = std::max(b.max_y, p.y);
-  }
-  return b;
-}
-
 std::optional<Bounds> polygons_bounds(const Polygons& polygons) {
   std::optional<Bounds> out;
   for (const PolygonF64& p : polygons) {
-    auto b = ring_bounds(p.exterior);
+    auto b = ring_box(p.exterior);
     if (!b) continue;
     if (!out) {
       out = b;
@@ -89,13 +77,13 @@ std::optional<PointF64> polygon_centre(const PolygonF64& polygon) {
   if (core::geometry::ring_shoelace_signed_area(polygon.exterior) != 0.0) {
     if (auto c = core::geometry::polygon_centroid(polygon)) return c;
   }
-  auto b = ring_bounds(polygon.exterior);
+  auto b = ring_box(polygon.exterior);
   if (!b) return std::nullopt;
   return PointF64{(b->min_x + b->max_x) * 0.5, (b->min_y + b->max_y) * 0.5};
 }
 
 std::optional<PointF64> interior_point(const PolygonF64& polygon) {
-  auto b = ring_bounds(polygon.exterior);
+  auto b = ring_box(polygon.exterior);
   if (!b) return std::nullopt;
   const double mid = (b->min_y + b->max_y) * 0.5;
   // The line runs halfway between the two vertex heights nearest the middle.

@@ -36,15 +36,13 @@ std::size_t point_count(const Polygons& polygons);
 // The ring with its first point appended when its last point differs.
 RingF64 closed_ring(RingF64 ring);
 
-struct Bounds {
-  double min_x = 0.0;
-  double min_y = 0.0;
-  double max_x = 0.0;
-  double max_y = 0.0;
-};
+// Bounding rectangles are the geometry kernel's ring boxes; ring_box gives
+// a ring's, nothing for an empty ring.
+using Bounds = core::geometry::RingBox;
+using core::geometry::ring_box;
+// The same under its older name, which the V-carve code still calls.
+inline std::optional<Bounds> ring_bounds(const RingF64& ring) { return ring_box(ring); }
 
-// Bounding rectangle of the ring's points; nothing for an empty ring.
-std::optional<Bounds> ring_bounds(const RingF64& ring);
 // Bounding rectangle of the exteriors of the polygons.
 std::optional<Bounds> polygons_bounds(const Polygons& polygons);
 // Touching rectangles overlap.

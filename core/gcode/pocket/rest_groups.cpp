@@ -128,7 +128,7 @@ Polygons overlapping(const Polygons& candidates, const std::optional<Bounds>& bo
   Polygons out;
   if (!box) return out;
   for (const PolygonF64& c : candidates) {
-    auto b = ring_bounds(c.exterior);
+    auto b = ring_box(c.exterior);
     if (b && bounds_overlap(*b, *box)) out.push_back(c);
   }
   return out;
@@ -251,7 +251,7 @@ class RestPlanner {
   // The rings that clear the piece from the centres that reach it,
   // innermost level first; none when no centre reaches it.
   Polygons piece_rings(const PolygonF64& q) const {
-    Polygons start = region_intersection({q}, overlapping(centres_, ring_bounds(q.exterior)));
+    Polygons start = region_intersection({q}, overlapping(centres_, ring_box(q.exterior)));
     if (start.empty()) {
       const Polygons g = offset_round({q}, r_);
       start = region_intersection(g, overlapping(centres_, polygons_bounds(g)));

@@ -111,7 +111,7 @@ TEST(ToolCentreInset, NarrowPocketAndNeckInBothUnits) {
     ASSERT_EQ(centres.size(), 2u) << un.name;
     int left = 0, right = 0;
     for (const PolygonF64& c : centres) {
-      auto b = ring_bounds(c.exterior);
+      auto b = ring_box(c.exterior);
       ASSERT_TRUE(b);
       if (b->max_x < 20 * s) ++left;
       if (b->min_x > 24 * s) ++right;

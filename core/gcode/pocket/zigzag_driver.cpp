@@ -84,7 +84,7 @@ std::string generate_pocket_gcode_zigzag_per_region_within(const PolygonF64& poc
 
   Polygons regions = inset_tool_centres({pocket}, r + a);
   if (!pocket.exterior.empty()) {
-    const std::optional<Bounds> bounds = ring_bounds(pocket.exterior);
+    const std::optional<Bounds> bounds = ring_box(pocket.exterior);
     const double reference = polygon_outer_filled_disk_area(pocket);
     Polygons kept;
     for (PolygonF64& region : regions) {

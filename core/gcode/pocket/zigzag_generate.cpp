@@ -232,7 +232,7 @@ double zigzag_link_step(const GCodeConfig& config, double spacing) {
 
 std::vector<ZigzagScanRow> zigzag_rows(const PolygonF64& region, double s) {
   std::vector<ZigzagScanRow> rows;
-  const std::optional<Bounds> box = ring_bounds(region.exterior);
+  const std::optional<Bounds> box = ring_box(region.exterior);
   if (!box) return rows;
   const double x_min = box->min_x, x_max = box->max_x, y_min = box->min_y, y_max = box->max_y;
   auto row_at = [&](double y) { return zigzag_scan_row_at(region, y, x_min, x_max); };
@@ -446,7 +446,7 @@ ZigzagPocketOutput generate_zigzag_pocket_inner(const PolygonF64& region, const 
                                                 const UnionSet& union_set, double bulge_limit) {
   const double a = zigzag_scan_angle(config);
   if (a == 0.0) return generate_zigzag_pocket_inner_axis_aligned(region, config, union_set, bulge_limit);
-  const std::optional<Bounds> box = ring_bounds(region.exterior);
+  const std::optional<Bounds> box = ring_box(region.exterior);
   if (!box) return generate_zigzag_pocket_inner_axis_aligned(region, config, union_set, bulge_limit);
   const double cx = (box->min_x + box->max_x) / 2.0;
   const double cy = (box->min_y + box->max_y) / 2.0;

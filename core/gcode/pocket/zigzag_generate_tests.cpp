@@ -424,7 +424,7 @@ TEST(ZigzagPocket, StaysInsideAndCutsEveryRowOnEveryLevel) {
         }
 
         // The rows in the turned frame, as the generator turns the region.
-        const auto box = core::gcode::pocket::ring_bounds(region.exterior);
+        const auto box = core::geometry::ring_box(region.exterior);
         const double cx = (box->min_x + box->max_x) / 2, cy = (box->min_y + box->max_y) / 2;
         const double th = angle * 0.017453292519943295;
         auto into = [&](PointF64 p) -> PointF64 {
