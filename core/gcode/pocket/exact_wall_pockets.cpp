@@ -10,12 +10,12 @@
 #include "core/gcode/pocket/depth_passes.hpp"
 #include "core/gcode/pocket/mixed_rough.hpp"
 #include "core/gcode/pocket/motion_parse.hpp"
+#include "core/gcode/pocket/offset_components.hpp"
 #include "core/gcode/pocket/polyline_pocket.hpp"
 #include "core/gcode/pocket/profile_pocket.hpp"
 #include "core/gcode/profile/polygon_profile.hpp"
 #include "core/gcode/profile/rectangle/rect_cut.hpp"
 #include "core/geometry/precision.hpp"
-#include "core_types/units.hpp"
 
 namespace core::gcode::pocket {
 
@@ -27,16 +27,13 @@ using fillet::FilletType;
 
 constexpr double kDegree = 0.017453292519943295;
 
-double unit_factor(const GCodeConfig& config) {
-  return config.is_inch() ? static_cast<double>(core_types::units::kInchesPerMillimetre<float>) : 1.0;
-}
 
 const char* strategy_name(const GCodeConfig& config) { return config.zigzag ? "Zigzag (Raster)" : "Offset (Spiral)"; }
 
 // The polygon a closed tool-centre profile encloses, arcs in chords of 0.5 mm.
 std::optional<PolygonF64> profile_polygon(std::string_view body, PointF32 start, const GCodeConfig& config) {
   return polygon_from_profile_gcode_with_arc_budget(body, config.unit_text(), 64, 4, start, 0.5,
-                                                    0.01 * unit_factor(config));
+                                                    0.01 * unit_scale_f64(config));
 }
 
 // The area of the regular polygon of the given circumradius.
@@ -105,7 +102,7 @@ std::string generate_exact_wall_rectangle_pocket_at_contact(const std::array<flo
                                                             const GCodeConfig& config, float center_x, float center_y,
                                                             float width, float height, float rotation) {
   std::string body = "(Clipper2 rectangle pocket \xE2\x80\x94 compare with generate_rectangle_pocket*)\n";
-  const double u = unit_factor(config);
+  const double u = unit_scale_f64(config);
   const double angle = static_cast<double>(rotation) * kDegree;
   const LoopPlacement placement{std::cos(angle), std::sin(angle), center_x, center_y};
   const double hw = static_cast<double>(width) / 2.0;

@@ -18,7 +18,6 @@
 #include "core/geometry/boost_registration.hpp"
 #include "core/geometry/convert.hpp"
 #include "core/geometry/precision.hpp"
-#include "core_types/units.hpp"
 
 namespace core::gcode::pocket {
 
@@ -147,10 +146,6 @@ bool rest_tool_is_larger(const GCodeConfig& config) {
 
 }  // namespace
 
-double finishing_unit_scale(const GCodeConfig& config) {
-  return config.is_inch() ? static_cast<double>(core_types::units::kInchesPerMillimetre<float>) : 1.0;
-}
-
 // --- read-back and arcs ------------------------------------------------------------
 
 std::optional<std::vector<PointF64>> read_back_g1_points(std::string_view moves, PointF32 start) {
@@ -194,7 +189,7 @@ std::vector<PointF64> start_at_longest_edge(std::vector<PointF64> points) {
 }
 
 std::string fit_arcs(const std::vector<PointF64>& p, const GCodeConfig& config) {
-  const double s = finishing_unit_scale(config);
+  const double s = unit_scale_f64(config);
   const double tol = 0.008 * s;
   const std::size_t n = p.size();
   std::string out;
@@ -308,7 +303,7 @@ const std::optional<RingF64>& PartIslands::expected_ring(std::size_t k) {
 RingF64 island_ring_for_hole(const RingF64& hole, const PolygonF64& tool_centre, PartIslands* islands,
                              const GCodeConfig& config) {
   if (islands == nullptr || !(static_cast<double>(config.cutter_diameter) / 2.0 > 1e-9)) return hole;
-  const double s = finishing_unit_scale(config);
+  const double s = unit_scale_f64(config);
   const double a = 0.08 * s;
   const double b = 0.01 * s;
   const std::optional<Bounds> hb = bounds_of(hole);
@@ -459,7 +454,7 @@ std::string generate_pocket_finishing_pass_from_tool_center_polygon(const Polygo
     const RingF64& hole = tool_centre.holes[k];
     RingF64 ring = island_ring_for_hole(hole, tool_centre, islands.get(), config);
     if (use_islands && islands->island_count() > 0) {
-      ring = ring_clear_of_islands(ring, *islands, finishing_unit_scale(config));
+      ring = ring_clear_of_islands(ring, *islands, unit_scale_f64(config));
     }
     RingMoves hm = core::geometry::polygon_to_gcode_impl(ring, config, 0, true);
     hm = shape_hole_moves(hm, config);
@@ -475,7 +470,7 @@ std::string generate_pocket_finishing_pass_from_tool_center_polygon(const Polygo
 
 std::string generate_pocket_finishing_pass(const PolygonF64& shape, const GCodeConfig& config,
                                            std::optional<PointF32> previous, bool stay_down) {
-  const double s = finishing_unit_scale(config);
+  const double s = unit_scale_f64(config);
   const Polygons components = core::geometry::with_fine_clipper_grid([&] {
     const ClipperPolygons paths = core::geometry::polygon_to_clipper_polygons(shape);
     const ClipperPolygons inset =
@@ -503,7 +498,7 @@ std::string generate_pocket_finishing_pass_when_roughing_collapsed(const Polygon
     return finishing.empty() ? std::string{} : heading + finishing;
   }
   std::string out = heading;
-  const double bulge = zigzag::zigzag_driver_bulge_limit(0.0, static_cast<float>(finishing_unit_scale(config)));
+  const double bulge = zigzag::zigzag_driver_bulge_limit(0.0, static_cast<float>(unit_scale_f64(config)));
   const std::size_t n = components.size();
   for (std::size_t k = 0; k < n; ++k) {
     if (n > 1) out += "(Zigzag pocket segment " + std::to_string(k + 1) + " of " + std::to_string(n) + ")\n";

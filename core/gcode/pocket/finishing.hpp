@@ -23,9 +23,6 @@ namespace core::gcode::pocket {
 
 using core::geometry::RingMoves;
 
-// 1 in millimetre projects, 0.03937007859349251 in inch projects.
-double finishing_unit_scale(const core::gcode::gcode::GCodeConfig& config);
-
 // --- hole rings: read-back, start and arcs -------------------------------------
 
 // The start point followed by the X, Y of every line; nothing when a line is

@@ -11,6 +11,7 @@
 #include "core/gcode/motion/lead_adjustments.hpp"
 #include "core/gcode/motion/multi_depth_functions.hpp"
 #include "core/gcode/pocket/centre_limits.hpp"
+#include "core/gcode/pocket/offset_components.hpp"
 #include "core/gcode/pocket/rest_groups.hpp"
 #include "core/gcode/pocket/robust_offset.hpp"
 #include "core/gcode/pocket/tool_centre_inset.hpp"
@@ -18,7 +19,6 @@
 #include "core/geometry/convert.hpp"
 #include "core/geometry/precision.hpp"
 #include "core_types/number_text.hpp"
-#include "core_types/units.hpp"
 
 namespace core::gcode::pocket {
 
@@ -31,10 +31,6 @@ namespace md = core::gcode::multi_depth_functions;
 constexpr double kMiterLimit = 3.0;
 constexpr double kRestLimitMargin = 0.02;  // millimetres
 
-// One millimetre in project units, by the configuration's unit text.
-double unit_factor(const GCodeConfig& config) {
-  return config.is_inch() ? static_cast<double>(core_types::units::kInchesPerMillimetre<float>) : 1.0;
-}
 
 double arc_tolerance(const GCodeConfig& config) {
   return std::max(static_cast<double>(config.cutter_diameter) * 0.5 / 100.0,
@@ -99,7 +95,7 @@ struct Box {
 // or the levels stop making sense.
 std::vector<Level> offset_levels(const ClipperPolygons& paths, double sigma, double allowance, double step,
                                  double disk_area, const Box& box, const GCodeConfig& config, std::string& body) {
-  const double u = unit_factor(config);
+  const double u = unit_scale_f64(config);
   const double tolerance = arc_tolerance(config);
   std::vector<Level> levels;
   double offset = sigma * allowance;
@@ -187,7 +183,7 @@ InteriorClearing generate_interior_clearing_from_boundary(const PolygonF64& inpu
   InteriorClearing out;
   std::string& body = out.body;
   const PolygonF64 loop = ensure_ccw_outer(input_loop);
-  const double u = unit_factor(config);
+  const double u = unit_scale_f64(config);
 
   const double bevel = std::max(nan_as_zero(config.bevel_wall_allowance), 0.0);
   double allowance = bevel;

@@ -13,6 +13,10 @@ namespace core::gcode::pocket {
 // One millimetre in project units as a 32-bit value: 0.03937008 when the
 // configuration's units are "in", 1 otherwise.
 float unit_scale_of(const core::gcode::gcode::GCodeConfig& config);
+// The same widened to 64 bits: 0.03937007859349251 in inch projects.
+inline double unit_scale_f64(const core::gcode::gcode::GCodeConfig& config) {
+  return static_cast<double>(unit_scale_of(config));
+}
 
 // The rings of the offset result nested into components: a ring's parent
 // is the smallest ring more than 1e-9 larger that contains it (its centroid
