@@ -11,6 +11,9 @@ namespace {
 
 constexpr long kMaxRedirects = 5;
 
+// What a transfer says when libcurl refuses any step of setting it up.
+constexpr const char* kClientNotSetUp = "The HTTPS client could not be set up.";
+
 struct Transfer {
   std::string body;
   std::size_t limit = 0;
@@ -56,12 +59,12 @@ CurlTransport::CurlTransport(CurlOptions options) : options_(std::move(options))
 core_types::Result<Reply> CurlTransport::post(const Request& request, Cancellation& cancellation) {
   std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
   std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
-  if (!easy || !multi) return network("The HTTPS client could not be set up.");
+  if (!easy || !multi) return network(kClientNotSetUp);
 
   std::unique_ptr<curl_slist, ListDeleter> headers;
   for (const auto& [name, value] : request.headers) {
     curl_slist* longer = curl_slist_append(headers.get(), (name + ": " + value).c_str());
-    if (!longer) return network("The HTTPS client could not be set up.");
+    if (!longer) return network(kClientNotSetUp);
     (void)headers.release();
     headers.reset(longer);
   }
@@ -97,9 +100,9 @@ core_types::Result<Reply> CurlTransport::post(const Request& request, Cancellati
     curl_blob blob{const_cast<char*>(options_.trusted_pem.data()), options_.trusted_pem.size(), CURL_BLOB_COPY};
     option(curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &blob));
   }
-  if (!set) return network("The HTTPS client could not be set up.");
+  if (!set) return network(kClientNotSetUp);
 
-  if (curl_multi_add_handle(multi.get(), h) != CURLM_OK) return network("The HTTPS client could not be set up.");
+  if (curl_multi_add_handle(multi.get(), h) != CURLM_OK) return network(kClientNotSetUp);
   CURLM* m = multi.get();
   // A cancellation wakes the wait below at once; the progress callback ends
   // the transfer when libcurl itself is busy.

@@ -24,6 +24,9 @@ bool ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= '
 using core_types::ascii_case::lowered;
 using core_types::ascii_case::to_lower;
 
+// What reading or writing the library says without a data folder.
+constexpr const char* kNoLibraryFolder = "Could not resolve vector library directory.";
+
 // The upper-case form of the character at the start of `word` (UTF-8):
 // ASCII and the Latin-1 letters; others stay as they are.
 std::string upper_first(std::string_view word) {
@@ -354,7 +357,7 @@ core_types::Result<fs::path> ensure_user_category_dir_in(const std::optional<fs:
   const std::string folder =
       known_keys ? resolve_category_dir_name(name, *known_keys) : sanitize_category_name(name);
   if (folder.empty()) return core_types::Error("Category name is required.");
-  if (!data_dir) return core_types::Error("Could not resolve vector library directory.");
+  if (!data_dir) return core_types::Error(kNoLibraryFolder);
   const fs::path path = *data_dir / "vector_library" / folder;
   std::error_code ec;
   fs::create_directories(path, ec);
@@ -399,7 +402,7 @@ core_types::Status delete_user_library_entry_in(const std::optional<fs::path>& d
   if (!entry.user_path) return core_types::Error("Missing file path for user icon.");
   std::error_code ec;
   if (!fs::is_regular_file(*entry.user_path, ec)) return core_types::Error("Icon file no longer exists.");
-  if (!data_dir) return core_types::Error("Could not resolve vector library directory.");
+  if (!data_dir) return core_types::Error(kNoLibraryFolder);
   // Both sides resolved, so that ".." or a link cannot lead out of the folder.
   const fs::path file = fs::weakly_canonical(*entry.user_path, ec);
   const fs::path base = ec ? fs::path() : fs::weakly_canonical(*data_dir / "vector_library", ec);

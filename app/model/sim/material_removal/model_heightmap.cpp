@@ -13,6 +13,9 @@ namespace app::sim::material_removal {
 
 namespace {
 
+// What either build of the height map says when a worker fails.
+constexpr const char* kHeightMapFailed = "The model height map could not be built.";
+
 using GridPoint = std::array<double, 3>;
 
 std::uint64_t core_count(const RaiseOptions& options) {
@@ -134,7 +137,7 @@ core_types::Result<bool> Heightmap::raise(Heightmap& map, const std::vector<core
     }
   };
   (void)core::gcode::run_indexed_on_workers(chunks, place, true);
-  if (failed) return core_types::Result<bool>::fail("The model height map could not be built.");
+  if (failed) return core_types::Result<bool>::fail(kHeightMapFailed);
 
   // Binning the triangles into bands of rows.
   const std::uint64_t band_count = (grid.rows + kHeightmapBandRows - 1) / kHeightmapBandRows;
@@ -217,7 +220,7 @@ core_types::Result<bool> Heightmap::raise(Heightmap& map, const std::vector<core
     }
   };
   (void)core::gcode::run_indexed_on_workers(workers, rasterise, true);
-  if (failed) return core_types::Result<bool>::fail("The model height map could not be built.");
+  if (failed) return core_types::Result<bool>::fail(kHeightMapFailed);
   return !cancel.load();
 }
 
