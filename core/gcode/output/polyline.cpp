@@ -144,7 +144,7 @@ void write_polyline(ShapeEmissionContext& ctx) {
   const bool clockwise = common::ring_is_clockwise(world);
   // One whose lobes cross has no one side to offset to: its area is cut.
   if (write_crossing_outline(ctx, common::bake_fillets_to_contour(world, corner_fillets, fillet_type,
-                                                                  config.is_inch() ? 0.03937008f : 1.0f))) {
+                                                                  config.is_inch() ? core_types::units::kInchesPerMillimetre<float> : 1.0f))) {
     return;
   }
   if (start_corner) {
