@@ -657,9 +657,8 @@ bool GfxCanvas::tessellate_shapes(const SceneInputs& in, SceneStats* stats_out) 
       mesh = std::make_shared<const TessellatedMesh>(tessellate_shape_geometry_for_canvas(
           tess, t, live != nullptr ? live->geometry : shape.geometry, to_rgba(colour), false));
     });
-    // The cache has room for every shape (reserved before the runs), so
-    // its entries stay where they are while others are added and the
-    // reference holds for this rebuild.
+    // The cache's entries stay where they are while others are added, so
+    // the reference holds for this rebuild.
     CachedShapeMesh& entry = shape_mesh_cache[i];
     const MeshSlice whole = whole_mesh(*mesh);
     entry = CachedShapeMesh{std::move(mesh), whole, ++shape_mesh_serial, shape.geometry_revision, key, zoom_bucket};

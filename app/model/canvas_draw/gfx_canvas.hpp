@@ -85,47 +85,53 @@ struct CachedShapeMesh {
 static_assert(sizeof(CachedShapeMesh) <= 64, "one entry a shape: kept small");
 
 // The shapes' meshes as last made, by shape index. Indices run from 0 up
-// to the shape count, so the entries lie in one list, a shape's at its
-// index, rather than in a hash map whose nodes and buckets would weigh
-// more than the entries themselves on a drawing of a million lines.
+// to the shape count, so the entries lie in lists of a fixed length, a
+// shape's at its index, rather than in a hash map whose nodes and buckets
+// would weigh more than the entries themselves on a drawing of a million
+// lines. A list is made when its first entry is, so a drawing that has just
+// arrived costs no more than the meshes made so far, and an entry never
+// moves once made.
 // The few texts whose glyphs were cut to a box keep the box beside their
 // entry, not in every entry.
 class ShapeMeshCache {
  public:
   using Box = core_types::bounds::BoundingBox2D;
+  static constexpr std::size_t kBlockLength = 4096;
 
-  // Room for the entries of every shape below `count`: adding one of them
-  // afterwards moves no entry, so references to entries stay valid.
+  // Room for the entries of every shape below `count`. Entries never move,
+  // so references to them stay valid while others are added.
   void reserve_shapes(std::size_t count) {
-    if (entries_.size() < count) {
-      entries_.resize(count);
+    if (held_.size() < count) {
       held_.resize(count, false);
+      blocks_.resize((count + kBlockLength - 1) / kBlockLength);
     }
   }
   // The shape's entry; none when the cache holds none.
   CachedShapeMesh* find(std::size_t shape_index) {
-    return contains(shape_index) ? &entries_[shape_index] : nullptr;
+    return contains(shape_index) ? &entry(shape_index) : nullptr;
   }
   // The shape's entry; throws std::out_of_range when the cache holds none.
   const CachedShapeMesh& at(std::size_t shape_index) const {
     if (!contains(shape_index)) throw std::out_of_range("no mesh kept for the shape");
-    return entries_[shape_index];
+    return (*blocks_[shape_index / kBlockLength])[shape_index % kBlockLength];
   }
   // The shape's entry, made empty when the cache holds none.
   CachedShapeMesh& operator[](std::size_t shape_index) {
     reserve_shapes(shape_index + 1);
+    std::unique_ptr<Block>& block = blocks_[shape_index / kBlockLength];
+    if (!block) block = std::make_unique<Block>();
     if (!held_[shape_index]) {
       held_[shape_index] = true;
       ++held_count_;
     }
-    return entries_[shape_index];
+    return entry(shape_index);
   }
   bool contains(std::size_t shape_index) const { return shape_index < held_.size() && held_[shape_index]; }
   std::size_t count(std::size_t shape_index) const { return contains(shape_index) ? 1 : 0; }
   void erase(std::size_t shape_index) {
     if (!contains(shape_index)) return;
     held_[shape_index] = false;
-    entries_[shape_index] = CachedShapeMesh{};
+    entry(shape_index) = CachedShapeMesh{};
     drawn_boxes_.erase(shape_index);
     --held_count_;
   }
@@ -147,19 +153,24 @@ class ShapeMeshCache {
   // Drops the entries of shape `count` and beyond, and the room they took
   // once it is more than the rest.
   void erase_from(std::size_t count) {
-    if (count >= entries_.size()) return;
-    for (std::size_t i = count; i < held_.size(); ++i) held_count_ -= held_[i] ? 1 : 0;
+    if (count >= held_.size()) return;
+    for (std::size_t i = count; i < held_.size(); ++i) {
+      if (held_[i]) {
+        entry(i) = CachedShapeMesh{};
+        --held_count_;
+      }
+    }
     std::erase_if(drawn_boxes_, [count](const auto& box) { return box.first >= count; });
-    entries_.resize(count);
     held_.resize(count);
-    if (count < entries_.capacity() / 2) {
-      entries_.shrink_to_fit();
+    blocks_.resize((count + kBlockLength - 1) / kBlockLength);
+    if (count < held_.capacity() / 2) {
       held_.shrink_to_fit();
+      blocks_.shrink_to_fit();
     }
   }
   // Drops every entry and the room they took.
   void clear() {
-    std::vector<CachedShapeMesh>().swap(entries_);
+    std::vector<std::unique_ptr<Block>>().swap(blocks_);
     std::vector<bool>().swap(held_);
     drawn_boxes_.clear();
     held_count_ = 0;
@@ -168,7 +179,12 @@ class ShapeMeshCache {
   std::size_t size() const { return held_count_; }
 
  private:
-  std::vector<CachedShapeMesh> entries_;
+  using Block = std::array<CachedShapeMesh, kBlockLength>;
+  CachedShapeMesh& entry(std::size_t shape_index) {
+    return (*blocks_[shape_index / kBlockLength])[shape_index % kBlockLength];
+  }
+
+  std::vector<std::unique_ptr<Block>> blocks_;
   std::vector<bool> held_;
   std::unordered_map<std::size_t, Box> drawn_boxes_;
   std::size_t held_count_ = 0;

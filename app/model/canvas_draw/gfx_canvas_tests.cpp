@@ -367,6 +367,38 @@ TEST(SceneRebuild, RemovedShapesLeaveNoMeshBehind) {
   EXPECT_EQ(canvas.shape_mesh_cache.at(3).geometry_revision, 99u);
 }
 
+// Entries never move while others are added, however far on, and the
+// entries dropped from the end let go of their meshes: a shape that comes
+// back at a dropped index starts with an empty entry, also within the
+// list its old entry lay in.
+TEST(SceneRebuild, ShapeMeshEntriesStayPutAndDropCleanly) {
+  constexpr std::size_t n = ShapeMeshCache::kBlockLength;
+  ShapeMeshCache cache;
+  CachedShapeMesh& first = cache[5];
+  first.serial = 7;
+  for (const std::size_t far : {n - 1, n, 3 * n + 1}) cache[far].serial = far + 100;
+  EXPECT_EQ(cache.find(5), &first);
+  EXPECT_EQ(first.serial, 7u);
+  EXPECT_EQ(cache.size(), 4u);
+  EXPECT_EQ(cache.find(2 * n), nullptr) << "an index in a list never made";
+
+  auto mesh = std::make_shared<const TessellatedMesh>();
+  const std::weak_ptr<const TessellatedMesh> watched = mesh;
+  cache[n + 2].mesh = std::move(mesh);
+  cache.erase_from(n + 1);
+  EXPECT_TRUE(watched.expired()) << "a dropped entry's mesh is let go";
+  EXPECT_EQ(cache.size(), 3u);
+  EXPECT_FALSE(cache.contains(3 * n + 1));
+  EXPECT_EQ(cache.at(n).serial, n + 100);
+  EXPECT_EQ(cache[n + 2].mesh, nullptr);
+  EXPECT_EQ(cache[3 * n + 1].serial, 0u);
+  EXPECT_EQ(cache.size(), 5u);
+
+  cache.clear();
+  EXPECT_EQ(cache.size(), 0u);
+  EXPECT_FALSE(cache.contains(5));
+}
+
 // A rebuild that changes no shape's mesh, such as a new highlight, hands the
 // shapes on as the last scene drew them, even while that scene is held.
 TEST(SceneRebuild, ANewHighlightHandsTheShapesOnWithoutCopyingThem) {
