@@ -415,6 +415,10 @@ struct GfxCanvas {
   // The toolpaths' preview keys the frame's inputs carry, kept with it
   // between frames.
   KeptPreviewKeys kept_preview_keys;
+  // 1 when the drawing holds a 3D model, else 0, by the shapes' stamp: the
+  // canvas asks every frame, and a drawing of a million lines is not
+  // looked through again until its shapes change.
+  StampedDigest models_present;
   // What one frame may spend on shape meshes; the scene is published with
   // the shapes made so far and made again next frame until none is left.
   ShapeMeshBudget shape_mesh_budget;

@@ -253,14 +253,15 @@ void paint_scene_callback(const ImDrawList*, const ImDrawCmd* cmd) {
 
 // Adds the models' paint callback over the canvas when there are models to
 // draw and the 3D renderers exist.
-void add_models_callback(MyApp& app, const canvas::CanvasFrameContext& ctx) {
+void add_models_callback(MyApp& app, const canvas::CanvasFrameContext& ctx, canvas_draw::GfxCanvas& scene) {
   const core::project_store::Project& project = app.state.store.project;
   const std::vector<core::drawing::Shape>& shapes = project.drawing().shapes();
-  if (std::any_of(shapes.begin(), shapes.end(), [](const core::drawing::Shape& shape) {
-        return std::holds_alternative<core::drawing::Model3d>(shape.geometry);
-      })) {
-    sim3d_ui::make_3d_renderers_on_first_use(app.memory());
-  }
+  const std::uint64_t models = scene.models_present.of(project.drawing().shapes_stamp(), [&]() -> std::uint64_t {
+    return std::any_of(shapes.begin(), shapes.end(), [](const core::drawing::Shape& shape) {
+      return std::holds_alternative<core::drawing::Model3d>(shape.geometry);
+    });
+  });
+  if (models != 0) sim3d_ui::make_3d_renderers_on_first_use(app.memory());
   std::optional<sim3d::ModelsCall> call = sim3d::canvas_models_callback(
       app.memory(), project.drawing().shapes(), project.layer_visibility, project.thickness(),
       ctx.transformer.canvas_rect, ctx.transformer, ImGui::GetIO().DisplayFramebufferScale.x);
@@ -355,7 +356,7 @@ void show_gfx_canvas(MyApp& app, const canvas::CanvasFrameContext& ctx) {
     std::fprintf(stderr, "[canvas] show_gfx_canvas: boolean_preview_block=%.2fms tessellate_shapes_call=%.2fms\n",
                  ms(tessellation_started - previews_started), ms(Clock::now() - tessellation_started));
   }
-  add_models_callback(app, ctx);
+  add_models_callback(app, ctx, *scene);
   if (!scene->cpu_mesh || scene->cpu_mesh->vertex_count() == 0) return;
   g_frame_paint.callback = canvas_draw::make_canvas_callback(*scene, ctx.transformer);
   g_frame_paint.rect = ctx.transformer.canvas_rect;
