@@ -20,6 +20,7 @@
 #include "core/geometry/boolean.hpp"
 #include "core/geometry/precision.hpp"
 #include "core/shape_geometry/qr/qr_geometry.hpp"
+#include "core/shapes/shape_queries.hpp"
 #include "core_types/number_text.hpp"
 
 namespace core::gcode::output {
