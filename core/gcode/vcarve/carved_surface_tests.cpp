@@ -186,7 +186,8 @@ void walk_cuts(const std::string& program, double step, Visit&& visit) {
   }
 }
 
-Carved carve(const std::string& program, const Walls& walls, const Cutter& cutter, double cell) {
+// Uncut stock over the regions' bounds and a cell beyond, in square cells.
+Carved stock(const Walls& walls, double cell) {
   Carved c;
   c.cell = cell;
   const auto& b = walls.bounds();
@@ -194,6 +195,12 @@ Carved carve(const std::string& program, const Walls& walls, const Cutter& cutte
   c.columns = static_cast<std::size_t>(std::ceil((b.x1 - b.x0) / cell)) + 3;
   c.rows = static_cast<std::size_t>(std::ceil((b.y1 - b.y0) / cell)) + 3;
   c.height.assign(c.columns * c.rows, 0.0f);
+  return c;
+}
+
+// The program's cutting moves with this cutter, stamped into `c`.
+void stamp(Carved& c, const std::string& program, const Walls& walls, const Cutter& cutter) {
+  const double cell = c.cell;
   walk_cuts(program, 0.5 * cell, [&](double x, double y, double z) {
     ++c.samples;
     c.lowest_z = std::min(c.lowest_z, z);
@@ -217,6 +224,11 @@ Carved carve(const std::string& program, const Walls& walls, const Cutter& cutte
       }
     }
   });
+}
+
+Carved carve(const std::string& program, const Walls& walls, const Cutter& cutter, double cell) {
+  Carved c = stock(walls, cell);
+  stamp(c, program, walls, cutter);
   return c;
 }
 
@@ -328,6 +340,64 @@ TEST(CarvedSurface, VCarvesKeepToTheConeAndCoverTheFloor) {
     EXPECT_LE(cmp.highest_above, k.highest) << "left standing at " << at(cmp.highest_at);
     EXPECT_LE(cmp.above_ridge, cmp.covered_cells / 500) << "cells left above the ridge; the highest at "
                                                         << at(cmp.highest_at);
+  }
+}
+
+// A star with fat points (45° at the tips), 40 mm across, carved with
+// Restrict depth to -4 by a wide V-bit after a 3 mm end mill cleared the
+// floor. The V-bit cuts what the mill could not reach in rings one step
+// apart; towards a point the rings end far apart along its centre line, and
+// nothing there may stand higher than between two rings a step apart.
+//
+// The bevel's rings round the notches reach up to 0.021 mm past the wall
+// (the chords of their round joins); held there until that is mended.
+TEST(CarvedSurface, AClearedFloorIsCoveredIntoItsPoints) {
+  core::drawing::Polyline star;
+  for (int i = 0; i <= 10; ++i) {
+    const double a = std::numbers::pi / 2 + i * std::numbers::pi / 5, r = i % 2 ? 9.0 : 20.0;
+    star.points.push_back({static_cast<float>(r * std::cos(a)), static_cast<float>(r * std::sin(a))});
+  }
+  const std::vector<core::drawing::Shape> shapes{core::drawing::Shape("star", 0, star)};
+  const Walls walls = walls_of(shapes);
+  for (const float angle : {60.0f, 90.0f}) {
+    SCOPED_TRACE(angle);
+    Toolpath toolpath = testing::vbit_carve(true);
+    auto& v = std::get<VCarveParams>(toolpath.params);
+    v.tool.included_angle_deg = angle;
+    v.tool.diameter = 12.7f;
+    v.tool.step_down = 1.5f;
+    v.tool.step_over = 0.5f;
+    v.finish_depth = -4.0f;
+    core::project_store::ToolInfo mill;
+    mill.name = "End mill 3";
+    mill.diameter = 3.0f;
+    mill.step_down = 2.0f;
+    mill.step_over = 1.2f;
+    mill.feed_rate = 800.0f;
+    mill.plunge_rate = 100.0f;
+    v.clearance_enabled = true;
+    v.clearance_tool = mill;
+    const std::string program = generate_vcarve_gcode(toolpath, shapes, false, 5.0f);
+    EXPECT_EQ(core::gcode::testing::sideways_rapids_below_stock(program), std::vector<std::string>{});
+    const std::size_t change = program.find("(Tool change");
+    ASSERT_NE(change, std::string::npos) << "the mill's passes come first";
+
+    const double past_wall = 0.025;
+    const Cutter vbit = vbit_of(toolpath);
+    const Cutter end_mill{1.5, 0.0};
+    Carved carved = stock(walls, 0.05);
+    stamp(carved, program.substr(0, change), walls, end_mill);
+    EXPECT_LE(carved.worst_reach_past_wall, 0.01) << "the mill passes a wall at " << at(carved.worst_reach_at);
+    stamp(carved, program.substr(change), walls, vbit);
+    EXPECT_LE(carved.worst_reach_past_wall, past_wall) << "the cone passes a wall at " << at(carved.worst_reach_at);
+    EXPECT_NEAR(carved.lowest_z, -4.0, 0.01);
+
+    // Two rings a step apart leave a ridge half a step from each.
+    const double ridge = 0.5 * static_cast<double>(v.tool.step_over) / vbit.tan_half + 0.02;
+    const Comparison cmp = compare(carved, walls, vbit, -4.0, 0.0, ridge);
+    ASSERT_GT(cmp.cells, 1000u);
+    EXPECT_LE(cmp.deepest_below, past_wall) << "cut below the carved shape at " << at(cmp.deepest_at);
+    EXPECT_LE(cmp.highest_above, ridge) << "floor left standing at " << at(cmp.highest_at);
   }
 }
 

@@ -37,6 +37,79 @@ std::vector<PolygonF64> floor_leftovers(const PolygonF64& region, const VCarveEm
   return left;
 }
 
+namespace {
+
+// The rings as one set of segments for distance queries: closed rings as
+// they are, open pieces out and back so that no chord joins their ends.
+PolygonF64 ring_segments(const std::vector<RingPath>& rings) {
+  PolygonF64 all;
+  for (const RingPath& ring : rings) {
+    RingF64 r = ring;
+    if (!ring.empty() && !(ring.front() == ring.back())) r.insert(r.end(), std::next(ring.rbegin()), ring.rend());
+    if (all.exterior.empty()) {
+      all.exterior = std::move(r);
+    } else {
+      all.holes.push_back(std::move(r));
+    }
+  }
+  return all;
+}
+
+}  // namespace
+
+std::vector<RingPath> floor_axis_gaps(const PolygonF64& region, const RegionEdges& leftovers,
+                                      const std::vector<RingPath>& rings, double reach, double step) {
+  const EdgeIndex walls(region);
+  const EdgeIndex cut(ring_segments(rings));
+  const double spacing = 0.1 * step;
+  const double gap = 0.6 * step;
+  std::vector<RingPath> out;
+  // Each straight piece of the axis on its own; what is kept of consecutive
+  // pieces is joined end to start.
+  auto keep = [&](PointF64 from, PointF64 to) {
+    if (!out.empty() && out.back().back() == from) {
+      out.back().push_back(to);
+    } else {
+      out.push_back({from, to});
+    }
+  };
+  for (const medial_axis::Polyline& line : medial_axis::polylines(region, true)) {
+    for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+      const PointF64 a = line[i], b = line[i + 1];
+      const double length = std::hypot(b.x - a.x, b.y - a.y);
+      const int n = static_cast<int>(std::max(1.0, std::ceil(length / spacing)));
+      const double margin = length > 0.0 ? gap / length : 1.0;
+      auto at = [&](double t) { return t >= 1.0 ? b : PointF64{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t}; };
+      // Along the piece: where it is inside, and where it passes far
+      // from the rings; the far stretch is cut with a margin each side.
+      std::optional<double> in_from, far_from;
+      double in_to = 0.0, far_to = 0.0;
+      for (int k = 0; k <= n; ++k) {
+        const double t = static_cast<double>(k) / n;
+        const PointF64 p = at(t);
+        const bool in = leftovers.inside(p) && walls.distance(p.x, p.y) >= reach && walls.inside(p.x, p.y);
+        if (in) {
+          if (!in_from) in_from = t;
+          in_to = t;
+          if (cut.distance(p.x, p.y) > gap) {
+            if (!far_from) far_from = t;
+            far_to = t;
+          }
+        }
+        if ((!in || k == n) && in_from) {
+          if (far_from) {
+            const double t0 = std::max(*in_from, *far_from - margin), t1 = std::min(in_to, far_to + margin);
+            if (t1 > t0) keep(at(t0), at(t1));
+          }
+          in_from.reset();
+          far_from.reset();
+        }
+      }
+    }
+  }
+  return out;
+}
+
 void emit_floor_corners(std::string& out, const PolygonF64& region, const VCarveEmitConfig& config, double reach) {
   const std::vector<PolygonF64> left = floor_leftovers(region, config, reach);
   if (left.empty()) return;
@@ -61,6 +134,12 @@ void emit_floor_corners(std::string& out, const PolygonF64& region, const VCarve
       for (RingPath& piece : clip_ring_to_region(ring, edges)) paths.push_back(std::move(piece));
     }
   }
+
+  // The bevel's last ring runs along the floor's edge: the gaps are
+  // measured from it too.
+  std::vector<RingPath> cut = region_rings(region, config.climb, reach);
+  cut.insert(cut.end(), paths.begin(), paths.end());
+  for (RingPath& run : floor_axis_gaps(region, edges, cut, reach, step)) paths.push_back(std::move(run));
 
   const std::vector<float> levels =
       config.quality == VCarveEmitQuality::Coarse ? std::vector<float>{floor} : bevel_depth_levels(config);

@@ -24,11 +24,23 @@ namespace core::gcode::vcarve {
 std::vector<core::geometry::PolygonF64> floor_leftovers(const core::geometry::PolygonF64& region,
                                                         const VCarveEmitConfig& config, double reach);
 
+// Towards a point of the floor sharper than a right angle the rings a step
+// apart end further apart along its centre line (the step over the sine of
+// half the point's angle), and the floor between their ends would stand.
+// Those stretches of the region's medial axis, as open runs: on each
+// straight piece of it, where it passes more than 0.6 of a step from every
+// ring (a right-angled point leaves 0.59 at most) and 0.6 of a step more
+// each side, within the part inside `leftovers` and at least `reach` from
+// every wall. Pieces kept end to start form one run.
+std::vector<RingPath> floor_axis_gaps(const core::geometry::PolygonF64& region, const RegionEdges& leftovers,
+                                      const std::vector<RingPath>& rings, double reach, double step);
+
 // The V-bit cuts those leftovers down to the floor depth: rings stepping
 // inward from the floor's edge one step apart, as far as the mill's radius
 // and one step beyond, kept where they cross the leftovers (grown by half a
-// step), cut in step-down levels after a comment line. Nothing at all when
-// the mill left nothing.
+// step), then the axis stretches above measured from those rings and the
+// floor's edge, cut in step-down levels after a comment line. Nothing at
+// all when the mill left nothing.
 void emit_floor_corners(std::string& out, const core::geometry::PolygonF64& region, const VCarveEmitConfig& config,
                         double reach);
 

@@ -163,10 +163,14 @@ TEST(FloorCorners, ANarrowFloorIsRingedFromItsEdgeInwardOneStepApart) {
     float tip, step_over;
     std::set<double> distances;
   };
-  // A region 12 wide: rings reach its middle, 6 from the walls.
+  // A region 12 wide: rings reach up to its middle, 6 from the walls. The
+  // last rings pass the middle line a whole step away, so that line is cut
+  // too, and the ends of the corners' diagonals that lead into it (0.6 of a
+  // step short of where they pass that far from the rings: 5.61 and 5.62).
+  // The right-angled corners themselves are left to the rings.
   const Case cases[] = {
-      {"step-over", 0.0f, 0.5f, {1.5, 2.0, 2.5, 3.0, 3.5, 4.0, 4.5, 5.0, 5.5}},
-      {"step-over under the tip: one tip apart", 0.6f, 0.2f, {1.9, 2.5, 3.1, 3.7, 4.3, 4.9, 5.5}},
+      {"step-over", 0.0f, 0.5f, {1.5, 2.0, 2.5, 3.0, 3.5, 4.0, 4.5, 5.0, 5.5, 5.61, 6.0}},
+      {"step-over under the tip: one tip apart", 0.6f, 0.2f, {1.9, 2.5, 3.1, 3.7, 4.3, 4.9, 5.5, 5.62, 6.0}},
       {"no step-over: 0.05 at least", 0.0f, 0.0f, {}},
   };
   const PolygonF64 region = rect(0, 0, 40, 12);
