@@ -151,7 +151,6 @@ bool ring_crosses_itself(const RingF64& ring) {
   struct Segment {
     PointF64 left;
     PointF64 right;
-    std::size_t position;
   };
   if (ring.size() < 2) return false;
   std::vector<Segment> segments;
@@ -160,9 +159,9 @@ bool ring_crosses_itself(const RingF64& ring) {
     const PointF64& a = ring[i];
     const PointF64& b = ring[i + 1];
     if (b.x < a.x) {
-      segments.push_back({b, a, i});
+      segments.push_back({b, a});
     } else {
-      segments.push_back({a, b, i});
+      segments.push_back({a, b});
     }
   }
   std::stable_sort(segments.begin(), segments.end(), [](const Segment& s, const Segment& t) {

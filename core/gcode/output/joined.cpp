@@ -136,12 +136,13 @@ std::optional<CncShapeOutput> write_joined_path(ShapeEmissionContext& ctx) {
   const gcode::GCodeConfig& config = ctx.config;
   const bool closed = path->closed;
 
+  // A closed path's sampled outline, for the crossing check and a pocket.
+  std::vector<PointF32> outline;
   if (closed && config.profile_type != ProfileType::OnLine) {
+    outline = profile::joined_path_profile::sample_joined_path_points(path->segments, arc_tolerance(config));
+    close_points(outline, config.unit);
     // One whose lobes cross has no one side to offset to: its area is cut.
-    std::vector<PointF32> points =
-        profile::joined_path_profile::sample_joined_path_points(path->segments, arc_tolerance(config));
-    close_points(points, config.unit);
-    if (write_crossing_outline(ctx, points)) return std::nullopt;
+    if (write_crossing_outline(ctx, outline)) return std::nullopt;
   }
   switch (config.profile_type) {
     case ProfileType::OnLine: {
@@ -165,12 +166,9 @@ std::optional<CncShapeOutput> write_joined_path(ShapeEmissionContext& ctx) {
         ctx.output += pocket_entry::kJoinedPathNotClosedLine;
         return std::nullopt;
       }
-      std::vector<PointF32> points =
-          profile::joined_path_profile::sample_joined_path_points(path->segments, arc_tolerance(config));
-      close_points(points, config.unit);
-      if (points.size() < 2) return std::nullopt;
+      if (outline.size() < 2) return std::nullopt;
       ctx.output += "(Joined path pocket - arc-preserving source)\n";
-      ctx.output += pocket_entry::pocket_body(config, pocket_entry::JoinedPathSource{std::move(points)});
+      ctx.output += pocket_entry::pocket_body(config, pocket_entry::JoinedPathSource{std::move(outline)});
       return std::nullopt;
     }
     case ProfileType::Inside:
