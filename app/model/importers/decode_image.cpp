@@ -283,24 +283,40 @@ void tiff_unmap(thandle_t, tdata_t, toff_t) {}
 // libtiff reports through global handlers; its words are not kept.
 void tiff_silent(const char*, const char*, va_list) {}
 
+// Opens the bytes with no single buffer of libtiff's larger than `limit`
+// (0: no limit of ours).
+TIFF* open_tiff(TiffSource& source, std::uint64_t limit) {
+  source.at = 0;
+  TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+  if (limit > 0) TIFFOpenOptionsSetMaxSingleMemAlloc(options, static_cast<tmsize_t>(limit));
+  TIFF* tiff = TIFFClientOpenExt("picture", "rm", &source, tiff_read, tiff_write, tiff_seek, tiff_close, tiff_size,
+                                 tiff_map, tiff_unmap, options);
+  TIFFOpenOptionsFree(options);
+  return tiff;
+}
+
 Result<DecodedImage> decode_tiff(std::string_view bytes) {
   TIFFSetErrorHandler(tiff_silent);
   TIFFSetWarningHandler(tiff_silent);
   TiffSource source{bytes};
-  TIFF* tiff = TIFFClientOpen("picture", "rm", &source, tiff_read, tiff_write, tiff_seek, tiff_close, tiff_size,
-                              tiff_map, tiff_unmap);
+  TIFF* tiff = open_tiff(source, 0);
   if (tiff == nullptr) return core_types::make_error("TIFF: not a readable TIFF file");
   std::uint32_t w = 0, h = 0;
   TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &w);
   TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &h);
-  if (w == 0 || h == 0) {
-    TIFFClose(tiff);
-    return core_types::make_error("TIFF: image has no pixels");
-  }
-  if (auto refused = size_refusal(w, h)) {
-    TIFFClose(tiff);
-    return *refused;
-  }
+  TIFFClose(tiff);
+  if (w == 0 || h == 0) return core_types::make_error("TIFF: image has no pixels");
+  if (auto refused = size_refusal(w, h)) return *refused;
+  // libtiff sizes its strip and tile buffers by the samples and layout the
+  // file declares, not by the pixels we read: 166 bytes declaring 8 × 62984
+  // pixels of 5632 samples each made it fill one strip of 2.8 GB. No buffer
+  // of a picture we can read is larger than the picture at 8 bytes a pixel
+  // (16-bit RGBA), or than the file's own tag data, plus room for tiles
+  // wider than the picture; the file is opened again under that limit.
+  const std::uint64_t limit =
+      std::max<std::uint64_t>(std::uint64_t{w} * h * 8, bytes.size()) + (std::uint64_t{16} << 20);
+  tiff = open_tiff(source, limit);
+  if (tiff == nullptr) return core_types::make_error("TIFF: not a readable TIFF file");
   std::vector<std::uint32_t> raster(static_cast<std::size_t>(w) * h);
   const int ok = TIFFReadRGBAImageOriented(tiff, w, h, raster.data(), ORIENTATION_TOPLEFT, 0);
   TIFFClose(tiff);

@@ -308,6 +308,19 @@ TEST(DecodeImage, SmallFilesDeclaringHugePicturesAreRefusedFromTheirHeaders) {
   }
 }
 
+// A TIFF of a size we can read whose pixels declare 5632 samples each, with
+// the whole picture in one strip: the reader filled a 2.8 GB strip for 10 s
+// and gave a blank picture. It is refused from the strip's size.
+TEST(DecodeImage, ATiffWhoseStripIsFarLargerThanItsPixelsIsRefused) {
+  const char* source = std::getenv("QUARN_SOURCE_DIR");
+  const fs::path file = fs::path(source != nullptr ? source : ".") / "fuzz/image_seeds/tiff-5632-samples.tif";
+  const std::string bytes = file_bytes(file);
+  ASSERT_EQ(bytes.size(), 166u);
+  const auto r = decode_image_bytes(bytes, ImageFormat::Tiff);
+  ASSERT_FALSE(r.ok()) << "decoded to " << r->width << " \u00d7 " << r->height;
+  EXPECT_EQ(r.message(), "TIFF: the pixels could not be read");
+}
+
 // BMP rows are stored uncompressed, so a short file cannot hold the picture
 // it declares; read as black, it would cost its full size for a few bytes.
 TEST(DecodeImage, BmpFilesShorterThanTheirPixelsAreRefused) {
