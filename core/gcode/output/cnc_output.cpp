@@ -100,6 +100,9 @@ CncShapeOutput generate_cnc_output_for_shape(const core::drawing::Shape& origina
   if (auto refusal = work_limits::depth_levels_refusal(config.finish_depth, config.step_down)) {
     return {std::move(*refusal)};
   }
+  if (auto refusal = work_limits::depth_reach_refusal("cut", {{config.finish_depth, "the depth"}}, config.is_inch())) {
+    return {std::move(*refusal)};
+  }
   const std::optional<core::drawing::Shape> changed =
       core::geometry::acute_tbone::shape_with_acute_tbones_as_dogbones(original);
   const core::drawing::Shape& shape = changed ? *changed : original;

@@ -109,6 +109,13 @@ std::string generate_drill_gcode(const core::project_store::Toolpath& toolpath,
     }
   }
 
+  // Every hole is fed down to the depth; a retract between pecks stays
+  // above it and below the surface (or at the clearance height, checked
+  // above), so the depth is the one that can leave the machine's travel.
+  if (auto refusal = work_limits::depth_reach_refusal("hole", {{params->finish_depth, "the depth"}}, inch)) {
+    return std::move(*refusal);
+  }
+
   DrillWriter w(inch);
   std::string& out = w.text();
   for (std::size_t i = 0; i < toolpath.shape_indices.size(); ++i) {

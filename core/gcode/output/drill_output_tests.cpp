@@ -171,13 +171,13 @@ TEST(DrillOutput, NonFiniteSettingsAreNeverWritten) {
   }
 }
 
-// Pecks of 0.5 cannot change a depth near 1e8 in 32 bits; the hole is
-// finished in one feed rather than pecked for ever.
+// Pecks of 0.001 cannot change a depth near 90 m in 32 bits (a step there
+// is 0.0078); the hole is finished in one feed rather than pecked for ever.
 TEST(DrillOutput, PecksThatCannotDeepenTheHoleEndIt) {
-  // 2000 pecks asked for, well within the limit.
-  const DrillParams p = pecked(1e8f, 1.00001e8f, 0.5f, "PreviousPeck");
+  // 1000 pecks asked for, well within the limit.
+  const DrillParams p = pecked(90'000.0f, 90'001.0f, 0.001f, "PreviousPeck");
   EXPECT_EQ(generate_drill_gcode(drilling(p, {0}), kOneHole, false, 5),
-            "G0 X10.000 Y20.000 Z5.000\nG1 Z-100001000.000 F300.000\nG0 Z5.000\n");
+            "G0 X10.000 Y20.000 Z5.000\nG1 Z-90001.000 F300.000\nG0 Z5.000\n");
 }
 
 TEST(DrillOutput, PecksBeyondTheLimitAreRefusedBeforeAnyIsWritten) {

@@ -9,6 +9,7 @@
 
 #include "core/gcode/text/fixed_decimals.hpp"
 #include "core/gcode/text/gcode.hpp"
+#include "core/gcode/text/work_limits.hpp"
 #include "core/shape_geometry/trim/trim_path.hpp"
 
 namespace core::gcode::fluting {
@@ -320,6 +321,12 @@ std::string generate_fluting_gcode(const core::project_store::Toolpath& toolpath
                                    std::span<const core::drawing::Shape> shapes, bool inch, float safe_z) {
   const auto* params = std::get_if<core::project_store::FlutingParams>(&toolpath.params);
   if (params == nullptr) return {};
+  // A flute runs from its start depth down to its depth and back; either
+  // can be written.
+  if (auto refusal = work_limits::depth_reach_refusal(
+          "fluting", {{params->start_depth, "the start depth"}, {params->finish_depth, "the depth"}}, inch)) {
+    return std::move(*refusal);
+  }
   FluteBodyWriter writer(*params, inch, safe_z);
   // Curves are flattened to the same length in millimetres in both units.
   const core_types::units::Unit unit = inch ? core_types::units::Unit::Inch : core_types::units::Unit::Millimeter;

@@ -266,6 +266,9 @@ std::string walk(std::span<const core::drawing::Shape> shapes, std::span<const s
 std::optional<std::string> selection_refusal(std::span<const core::drawing::Shape> shapes,
                                              std::span<const std::size_t> selected, const GCodeConfig& config) {
   if (auto refusal = work_limits::depth_levels_refusal(config.finish_depth, config.step_down)) return refusal;
+  if (auto refusal = work_limits::depth_reach_refusal("cut", {{config.finish_depth, "the depth"}}, config.is_inch())) {
+    return refusal;
+  }
   for (std::size_t index : selected) {
     if (index >= shapes.size()) continue;
     if (auto refusal = work_limits::shape_refusal(shapes[index], config.is_inch())) return refusal;

@@ -6,6 +6,8 @@
 
 #include "core/gcode/cnc_tabs/tab_rewrite.hpp"
 #include "core/gcode/laser/image_engrave.hpp"
+#include "core/gcode/output/drill_output.hpp"
+#include "core/gcode/output/fluting.hpp"
 #include "core/gcode/pocket/circle_pocket.hpp"
 #include "core/gcode/output/selected_shapes.hpp"
 #include "core/gcode/vcarve/air_cut.hpp"
@@ -152,6 +154,57 @@ std::string vcarve(const std::vector<Shape>& shapes, float finish, float step_do
   p.shape_indices = {0};
   return vcarve::emit_vcarve_program(p, shapes, false, vcarve::VCarveEmitQuality::Fine,
                                      vcarve::ClearanceFloor::automatic(), 5.0f);
+}
+
+// A V-carve of a 40 x 24 rectangle from the start depth, Restrict depth on
+// at the finish depth or, when the finish is unset, off.
+std::string vcarve_from(float start, std::optional<float> finish, float angle = 90.0f, float step_down = 1.0f) {
+  ps::Toolpath p;
+  p.name = "carve";
+  ps::VCarveParams v;
+  v.tool = vbit();
+  v.tool.included_angle_deg = angle;
+  v.tool.step_down = step_down;
+  v.start_depth = start;
+  v.finish_depth = finish.value_or(0.0f);
+  v.restrict_depth_enabled = finish.has_value();
+  v.milling_direction = "Conventional";
+  p.params = v;
+  p.shape_indices = {0};
+  const std::vector<Shape> shapes{rectangle(0, 0, 40, 24)};
+  return vcarve::emit_vcarve_program(p, shapes, false, vcarve::VCarveEmitQuality::Fine,
+                                     vcarve::ClearanceFloor::automatic(), 5.0f);
+}
+
+// One hole at (10, 20) drilled in one feed from the start depth to the depth.
+std::string drilled(float start, float finish, bool inch = false) {
+  ps::Toolpath t;
+  ps::DrillParams d;
+  d.start_depth = start;
+  d.finish_depth = finish;
+  d.tool.plunge_rate = 300.0f;
+  t.params = d;
+  t.shape_indices = {0};
+  const std::vector<Shape> shapes{circle(10, 20, 3)};
+  return drill_output::generate_drill_gcode(t, shapes, inch, 5.0f);
+}
+
+// A flute along a 100 mm line from the start depth down to the depth in one
+// pass.
+std::string fluted(float start, float finish, bool inch = false) {
+  ps::Toolpath t;
+  ps::FlutingParams f;
+  f.start_depth = start;
+  f.finish_depth = finish;
+  f.tool.feed_rate = 1000.0f;
+  f.tool.plunge_rate = 100.0f;
+  f.settings.multi_pass = false;
+  t.params = f;
+  t.shape_indices = {0};
+  core::drawing::Polyline line;
+  line.points = {{0, 0}, {100, 0}};
+  const std::vector<Shape> shapes{Shape("line", 0, line)};
+  return fluting::generate_fluting_gcode(t, shapes, inch, 5.0f);
 }
 
 // Holding tabs on an outside profile, 2 mm thick and 4 mm long, on a 6 mm
@@ -310,6 +363,72 @@ TEST(WorkLimits, WorkWithinTheLimitsIsDone) {
     const std::string out = c.run();
     EXPECT_EQ(skipped_reason(out), std::nullopt) << c.name;
     EXPECT_NE(out.find(c.made), std::string::npos) << c.name << "\n" << out.substr(0, 600);
+  }
+}
+
+// A depth setting of any size in few levels is little work, but more than
+// 100 m below the surface it is out of every machine's travel: the cut is
+// refused naming the settings that take it there, and one within reach is
+// made.
+TEST(WorkLimits, DepthsBeyondAnyMachineAreRefusedNamingTheSetting) {
+  const auto reach = [](std::string_view what, std::string_view settings) {
+    return "this " + std::string(what) + " reaches more than 100 m from the origin, so check " +
+           std::string(settings);
+  };
+  gcode::GCodeConfig inch = with_steps(5'000.0f, 5'000.0f);
+  inch.unit = core_types::units::Unit::Inch;
+  gcode::GCodeConfig inch_within = with_steps(3'900.0f, 3'900.0f);
+  inch_within.unit = core_types::units::Unit::Inch;
+  const float far = 1e6f;
+  const struct {
+    const char* name;
+    std::function<std::string()> run;
+    std::string reason;  // empty: made
+    const char* made;    // a line of the work when made
+  } cases[] = {
+      {"a profile a kilometre deep in one step",
+       [&] { return profile_of(rectangle(0, 0, 10, 10), with_steps(far, far)); }, reach("cut", "the depth"), ""},
+      {"a profile a kilometre deep, the depth stored negative",
+       [&] { return profile_of(rectangle(0, 0, 10, 10), with_steps(-far, far)); }, reach("cut", "the depth"), ""},
+      {"a profile 99 m deep", [] { return profile_of(rectangle(0, 0, 10, 10), with_steps(99'000.0f, 99'000.0f)); },
+       "", "G1 Z-99000.000"},
+      {"a profile 5000 inches deep", [&] { return profile_of(rectangle(0, 0, 10, 10), inch); },
+       reach("cut", "the depth"), ""},
+      {"a profile 3900 inches deep", [&] { return profile_of(rectangle(0, 0, 10, 10), inch_within); }, "",
+       "Z-3900.0"},
+      {"a pocket a kilometre deep", [&] { return square_pocket(20.0f, far, far); }, reach("cut", "the depth"), ""},
+      {"several shapes a kilometre deep",
+       [&] { return cut_of({rectangle(0, 0, 10, 10), circle(30, 0, 5)}, with_steps(far, far)); },
+       reach("cut", "the depth"), ""},
+      {"a hole a kilometre deep", [&] { return drilled(0.0f, far); }, reach("hole", "the depth"), ""},
+      {"a hole from a kilometre down to 5 mm", [&] { return drilled(far, 5.0f); }, "", "G1 Z-5.000 F300.000"},
+      {"a hole 99 m deep", [] { return drilled(0.0f, 99'000.0f); }, "", "G1 Z-99000.000 F300.000"},
+      {"a hole 5000 inches deep", [] { return drilled(0.0f, 5'000.0f, true); }, reach("hole", "the depth"), ""},
+      {"a flute a kilometre deep", [&] { return fluted(0.0f, far); }, reach("fluting", "the depth"), ""},
+      {"a flute from a kilometre down", [&] { return fluted(far, 2.0f); }, reach("fluting", "the start depth"), ""},
+      {"a flute both ways out of reach", [&] { return fluted(far, far); },
+       reach("fluting", "the start depth and the depth"), ""},
+      {"a flute 99 m deep", [] { return fluted(0.0f, 99'000.0f); }, "", "Z-99000.000"},
+      {"a V-carve restricted to a kilometre in one step", [&] { return vcarve_from(0.0f, -far, 90.0f, far); },
+       reach("V-carve", "the depth"), ""},
+      {"a V-carve from a kilometre down", [&] { return vcarve_from(far, 3.0f, 90.0f, far); },
+       reach("V-carve", "the start depth"), ""},
+      {"a V-carve from a kilometre to two", [&] { return vcarve_from(far, 2 * far, 90.0f, far); },
+       reach("V-carve", "the start depth and the depth"), ""},
+      {"a V-carve from a kilometre down, unrestricted", [&] { return vcarve_from(far, std::nullopt); },
+       reach("V-carve", "the start depth"), ""},
+      {"a V-carve by a V-bit of 0.002 degrees", [] { return vcarve_from(0.0f, std::nullopt, 0.002f, 1e6f); },
+       reach("V-carve", "the V-bit's angle"), ""},
+      {"a V-carve 3 mm deep", [] { return vcarve_from(0.0f, 3.0f); }, "", "G1 "},
+  };
+  for (const auto& c : cases) {
+    const std::string out = c.run();
+    if (c.reason.empty()) {
+      EXPECT_EQ(skipped_reason(out), std::nullopt) << c.name;
+      EXPECT_NE(out.find(c.made), std::string::npos) << c.name << "\n" << out.substr(0, 600);
+    } else {
+      EXPECT_EQ(skipped_reason(out), std::optional<std::string>(c.reason)) << c.name << "\n" << out.substr(0, 600);
+    }
   }
 }
 

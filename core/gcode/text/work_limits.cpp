@@ -80,6 +80,18 @@ std::optional<std::string> depth_levels_refusal(float finish_depth, float step_d
   return skipped_line(too_much_work(what, kMaxDepthLevels, "depth levels", "the step-down and the depth"));
 }
 
+std::optional<std::string> depth_reach_refusal(std::string_view what, std::initializer_list<DepthSetting> settings,
+                                               bool inch) {
+  std::string advice;
+  for (const DepthSetting& setting : settings) {
+    if (!std::isfinite(setting.depth) || !is_beyond_machine_reach(setting.depth, inch)) continue;
+    if (!advice.empty()) advice += " and ";
+    advice += setting.name;
+  }
+  if (advice.empty()) return std::nullopt;
+  return skipped_line(beyond_machine_reach(what, advice));
+}
+
 std::optional<std::string> polygon_lines_refusal(std::uint64_t sides, std::uint64_t levels) {
   if (sides <= kMaxBodyLines / std::max<std::uint64_t>(levels, 1)) return std::nullopt;
   return skipped_line(too_much_work("polygon", kMaxBodyLines, "lines", "its number of sides and the step-down"));

@@ -4,6 +4,7 @@
 // estimates that generators check against the limits.
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,6 +45,20 @@ std::uint64_t depth_level_count(float finish_depth, float step_down);
 // {what} would need more than ..."); none when the levels are within it.
 std::optional<std::string> depth_levels_refusal(float finish_depth, float step_down,
                                                 std::string_view what = "cut");
+
+// A depth setting of a cut and its name in the advice ("the depth").
+struct DepthSetting {
+  float depth;  // either sign: the cut reaches |depth| below the surface
+  std::string_view name;
+};
+
+// The refusal line of a cut ("this {what} reaches more than 100 m from the
+// origin, so check {the settings}") when one of its depth settings lies
+// beyond the machine reach, naming every one that does; none when all are
+// within it. A depth that is not a number or infinite is left to the number
+// checks, which name it as invalid.
+std::optional<std::string> depth_reach_refusal(std::string_view what, std::initializer_list<DepthSetting> settings,
+                                               bool inch);
 
 // The refusal line of a polygon whose corners, a line each at every one of
 // the levels, come to more than kMaxBodyLines lines; none within it.

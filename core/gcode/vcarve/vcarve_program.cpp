@@ -485,6 +485,18 @@ std::string emit_vcarve_program(const Toolpath& toolpath, std::span<const core::
   const bool cleanup = floor.kind != ClearanceFloor::Kind::AutoRaw && quality == VCarveEmitQuality::Fine;
   const bool clearance_wanted = p.emit_clearance && p.clearance_enabled && clearance_tool_present;
   if (auto refusal = clearing_steps_refusal(p, carve, floor, clearance_wanted)) return text + *refusal;
+  // Without Restrict depth the depth is the start depth and what the widest
+  // region and the V-bit's angle give, which an angle a hair above 0 makes
+  // kilometres; a start depth out of reach is named alone there.
+  const bool start_beyond = work_limits::is_beyond_machine_reach(carve.start_depth, inch);
+  if (auto refusal = work_limits::depth_reach_refusal(
+          "V-carve",
+          {{carve.start_depth, "the start depth"},
+           {p.restrict_depth_enabled || !start_beyond ? carve.finish_depth : 0.0f,
+            p.restrict_depth_enabled ? "the depth" : "the V-bit's angle"}},
+          inch)) {
+    return text + *refusal;
+  }
 
   std::string prior;
   if (cleanup && clearance_wanted && !p.emit_carve) {
