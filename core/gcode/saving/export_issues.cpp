@@ -14,6 +14,7 @@
 #include "core/gcode/saving/tool_changes.hpp"
 #include "core/gcode/text/time_estimate.hpp"
 #include "core/gcode/text/work_limits.hpp"
+#include "core/gcode/vcarve/vcarve_program.hpp"
 #include "core_types/number_text.hpp"
 #include "core_types/units.hpp"
 
@@ -315,6 +316,19 @@ std::vector<std::string> tool_diameter_issues(const project_store::Toolpath& too
   return issues;
 }
 
+// A profile or pocket cut with a V-bit or tapered ball nose is offset by the
+// cone's width at the depth, from the tip up; a tip as wide as the tool or
+// wider (from a hand-edited project file or tool database) describes no
+// cutter. A V-carve refuses such a V-bit itself, and drilling and fluting
+// take nothing from the tip.
+std::optional<std::string> vbit_tip_issue(const project_store::Toolpath& toolpath) {
+  const auto* cnc = std::get_if<CncParams>(&toolpath.params);
+  if (!cnc || cnc->tool.name.empty() || !cnc->tool.is_vbit()) return std::nullopt;
+  const std::optional<std::string> reason = vcarve::tip_too_wide_reason(cnc->tool);
+  if (!reason) return std::nullopt;
+  return std::string(cut_kind_word(toolpath)) + " " + in_quotes(toolpath.name) + ": " + *reason;
+}
+
 }  // namespace
 
 ExportProblems gather_export_issues(const post_processor::types::PostProcessor& post,
@@ -356,6 +370,7 @@ ExportProblems gather_export_issues(const post_processor::types::PostProcessor& 
   for (const project_store::Toolpath& toolpath : toolpaths) {
     for (std::string& issue : feed_and_speed_issues(toolpath, speed_written)) out.issues.push_back(std::move(issue));
     for (std::string& issue : tool_diameter_issues(toolpath)) out.issues.push_back(std::move(issue));
+    if (auto issue = vbit_tip_issue(toolpath)) out.issues.push_back(std::move(*issue));
   }
 
   for (const project_store::Toolpath& toolpath : toolpaths) {

@@ -375,6 +375,57 @@ TEST(ExportIssues, EndMillDiameterOfZeroOrBelowTable) {
   }
 }
 
+// A profile or pocket with a V-bit is offset by the cone's width; a tip as
+// wide as the tool or wider, which the tool settings refuse, describes no
+// cutter and refuses the save in the settings' own words. Tools that are
+// not V-bits, and cuts that take nothing from the tip, are left alone.
+TEST(ExportIssues, ProfileVbitTipAsWideAsTheToolTable) {
+  const auto with_tool = [](Toolpath p, const char* name, float angle, float diameter, float tip, bool ball) {
+    project_store::ToolInfo& tool = *project_store::tool_of(p.params);
+    tool.name = name;
+    tool.included_angle_deg = angle;
+    tool.diameter = diameter;
+    tool.tip_diameter = tip;
+    tool.ball_nose = ball;
+    return p;
+  };
+  const Toolpath profile = milling(1000, 300, 18000);
+  Toolpath pocket = profile;
+  std::get<CncParams>(pocket.params).profile_type = "Pocket";
+  const Toolpath flutes = as(profile, project_store::FlutingParams{}, "flutes");
+  const std::string vbit_tip =
+      "\"60 V-bit\" has a tip as wide as the tool or wider. Tip diameter must be less than the diameter: set it in "
+      "the tool's settings.";
+  const std::string ball_tip =
+      "\"60 V-bit\" has a ball as wide as the tool or wider. Ball diameter must be less than the diameter: set it "
+      "in the tool's settings.";
+  const struct {
+    const char* name;
+    Toolpath toolpath;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"a flat tip narrower than the tool", with_tool(profile, "60 V-bit", 60, 12, 2, false), {}},
+      {"a pointed tip", with_tool(profile, "60 V-bit", 60, 12, 0, false), {}},
+      {"a tip just narrower", with_tool(profile, "60 V-bit", 60, 12, 11.99f, false), {}},
+      {"a tip as wide as the tool", with_tool(profile, "60 V-bit", 60, 12, 12, false),
+       {"Profile \"profile\": V-bit " + vbit_tip}},
+      {"a tip wider than the tool", with_tool(profile, "60 V-bit", 60, 12, 20, false),
+       {"Profile \"profile\": V-bit " + vbit_tip}},
+      {"in a pocket", with_tool(pocket, "60 V-bit", 60, 12, 20, false), {"Pocket \"profile\": V-bit " + vbit_tip}},
+      {"a smaller V-bit", with_tool(profile, "60 V-bit", 60, 6, 8, false),
+       {"Profile \"profile\": V-bit " + vbit_tip}},
+      {"a tapered ball nose", with_tool(profile, "60 V-bit", 60, 12, 20, true),
+       {"Profile \"profile\": Tool " + ball_tip}},
+      {"an end mill takes nothing from a tip", with_tool(profile, "6mm end mill", 0, 6, 20, false), {}},
+      {"fluting takes nothing from a tip", with_tool(flutes, "60 V-bit", 60, 12, 20, false), {}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(gather_export_issues(grbl(), std::vector<Toolpath>{c.toolpath}, shapes(), Unit::Millimeter).issues,
+              c.expected)
+        << c.name;
+  }
+}
+
 TEST(ExportIssues, VcarveDeeperThanTheVbitEdge) {
   // A 90 degree V-bit of 12 mm with a pointed tip has a 6 mm edge.
   EXPECT_EQ(vcarve_deeper_than_vbit(carve(), "G1 X1 Y1 Z-6.005 F100\n", Unit::Millimeter), std::nullopt);

@@ -59,11 +59,13 @@ std::string simulator_line(const ToolInfo& vbit) {
 
 // The tip is the flat (on a tapered ball nose, the ball) at the bottom of
 // the cone; below 0 it has no shape, and the sizes the carve takes from it
-// run past every bound. The tool checks refuse such a value, so only a
-// hand-edited project file or tool database holds one.
-std::optional<std::string> tip_below_zero_reason(const Toolpath& toolpath) {
+// run past every bound. As wide as the tool or wider, the cone it stands
+// on has no flank to carve with. The tool checks refuse such values, so
+// only a hand-edited project file or tool database holds one.
+std::optional<std::string> tip_reason(const Toolpath& toolpath) {
   const core_types::Result<ToolInfo> tool = toolpath.tool();
-  if (!tool || tool->tip_diameter >= 0.0f) return std::nullopt;
+  if (!tool) return std::nullopt;
+  if (tool->tip_diameter >= 0.0f) return tip_too_wide_reason(*tool);
   if (is_tapered_ball(*tool)) {
     return "Tool \"" + tool->name +
            "\" has a ball diameter below 0. Ball diameter must be more than 0: set it in the tool's settings.";
@@ -425,6 +427,21 @@ VBitDescription describe_vbit(const ToolInfo& tool) {
   return {tool.tip_diameter / 2.0f, tool.included_angle_deg, is_tapered_ball(tool)};
 }
 
+std::optional<std::string> tip_too_wide_reason(const ToolInfo& tool) {
+  // A diameter of 0 or below, or not a number, has its own checks.
+  if (!(tool.diameter > 0.0f) || !std::isfinite(tool.diameter) || !(tool.tip_diameter >= tool.diameter)) {
+    return std::nullopt;
+  }
+  if (is_tapered_ball(tool)) {
+    return "Tool \"" + tool.name +
+           "\" has a ball as wide as the tool or wider. Ball diameter must be less than the diameter: set it in the "
+           "tool's settings.";
+  }
+  return "V-bit \"" + tool.name +
+         "\" has a tip as wide as the tool or wider. Tip diameter must be less than the diameter: set it in the "
+         "tool's settings.";
+}
+
 std::string emit_vcarve_program(const Toolpath& toolpath, std::span<const core::drawing::Shape> shapes, bool inch,
                                 VCarveEmitQuality quality, ClearanceFloor floor, float safe_z) {
   const auto* params = std::get_if<VCarveParams>(&toolpath.params);
@@ -566,7 +583,7 @@ std::string generate_vcarve_gcode_with_quality(const Toolpath& toolpath, std::sp
   }
   const float distance = vcarve_ramp_distance(toolpath, inch);
 
-  if (std::optional<std::string> reason = tip_below_zero_reason(toolpath)) return cannot_cut_note(*reason);
+  if (std::optional<std::string> reason = tip_reason(toolpath)) return cannot_cut_note(*reason);
 
   std::string text;
   if (!toolpath.inlay) {

@@ -99,6 +99,11 @@ struct VBitDescription {
 bool is_tapered_ball(const core::project_store::ToolInfo& tool);
 VBitDescription describe_vbit(const core::project_store::ToolInfo& tool);
 
+// Why the V-bit (or tapered ball nose) cannot be cut with when its tip is as
+// wide as the tool or wider, in the tool settings' own words; none when the
+// tip is narrower or the tool has no diameter above 0 to compare it with.
+std::optional<std::string> tip_too_wide_reason(const core::project_store::ToolInfo& tool);
+
 // How deep (positive, project units) the V-bit sinks where the selection is
 // widest: the largest inscribed radius of the planned regions, capped at half
 // the tool diameter (for normal regions only without `max`), turned into a

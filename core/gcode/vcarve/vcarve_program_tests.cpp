@@ -297,16 +297,23 @@ TEST(VCarveProgram, FailureMessages) {
   EXPECT_EQ(cannot_cut_note("  The (6 mm)\tmill \n is  wide.  "), "(Cannot cut: The 6 mm mill is wide.)\n");
 }
 
-// A tip below 0 only comes from a hand-edited file; it is refused with a
-// sentence naming the tool and the setting instead of running the carve
-// into sizes past every bound.
-TEST(VCarveProgram, ATipBelowZeroIsRefusedNamingTheTool) {
+// A tip below 0, or as wide as the tool or wider, only comes from a
+// hand-edited file; it is refused with a sentence naming the tool and the
+// setting instead of running the carve into sizes past every bound or
+// carving with a cone that has no flank.
+TEST(VCarveProgram, ATipBelowZeroOrAsWideAsTheToolIsRefusedNamingTheTool) {
   const std::string vbit_reason =
       "V-bit \"90 V-bit\" has a tip diameter below 0. Tip diameter can't be below 0: set it in the tool's settings, "
       "0 for a pointed tip.";
   const std::string ball_reason =
       "Tool \"90 V-bit\" has a ball diameter below 0. Ball diameter must be more than 0: set it in the tool's "
       "settings.";
+  const std::string wide_reason =
+      "V-bit \"90 V-bit\" has a tip as wide as the tool or wider. Tip diameter must be less than the diameter: set "
+      "it in the tool's settings.";
+  const std::string wide_ball_reason =
+      "Tool \"90 V-bit\" has a ball as wide as the tool or wider. Ball diameter must be less than the diameter: "
+      "set it in the tool's settings.";
   struct Case {
     const char* name;
     float tip;
@@ -323,6 +330,11 @@ TEST(VCarveProgram, ATipBelowZeroIsRefusedNamingTheTool) {
       {"not a number", std::numeric_limits<float>::quiet_NaN(), false, false, vbit_reason},
       {"inlay half", -1.0f, false, true, vbit_reason},
       {"tapered ball", -0.5f, true, false, ball_reason},
+      {"as wide as the tool", 6.35f, false, false, wide_reason},
+      {"wider than the tool", 20.0f, false, false, wide_reason},
+      {"infinitely wide", std::numeric_limits<float>::infinity(), false, false, wide_reason},
+      {"inlay half wider than the tool", 20.0f, false, true, wide_reason},
+      {"tapered ball wider than the tool", 20.0f, true, false, wide_ball_reason},
   };
   for (const Case& c : cases) {
     ToolInfo tool = vbit();
