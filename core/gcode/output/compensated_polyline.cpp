@@ -251,6 +251,23 @@ std::pair<std::vector<PointF32>, std::uint64_t> loop_start_on_offset_contour(std
   return {std::move(ring), best_edge + 1};
 }
 
+PointF32 outline_start_anchor(const std::vector<PointF32>& points, std::uint64_t index, bool mid_edge) {
+  const std::size_t n = points.size();
+  if (n == 0) return {};
+  std::size_t distinct = n;
+  if (n > 1 && std::fabs(points.front().x - points.back().x) <= 1e-4f &&
+      std::fabs(points.front().y - points.back().y) <= 1e-4f) {
+    --distinct;
+  }
+  const std::size_t s = std::min<std::uint64_t>(index, distinct - 1);
+  PointF32 anchor = points[s];
+  if (mid_edge) {
+    const PointF32 next = points[(s + 1) % distinct];
+    anchor = {(anchor.x + next.x) * 0.5f, (anchor.y + next.y) * 0.5f};
+  }
+  return anchor;
+}
+
 bool write_closed_polyline_clipper_compensated_profile(std::string& out, const gcode::GCodeConfig& config,
                                                        const std::vector<PointF32>& points,
                                                        const core::drawing::CornerMap<float>& radii,
@@ -293,16 +310,7 @@ bool write_closed_polyline_clipper_compensated_profile(std::string& out, const g
     return true;
   }
 
-  std::size_t distinct = n;
-  if (std::fabs(points.front().x - points.back().x) <= 1e-4f && std::fabs(points.front().y - points.back().y) <= 1e-4f) {
-    --distinct;
-  }
-  const std::size_t s = std::min<std::uint64_t>(config.start_point_index, distinct - 1);
-  PointF32 anchor = points[s];
-  if (config.start_point_mid_edge) {
-    const PointF32 next = points[(s + 1) % distinct];
-    anchor = {(anchor.x + next.x) * 0.5f, (anchor.y + next.y) * 0.5f};
-  }
+  const PointF32 anchor = outline_start_anchor(points, config.start_point_index, config.start_point_mid_edge);
   const double sliver = std::max(std::pow(0.06 * static_cast<double>(d), 2.0), 0.0001);
 
   gcode::GCodeConfig working = config;

@@ -142,9 +142,19 @@ void write_polyline(ShapeEmissionContext& ctx) {
   // A closed outline's side comes from its points: a stored flag that a
   // reflection left behind must not put the cut on the other side.
   const bool clockwise = common::ring_is_clockwise(world);
-  // One whose lobes cross has no one side to offset to: its area is cut.
-  if (write_crossing_outline(ctx, common::bake_fillets_to_contour(world, corner_fillets, fillet_type,
-                                                                  config.is_inch() ? core_types::units::kInchesPerMillimetre<float> : 1.0f))) {
+  // One whose lobes cross has no one side to offset to: its area is cut,
+  // from the start the user set as an offset outline would be.
+  std::optional<OutlineStart> start;
+  if (start_corner) {
+    start = OutlineStart{common::outline_start_anchor(world, *start_corner, polyline->start_point_mid_edge),
+                         polyline->start_point_mid_edge};
+  }
+  if (write_crossing_outline(ctx,
+                             common::bake_fillets_to_contour(world, corner_fillets, fillet_type,
+                                                             config.is_inch()
+                                                                 ? core_types::units::kInchesPerMillimetre<float>
+                                                                 : 1.0f),
+                             start)) {
     return;
   }
   if (start_corner) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -253,6 +254,54 @@ TEST(PolylineWriter, ClosedAndOpenSquareOnTheLine) {
   std::size_t pair = 0;
   for (std::size_t i = 1; i < lines.size(); ++i) pair += lines[i] == "G0 Z5.000" && lines[i - 1] == "G0 Z5.000";
   EXPECT_EQ(pair, 1u);
+}
+
+// A bowtie is cut as the area of its two lobes; a start set on it keeps its
+// place as on any outline: each ring starts at its corner nearest the
+// chosen corner, or exactly at its nearest point for a mid-edge start.
+TEST(PolylineWriter, CrossingOutlineStartsNearTheChosenStart) {
+  const std::vector<PointF32> bowtie{{0, 0}, {40, 30}, {40, 0}, {0, 30}, {0, 0}};
+  struct Case {
+    const char* name;
+    ProfileType side;
+    std::uint64_t start;
+    bool mid_edge;
+    PointF32 near;    // the first rapid lies this far from it...
+    double distance;  // ...within 0.01, or is exactly this point when 0
+  };
+  const Case cases[] = {
+      {"outside from the first corner", ProfileType::Outside, 0, false, {0, 0}, 3.0},
+      {"outside from the second corner", ProfileType::Outside, 1, false, {40, 30}, 3.0},
+      {"outside from the third corner", ProfileType::Outside, 2, false, {40, 0}, 3.0},
+      {"outside from the fourth corner", ProfileType::Outside, 3, false, {0, 30}, 3.0},
+      {"outside from the middle of the right edge", ProfileType::Outside, 1, true, {43, 15}, 0.0},
+      {"inside from the middle of the right edge", ProfileType::Inside, 1, true, {37, 15}, 0.0},
+  };
+  for (const Case& c : cases) {
+    core::drawing::Polyline p;
+    p.points = bowtie;
+    p.start_point_index = c.start;
+    p.start_point_mid_edge = c.mid_edge;
+    GCodeConfig cut = config(c.side, false, 1, 5);
+    const std::string body = cnc_output::generate_cnc_output_for_shape(Shape("B", 0, p), cut).text;
+    ASSERT_NE(body.find("(Outline crosses itself"), std::string::npos) << c.name;
+    std::vector<std::string> rapids;
+    for (const std::string& line : split_lines(body)) {
+      if (line.starts_with("G0 X")) rapids.push_back(line);
+    }
+    ASSERT_FALSE(rapids.empty()) << c.name << "\n" << body;
+    if (c.distance == 0.0) {
+      // The ring along the edge starts at the point right beside its middle.
+      const std::size_t at = static_cast<std::size_t>(std::count(
+          rapids.begin(), rapids.end(), "G0 X" + std::to_string(static_cast<int>(c.near.x)) + ".000 Y" +
+                                            std::to_string(static_cast<int>(c.near.y)) + ".000 Z5.000"));
+      EXPECT_EQ(at, 1u) << c.name << "\n" << body;
+    } else {
+      const double dx = *word(rapids.front(), 'X') - c.near.x;
+      const double dy = *word(rapids.front(), 'Y') - c.near.y;
+      EXPECT_NEAR(std::hypot(dx, dy), c.distance, 0.01) << c.name << "\n" << body;
+    }
+  }
 }
 
 TEST(PolylineWriter, NeckedOutlineGoesThroughTheKernel) {

@@ -118,9 +118,11 @@ bool ring_meets_itself_at_a_corner(const core::geometry::RingF64& ring) {
 // The area cut inside or outside: offset on a tenth of the usual clipping
 // grid, whose rounding and chords keep the cut within a thousandth of a
 // millimetre of the cutter radius, then every ring cut on the line from its
-// first corner. A hole's wall faces the other way, so it takes the other
-// side for its direction and its leads.
-std::string crossing_area_profile(const std::vector<PolygonF64>& area, const gcode::GCodeConfig& config) {
+// point nearest the start given, or its first corner without one. A hole's
+// wall faces the other way, so it takes the other side for its direction
+// and its leads.
+std::string crossing_area_profile(const std::vector<PolygonF64>& area, const gcode::GCodeConfig& config,
+                                  const std::optional<OutlineStart>& start) {
   namespace b = core::geometry::boolean;
   const float d = config.cutter_diameter;
   const double delta = (config.profile_type == ProfileType::Outside ? 1.0 : -1.0) * static_cast<double>(d) / 2.0;
@@ -142,7 +144,14 @@ std::string crossing_area_profile(const std::vector<PolygonF64>& area, const gco
     const auto ring = core::drawing::linestring_to_closed_ring(source);
     if (!ring || ring->size() <= 2) return;
     if (!body.empty()) common::write_retract(body, working);
-    common::write_ring_passes(body, ring_config, *ring);
+    if (!start) {
+      common::write_ring_passes(body, ring_config, *ring);
+      return;
+    }
+    auto [started, index] = common::loop_start_on_offset_contour(*ring, start->exact, start->anchor);
+    gcode::GCodeConfig from_start = ring_config;
+    from_start.start_point_index = index;
+    common::write_ring_passes(body, from_start, started);
   };
   for (const PolygonF64& p : rings) {
     cut(p.exterior, working);
@@ -153,7 +162,8 @@ std::string crossing_area_profile(const std::vector<PolygonF64>& area, const gco
 
 }  // namespace
 
-bool write_crossing_outline(ShapeEmissionContext& ctx, const std::vector<core::geometry::PointF32>& ring) {
+bool write_crossing_outline(ShapeEmissionContext& ctx, const std::vector<core::geometry::PointF32>& ring,
+                            const std::optional<OutlineStart>& start) {
   const gcode::GCodeConfig& config = ctx.config;
   if (config.profile_type == ProfileType::OnLine) return false;
   const PolygonF64 drawn = core::geometry::points_to_polygon(ring);
@@ -175,7 +185,7 @@ bool write_crossing_outline(ShapeEmissionContext& ctx, const std::vector<core::g
     }
     return true;
   }
-  const std::string body = crossing_area_profile(area, config);
+  const std::string body = crossing_area_profile(area, config, start);
   if (!common::has_motion(body)) {
     ctx.output += "(Profile skipped \xE2\x80\x94 tool too large for narrow sections of this outline)\n";
     return true;

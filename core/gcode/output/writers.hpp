@@ -46,13 +46,24 @@ void write_polyline_passes(ShapeEmissionContext& ctx, const std::vector<core::ge
                            const core::drawing::CornerMap<core::drawing::FilletType>& types, bool clockwise,
                            bool closed);
 
+// Where the user set the start of an outline's cut: a point on or near it,
+// and whether the cut starts exactly at the nearest point of each ring cut
+// (a mid-edge start) or at its nearest corner.
+struct OutlineStart {
+  core::geometry::PointF32 anchor;
+  bool exact = false;
+};
+
 // A closed outline (last point repeating the first) that crosses itself, or
 // passes through one of its corners twice, cut inside, outside or as a
 // pocket: the area the drawing fills, the union of its lobes, is cut as a
-// region's polygons are, after a comment line that says so. False, with
+// region's polygons are, after a comment line that says so. Inside and
+// outside, every ring starts where an ordinary outline's offset would for
+// the start given, and at its first corner without one. False, with
 // nothing written, for any other outline and for a cut on the line, which
 // follows the outline as drawn.
-bool write_crossing_outline(ShapeEmissionContext& ctx, const std::vector<core::geometry::PointF32>& ring);
+bool write_crossing_outline(ShapeEmissionContext& ctx, const std::vector<core::geometry::PointF32>& ring,
+                            const std::optional<OutlineStart>& start = std::nullopt);
 // Regions: one comment line, then every component.
 void write_region(ShapeEmissionContext& ctx);
 

@@ -118,6 +118,12 @@ std::vector<PointF32> bake_fillets_to_contour(const std::vector<PointF32>& point
 void sample_arc_dir_into(std::vector<PointF32>& points, bool clockwise, float center_x, float center_y,
                          float start_x, float start_y, float end_x, float end_y, float radius);
 
+// Where the user's start lies on a closed outline (last point repeating the
+// first): its corner `index`, capped at the last distinct one, or with
+// `mid_edge` the middle of the edge from that corner. Offset rings of the
+// outline start at their point nearest to it (loop_start_on_offset_contour).
+PointF32 outline_start_anchor(const std::vector<PointF32>& points, std::uint64_t index, bool mid_edge);
+
 // The ring and the index at which its cut starts: the vertex nearest to the
 // anchor, or with `exact` the nearest point on the ring, inserted as a new
 // vertex when it is not one already.
