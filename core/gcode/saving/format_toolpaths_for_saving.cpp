@@ -7,8 +7,10 @@
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 
 #include "core/gcode/text/body_warnings.hpp"
 #include "core/gcode/saving/generate_gcode_header_footer.hpp"
@@ -29,6 +31,7 @@
 #include "core/gcode/saving/posted_bodies.hpp"
 #include "core/gcode/saving/program_assembly.hpp"
 #include "core/gcode/saving/program_text.hpp"
+#include "core/gcode/text/work_limits.hpp"
 #include "core_types/shared_text.hpp"
 
 namespace core::gcode::format_toolpaths_for_saving {
@@ -121,6 +124,17 @@ std::vector<std::string> travel_height_issues(const ExportJob& job) {
     issues.emplace_back(
         "Home Z must not be below the material (0 or more): the program ends with a rapid move down to it. Set it "
         "in Edit Home Position.");
+  }
+  // The fields take any number, but no machine travels 100 m: the program
+  // would rapid out of reach between cuts or at its end.
+  const std::pair<float, std::string_view> positions[] = {
+      {job.safe_z, "Safe Z"}, {job.home_x, "Home X"}, {job.home_y, "Home Y"}, {job.home_z, "Home Z"}};
+  for (const auto& [value, name] : positions) {
+    if (std::isfinite(value) && work_limits::is_beyond_machine_reach(value, job.inch())) {
+      issues.push_back(std::string(name) +
+                       " is more than 100 m from the origin, out of every machine's travel, and the program moves "
+                       "there at rapid speed. Set it in Edit Home Position.");
+    }
   }
   return issues;
 }

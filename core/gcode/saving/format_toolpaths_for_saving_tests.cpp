@@ -288,8 +288,9 @@ TEST(SavedProgram, AProfileAtFinishDepthZeroIsRefused) {
 
 // A hand-edited project may hold a Safe Z at or below the material's top,
 // where every rapid between cuts would drag the tool through the stock, or
-// a Home Z below it, which the program's end drops to at rapid speed: the
-// save is refused, for one toolpath and for several.
+// a Home Z below it, which the program's end drops to at rapid speed; and
+// any of the home position's fields takes a number out of every machine's
+// travel: the save is refused, for one toolpath and for several.
 TEST(SavedProgram, TravelHeightsAtOrBelowTheMaterialAreRefused) {
   const auto shapes = fixture_sheet();
   const types::PostProcessor& grbl = builtin_named("GRBL 1.1");
@@ -297,20 +298,37 @@ TEST(SavedProgram, TravelHeightsAtOrBelowTheMaterialAreRefused) {
                            "would drag the tool through the stock. Set it in Edit Home Position.";
   const std::string home = "Home Z must not be below the material (0 or more): the program ends with a rapid move "
                            "down to it. Set it in Edit Home Position.";
+  const auto far = [](const char* name) {
+    return std::string(name) +
+           " is more than 100 m from the origin, out of every machine's travel, and the program moves there at "
+           "rapid speed. Set it in Edit Home Position.";
+  };
   struct Case {
     float safe_z;
     float home_z;
     std::vector<std::string> issues;
+    float home_x = 0.0f;
+    float home_y = 0.0f;
   };
   const Case cases[] = {
-      {-1.0f, 10.0f, {safe}}, {0.0f, 10.0f, {safe}}, {5.0f, -5.0f, {home}}, {-6.0f, -5.0f, {safe, home}},
+      {-1.0f, 10.0f, {safe}},
+      {0.0f, 10.0f, {safe}},
+      {5.0f, -5.0f, {home}},
+      {-6.0f, -5.0f, {safe, home}},
       {0.01f, 0.0f, {}},
+      {99'999.0f, 99'999.0f, {}, -99'999.0f, 99'999.0f},
+      {1e6f, 1e6f, {far("Safe Z"), far("Home Z")}},
+      {5.0f, 10.0f, {far("Home X"), far("Home Y")}, -1e6f, 200'000.0f},
+      {-1e6f, 10.0f, {safe, far("Safe Z")}},
   };
   for (const Case& c : cases) {
     ExportJob job = job_for(shapes, grbl);
     job.safe_z = c.safe_z;
     job.home_z = c.home_z;
-    const std::string what = "safe " + std::to_string(c.safe_z) + " home " + std::to_string(c.home_z);
+    job.home_x = c.home_x;
+    job.home_y = c.home_y;
+    const std::string what = "safe " + std::to_string(c.safe_z) + " home " + std::to_string(c.home_x) + ", " +
+                             std::to_string(c.home_y) + ", " + std::to_string(c.home_z);
     for (const GcodeExportResult& result :
          {export_single_toolpath(fixture_toolpaths()[1], job), export_multiple_toolpaths(fixture_toolpaths(), job)}) {
       EXPECT_EQ(result.issues, c.issues) << what;
