@@ -22,8 +22,10 @@ struct Circumcircle {
   float radius = 0.0f;
 };
 
-// None when the three points are collinear.
-std::optional<Circumcircle> circumcircle(Point a, Point b, Point c) {
+// None when the three points are collinear. Inlined, as on_circle: out of
+// line, the answer went back through memory in two stores read as one,
+// which the processor cannot forward, and every arc test waited for it.
+[[gnu::always_inline]] inline std::optional<Circumcircle> circumcircle(Point a, Point b, Point c) {
   const float d = 2.0f * (a.x * (b.y - c.y) + b.x * (c.y - a.y) + c.x * (a.y - b.y));
   if (!(std::fabs(d) >= 1e-9f)) return std::nullopt;
   const float a2 = a.x * a.x + a.y * a.y;
@@ -34,7 +36,7 @@ std::optional<Circumcircle> circumcircle(Point a, Point b, Point c) {
   return Circumcircle{center, contour_hypot(a.x - center.x, a.y - center.y)};
 }
 
-bool on_circle(Point p, const Circumcircle& circle, float tolerance) {
+[[gnu::always_inline]] inline bool on_circle(Point p, const Circumcircle& circle, float tolerance) {
   return std::fabs(contour_hypot(p.x - circle.center.x, p.y - circle.center.y) - circle.radius) <= tolerance;
 }
 
