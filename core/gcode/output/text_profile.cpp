@@ -171,6 +171,17 @@ std::size_t path_count(const ClipperPolygons& set) {
   return n;
 }
 
+// Outer boundaries of a clipping result: the paths of positive area.
+std::size_t outer_path_count(const ClipperPolygons& set) {
+  std::size_t n = 0;
+  for (const ClipperPolygon& polygon : set) {
+    for (const ClipperPath& path : polygon) {
+      n += path.points.size() >= 3 && core::geometry::clipper::path_area(path.points) > 0 ? 1 : 0;
+    }
+  }
+  return n;
+}
+
 void write_on_line_letter(const TextGlyphRecord& record, const GCodeConfig& config, std::string& out) {
   GCodeConfig ring_config = with_climb_inverted(config);
   ring_config.profile_type = ProfileType::OnLine;
@@ -237,12 +248,19 @@ std::vector<MergedOutsideCluster> merged_outside_clusters(double r, std::span<co
   for (std::vector<std::size_t>& members : groups) {
     if (members.empty()) continue;
     if (members.size() == 1) {
-      // A single letter is cut as a region only when growing joined an
-      // island to the stroke around its counter.
+      // A single letter is cut as a region only when growing joined parts
+      // that the level-by-level cut would offset one by one, each offset
+      // running into the other part: an island and the stroke around its
+      // counter, or two outlines of the letter itself (the dot and stem of
+      // an "i", the ring laid over the "A" of an "Å").
       const TextGlyphRecord& record = records[members[0]];
       const bool has_island = std::any_of(record.nesting.begin(), record.nesting.end(),
                                           [](const ContourNesting& c) { return c.depth >= 2; });
-      if (!has_island || path_count(grown[members[0]]) == record.contours.size()) continue;
+      const bool island_joined = has_island && path_count(grown[members[0]]) != record.contours.size();
+      const auto outlines = static_cast<std::size_t>(std::count_if(
+          record.nesting.begin(), record.nesting.end(), [](const ContourNesting& c) { return c.depth == 0; }));
+      const bool outlines_joined = outlines > 1 && outer_path_count(grown[members[0]]) < outlines;
+      if (!island_joined && !outlines_joined) continue;
     }
     ClipperPolygons all;
     for (std::size_t m : members) {

@@ -6,8 +6,8 @@
 // Letters are cut one glyph at a time, contour level by contour level
 // (outline, counters, islands in counters, ...), each contour offset by the
 // cutter radius. Inside cuts that do not fit a letter are cut as one region;
-// outside cuts of letters that would run into each other are merged and cut
-// as one region. Every ring is written as passes at every depth, entered
+// outside cuts of letters, or of outlines of one letter, that would run into
+// each other are merged and cut as one region. Every ring is written as passes at every depth, entered
 // from the safe height, and followed by a retract to the safe height.
 //
 // Cut direction: the turn of every written ring is set from its level before
@@ -45,8 +45,9 @@ struct TextGlyphRecord {
   std::vector<ContourNesting> nesting;
 };
 
-// Letters whose outside cuts would run into each other: the positions of the
-// member records (ascending) and the union of their grown solids.
+// Letters whose outside cuts would run into each other (or one letter whose
+// outlines' cuts would): the positions of the member records (ascending) and
+// the union of their grown solids.
 struct MergedOutsideCluster {
   std::vector<std::size_t> members;
   ClipperPolygons polygons;

@@ -480,14 +480,23 @@ TEST(TextCutterRings, InnermostFirstWithAlternatingOffsetAndTurn) {
   }
 }
 
-TEST(TextOutside, SingleLetterIsMergedOnlyWhenGrowingJoinsAnIsland) {
+TEST(TextOutside, SingleLetterIsMergedOnlyWhenGrowingJoinsItsParts) {
   const auto square = [](double lo, double hi) {
     return PolygonF64{RingF64{{lo, lo}, {hi, lo}, {hi, hi}, {lo, hi}, {lo, lo}}, {}};
+  };
+  const auto box = [](double x0, double y0, double x1, double y1) {
+    return PolygonF64{RingF64{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}}, {}};
   };
   TextGlyphRecord with_island{3, {{0, square(0, 10)}, {1, square(2, 8)}, {2, square(4, 6)}}, {}};
   with_island.nesting = compute_text_contour_nesting(with_island.contours);
   TextGlyphRecord counter_only{3, {{0, square(0, 10)}, {1, square(2, 8)}}, {}};
   counter_only.nesting = compute_text_contour_nesting(counter_only.contours);
+  // A stem with a dot 1 apart, as in an "i".
+  TextGlyphRecord dotted{3, {{0, box(0, 0, 2, 10)}, {1, box(0, 11, 2, 13)}}, {}};
+  dotted.nesting = compute_text_contour_nesting(dotted.contours);
+  // Two outlines laid over each other, as the ring of an "Å" over its "A".
+  TextGlyphRecord overlaid{3, {{0, square(0, 10)}, {1, square(8, 14)}}, {}};
+  overlaid.nesting = compute_text_contour_nesting(overlaid.contours);
   struct Case {
     const TextGlyphRecord* record;
     double r;
@@ -497,6 +506,9 @@ TEST(TextOutside, SingleLetterIsMergedOnlyWhenGrowingJoinsAnIsland) {
       {&with_island, 1.5, true},    // the grown island fills what is left of the counter
       {&counter_only, 3.5, false},  // the counter closes, but there is no island
       {&with_island, 0.0, false},   // no cutter width, no clusters
+      {&dotted, 0.4, false},        // the grown dot stays clear of the grown stem
+      {&dotted, 0.6, true},         // the dot's cut would run into the stem
+      {&overlaid, 0.1, true},       // each outline's cut would run through the other
   };
   for (const Case& c : cases) {
     const std::vector<MergedOutsideCluster> clusters = core::geometry::with_clipper_unit_precision(
@@ -571,6 +583,59 @@ TEST(TextClearance, InsideCutsStayInTheLettersAndOutsideCutsOutOfThem) {
         EXPECT_EQ(failures, 0u) << label;
       }
     }
+  }
+}
+
+TEST(TextClearance, OutsideCutsKeepClearOfEveryOutlineOfALetter) {
+  // Letters of two or more outlines: a dot near its stem, a ring laid over
+  // its letter, a cedilla touching its stroke. The cut must stay a cutter
+  // radius from the letter's solid, not from each outline on its own.
+  struct Case {
+    std::string text;
+    float size, cutter;
+  } cases[] = {{"ij!", 20, 3}, {"ij!", 20, 6}, {"\xC3\x85", 40, 2}, {"\xC3\xA7", 40, 2}};
+  for (const Case& c : cases) {
+    const Shape shape = text_shape(c.text, c.size);
+    const double r = c.cutter / 2.0;
+    std::vector<Segment> edges;
+    std::vector<std::vector<RingF64>> solids;
+    core::geometry::with_clipper_unit_precision("mm", [&] {
+      for (const auto& contours : text_world_glyph_contours(shape, 0.001f, ContourFilter::Fill)) {
+        if (contours.empty()) continue;
+        solids.push_back(clipper_rings(character_solid(contours, compute_text_contour_nesting(contours))));
+        for (const RingF64& ring : solids.back()) {
+          for (std::size_t i = 0; i + 1 < ring.size(); ++i) {
+            edges.push_back({ring[i].x, ring[i].y, ring[i + 1].x, ring[i + 1].y});
+          }
+        }
+      }
+    });
+    const auto in_letters = [&solids](const PointF64& p) {
+      for (const auto& rings : solids) {
+        std::size_t crossings = 0;
+        for (const RingF64& ring : rings) {
+          crossings += core::geometry::point_position_in_ring(p, ring) == core::geometry::RingPosition::Inside;
+        }
+        if (crossings % 2 == 1) return true;
+      }
+      return false;
+    };
+    const std::string label = c.text + " size " + std::to_string(c.size) + " cutter " + std::to_string(c.cutter);
+    const std::string b = body(shape, config(ProfileType::Outside, c.cutter));
+    std::size_t checked = 0, failures = 0;
+    PointF64 at;
+    for (const std::string& line : lines_of(b)) {
+      if (!starts_with(line, "G")) continue;
+      if (auto x = word(line, 'X')) at.x = *x;
+      if (auto y = word(line, 'Y')) at.y = *y;
+      if (!starts_with(line, "G1")) continue;
+      ++checked;
+      if (in_letters(at) || point_near_segments(at.x, at.y, edges, r - 0.03)) {
+        if (++failures <= 5) ADD_FAILURE() << label << ": " << line;
+      }
+    }
+    EXPECT_GT(checked, 50u) << label;
+    EXPECT_EQ(failures, 0u) << label;
   }
 }
 
