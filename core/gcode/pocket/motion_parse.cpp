@@ -23,6 +23,25 @@ void for_each_line(std::string_view body, F&& f) {
   program_reader::for_each_line(body, [&](std::string_view line) { f(trim(line)); });
 }
 
+// Calls f(trimmed line) for the lines of the body that for_each_line gives,
+// the last first, until f returns true.
+template <class F>
+void for_each_line_from_end(std::string_view body, F&& f) {
+  if (body.empty()) return;
+  std::size_t stop = body.size();  // one past the line's last character
+  bool has_feed = body.back() == '\n';
+  if (has_feed) --stop;
+  for (;;) {
+    const std::size_t feed = stop == 0 ? std::string_view::npos : body.rfind('\n', stop - 1);
+    const std::size_t start = feed == std::string_view::npos ? 0 : feed + 1;
+    std::string_view line = body.substr(start, stop - start);
+    if (has_feed && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (f(trim(line)) || feed == std::string_view::npos) return;
+    stop = feed;
+    has_feed = true;
+  }
+}
+
 // The first readable word of each letter in a motion line.
 struct FirstWords {
   std::optional<double> x, y, i, j;
@@ -86,8 +105,9 @@ bool is_motion_cmd(std::string_view line) { return program_reader::motion_of(lin
 
 std::optional<PointF32> extract_last_motion_xy(std::string_view body) {
   std::optional<PointF32> answer;
-  for_each_line(body, [&](std::string_view line) {
-    if (!is_motion_cmd(line)) return;
+  // The last line that answers is the answer: lines are read from the end.
+  for_each_line_from_end(body, [&](std::string_view line) {
+    if (!is_motion_cmd(line)) return false;
     std::optional<float> x, y;
     program_reader::for_each_word(line, [&](const program_reader::WordView& word) {
       if (word.letter == 'X') {
@@ -97,6 +117,7 @@ std::optional<PointF32> extract_last_motion_xy(std::string_view body) {
       }
     });
     if (x && y) answer = PointF32{*x, *y};
+    return answer.has_value();
   });
   return answer;
 }

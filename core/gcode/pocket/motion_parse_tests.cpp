@@ -49,6 +49,11 @@ TEST(MotionParse, LastMotionPoint) {
       {"lower-case move", "G1 X1 Y1\ng1 x9 Y9\n", PointF32{9, 9}},
       {"G17 is no move", "G1 X1 Y1\nG17 X9 Y9\n", PointF32{1, 1}},
       {"empty", "", std::nullopt},
+      {"blank lines after the last move", "G1 X1 Y2\n\n\n", PointF32{1, 2}},
+      {"a later move with X only", "G1 X1 Y2\nG1 X5 F100\n", PointF32{1, 2}},
+      {"one line, no line feed", "G1 X7 Y8", PointF32{7, 8}},
+      {"the first line answers", "G1 X7 Y8\nM5\n(end)\nG4 P1", PointF32{7, 8}},
+      {"line feeds only", "\n\n", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(extract_last_motion_xy(c.body), c.end) << c.name;
 }
