@@ -216,6 +216,10 @@ class RestPlanner {
 
   // A piece the cutter can work in, or one it can reach from the centres.
   bool worth_clearing(const PolygonF64& piece) const {
+    // Without holes, the stepped inset of the piece falls back on its plain
+    // inset by r wherever its steps fail, so a plain inset that is not empty
+    // already says that the cutter fits; it costs one offset, the steps many.
+    if (piece.holes.empty() && !offset_round({piece}, -r_).empty()) return true;
     if (!inset_tool_centres({piece}, r_).empty()) return true;
     return !region_intersection(offset_round({piece}, r_), centres_).empty();
   }
