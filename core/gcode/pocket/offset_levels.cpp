@@ -140,6 +140,15 @@ OffsetRingLevels offset_ring_levels(const PolygonF64& boundary, const core::gcod
   });
   cur = coarser_grid(std::move(cur), fine_multiplier);
   double off = first;
+  // A V-carve's floor levels (V-bit levels that carve no valleys) take each
+  // ring as the boundary's own inset by the ring's whole distance, the same
+  // region as the previous ring's inset by a step: insetting ring after ring
+  // splits every vertex of the rounded corners again at each step, until the
+  // rings carry many times the points their arc tolerance asks for, and every
+  // later step, the rest check and the program pay for all of them.
+  const bool from_boundary = config.vbit_level && !config.vbit_pocket_valleys;
+  const ClipperPolygons whole =
+      from_boundary ? core::geometry::polygon_to_clipper_polygons(boundary) : ClipperPolygons{};
 
   while (!cur.empty()) {
     Polygons kept = first_rings ? std::move(*first_rings) : kept_offset_rings(cur, s);
@@ -152,7 +161,9 @@ OffsetRingLevels offset_ring_levels(const PolygonF64& boundary, const core::gcod
       body += "(Warning: Maximum contours reached)\n";
       break;
     }
-    ClipperPolygons next = try_clipper_inflate(cur, -s.ring_step, kMiterLimit, s.arc_tolerance, inflate);
+    ClipperPolygons next = whole.empty()
+                               ? try_clipper_inflate(cur, -s.ring_step, kMiterLimit, s.arc_tolerance, inflate)
+                               : try_clipper_inflate(whole, off - s.ring_step, kMiterLimit, s.arc_tolerance, inflate);
     if (!next.empty()) {
       cur = std::move(next);
       off -= s.ring_step;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/gcode/pocket/offset_pocket.hpp"
+#include "core/gcode/pocket/region_ops.hpp"
 #include "core/gcode/pocket/tool_centre_inset.hpp"
 #include "core/geometry/precision.hpp"
 #include "core_types/units.hpp"
@@ -97,6 +98,35 @@ TEST(OffsetPocketLevels, RectangleGivesEightLevelsEndingAtTheLastWideRing) {
 
   const OffsetPocketOutput out = generate_offset_pocket(box, config);
   EXPECT_EQ(out.body.find("(Center-outward clearing - 8 passes)\n"), 0u);
+}
+
+TEST(OffsetPocketLevels, VBitFloorRingsRoundAReflexCornerKeepFewPoints) {
+  // An L: the rings turn round its reflex corner at (40, 40) on arcs that
+  // grow by a step from ring to ring. Each ring is the L's own inset by its
+  // whole distance, its arc no denser than the arc tolerance asks.
+  const PolygonF64 ell =
+      ensure_ccw_outer(PolygonF64{{{0, 0}, {100, 0}, {100, 40}, {40, 40}, {40, 100}, {0, 100}, {0, 0}}, {}});
+  GCodeConfig config = flat(2, 1.27f);
+  config.shaped_cutter = true;
+  config.vbit_level = true;
+  core::geometry::ClipperMultiplierScope scope(core::geometry::kMillimeterClipperMultiplier);
+  const OffsetPocketSettings s = offset_pocket_settings(ell, config);
+  std::string body;
+  const OffsetRingLevels levels = offset_ring_levels(ell, config, s, body);
+  ASSERT_GE(levels.levels.size(), 15u);
+  for (const OffsetLevel& level : levels.levels) {
+    ASSERT_EQ(level.rings.size(), 1u) << level.offset;
+    const Polygons inset = offset_round({ell}, level.offset);
+    ASSERT_EQ(inset.size(), 1u) << level.offset;
+    // The ring's area against the inset's: within 0.01 mm along the ring.
+    const double length = 2.0 * (narrow_width(inset[0]) + 100.0);
+    EXPECT_NEAR(ring_region_area(level.rings[0]), ring_region_area(inset[0]), 0.01 * length) << level.offset;
+    // Six corners and a quarter-turn arc drawn to the arc tolerance: a few
+    // dozen points at most, however many rings lie outside.
+    if (level.offset < -5.0) {
+      EXPECT_LE(level.rings[0].exterior.size(), 40u) << level.offset;
+    }
+  }
 }
 
 TEST(OffsetPocketLevels, StopsAtFiveHundredAndOneLevelsWithAWarning) {
