@@ -215,13 +215,17 @@ class RestPlanner {
   }
 
   // A piece the cutter can work in, or one it can reach from the centres.
+  // Either answer will do, so the cheaper questions come first: the stepped
+  // inset of a piece costs several offsets of all of it, and of a thin band
+  // round the whole region (with the region's outline as its outer ring)
+  // far more than reaching it from the centres does.
   bool worth_clearing(const PolygonF64& piece) const {
     // Without holes, the stepped inset of the piece falls back on its plain
     // inset by r wherever its steps fail, so a plain inset that is not empty
-    // already says that the cutter fits; it costs one offset, the steps many.
+    // already says that the cutter fits.
     if (piece.holes.empty() && !offset_round({piece}, -r_).empty()) return true;
-    if (!inset_tool_centres({piece}, r_).empty()) return true;
-    return !region_intersection(offset_round({piece}, r_), centres_).empty();
+    if (!region_intersection(offset_round({piece}, r_), centres_).empty()) return true;
+    return !inset_tool_centres({piece}, r_).empty();
   }
 
   // The pieces worth clearing, in order.
