@@ -122,6 +122,18 @@ InsetMemo& process_memo() {
   return memo;
 }
 
+// Requests too small for the process-wide memo, remembered by each thread:
+// a pocket asks for the centres of its outline at its radius three times
+// over (whether the cutter fits, its rest check, the pieces its rings miss),
+// and the stepped inset of a wide outline costs many offsets however few
+// points the outline has.
+constexpr std::size_t kRecentPerThread = 4;
+
+InsetMemo& thread_memo() {
+  thread_local InsetMemo memo(kRecentPerThread, 0);
+  return memo;
+}
+
 }  // namespace
 
 // --- memo ----------------------------------------------------------------------
@@ -147,7 +159,8 @@ std::optional<Polygons> InsetMemo::find(std::uint64_t key) const {
 
 void InsetMemo::insert(std::uint64_t key, const Polygons& result) {
   std::lock_guard lock(mutex_);
-  if (entries_.size() >= kCapacity) entries_.pop_front();
+  if (capacity_ == 0) return;
+  if (entries_.size() >= capacity_) entries_.pop_front();
   entries_.emplace_back(key, result);
 }
 
@@ -157,7 +170,7 @@ std::size_t InsetMemo::size() const {
 }
 
 Polygons InsetMemo::inset(const Polygons& polygons, double r, const Compute& compute) {
-  if (polygons.empty() || point_count(polygons) < kSmallestRemembered) return compute(polygons, r);
+  if (polygons.empty() || point_count(polygons) < smallest_) return compute(polygons, r);
   const std::uint64_t k = key(polygons, r, core::geometry::clipper_multiplier());
   if (auto hit = find(k)) return std::move(*hit);
   Polygons result = compute(polygons, r);
@@ -169,7 +182,8 @@ Polygons InsetMemo::inset(const Polygons& polygons, double r, const Compute& com
 
 Polygons inset_tool_centres(const Polygons& polygons, double r) {
   if (r <= kNoRadius) return polygons;
-  return process_memo().inset(polygons, r, inset_tool_centres_uncached);
+  InsetMemo& memo = point_count(polygons) >= InsetMemo::kSmallestRemembered ? process_memo() : thread_memo();
+  return memo.inset(polygons, r, inset_tool_centres_uncached);
 }
 
 Polygons inset_tool_centres_uncached(const Polygons& polygons, double r) {

@@ -22,9 +22,9 @@
 namespace core::gcode::pocket {
 
 // The tool-centre regions of the polygons for radius r. Large requests (2000
-// points or more) are remembered process-wide: asking again with the same
-// polygons, radius and precision multiplier returns a copy of the stored
-// result.
+// points or more) are remembered process-wide, the last four smaller ones by
+// each thread: asking again with the same polygons, radius and precision
+// multiplier returns a copy of the stored result.
 Polygons inset_tool_centres(const Polygons& polygons, double r);
 
 // The same without the memo.
@@ -57,16 +57,21 @@ Polygons clip_centres_to_machinable(Polygons centres, const PolygonF64& polygon,
 // at least 0.05 mm² in the polygon.
 bool pocket_has_usable_tool_center_region(const PolygonF64& polygon, const core::gcode::gcode::GCodeConfig& config);
 
-// The memo behind `inset_tool_centres`: at most 32 results, the oldest
-// insertion evicted first, looked up by a 64-bit key of the request. It
-// holds its lock only while looking up or inserting, never while computing,
-// so two threads missing on the same key both compute and both insert.
+// The memo behind `inset_tool_centres`: at most 32 results (or as many as
+// it is made for), the oldest insertion evicted first, looked up by a 64-bit
+// key of the request. It holds its lock only while looking up or inserting,
+// never while computing, so two threads missing on the same key both compute
+// and both insert.
 class InsetMemo {
  public:
   static constexpr std::size_t kCapacity = 32;
   static constexpr std::size_t kSmallestRemembered = 2000;  // points
 
   using Compute = std::function<Polygons(const Polygons&, double)>;
+
+  InsetMemo() = default;
+  // A memo of `capacity` results of requests of `smallest` points or more.
+  InsetMemo(std::size_t capacity, std::size_t smallest) : capacity_(capacity), smallest_(smallest) {}
 
   // The memoised result of compute(polygons, r), for requests that qualify.
   Polygons inset(const Polygons& polygons, double r, const Compute& compute);
@@ -81,6 +86,8 @@ class InsetMemo {
   std::optional<Polygons> find(std::uint64_t key) const;
   void insert(std::uint64_t key, const Polygons& result);
 
+  std::size_t capacity_ = kCapacity;
+  std::size_t smallest_ = kSmallestRemembered;
   mutable std::mutex mutex_;
   std::deque<std::pair<std::uint64_t, Polygons>> entries_;
 };

@@ -267,11 +267,37 @@ TEST(InsetMemo, InchRequestNeverHitsAMillimetreEntry) {
   EXPECT_EQ(computed_at, (std::vector<double>{kMillimeterClipperMultiplier, kInchClipperMultiplier}));
 }
 
-TEST(InsetMemo, ProcessWideFrontMatchesTheUncachedResult) {
-  const Polygons pocket{PolygonF64{circle(2100, 25), {circle(2000, 5)}}};
-  const Polygons expected = inset_tool_centres_uncached(pocket, 2.5);
-  EXPECT_EQ(inset_tool_centres(pocket, 2.5), expected);
-  EXPECT_EQ(inset_tool_centres(pocket, 2.5), expected);
+TEST(InsetMemo, AMemoMadeSmallKeepsRequestsOfAnySizeUpToItsCapacity) {
+  InsetMemo memo(2, 0);
+  int calls = 0;
+  auto cheap = [&calls](const Polygons& p, double) {
+    ++calls;
+    return p;
+  };
+  const Polygons pocket{PolygonF64{circle(12, 20), {}}};
+  memo.inset(pocket, 1.0, cheap);
+  memo.inset(pocket, 1.0, cheap);
+  EXPECT_EQ(calls, 1);
+  memo.inset(pocket, 2.0, cheap);
+  memo.inset(pocket, 3.0, cheap);  // evicts the first
+  EXPECT_EQ(memo.size(), 2u);
+  memo.inset(pocket, 3.0, cheap);
+  EXPECT_EQ(calls, 3);
+  memo.inset(pocket, 1.0, cheap);
+  EXPECT_EQ(calls, 4);
+}
+
+TEST(InsetMemo, FrontMatchesTheUncachedResult) {
+  // Large requests are remembered process-wide, small ones by the thread.
+  const Polygons large{PolygonF64{circle(2100, 25), {circle(2000, 5)}}};
+  const Polygons small{PolygonF64{circle(40, 25), {circle(12, 5)}}};
+  for (const Polygons& pocket : {large, small}) {
+    const Polygons expected = inset_tool_centres_uncached(pocket, 2.5);
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(inset_tool_centres(pocket, 2.5), expected);
+    EXPECT_EQ(inset_tool_centres(pocket, 2.5), expected);
+    EXPECT_EQ(inset_tool_centres(pocket, 3.5), inset_tool_centres_uncached(pocket, 3.5));
+  }
 }
 
 }  // namespace tool_centre_inset_tests
