@@ -17,7 +17,10 @@
 #include <type_traits>
 #include <numbers>
 #include <span>
+#include <string>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "core_types/ascii_case.hpp"
 #include "core_types/bounded_count.hpp"
@@ -828,7 +831,22 @@ std::string_view local_name(const pugi::xml_node& node) {
 }
 
 // The elements the reader tells apart.
-enum class Tag : std::uint8_t { group, svg, text, image, path, rect, circle, ellipse, line, polyline, polygon, other };
+enum class Tag : std::uint8_t {
+  group,
+  svg,
+  text,
+  image,
+  path,
+  rect,
+  circle,
+  ellipse,
+  line,
+  polyline,
+  polygon,
+  use,
+  symbol,
+  other
+};
 
 // What an element is, from its name without a namespace prefix.
 Tag tag_named(std::string_view name) {
@@ -838,6 +856,7 @@ Tag tag_named(std::string_view name) {
       break;
     case 3:
       if (same_name(name, "svg")) return Tag::svg;
+      if (same_name(name, "use")) return Tag::use;
       break;
     case 4:
       if (same_name(name, "path")) return Tag::path;
@@ -851,6 +870,7 @@ Tag tag_named(std::string_view name) {
     case 6:
       if (same_name(name, "circle")) return Tag::circle;
       if (same_name(name, "switch")) return Tag::group;
+      if (same_name(name, "symbol")) return Tag::symbol;
       break;
     case 7:
       if (same_name(name, "ellipse")) return Tag::ellipse;
@@ -1032,12 +1052,24 @@ class Walker {
     sink_.group_end();
   }
 
-  void element(const pugi::xml_node& node, const Inherited& parent, int depth) {
+  // `sizing_use` is the <use> that draws the element, when one does.
+  void element(const pugi::xml_node& node, const Inherited& parent, int depth,
+               const Attributes* sizing_use = nullptr) {
     const Tag tag = tag_of(node);
-    if (tag == Tag::other) return;  // defs, symbols, clip paths, styles and unknown elements draw nothing here
+    // Defs, symbols, clip paths, styles and unknown elements draw nothing
+    // where they stand.
+    if (tag == Tag::other || tag == Tag::symbol) return;
     if (depth > kMaxElementDepth) {
       sink_.too_deep();
       return;
+    }
+    if (!active_uses_.empty()) {
+      // Bounds what uses draw whatever their estimate (use_size) said.
+      if (drawn_through_uses_ >= kMaxUseElements) {
+        use_cut_short_ = true;
+        return;
+      }
+      ++drawn_through_uses_;
     }
     const Attributes attributes(node);
     if (property(attributes, Attr::display, "display") == "none") return;
@@ -1058,14 +1090,16 @@ class Walker {
     if (tag == Tag::svg) {
       const double x = length_attr(attributes, Attr::x, vw);
       const double y = length_attr(attributes, Attr::y, vh);
-      const double w = length_attr(attributes, Attr::width, vw, vw);
-      const double h = length_attr(attributes, Attr::height, vh, vh);
-      here.transform = here.transform.then_inner(viewbox_transform(attributes, x, y, w, h));
-      double inner_w = w;
-      double inner_h = h;
-      viewbox_size(attributes, inner_w, inner_h);
-      here.viewport = {inner_w, inner_h};
-      group(node, here, depth);
+      // A <use> that draws this element sets its size when it gives one.
+      const bool use_width = sizing_use != nullptr && sizing_use->has(Attr::width);
+      const bool use_height = sizing_use != nullptr && sizing_use->has(Attr::height);
+      const double w = length_attr(use_width ? *sizing_use : attributes, Attr::width, vw, vw);
+      const double h = length_attr(use_height ? *sizing_use : attributes, Attr::height, vh, vh);
+      viewport_group(node, attributes, here, x, y, w, h, depth);
+      return;
+    }
+    if (tag == Tag::use) {
+      use(node, attributes, here, depth);
       return;
     }
     if (tag == Tag::text) {
@@ -1111,6 +1145,147 @@ class Walker {
     if (!path.steps().empty()) sink_.path(path.steps(), here.visible);
   }
 
+  // A new viewport of `width` × `height` at (x, y), into which the
+  // element's viewBox (if any) is fitted, holding the element's children.
+  void viewport_group(const pugi::xml_node& node, const Attributes& attributes, Inherited here, double x, double y,
+                      double width, double height, int depth) {
+    here.transform = here.transform.then_inner(viewbox_transform(attributes, x, y, width, height));
+    double inner_w = width;
+    double inner_h = height;
+    viewbox_size(attributes, inner_w, inner_h);
+    here.viewport = {inner_w, inner_h};
+    group(node, here, depth);
+  }
+
+  // A <use>: the element it refers to, drawn as a group moved by (x, y)
+  // after the use's own transform; a <symbol>'s content is drawn in a
+  // viewport of the use's size, as an <svg>'s is. Only references within
+  // the document ("#id") are followed.
+  void use(const pugi::xml_node& node, const Attributes& attributes, Inherited here, int depth) {
+    const char* href = attributes.find(Attr::href);
+    const Target* target = referred_to(node, href != nullptr ? href : attributes.find(Attr::xlink_href));
+    if (target == nullptr) {
+      sink_.use_left_out(UseLeftOut::unresolved);
+      return;
+    }
+    const std::size_t order = use_order(node);
+    const auto holds = [&](std::size_t use) { return target->first <= use && use < target->end; };
+    if (holds(order) || std::any_of(active_uses_.begin(), active_uses_.end(), holds)) {
+      sink_.use_left_out(UseLeftOut::circular);
+      return;
+    }
+    if (active_uses_.empty()) {
+      const std::size_t size = use_size(target->node, depth + 1);
+      if (size > kMaxUseElements - drawn_through_uses_) {
+        sink_.use_left_out(UseLeftOut::too_large);
+        return;
+      }
+    }
+    const double vw = here.viewport.width;
+    const double vh = here.viewport.height;
+    here.transform = here.transform.then_inner(
+        translate(length_attr(attributes, Attr::x, vw), length_attr(attributes, Attr::y, vh)));
+    active_uses_.push_back(order);
+    sink_.group_begin();
+    if (tag_of(target->node) == Tag::symbol) {
+      symbol(target->node, attributes, here, depth + 1);
+    } else {
+      element(target->node, here, depth + 1, &attributes);
+    }
+    sink_.group_end();
+    active_uses_.pop_back();
+    if (active_uses_.empty() && use_cut_short_) {
+      use_cut_short_ = false;
+      sink_.use_left_out(UseLeftOut::cut_short);
+    }
+  }
+
+  // A symbol's content, as a <use> draws it: in a viewport at (0, 0) of
+  // the use's size (all of the enclosing one's when it gives none).
+  // Symbols are never displayed where they stand, so their `display` does
+  // not count; their visibility passes to their content.
+  void symbol(const pugi::xml_node& node, const Attributes& use_attributes, Inherited here, int depth) {
+    if (depth > kMaxElementDepth) {
+      sink_.too_deep();
+      return;
+    }
+    if (drawn_through_uses_ >= kMaxUseElements) {
+      use_cut_short_ = true;
+      return;
+    }
+    ++drawn_through_uses_;
+    const Attributes attributes(node);
+    const std::string_view visibility = property(attributes, Attr::visibility, "visibility");
+    if (visibility == "hidden" || visibility == "collapse") here.visible = false;
+    if (visibility == "visible") here.visible = true;
+    const double vw = here.viewport.width;
+    const double vh = here.viewport.height;
+    viewport_group(node, attributes, here, 0.0, 0.0, length_attr(use_attributes, Attr::width, vw, vw),
+                   length_attr(use_attributes, Attr::height, vh, vh), depth);
+  }
+
+  // An element a reference can name: where it and its content begin and
+  // end in document order, so that whether it holds an element is a
+  // comparison.
+  struct Target {
+    pugi::xml_node node;
+    std::size_t first = 0;
+    std::size_t end = 0;
+  };
+
+  // Indexes the document once, on the first <use> met: every element with
+  // an id (the first of a repeated id counts) and where each <use> stands.
+  // Iterative, since the document may nest deeper than the walk goes.
+  void index_document(const pugi::xml_node& any) {
+    indexed_ = true;
+    const pugi::xml_node root = first_element(any.root().first_child());
+    if (!root) return;
+    std::vector<Target*> open;  // per element entered and not left: its entry, if it is one
+    std::size_t order = 0;
+    pugi::xml_node node = root;
+    for (;;) {
+      const std::size_t here = order++;
+      if (tag_of(node) == Tag::use) uses_.emplace(node.internal_object(), here);
+      Target* target = nullptr;
+      if (const pugi::xml_attribute id = node.attribute("id")) {
+        const auto [it, added] = targets_.try_emplace(std::string_view(id.value()), Target{node, here, here});
+        if (added) target = &it->second;
+      }
+      open.push_back(target);
+      if (const pugi::xml_node child = first_element(node.first_child())) {
+        node = child;
+        continue;
+      }
+      for (;;) {
+        if (open.back() != nullptr) open.back()->end = order;
+        open.pop_back();
+        if (node == root) return;
+        if (const pugi::xml_node next = first_element(node.next_sibling())) {
+          node = next;
+          break;
+        }
+        node = node.parent();
+      }
+    }
+  }
+
+  static pugi::xml_node first_element(pugi::xml_node node) {
+    while (node && node.type() != pugi::node_element) node = node.next_sibling();
+    return node;
+  }
+
+  // The element a <use> refers to by `href`, none for a reference that is
+  // missing, to another file, or to no element of this one.
+  const Target* referred_to(const pugi::xml_node& use, const char* href) {
+    const std::string_view reference = trim(href == nullptr ? "" : href);
+    if (reference.size() < 2 || reference[0] != '#') return nullptr;
+    if (!indexed_) index_document(use);
+    const auto it = targets_.find(reference.substr(1));
+    return it == targets_.end() ? nullptr : &it->second;
+  }
+
+  std::size_t use_order(const pugi::xml_node& node) const { return uses_.at(node.internal_object()); }
+
   void image(const Attributes& attributes, const Inherited& here) {
     const char* href = attributes.find(Attr::href);
     if (href == nullptr) href = attributes.find(Attr::xlink_href);
@@ -1130,9 +1305,62 @@ class Walker {
     sink_.image(std::move(img));
   }
 
+  // At most how many elements drawing `node` at `depth` for a <use> walks,
+  // the <use>s within it and what they draw included, or any number above
+  // kMaxUseElements when more. Worked out once for each element referred
+  // to (again only when it is drawn less deep), so that uses of uses of
+  // uses are counted without drawing them; a reference back into what is
+  // being counted counts nothing, as it draws nothing.
+  std::size_t use_size(const pugi::xml_node& node, int depth) {
+    const auto known = sizes_.find(node.internal_object());
+    if (known != sizes_.end() && known->second.first <= depth) return known->second.second;
+    sizing_.push_back(node.internal_object());
+    std::size_t size = 0;
+    if (tag_of(node) == Tag::symbol) {
+      if (depth <= kMaxElementDepth) size = 1 + children_size(node, depth + 1);
+    } else {
+      size = element_size(node, depth);
+    }
+    sizing_.pop_back();
+    sizes_[node.internal_object()] = {depth, size};
+    return size;
+  }
+
+  std::size_t element_size(const pugi::xml_node& node, int depth) {
+    const Tag tag = tag_of(node);
+    if (tag == Tag::other || tag == Tag::symbol || depth > kMaxElementDepth) return 0;
+    if (tag == Tag::group || tag == Tag::svg) return 1 + children_size(node, depth + 1);
+    if (tag != Tag::use) return 1;
+    const char* href = node.attribute("href").as_string(nullptr);
+    const Target* target =
+        referred_to(node, href != nullptr ? href : node.attribute("xlink:href").as_string(nullptr));
+    if (target == nullptr ||
+        std::find(sizing_.begin(), sizing_.end(), target->node.internal_object()) != sizing_.end()) {
+      return 1;
+    }
+    return 1 + use_size(target->node, depth + 1);
+  }
+
+  std::size_t children_size(const pugi::xml_node& node, int depth) {
+    std::size_t size = 0;
+    for (pugi::xml_node child = node.first_child(); child && size <= kMaxUseElements; child = child.next_sibling()) {
+      if (child.type() == pugi::node_element) size += element_size(child, depth);
+    }
+    return std::min(size, kMaxUseElements + 1);
+  }
+
   int image_depth_ = 0;
   SvgSink& sink_;
   StepRoom steps_;
+  // What <use>s need, made on the first one met.
+  bool indexed_ = false;
+  std::unordered_map<std::string_view, Target> targets_;
+  std::unordered_map<const void*, std::size_t> uses_;  // document order of each <use>
+  std::unordered_map<const void*, std::pair<int, std::size_t>> sizes_;  // use_size by element: depth, size
+  std::vector<const void*> sizing_;                     // elements being counted by use_size
+  std::vector<std::size_t> active_uses_;                // document order of the <use>s being drawn
+  std::size_t drawn_through_uses_ = 0;
+  bool use_cut_short_ = false;
 };
 
 // Builds the tree of groups, paths, images and text.

@@ -12,6 +12,11 @@
 // other address is never opened. Elements nested deeper than
 // `kMaxElementDepth` (the sink is told of each) and SVG images nested deeper
 // than `kMaxImageDepth` are left out.
+//
+// A <use> is drawn as a group holding the element it refers to; only
+// references within the document ("#id") are followed. Those that cannot
+// be resolved, that refer back to what holds them, or that would draw more
+// than `kMaxUseElements` are left out, and the sink is told of each.
 
 #include <cstddef>
 #include <cstdint>
@@ -36,6 +41,19 @@ using core::drawing::Point;
 
 inline constexpr int kMaxElementDepth = 256;
 inline constexpr int kMaxImageDepth = 8;
+
+// The most elements <use>s may draw in one walk, counting those they draw
+// through other uses: enough for any drawing, and a bound for a file of
+// uses of uses, whose count grows as a power of its size.
+inline constexpr std::size_t kMaxUseElements = 1000000;
+
+// Why a <use> drew nothing or less than it refers to.
+enum class UseLeftOut : std::uint8_t {
+  unresolved,  // no reference, one to another file, or to no element with that id
+  circular,    // it refers to itself or to an element holding it
+  too_large,   // it would draw more than kMaxUseElements with what uses drew before
+  cut_short,   // it drew kMaxUseElements and the rest was left out
+};
 
 enum class StepKind : std::uint8_t { move, line, quad, cubic, close };
 
@@ -96,6 +114,8 @@ class SvgSink {
   // (its centre, radii or sweep overflow): the arc and the rest of the data
   // were left out, the steps before it are handed on as the path's.
   virtual void arc_overflow() {}
+  // A <use> that was left out, or cut short, and why.
+  virtual void use_left_out(UseLeftOut) {}
 };
 
 // A document parsed but not yet walked: its size is known, and each walk

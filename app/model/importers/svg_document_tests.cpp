@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <limits>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
@@ -198,6 +199,139 @@ TEST(SvgPaths, AnArcWhoseNumbersOverflowEndsTheData) {
   EXPECT_EQ(half[2].kind, StepKind::cubic);
   EXPECT_EQ(half[2].points[2].x, 10.0f);
   EXPECT_EQ(half[2].points[2].y, 0.0f);
+}
+
+// What a walk gives of each path: where it starts and whether it is
+// visible; and why uses were left out.
+class UseSink final : public SvgSink {
+ public:
+  void path(std::span<const PathStep> steps, bool visible) override {
+    starts.push_back(steps.front().points[0]);
+    visible_paths += visible ? 1 : 0;
+  }
+  void image(SvgImage) override {}
+  void use_left_out(UseLeftOut why) override { left_out.push_back(why); }
+
+  std::vector<Point> starts;
+  std::size_t visible_paths = 0;
+  std::vector<UseLeftOut> left_out;
+};
+
+struct UseRow {
+  const char* name;
+  std::string body;
+  std::vector<Point> starts;  // where each path drawn starts, in order
+  std::vector<UseLeftOut> left_out;
+};
+
+TEST(SvgUse, DrawsWhatItRefersToMovedByItsPlaceAndTransform) {
+  // A rectangle starts at its corner, a circle at its rightmost point.
+  const std::string rect = R"~(<rect id="r" x="1" y="2" width="3" height="4"/>)~";
+  const std::vector<UseRow> rows{
+      {"href, xlink:href, x and y, a transform before x and y",
+       rect + R"~(<use href="#r" x="10"/><use xlink:href="#r" y="20"/>)~"
+              R"~(<use href="#r" x="5" y="5" transform="scale(2 3)"/>)~",
+       {{1, 2}, {11, 2}, {1, 22}, {12, 21}},
+       {}},
+      {"href wins over xlink:href", rect + R"~(<use href="#r" xlink:href="#nothing" x="10"/>)~", {{1, 2}, {11, 2}}, {}},
+      {"a group with its transform, drawn only where used",
+       R"~(<defs><g id="g" transform="scale(2)"><rect x="1" y="1" width="1" height="1"/>)~"
+       R"~(<circle cx="5" cy="5" r="1"/></g></defs><use href="#g" x="10" transform="translate(0 100)"/>)~",
+       {{12, 102}, {22, 110}},
+       {}},
+      {"a use of a use", rect + R"~(<use id="u" href="#r" x="10"/><use href="#u" y="10"/>)~",
+       {{1, 2}, {11, 2}, {11, 12}},
+       {}},
+      {"a symbol fitted to the use's size, drawn only where used",
+       R"~(<symbol id="s" viewBox="0 0 10 10"><rect x="1" y="1" width="2" height="2"/></symbol>)~"
+       R"~(<use href="#s" x="5" y="5" width="20" height="20"/>)~",
+       {{7, 7}},
+       {}},
+      {"a symbol without a view box", R"~(<symbol id="s"><rect x="1" y="1" width="2" height="2"/></symbol>)~"
+                                      R"~(<use href="#s" x="3" width="50" height="50"/>)~",
+       {{4, 1}},
+       {}},
+      {"an svg takes the use's size when it gives one",
+       R"~(<defs><svg id="n" width="10" height="10" viewBox="0 0 1 1"><rect x=".5" y=".5" width=".1" height=".1"/>)~"
+       R"~(</svg></defs><use href="#n" width="20" height="20"/><use href="#n" y="100"/>)~",
+       {{10, 10}, {5, 105}},
+       {}},
+      {"the first of a repeated id", R"~(<defs><rect id="r" x="1" y="1" width="1" height="1"/>)~"
+                                     R"~(<rect id="r" x="7" y="7" width="1" height="1"/></defs><use href="#r"/>)~",
+       {{1, 1}},
+       {}},
+      {"a use or a target not displayed",
+       rect + R"~(<use href="#r" display="none"/><rect id="h" display="none" width="1" height="1"/>)~"
+              R"~(<use href="#h"/>)~",
+       {{1, 2}},
+       {}},
+      {"references that name no element of the file",
+       rect + R"~(<use href="#missing"/><use href="other.svg#r"/><use href="#"/><use/><use href="r"/>)~",
+       {{1, 2}},
+       {UseLeftOut::unresolved, UseLeftOut::unresolved, UseLeftOut::unresolved, UseLeftOut::unresolved,
+        UseLeftOut::unresolved}},
+      {"a use of itself", R"~(<use id="u" href="#u"/>)~", {}, {UseLeftOut::circular}},
+      {"a use of the group holding it", R"~(<g id="a"><rect width="1" height="1"/><use href="#a" x="5"/></g>)~",
+       {{0, 0}},
+       {UseLeftOut::circular}},
+      {"groups that use each other",
+       R"~(<g id="a"><use href="#b"/></g><g id="b"><rect width="1" height="1"/><use href="#a" x="5"/></g>)~",
+       {{0, 0}, {0, 0}},
+       {UseLeftOut::circular, UseLeftOut::circular}},
+      {"a symbol that uses itself",
+       R"~(<symbol id="s"><rect width="1" height="1"/><use href="#s" x="5"/></symbol><use href="#s" y="5"/>)~",
+       {{0, 5}},
+       {UseLeftOut::circular}},
+  };
+  for (const UseRow& row : rows) {
+    const auto source = SvgSource::read("<svg xmlns=\"http://www.w3.org/2000/svg\" "
+                                        "xmlns:xlink=\"http://www.w3.org/1999/xlink\">" +
+                                        row.body + "</svg>");
+    ASSERT_TRUE(source.ok()) << row.name;
+    UseSink sink;
+    source->walk(sink);
+    ASSERT_EQ(sink.starts.size(), row.starts.size()) << row.name;
+    for (std::size_t i = 0; i < row.starts.size(); ++i) {
+      EXPECT_FLOAT_EQ(sink.starts[i].x, row.starts[i].x) << row.name << " path " << i;
+      EXPECT_FLOAT_EQ(sink.starts[i].y, row.starts[i].y) << row.name << " path " << i;
+    }
+    EXPECT_EQ(sink.left_out, row.left_out) << row.name;
+  }
+}
+
+TEST(SvgUse, TheUsesVisibilityPassesToWhatItDraws) {
+  const auto document = read_svg_document(
+      R"~(<svg xmlns="http://www.w3.org/2000/svg"><defs><rect id="r" width="1" height="1"/>)~"
+      R"~(<rect id="v" visibility="visible" width="1" height="1"/></defs>)~"
+      R"~(<use href="#r" visibility="hidden"/><use href="#v" visibility="hidden"/><use href="#r"/></svg>)~");
+  ASSERT_TRUE(document.ok());
+  std::vector<bool> visible;
+  for (const SvgNode& node : document->nodes) {
+    // Each use is a group holding its one element.
+    const auto& group = std::get<SvgGroup>(node.value);
+    ASSERT_EQ(group.children.size(), 1u);
+    visible.push_back(std::get<SvgPath>(group.children[0].value).visible);
+  }
+  EXPECT_EQ(visible, (std::vector<bool>{false, true, true}));
+}
+
+TEST(SvgUse, UsesOfUsesThatWouldDrawTooMuchAreRefusedWhole) {
+  // Ten levels of ten uses each: 10^10 rectangles at the top. Refused
+  // before anything is drawn, without drawing it to find out.
+  std::string defs = R"~(<g id="l0"><rect width="1" height="1"/></g>)~";
+  for (int level = 1; level <= 10; ++level) {
+    defs += "<g id=\"l" + std::to_string(level) + "\">";
+    for (int i = 0; i < 10; ++i) defs += "<use href=\"#l" + std::to_string(level - 1) + "\"/>";
+    defs += "</g>";
+  }
+  const auto source = SvgSource::read("<svg xmlns=\"http://www.w3.org/2000/svg\"><defs>" + defs +
+                                      R"~(</defs><use href="#l10"/><use href="#l2" x="5"/></svg>)~");
+  ASSERT_TRUE(source.ok());
+  UseSink sink;
+  source->walk(sink);
+  // The second use, of a hundred rectangles, fits.
+  EXPECT_EQ(sink.starts.size(), 100u);
+  EXPECT_EQ(sink.left_out, (std::vector<UseLeftOut>{UseLeftOut::too_large}));
 }
 
 }  // namespace svg_document_tests

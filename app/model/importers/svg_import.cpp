@@ -1,6 +1,7 @@
 #include "app/model/importers/svg_import.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <span>
@@ -199,10 +200,12 @@ class BatchSink final : public svg_document::SvgSink {
   void image(svg_document::SvgImage image) override { images.push_back({std::move(image)}); }
   void too_deep() override { ++too_deep_count; }
   void arc_overflow() override { ++arc_overflow_count; }
+  void use_left_out(svg_document::UseLeftOut why) override { ++uses_left_out[static_cast<std::size_t>(why)]; }
 
   std::vector<SvgNode> images;
   std::size_t too_deep_count = 0;
   std::size_t arc_overflow_count = 0;
+  std::array<std::size_t, 4> uses_left_out{};  // by UseLeftOut
   bool stopped = false;
 
  private:
@@ -236,6 +239,23 @@ std::vector<SvgNode> walk_into(svg_document::SvgSource source, ImportBatch& batc
                               " paths were cut short at arcs too large to work out; each arc and the rest of its "
                               "path were left out.");
   }
+  const auto uses = [&](svg_document::UseLeftOut why, const std::string& one, const std::string& many) {
+    const std::size_t count = sink.uses_left_out[static_cast<std::size_t>(why)];
+    if (count > 0) batch.leave_out(count == 1 ? one : std::to_string(count) + many);
+  };
+  const std::string most = std::to_string(svg_document::kMaxUseElements);
+  uses(svg_document::UseLeftOut::unresolved,
+       "A <use> was left out: its reference is not to an element of this file.",
+       " <use> elements were left out: their references are not to elements of this file.");
+  uses(svg_document::UseLeftOut::circular, "A <use> that refers to itself or to an element holding it was left out.",
+       " <use> elements that refer to themselves or to elements holding them were left out.");
+  uses(svg_document::UseLeftOut::too_large,
+       "A <use> was left out: with the uses before it, it would draw more than " + most + " elements.",
+       " <use> elements were left out: with the uses before them, they would draw more than " + most +
+           " elements.");
+  uses(svg_document::UseLeftOut::cut_short,
+       "A <use> was cut short once uses had drawn " + most + " elements; the rest of it was left out.",
+       " <use> elements were cut short once uses had drawn " + most + " elements; the rest of them was left out.");
   return std::move(sink.images);
 }
 

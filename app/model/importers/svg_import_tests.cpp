@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -406,6 +407,44 @@ TEST(ImportSvgFile, PathsCutShortAtAnOverflowingArcAreCounted) {
       {"bad text after a good arc is no overflow", "<path d=\"M0 0 A5 5 0 0 1 10 0 A5 5 0 0 1 x\"/>", 1, {}},
   };
   for (const LeftOutCase& c : cases) expect_left_out_told(c);
+}
+
+TEST(ImportSvgFile, UsesAreDrawnAndThoseLeftOutAreTold) {
+  const std::string rect = R"~(<rect id="r" width="10" height="10"/>)~";
+  const std::string unresolved = "A <use> was left out: its reference is not to an element of this file.";
+  const std::string circular = "A <use> that refers to itself or to an element holding it was left out.";
+  // Ten levels of ten uses each: 10^10 rectangles.
+  std::string bomb = "<defs><g id=\"l0\">" + rect + "</g>";
+  for (int level = 1; level <= 10; ++level) {
+    bomb += "<g id=\"l" + std::to_string(level) + "\">";
+    for (int i = 0; i < 10; ++i) bomb += "<use href=\"#l" + std::to_string(level - 1) + "\" x=\"1\"/>";
+    bomb += "</g>";
+  }
+  bomb += "</defs>";
+  const LeftOutCase cases[] = {
+      {"a rectangle and three uses of it",
+       rect + R"~(<use href="#r" x="20"/><use xlink:href="#r" y="20"/><use href="#r" x="20" y="20"/>)~", 4, {}},
+      {"uses alone, of what defs hold",
+       "<defs>" + rect + R"~(</defs><use href="#r"/><use href="#r" x="20"/>)~", 2, {}},
+      {"a symbol", R"~(<symbol id="s" viewBox="0 0 1 1"><rect width="1" height="1"/></symbol><use href="#s"/>)~", 1,
+       {}},
+      {"a missing id", rect + R"~(<use href="#nothing"/>)~", 1, {unresolved}},
+      {"another file's element", rect + R"~(<use href="other.svg#r"/><use href="#gone"/>)~", 1,
+       {"2 <use> elements were left out: their references are not to elements of this file."}},
+      {"a use of itself, nothing else", R"~(<use id="u" href="#u"/>)~", 0, {circular}},
+      {"a use of its own group", R"~(<g id="g"><rect width="1" height="1"/><use href="#g" x="5"/></g>)~", 1,
+       {circular}},
+      {"uses that would draw too much", bomb + R"~(<use href="#l10"/>)~" + rect, 1,
+       {"A <use> was left out: with the uses before it, it would draw more than 1000000 elements."}},
+  };
+  rusage before{};
+  getrusage(RUSAGE_SELF, &before);
+  for (const LeftOutCase& c : cases) expect_left_out_told(c);
+  // The refusal is made from a count of what the uses hold, without
+  // drawing them: no more memory than the small cases need.
+  rusage after{};
+  getrusage(RUSAGE_SELF, &after);
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024);  // KiB
 }
 
 TEST(ImportSvgFile, ReadFailuresNameTheReaderReason) {
