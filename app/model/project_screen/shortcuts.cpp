@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "app/model/canvas/clipboard.hpp"
+#include "app/model/drawing_ops/edit_text_live.hpp"
 #include "app/model/screen_state/dialog_flags.hpp"
 #include "app/model/screen_state/project_edit.hpp"
 #include "app/model/shape_panels/shape_form.hpp"
@@ -108,6 +109,9 @@ void escape(FrameState& frame) {
   ui.selected_shape.reset();
   ui.primary_shape.reset();
   frame.memory.remove(slots::canvas_selected_indices);
+  // The text editor closes without applying what was typed: the canvas
+  // draws the stored text again.
+  drawing_ops::edit_text_live::clear(frame.memory);
   close_fillet_tool(frame);
   frame.services.switch_off_transform_tool(frame);
 }

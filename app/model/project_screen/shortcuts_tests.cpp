@@ -5,6 +5,7 @@
 #include "app/model/canvas/clipboard.hpp"
 #include "app/model/canvas/transform_tool.hpp"
 #include "app/model/base/deferred_dialogs.hpp"
+#include "app/model/drawing_ops/edit_text_live.hpp"
 #include "app/model/drawing_ops/shape_editor_forms.hpp"
 #include "app/model/project_screen/testing/frame_fixture.hpp"
 #include "app/model/screen_state/dialog_flags.hpp"
@@ -341,6 +342,28 @@ TEST(EscapeKey, AShapeEditorWithUnsavedChangesAsksFirst) {
     EXPECT_FALSE(f.memory.contains(slots::shape_form_leave_question)) << c.what << ": settled";
     if (c.form_open_after) { EXPECT_EQ(f.ui.shape_form.name_text, "Renamed") << "the typed name is kept"; }
   }
+}
+
+// Escape closes the text editor without applying the typed text; the
+// canvas must not go on drawing a text the project does not hold.
+TEST(EscapeKey, DropsTheTextEditorsUnappliedText) {
+  Frame f;
+  core::drawing::Text stored;
+  stored.text = "AB";
+  f.project().drawing().add_shape(Shape("Word", 0, stored), f.project().undo_manager());
+  f.run();
+  f.ui.selected_shape = 0;
+  drawing_ops::edit_text_live::set_text(f.memory, 0, "ABQ");
+  const auto drawn = [&f] {
+    const core::drawing::ShapeGeometry geometry = drawing_ops::edit_text_live::geometry_with_live_edits(
+        f.memory, 0, f.project().drawing().shapes()[0].geometry);
+    return std::get<core::drawing::Text>(geometry).text;
+  };
+  ASSERT_EQ(drawn(), "ABQ");
+  f.run(testing::keys({Key::escape}));
+  EXPECT_FALSE(f.ui.selected_shape.has_value());
+  EXPECT_EQ(drawn(), "AB");
+  EXPECT_EQ(std::get<core::drawing::Text>(f.project().drawing().shapes()[0].geometry).text, "AB");
 }
 
 TEST(EscapeKey, EndsTheGuidelineToolWithItsSelection) {
