@@ -119,8 +119,9 @@ void GpuResources::update_buffers(std::span<const ShapeVertex> vertices, std::sp
   chunks_ = parts_.back().chunks;
 }
 
-void GpuResources::update_buffers(const canvas_draw::SceneMesh& scene) {
+bool GpuResources::update_buffers(const canvas_draw::SceneMesh& scene) {
   ++uploads_;
+  bool whole = true;
   std::unordered_map<const TessellatedMesh*, std::size_t> before;
   for (std::size_t k = 0; k < parts_.size(); ++k) {
     if (parts_[k].mesh) before.emplace(parts_[k].mesh.get(), k);
@@ -134,6 +135,9 @@ void GpuResources::update_buffers(const canvas_draw::SceneMesh& scene) {
     if (found != before.end() && !kept[found->second]) {
       kept[found->second] = true;
       now.push_back(std::move(parts_[found->second]));
+    } else if (part->empty()) {
+      whole = false;
+      now.push_back({part, {}, 0});
     } else {
       now.push_back({part, make_chunks(part->vertices, part->indices), part->indices.size()});
     }
@@ -143,6 +147,7 @@ void GpuResources::update_buffers(const canvas_draw::SceneMesh& scene) {
     if (!kept[k]) delete_chunks(parts_[k].chunks);
   }
   parts_ = std::move(now);
+  return whole;
 }
 
 std::vector<GpuResources::Chunk> GpuResources::make_chunks(std::span<const ShapeVertex> vertices,

@@ -45,9 +45,11 @@ class GpuResources {
   void update_buffers(std::span<const ShapeVertex> vertices, std::span<const std::uint32_t> indices);
   // The same for a mesh in parts: the chunks of each part in turn, drawn in
   // that order. A part uploaded by the last call keeps its buffers (parts
-  // never change once made), so a scene made again around the same parts
-  // uploads only its new ones.
-  void update_buffers(const canvas_draw::SceneMesh& scene);
+  // never change once made, though a part may let go of its vertices once
+  // held), so a scene made again around the same parts uploads only its new
+  // ones. Returns false when a part without vertices was not held, so that
+  // it has no chunks.
+  bool update_buffers(const canvas_draw::SceneMesh& scene);
 
   // Uploads the mesh when `serial` differs from the serial last uploaded;
   // returns whether it did.

@@ -17,7 +17,7 @@ namespace app::canvas_gfx {
 class GlCanvasGpu final : public canvas_draw::CanvasGpu {
  public:
   explicit GlCanvasGpu(std::unique_ptr<GpuResources> resources) : resources_(std::move(resources)) {}
-  void update_buffers(const canvas_draw::GfxCpuMesh& scene) override { resources_->update_buffers(scene); }
+  bool update_buffers(const canvas_draw::GfxCpuMesh& scene) override { return resources_->update_buffers(scene); }
   void write_uniforms(const std::array<std::uint8_t, 80>& block) override { resources_->write_uniforms(block); }
   std::vector<std::uint32_t> chunk_index_counts() const override { return resources_->chunk_index_counts(); }
   void draw_chunks() override { resources_->draw_chunks(); }

@@ -357,8 +357,8 @@ TEST_F(CanvasPictureRender, TheKeptPictureMatchesAStraightDrawFrameAfterFrame) {
 // A drawing whose shapes arrive over several frames (a few meshes a
 // frame, in short runs, so that a run grows over frames and new runs
 // follow): each frame draws only what arrived over the kept picture, and
-// that picture is the one drawn whole for the same scene, byte for byte,
-// over shapes of two translucent colours that overlap, so that drawing an
+// that picture is the one drawn whole for the same scene (made by a twin
+// canvas whose runs keep their vertices), byte for byte, over shapes of two translucent colours that overlap, so that drawing an
 // arrival under earlier shapes would show. Any other change draws it whole.
 TEST_F(CanvasPictureRender, ShapesArrivingOverFramesAreDrawnOverThePicture) {
   std::vector<d::Shape> shapes;
@@ -377,6 +377,10 @@ TEST_F(CanvasPictureRender, ShapesArrivingOverFramesAreDrawnOverThePicture) {
   GfxCanvas canvas;
   canvas.shape_mesh_budget.meshes = 2;
   canvas.shape_run_length = 3;
+  GfxCanvas twin;
+  twin.shape_mesh_budget.meshes = 2;
+  twin.shape_run_length = 3;
+  twin.upload_note = nullptr;
   CallbackResources kept;
   initialize_gfx_resources(kept, canvas_draw::kDefaultBufferBytes);
   CallbackResources straight;
@@ -393,13 +397,14 @@ TEST_F(CanvasPictureRender, ShapesArrivingOverFramesAreDrawnOverThePicture) {
     ASSERT_LT(++frames, 20) << "the shapes never all arrived";
     canvas_draw::SceneStats stats;
     more = canvas.tessellate_shapes(in, &stats);
+    twin.tessellate_shapes(in);
     const std::string what = "frame " + std::to_string(frames);
     const std::vector<std::uint8_t> shown = frame(kept, canvas, in.transformer, frames, false);
     // The same scene drawn whole into a picture of fresh resources.
     CallbackResources whole;
     initialize_gfx_resources(whole, canvas_draw::kDefaultBufferBytes);
     ASSERT_NE(whole.canvas, nullptr);
-    EXPECT_EQ(shown, frame(whole, canvas, in.transformer, frames, false)) << what;
+    EXPECT_EQ(shown, frame(whole, twin, in.transformer, frames, false)) << what;
     const std::vector<std::uint8_t> expected = frame(straight, canvas, in.transformer, frames, true);
     int worst = 0;
     for (std::size_t i = 0; i < shown.size(); ++i) worst = std::max(worst, std::abs(shown[i] - expected[i]));

@@ -23,6 +23,10 @@ std::string milliseconds(Clock::duration d) {
 }  // namespace
 
 void initialize_gfx_resources(CallbackResources& resources, std::unique_ptr<CanvasGpu> gpu) {
+  if (resources.canvas && resources.canvas->upload_note) {
+    resources.canvas->upload_note->held_serial.reset();
+    resources.canvas->upload_note->lost = true;
+  }
   auto fresh = std::make_unique<GfxCanvasResources>();
   fresh->gpu = std::move(gpu);
   resources.canvas = std::move(fresh);
@@ -32,6 +36,7 @@ GfxCanvasCallback make_canvas_callback(const GfxCanvas& canvas, const GfxCoordin
   GfxCanvasCallback cb;
   cb.cpu_mesh = canvas.cpu_mesh;
   cb.cpu_mesh_serial = canvas.cpu_mesh_serial;
+  cb.upload_note = canvas.upload_note;
   cb.appended = canvas.cpu_mesh_appended;
   const float sx = t.material_rect.width() / t.material_width;
   const float sy = t.material_rect.height() / t.material_height;
@@ -50,8 +55,22 @@ void prepare_canvas_paint(const GfxCanvasCallback& cb, CallbackResources& resour
     const Clock::time_point start = Clock::now();
     const std::uint64_t serial_before = res->uploaded_serial;
     const std::uint64_t upload_before = res->uploads;
-    res->gpu->update_buffers(cb.cpu_mesh ? *cb.cpu_mesh : GfxCpuMesh{});
+    const bool whole = res->gpu->update_buffers(cb.cpu_mesh ? *cb.cpu_mesh : GfxCpuMesh{});
     res->uploaded_serial = cb.cpu_mesh_serial;
+    // Another canvas's scene left the chunks.
+    if (res->upload_note && res->upload_note != cb.upload_note) {
+      res->upload_note->held_serial.reset();
+      res->upload_note->lost = true;
+    }
+    res->upload_note = cb.upload_note;
+    if (cb.upload_note) {
+      if (whole) {
+        cb.upload_note->held_serial = cb.cpu_mesh_serial;
+      } else {
+        cb.upload_note->held_serial.reset();
+        cb.upload_note->lost = true;
+      }
+    }
     ++res->uploads;
     res->appended.reset();
     if (cb.cpu_mesh && cb.appended && upload_before > 0 && cb.appended->after_serial == serial_before) {

@@ -25,8 +25,10 @@ class CanvasGpu {
  public:
   virtual ~CanvasGpu() = default;
   // Replaces every chunk by the chunks of the scene's meshes, in their
-  // order.
-  virtual void update_buffers(const GfxCpuMesh& scene) = 0;
+  // order; a part it held already keeps its chunks. Returns false when a
+  // part without vertices (one that let them go, SceneMesh::add_held) was
+  // not among those it held, so that its chunks are missing.
+  virtual bool update_buffers(const GfxCpuMesh& scene) = 0;
   // Writes the 80-byte uniform block at offset 0.
   virtual void write_uniforms(const std::array<std::uint8_t, 80>& block) = 0;
   // The index count of each chunk, in order.
@@ -59,11 +61,13 @@ class CanvasGpu {
 
 // One frame's paint request: the mesh it shows (shared, so the next
 // rebuild can replace the canvas's while this one is still drawn), its
-// serial, what it added to the mesh published before it when it only
-// added, the world-to-canvas matrix and the paint rectangle's size.
+// serial, the canvas's note of what the GPU holds, what it added to the
+// mesh published before it when it only added, the world-to-canvas matrix
+// and the paint rectangle's size.
 struct GfxCanvasCallback {
   std::shared_ptr<const GfxCpuMesh> cpu_mesh;
   std::uint64_t cpu_mesh_serial = 0;
+  std::shared_ptr<SceneUploadNote> upload_note;
   std::optional<SceneAppended> appended;
   std::array<float, 16> world_to_canvas{};
   std::array<float, 2> viewport_size{};
@@ -72,6 +76,8 @@ struct GfxCanvasCallback {
 struct GfxCanvasResources {
   std::unique_ptr<CanvasGpu> gpu;
   std::uint64_t uploaded_serial = 0;  // the serial of the mesh in the chunks
+  // The note of the canvas whose mesh is in the chunks.
+  std::shared_ptr<SceneUploadNote> upload_note;
   std::uint64_t uploads = 0;          // how often the chunks were replaced
   // What the last upload added to the one before it, when it only added.
   std::optional<ChunksAppended> appended;
@@ -85,8 +91,9 @@ struct CallbackResources {
   std::unique_ptr<GfxCanvasResources> canvas;
 };
 
-// Stores a new canvas resource over `gpu`, dropping one already there, so
-// the next prepare uploads again.
+// Stores a new canvas resource over `gpu`, dropping one already there
+// (whose canvas learns that the GPU holds none of its scene), so the next
+// prepare uploads again.
 void initialize_gfx_resources(CallbackResources& resources, std::unique_ptr<CanvasGpu> gpu);
 
 // The callback for a frame: the canvas's mesh and serial, and the matrix
@@ -94,8 +101,9 @@ void initialize_gfx_resources(CallbackResources& resources, std::unique_ptr<Canv
 GfxCanvasCallback make_canvas_callback(const GfxCanvas& canvas, const GfxCoordinateTransformer& transformer);
 
 // Uploads the mesh when its serial differs from the uploaded one (noting
-// where the chunks it added begin when it only added to the uploaded one),
-// then writes the uniform block. Nothing without a canvas resource. With
+// where the chunks it added begin when it only added to the uploaded one,
+// and in the canvas's note which scene the GPU holds), then writes the
+// uniform block. Nothing without a canvas resource. With
 // `profile` given, writes the timing lines there.
 void prepare_canvas_paint(const GfxCanvasCallback& callback, CallbackResources& resources, std::ostream* profile);
 

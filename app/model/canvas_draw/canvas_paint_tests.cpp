@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "app/model/canvas_draw/gpu_chunks.hpp"
+#include "core/shapes/shape.hpp"
 
 namespace app::canvas_draw {
 namespace canvas_paint_tests {
@@ -28,10 +31,32 @@ struct RecordingGpu : CanvasGpu {
   std::vector<std::uint32_t> counts;
   std::array<std::uint8_t, 80> last_block{};
 
-  void update_buffers(const GfxCpuMesh& scene) override {
+  // The parts held since the last upload and what they held then, as the
+  // GL side keeps them: a part held again keeps what it had, one without
+  // vertices that was not held has nothing.
+  std::vector<std::shared_ptr<const TessellatedMesh>> held;
+  std::vector<TessellatedMesh> contents;
+  std::uint32_t parts_missing = 0;
+
+  bool update_buffers(const GfxCpuMesh& scene) override {
     ++uploads;
+    std::vector<TessellatedMesh> now;
+    bool whole = true;
+    for (const auto& part : scene.parts) {
+      const auto found = std::find(held.begin(), held.end(), part);
+      if (found != held.end()) {
+        now.push_back(contents[static_cast<std::size_t>(found - held.begin())]);
+      } else {
+        if (part->empty()) whole = false;
+        now.push_back(*part);
+      }
+    }
+    if (!whole) ++parts_missing;
+    contents = std::move(now);
     counts.clear();
-    for (const auto& part : scene.parts) counts.push_back(static_cast<std::uint32_t>(part->indices.size()));
+    for (const TessellatedMesh& part : contents) counts.push_back(static_cast<std::uint32_t>(part.indices.size()));
+    held = scene.parts;
+    return whole;
   }
   void write_uniforms(const std::array<std::uint8_t, 80>& block) override {
     ++uniform_writes;
@@ -323,6 +348,214 @@ TEST(CanvasPaint, TheCallbackMatrixMapsWorldPointsLikeTransformPoint) {
   EXPECT_EQ(cb.viewport_size[0], 800.0f);
   EXPECT_EQ(cb.viewport_size[1], 600.0f);
   EXPECT_EQ(cb.cpu_mesh_serial, 3u);
+}
+
+// ---- Runs that let go of their vertices once the GPU holds them -------------
+
+core::drawing::Shape square_at(float x, std::uint64_t layer, std::uint64_t revision) {
+  core::drawing::Square s;
+  s.center_x = x;
+  s.center_y = 0;
+  s.width = 8;
+  s.height = 8;
+  core::drawing::Shape shape("Square", layer, s);
+  shape.geometry_revision = revision;
+  return shape;
+}
+
+// Seven squares on two layers, in runs of three, each frame made and then
+// painted through a recording GPU as the interface paints it; beside it a
+// twin canvas made from the same inputs each frame whose runs keep their
+// vertices.
+struct PaintedCanvas {
+  std::vector<core::drawing::Shape> shapes;
+  SceneInputs in;
+  std::uint64_t stamp = 1;
+  GfxCanvas canvas;
+  GfxCanvas twin;
+  CallbackResources resources;
+  RecordingGpu* gpu = nullptr;
+
+  PaintedCanvas() {
+    for (int k = 0; k < 7; ++k) {
+      shapes.push_back(square_at(12.0f * static_cast<float>(k), static_cast<std::uint64_t>(k % 2), k + 1));
+    }
+    in.transformer.canvas_rect = {0, 0, 600, 400};
+    in.transformer.material_rect = {100, 100, 500, 300};
+    in.transformer.fit_rect = in.transformer.material_rect;
+    in.transformer.material_width = 200;
+    in.transformer.material_height = 100;
+    in.layer_colors = {{173, 216, 230, 255}, {200, 40, 40, 255}};
+    in.layer_visibility = {true, true};
+    canvas.shape_run_length = 3;
+    twin.shape_run_length = 3;
+    twin.upload_note = nullptr;
+    auto made = std::make_unique<RecordingGpu>();
+    gpu = made.get();
+    initialize_gfx_resources(resources, std::move(made));
+  }
+  SceneInputs inputs() const {
+    SceneInputs copy = in;
+    copy.shapes = &shapes;
+    copy.shapes_stamp = stamp;
+    return copy;
+  }
+  SceneStats frame() {
+    SceneStats stats;
+    canvas.tessellate_shapes(inputs(), &stats);
+    twin.tessellate_shapes(inputs());
+    const GfxCanvasCallback cb = make_canvas_callback(canvas, in.transformer);
+    prepare_canvas_paint(cb, resources, nullptr);
+    paint_canvas(resources, cb, {0, 0, 600, 400});
+    return stats;
+  }
+  // The twin's runs.
+  std::vector<TessellatedMesh> runs_kept_whole() const {
+    std::vector<TessellatedMesh> runs;
+    for (const ShapeRun& run : twin.shape_runs) runs.push_back(run.mesh ? *run.mesh : TessellatedMesh{});
+    return runs;
+  }
+  std::size_t runs_released() const {
+    return static_cast<std::size_t>(std::count_if(canvas.shape_runs.begin(), canvas.shape_runs.end(),
+                                                  [](const ShapeRun& run) { return run.released; }));
+  }
+};
+
+TEST(CanvasRunsLetGo, OnceUploadedEveryRunLetsGoOfItsVerticesAndIsDrawnFromTheGpu) {
+  PaintedCanvas p;
+  for (int i = 0; i < 4; ++i) p.frame();
+  ASSERT_EQ(p.canvas.shape_runs.size(), 3u);
+  const std::vector<std::uint32_t> uploaded = p.gpu->counts;
+  const int uploads = p.gpu->uploads;
+  p.frame();
+  EXPECT_EQ(p.runs_released(), 3u);
+  for (const ShapeRun& run : p.canvas.shape_runs) {
+    EXPECT_TRUE(run.mesh->vertices.empty() && run.mesh->indices.empty());
+    EXPECT_GT(run.index_count, 0u);
+  }
+  // The published scene still lists every run, and the GPU keeps drawing
+  // what it holds.
+  EXPECT_EQ(p.canvas.cpu_mesh->parts.size(), 3u);
+  EXPECT_EQ(p.gpu->uploads, uploads);
+  EXPECT_EQ(p.gpu->counts, uploaded);
+  // A new highlight publishes a scene around the same runs: nothing missing.
+  p.in.highlighted = {2};
+  p.frame();
+  EXPECT_EQ(p.gpu->parts_missing, 0u);
+  EXPECT_EQ(p.canvas.cpu_mesh->parts.size(), 4u);
+  EXPECT_EQ(std::vector<std::uint32_t>(p.gpu->counts.begin(), p.gpu->counts.begin() + 3), uploaded);
+}
+
+// A change after the runs let go joins the runs it touches again from
+// their shapes, as a canvas that kept every vertex would have them: a shape
+// not changed is made for the view it was made for, though the view moved
+// since within the zoom level.
+TEST(CanvasRunsLetGo, AChangeMakesTheRunsItTouchesAgainFromTheirShapes) {
+  struct Case {
+    const char* what;
+    std::function<void(PaintedCanvas&)> change;
+    std::size_t runs_joined;
+  };
+  const Case cases[] = {
+      {"one shape moved", [](PaintedCanvas& p) {
+         p.shapes[4] = square_at(50, 0, 40);
+       }, 1},
+      {"a shape added after the last", [](PaintedCanvas& p) { p.shapes.push_back(square_at(90, 1, 41)); }, 1},
+      {"a layer hidden", [](PaintedCanvas& p) { p.in.layer_visibility[1] = false; }, 2},
+      {"a layer's colour changed", [](PaintedCanvas& p) { p.in.layer_colors[0] = {10, 200, 90, 255}; }, 3},
+      {"a small zoom, then one shape moved",
+       [](PaintedCanvas& p) {
+         p.in.transformer.material_rect = {100, 100, 520, 310};
+         p.frame();
+         p.frame();
+         p.shapes[4] = square_at(50, 0, 40);
+       },
+       1},
+  };
+  for (const Case& c : cases) {
+    PaintedCanvas p;
+    for (int i = 0; i < 5; ++i) p.frame();
+    ASSERT_EQ(p.runs_released(), 3u) << c.what;
+    c.change(p);
+    ++p.stamp;
+    EXPECT_EQ(p.frame().shape_runs_joined, c.runs_joined) << c.what;
+    const std::vector<TessellatedMesh> expected = p.runs_kept_whole();
+    ASSERT_EQ(p.canvas.shape_runs.size(), expected.size()) << c.what;
+    std::size_t compared = 0;
+    for (std::size_t r = 0; r < expected.size(); ++r) {
+      const ShapeRun& run = p.canvas.shape_runs[r];
+      if (run.released) continue;
+      EXPECT_EQ(*run.mesh, expected[r]) << c.what << ", run " << r;
+      ++compared;
+    }
+    EXPECT_EQ(compared, c.runs_joined) << c.what;
+    EXPECT_EQ(p.gpu->parts_missing, 0u) << c.what;
+    p.frame();
+    EXPECT_EQ(p.runs_released(), p.canvas.cpu_mesh->parts.size()) << c.what;
+  }
+}
+
+// While shapes arrive over several frames, the run that waits for some of
+// them keeps its vertices, so that it grows by the new ones and the scene
+// says it only drew more.
+TEST(CanvasRunsLetGo, ARunWaitingForShapesKeepsItsVerticesUntilTheyArrive) {
+  PaintedCanvas p;
+  p.canvas.shape_mesh_budget.meshes = 4;
+  p.frame();
+  ASSERT_TRUE(p.canvas.shape_runs[1].waiting);
+  p.frame();
+  EXPECT_TRUE(p.canvas.shape_runs[0].released);
+  ASSERT_TRUE(p.canvas.cpu_mesh_appended.has_value());
+  EXPECT_EQ(p.canvas.cpu_mesh_appended->part, 1u);
+  EXPECT_GT(p.canvas.cpu_mesh_appended->index, 0u);
+  EXPECT_EQ(*p.canvas.shape_runs[1].mesh, p.runs_kept_whole()[1]);
+}
+
+// When the GPU goes without the runs it held (its resources made again,
+// another canvas drawn through them), the canvas makes them again.
+TEST(CanvasRunsLetGo, RunsTheGpuNoLongerHoldsAreMadeAgain) {
+  struct Case {
+    const char* what;
+    std::function<void(PaintedCanvas&)> lose;
+  };
+  const Case cases[] = {
+      {"the resources made again",
+       [](PaintedCanvas& p) {
+         auto made = std::make_unique<RecordingGpu>();
+         p.gpu = made.get();
+         initialize_gfx_resources(p.resources, std::move(made));
+       }},
+      {"another canvas drawn",
+       [](PaintedCanvas& p) {
+         // Its serials apart from the first canvas's: the resources tell
+         // scenes apart by serial.
+         PaintedCanvas other;
+         other.canvas.cpu_mesh_serial = 1000;
+         for (int i = 0; i < 4; ++i) other.canvas.tessellate_shapes(other.inputs());
+         const GfxCanvasCallback cb = make_canvas_callback(other.canvas, other.in.transformer);
+         prepare_canvas_paint(cb, p.resources, nullptr);
+       }},
+      {"a scene the GPU could not hold", [](PaintedCanvas& p) { p.gpu->held.clear(); }},
+  };
+  for (const Case& c : cases) {
+    PaintedCanvas p;
+    for (int i = 0; i < 5; ++i) p.frame();
+    ASSERT_EQ(p.runs_released(), 3u) << c.what;
+    c.lose(p);
+    // A new scene around the runs finds the GPU without them, or the
+    // canvas already knows.
+    p.in.highlighted = {1};
+    std::size_t joined = p.frame().shape_runs_joined;
+    joined += p.frame().shape_runs_joined;
+    EXPECT_EQ(joined, 3u) << c.what;
+    const std::vector<TessellatedMesh> expected = p.runs_kept_whole();
+    ASSERT_EQ(p.gpu->contents.size(), expected.size() + 1) << c.what;
+    for (std::size_t r = 0; r < expected.size(); ++r) {
+      EXPECT_EQ(p.gpu->contents[r], expected[r]) << c.what << ", run " << r;
+    }
+    p.frame();
+    EXPECT_EQ(p.runs_released(), 3u) << c.what;
+  }
 }
 
 }  // namespace canvas_paint_tests

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <type_traits>
@@ -392,6 +393,30 @@ bool GfxCanvas::tessellate_shapes(const SceneInputs& in, SceneStats* stats_out) 
   const QrCodeGroups& qr_groups = in.qr_code_groups ? *in.qr_code_groups : kNoGroups;
   const GfxCoordinateTransformer& t = in.transformer;
 
+  // Runs whose vertices the GPU went without are joined again from their
+  // shapes. Once the GPU holds the published scene, its runs none of whose
+  // shapes waits let go of their vertices and indices: the GPU draws them
+  // from its own buffers, and a change joins a run again from its shapes.
+  SceneUploadNote none;
+  SceneUploadNote& note = upload_note ? *upload_note : none;
+  if (note.lost) {
+    note.lost = false;
+    for (ShapeRun& run : shape_runs) {
+      if (!run.released) continue;
+      run.serials.clear();
+      scene_signature = kNoSignature;
+      waiting_from.reset();
+    }
+  }
+  if (cpu_mesh && note.held_serial == cpu_mesh_serial) {
+    for (ShapeRun& run : shape_runs) {
+      if (run.released || run.waiting || !run.mesh || run.mesh->empty()) continue;
+      std::vector<ShapeVertex>().swap(run.mesh->vertices);
+      std::vector<std::uint32_t>().swap(run.mesh->indices);
+      run.released = true;
+    }
+  }
+
   // No view: nothing can be mapped or sized, so there is no scene.
   if (!t.has_view()) {
     cpu_mesh.reset();
@@ -607,6 +632,33 @@ bool GfxCanvas::tessellate_shapes(const SceneInputs& in, SceneStats* stats_out) 
   };
   std::optional<std::size_t> first_waiting;
   std::size_t all_wait_from = std::numeric_limits<std::size_t>::max();
+  // Makes shape i's mesh and keeps it in the cache; with `made_for`, for
+  // that pixel size and tolerance rather than the view's.
+  const auto make_shape_mesh = [&](std::size_t i, const ShapeRun::MadeFor* made_for = nullptr) -> Drawn {
+    const d::Shape& shape = shapes[i];
+    const auto& style = layer_style(shape.layer_index);
+    const LiveText* live = live_text_of(in, i);
+    ++meshes_made;
+    ++stats.cache_misses;
+    const float view_pixel_size = tess.pixel_size;
+    const float view_tolerance = tess.tolerance;
+    if (made_for != nullptr) tess.set_pixel_size(made_for->pixel_size, tess.width_factor, made_for->tolerance);
+    std::shared_ptr<const TessellatedMesh> mesh;
+    const std::optional<core_types::bounds::BoundingBox2D> cut = made_in_drawn_box([&] {
+      mesh = std::make_shared<const TessellatedMesh>(tessellate_shape_geometry_for_canvas(
+          tess, t, live != nullptr ? live->geometry : shape.geometry, to_rgba(style.first), false));
+    });
+    if (made_for != nullptr) tess.set_pixel_size(view_pixel_size, tess.width_factor, view_tolerance);
+    // The cache's entries stay where they are while others are added, so
+    // the reference holds for this rebuild.
+    CachedShapeMesh& entry = shape_mesh_cache[i];
+    const MeshSlice whole = whole_mesh(*mesh);
+    entry =
+        CachedShapeMesh{std::move(mesh), whole, ++shape_mesh_serial, shape.geometry_revision, style.second, zoom_bucket};
+    shape_mesh_cache.set_drawn_box(i, cut);
+    shape_mesh_bound = std::max(shape_mesh_bound, i + 1);
+    return from_entry(entry);
+  };
   const auto mesh_drawn_for = [&](std::size_t i) -> Drawn {
     const d::Shape& shape = shapes[i];
     if (layer_hidden(in, shape.layer_index)) return {};
@@ -650,21 +702,7 @@ bool GfxCanvas::tessellate_shapes(const SceneInputs& in, SceneStats* stats_out) 
       ++stats.shapes_deferred;
       return {};
     }
-    ++meshes_made;
-    ++stats.cache_misses;
-    std::shared_ptr<const TessellatedMesh> mesh;
-    const std::optional<core_types::bounds::BoundingBox2D> cut = made_in_drawn_box([&] {
-      mesh = std::make_shared<const TessellatedMesh>(tessellate_shape_geometry_for_canvas(
-          tess, t, live != nullptr ? live->geometry : shape.geometry, to_rgba(colour), false));
-    });
-    // The cache's entries stay where they are while others are added, so
-    // the reference holds for this rebuild.
-    CachedShapeMesh& entry = shape_mesh_cache[i];
-    const MeshSlice whole = whole_mesh(*mesh);
-    entry = CachedShapeMesh{std::move(mesh), whole, ++shape_mesh_serial, shape.geometry_revision, key, zoom_bucket};
-    shape_mesh_cache.set_drawn_box(i, cut);
-    shape_mesh_bound = std::max(shape_mesh_bound, i + 1);
-    return from_entry(entry);
+    return make_shape_mesh(i);
   };
   // The runs: one kept while each of its shapes draws the mesh it was
   // joined from, else joined again from the shapes' meshes, which then
@@ -674,6 +712,7 @@ bool GfxCanvas::tessellate_shapes(const SceneInputs& in, SceneStats* stats_out) 
   shape_runs.resize(run_count);
   std::vector<Drawn> run_drawn;
   std::vector<MeshPiece> joining;
+  std::vector<ShapeRun::MadeFor> made_for;
   // Runs joined again only with shapes after those they drew (a run whose
   // shapes' meshes arrive over several frames): the new mesh begins with
   // the old one as it was.
@@ -684,10 +723,18 @@ bool GfxCanvas::tessellate_shapes(const SceneInputs& in, SceneStats* stats_out) 
   };
   std::vector<GrownRun> grown_runs;
   const std::size_t runs_kept = std::min(resume_at / run_length, run_count);
-  for (std::size_t run = 0; run < runs_kept; ++run) scene_shapes.add(shape_runs[run].mesh);
+  const auto add_run = [&](const ShapeRun& run) {
+    if (run.released) {
+      scene_shapes.add_held(run.mesh);
+    } else {
+      scene_shapes.add(run.mesh);
+    }
+  };
+  for (std::size_t run = 0; run < runs_kept; ++run) add_run(shape_runs[run]);
   for (std::size_t run = runs_kept; run < run_count; ++run) {
     const std::size_t first = run * run_length;
     const std::size_t end = std::min(shapes.size(), first + run_length);
+    const std::size_t deferred_before = stats.shapes_deferred;
     run_drawn.clear();
     for (std::size_t i = first; i < end; ++i) {
       if (i >= all_wait_from) {
@@ -698,18 +745,50 @@ bool GfxCanvas::tessellate_shapes(const SceneInputs& in, SceneStats* stats_out) 
       }
     }
     ShapeRun& kept = shape_runs[run];
+    kept.waiting = stats.shapes_deferred != deferred_before;
     bool same = kept.mesh != nullptr && kept.serials.size() == run_drawn.size();
     for (std::size_t k = 0; same && k < run_drawn.size(); ++k) same = kept.serials[k] == run_drawn[k].serial;
     if (!same) {
       // The old mesh joined the shapes with a serial up to its last one;
-      // the new one begins with it when each of those draws the same.
+      // the new one begins with it when each of those draws the same and
+      // it still holds its vertices.
       const auto last_drawn = std::find_if(kept.serials.rbegin(), kept.serials.rend(),
                                            [](std::uint64_t serial) { return serial != 0; });
       const std::size_t drawn_before = static_cast<std::size_t>(kept.serials.rend() - last_drawn);
-      bool grows = kept.mesh != nullptr && drawn_before <= run_drawn.size();
+      bool grows = kept.mesh != nullptr && !kept.released && drawn_before <= run_drawn.size();
       for (std::size_t k = 0; grows && k < drawn_before; ++k) grows = kept.serials[k] == run_drawn[k].serial;
       std::optional<GrownRun> grown;
-      if (grows) grown = GrownRun{nullptr, kept.mesh, kept.mesh->indices.size()};
+      if (grows) grown = GrownRun{nullptr, kept.mesh, kept.index_count};
+      // What each shape's mesh was made for: the old run's record for one
+      // drawn from it, else the view. A shape whose mesh lies in the old
+      // run after it let go of its vertices gets its mesh made again for
+      // the same.
+      made_for.clear();
+      const ShapeRun::MadeFor view{0, tess.pixel_size, tess.tolerance};
+      auto old_made_for = kept.made_for.begin();
+      for (std::size_t k = 0; k < run_drawn.size(); ++k) {
+        const std::uint32_t at = static_cast<std::uint32_t>(k);
+        while (old_made_for != kept.made_for.end() && std::next(old_made_for) != kept.made_for.end() &&
+               std::next(old_made_for)->from <= at) {
+          ++old_made_for;
+        }
+        const Drawn& shape = run_drawn[k];
+        if (shape.serial == 0) continue;
+        const bool in_old_run = kept.mesh != nullptr && shape.piece.mesh == kept.mesh.get();
+        const bool recorded = old_made_for != kept.made_for.end() && old_made_for->from <= at;
+        ShapeRun::MadeFor made = in_old_run && recorded ? *old_made_for : view;
+        const MeshSlice& slice = shape.piece.slice;
+        const bool gone = shape.piece.mesh != nullptr &&
+                          (std::size_t{slice.first_vertex} + slice.vertex_count > shape.piece.mesh->vertices.size() ||
+                           std::size_t{slice.first_index} + slice.index_count > shape.piece.mesh->indices.size());
+        if (gone && shape.entry != nullptr) run_drawn[k] = make_shape_mesh(first + k, &made);
+        made.from = at;
+        if (made_for.empty() || made_for.back().pixel_size != made.pixel_size ||
+            made_for.back().tolerance != made.tolerance) {
+          made_for.push_back(made);
+        }
+      }
+      kept.made_for = made_for;
       kept.serials.clear();
       joining.clear();
       for (const Drawn& shape : run_drawn) {
@@ -720,6 +799,8 @@ bool GfxCanvas::tessellate_shapes(const SceneInputs& in, SceneStats* stats_out) 
       const std::vector<MeshSlice> placed = append_pieces(*joined, joining);
       ++stats.shape_runs_joined;
       stats.shape_vertices_joined += joined->vertices.size();
+      kept.index_count = joined->indices.size();
+      kept.released = false;
       kept.mesh = std::move(joined);
       if (grown) {
         grown->mesh = kept.mesh.get();
@@ -735,7 +816,7 @@ bool GfxCanvas::tessellate_shapes(const SceneInputs& in, SceneStats* stats_out) 
         ++at;
       }
     }
-    scene_shapes.add(kept.mesh);
+    add_run(kept);
   }
   // Previews, in place of the shapes they hide.
   if (!in.preview_geometry.empty()) {
@@ -805,7 +886,7 @@ bool GfxCanvas::tessellate_shapes(const SceneInputs& in, SceneStats* stats_out) 
   auto scene = std::make_shared<GfxCpuMesh>();
   scene->parts.reserve(under_shapes.size() + scene_shapes.parts.size() + over_shapes.size() + 2);
   for (auto& mesh : under_shapes) scene->add(std::move(mesh));
-  for (auto& mesh : scene_shapes.parts) scene->add(std::move(mesh));
+  for (auto& mesh : scene_shapes.parts) scene->add_held(std::move(mesh));
   scene->add(own_meshes[0]);
   for (auto& mesh : over_shapes) scene->add(std::move(mesh));
   scene->add(own_meshes[1]);

@@ -16,7 +16,8 @@
 // shapes made over several frames) copies only the runs that changed. A published scene
 // is shared and never changed afterwards: the GPU side uploads it when
 // `cpu_mesh_serial` moves and may keep drawing an older one while the next
-// is built.
+// is built. The runs of shapes in it let go of their vertices and indices
+// once the GPU holds them (ShapeRun).
 //
 // Toolpath previews come from the four toolpath caches, filled by the
 // preview pass (toolpath_preview_pass.hpp) or by its background bake, which
@@ -72,7 +73,9 @@ using GfxCpuMesh = SceneMesh;
 // A shape's mesh as last made. Once drawn it lies in the mesh of the run
 // of shapes it was joined into, which `mesh` then holds and `slice` points
 // into, so that a shape's vertices are kept once rather than in a mesh of
-// their own beside the run's.
+// their own beside the run's. Once that run lets go of its vertices
+// (ShapeRun) the entry still tells that the shape is drawn as it is, and
+// the mesh is made again when the run is joined again.
 struct CachedShapeMesh {
   std::shared_ptr<const TessellatedMesh> mesh;
   MeshSlice slice;
@@ -323,10 +326,34 @@ struct SceneStats {
 
 // Consecutive shapes whose meshes are drawn as one part of the scene: the
 // serial of the mesh drawn for each (0 for a shape hidden or waiting for
-// its mesh) and the meshes joined.
+// its mesh) and the meshes joined. Once the GPU holds a run none of whose
+// shapes waits, the joined mesh lets go of its vertices and indices
+// (`released`) and stays in the scene as it is; a change to one of its
+// shapes makes its other shapes' meshes again rather than copying them.
 struct ShapeRun {
+  // The view a shape's mesh was made for, from the run's shape `from` on
+  // (counted within the run), so that a mesh made again is made as it was.
+  struct MadeFor {
+    std::uint32_t from = 0;
+    float pixel_size = 0.0f;  // ShapeTessellator::pixel_size
+    float tolerance = 0.0f;   // ShapeTessellator::tolerance
+  };
   std::vector<std::uint64_t> serials;
-  std::shared_ptr<const TessellatedMesh> mesh;
+  std::shared_ptr<TessellatedMesh> mesh;
+  std::vector<MadeFor> made_for;  // by `from`, rising
+  std::size_t index_count = 0;    // the joined mesh's, kept when they go
+  bool waiting = false;           // some shape waited for its mesh
+  bool released = false;
+};
+
+// What the GPU side tells a canvas of its uploads: the serial of the
+// canvas's scene whose parts it holds (none: it holds none of them), and
+// whether it went without parts whose vertices had gone (its buffers were
+// made again, another canvas's scene took their place, or a part was not
+// among those it held); the canvas then joins those runs again.
+struct SceneUploadNote {
+  std::optional<std::uint64_t> held_serial;
+  bool lost = false;
 };
 
 // How a published scene follows the one published before it when it only
@@ -425,6 +452,10 @@ struct GfxCanvas {
   // The shapes as the last scene drew them: run k holds shapes from
   // k × shape_run_length on.
   std::vector<ShapeRun> shape_runs;
+  // Shared with the GPU side through the paint callback. None: the runs
+  // keep their vertices (a canvas that more than one set of GPU resources
+  // draws).
+  std::shared_ptr<SceneUploadNote> upload_note = std::make_shared<SceneUploadNote>();
   std::size_t shape_run_length = 4096;
   // The digest of the shapes' revisions and layers, by the shapes' stamp.
   StampedDigest shapes_digest;

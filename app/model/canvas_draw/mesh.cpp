@@ -63,6 +63,10 @@ void SceneMesh::add(std::shared_ptr<const TessellatedMesh> part) {
   if (part && !part->empty()) parts.push_back(std::move(part));
 }
 
+void SceneMesh::add_held(std::shared_ptr<const TessellatedMesh> part) {
+  if (part) parts.push_back(std::move(part));
+}
+
 std::size_t SceneMesh::vertex_count() const {
   std::size_t n = 0;
   for (const auto& part : parts) n += part->vertices.size();

@@ -64,14 +64,21 @@ struct MeshPiece {
 std::vector<MeshSlice> append_pieces(TessellatedMesh& out, std::span<const MeshPiece> pieces);
 
 // A picture made of meshes drawn one after another, each shared and never
-// changed once made: the canvas scene hands cached previews on this way
-// instead of copying them into one buffer. Drawn in order, the parts show
-// what their meshes appended in order would show.
+// changed once made (save that the canvas's runs of shapes let go of their
+// vertices and indices once the GPU holds them): the canvas scene hands
+// cached previews on this way instead of copying them into one buffer.
+// Drawn in order, the parts show what their meshes appended in order would
+// show.
 struct SceneMesh {
-  std::vector<std::shared_ptr<const TessellatedMesh>> parts;  // in drawing order, none empty or null
+  std::vector<std::shared_ptr<const TessellatedMesh>> parts;  // in drawing order, none null
 
   // Adds `part` unless it is null or empty.
   void add(std::shared_ptr<const TessellatedMesh> part);
+  // Adds `part` unless it is null, empty or not: a mesh whose vertices and
+  // indices went once the GPU held them (GfxCanvas::shape_runs) keeps its
+  // place in the scene while the GPU draws it.
+  void add_held(std::shared_ptr<const TessellatedMesh> part);
+  // The vertices and indices the parts still hold.
   std::size_t vertex_count() const;
   std::size_t index_count() const;
   // The parts as one mesh, appended in order.

@@ -120,12 +120,17 @@ ShapeTessellator& ShapeTessellator::operator=(ShapeTessellator&&) noexcept = def
 void ShapeTessellator::set_view(ViewScale scale, float factor, std::size_t shape_count) {
   const double sx = std::max(static_cast<double>(scale.pixels_per_unit_x), 1e-12);
   const double sy = std::max(static_cast<double>(scale.pixels_per_unit_y), 1e-12);
-  pixel_size = static_cast<float>(1.0 / std::max(std::sqrt(sx * sy), 1e-9));
+  set_pixel_size(static_cast<float>(1.0 / std::max(std::sqrt(sx * sy), 1e-9)), factor,
+                 tolerance_for_shape_count(shape_count));
+}
+
+void ShapeTessellator::set_pixel_size(float pixel, float factor, float curve_tolerance) {
+  pixel_size = pixel;
   width_factor = factor;
   line_width = 2.0f * pixel_size * width_factor;
   dash_length = dash_length_pixels * pixel_size;
   dash_gap = gap_length_pixels * pixel_size;
-  tolerance = tolerance_for_shape_count(shape_count);
+  tolerance = curve_tolerance;
 }
 
 void ShapeTessellator::set_fonts(std::shared_ptr<core::fonts::FontManager> fonts) { fonts_ = std::move(fonts); }

@@ -52,6 +52,8 @@ class ShapeTessellator {
   // 1 / max(√(sx·sy), 1e-9) (each scale at least 1e-12), line width =
   // 2 pixels × `width_factor`, dash 6 and gap 4 pixels.
   void set_view(ViewScale scale, float width_factor, std::size_t shape_count);
+  // The same for a pixel size and tolerance given as they are.
+  void set_pixel_size(float pixel_size, float width_factor, float tolerance);
 
   float dash_length_pixels = 6.0f;
   float gap_length_pixels = 4.0f;

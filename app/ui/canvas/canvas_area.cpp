@@ -249,6 +249,8 @@ void paint_scene_callback(const ImDrawList*, const ImDrawCmd* cmd) {
                                   canvas_gfx::framebuffer_rect(r.left, r.top, r.right, r.bottom, io.DisplaySize.y,
                                                                io.DisplayFramebufferScale.x,
                                                                io.DisplayFramebufferScale.y));
+  // Parts the GPU went without are made again by the next frame.
+  if (paint->callback.upload_note && paint->callback.upload_note->lost) repaint_signal::request_repaint();
 }
 
 // Adds the models' paint callback over the canvas when there are models to
@@ -357,7 +359,7 @@ void show_gfx_canvas(MyApp& app, const canvas::CanvasFrameContext& ctx) {
                  ms(tessellation_started - previews_started), ms(Clock::now() - tessellation_started));
   }
   add_models_callback(app, ctx, *scene);
-  if (!scene->cpu_mesh || scene->cpu_mesh->vertex_count() == 0) return;
+  if (!scene->cpu_mesh || scene->cpu_mesh->parts.empty()) return;
   g_frame_paint.callback = canvas_draw::make_canvas_callback(*scene, ctx.transformer);
   g_frame_paint.rect = ctx.transformer.canvas_rect;
   ImDrawList* list = ImGui::GetWindowDrawList();
