@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "core/geometry/path_flatten.hpp"
 #include "core/geometry/precision.hpp"
@@ -128,6 +129,37 @@ std::vector<std::vector<TextContour>> text_world_glyph_contours(const core::draw
   return glyphs;
 }
 
+bool fill_crossing_glyph(std::vector<TextContour>& contours) {
+  const auto crosses = [](const TextContour& c) {
+    return core::geometry::ring_crosses_itself(c.polygon.exterior) ||
+           std::any_of(c.polygon.holes.begin(), c.polygon.holes.end(), core::geometry::ring_crosses_itself);
+  };
+  if (!std::any_of(contours.begin(), contours.end(), crosses)) return false;
+  // Every ring keeps the turn the font drew it with: the non-zero rule
+  // needs it to tell a counter from a second layer of the letter.
+  std::vector<RingF64> rings =
+      core::geometry::with_clipper_multiplier(core::geometry::clipper_multiplier() * 10.0, [&] {
+        const double m = core::geometry::clipper_multiplier();
+        ClipperPolygons drawn;
+        const auto add = [&](const RingF64& ring) {
+          IntPath path;
+          for (std::size_t i = 0; i < ring.size(); ++i) {
+            if (i + 1 == ring.size() && ring.size() > 1 && ring[i] == ring.front()) break;
+            path.push_back(core::geometry::to_clipper_point(ring[i], m));
+          }
+          if (path.size() >= 3) drawn.push_back(ClipperPolygon{ClipperPath{std::move(path), true}});
+        };
+        for (const TextContour& c : contours) {
+          add(c.polygon.exterior);
+          for (const RingF64& hole : c.polygon.holes) add(hole);
+        }
+        return clipper_rings(core::geometry::clipper_union(drawn));
+      });
+  contours.clear();
+  for (std::size_t k = 0; k < rings.size(); ++k) contours.push_back({k, PolygonF64{std::move(rings[k]), {}}});
+  return true;
+}
+
 std::vector<TextLetterRegion> text_letter_regions(const core::drawing::Shape& shape, bool inch) {
   const auto* text = std::get_if<core::drawing::Text>(&shape.geometry);
   if (!text) return {};
@@ -171,12 +203,20 @@ std::vector<PolygonF64> laser_text_fill_polygons(const core::drawing::Shape& sha
   const bool inch = unit_text == "in";
   const float tol = use_given_tolerance ? tolerance : fill_polygon_tolerance(text->font_size, inch);
   std::vector<PolygonF64> out;
-  for (const std::vector<TextContour>& contours : text_world_glyph_contours(shape, tol, ContourFilter::Fill)) {
-    if (contours.empty()) continue;
-    const std::vector<ContourNesting> nesting = compute_text_contour_nesting(contours);
-    for (std::size_t i = 0; i < contours.size(); ++i) {
-      if (nesting[i].depth == 0) out.push_back(build_text_pocket_polygon_for_outer(contours, nesting, i));
-    }
+  for (std::vector<TextContour>& contours : text_world_glyph_contours(shape, tol, ContourFilter::Fill)) {
+    std::vector<PolygonF64> glyph = glyph_fill_polygons(std::move(contours));
+    out.insert(out.end(), std::make_move_iterator(glyph.begin()), std::make_move_iterator(glyph.end()));
+  }
+  return out;
+}
+
+std::vector<PolygonF64> glyph_fill_polygons(std::vector<TextContour> contours) {
+  fill_crossing_glyph(contours);
+  if (contours.empty()) return {};
+  const std::vector<ContourNesting> nesting = compute_text_contour_nesting(contours);
+  std::vector<PolygonF64> out;
+  for (std::size_t i = 0; i < contours.size(); ++i) {
+    if (nesting[i].depth == 0) out.push_back(build_text_pocket_polygon_for_outer(contours, nesting, i));
   }
   return out;
 }

@@ -65,6 +65,14 @@ float fill_polygon_tolerance(float font_size, bool inch);
 std::vector<std::vector<TextContour>> text_world_glyph_contours(const core::drawing::Shape& shape, float tolerance,
                                                                 ContourFilter filter);
 
+// A glyph one of whose contours crosses itself (a stroke that loops over itself)
+// has no inside and outside that nesting by containment can tell: the font
+// fills it by the non-zero rule. Such a glyph's contours are replaced by the
+// rings of that fill (outlines, their holes and islands, numbered in order),
+// united on a tenth of the thread's clipping grid; true then. A glyph without
+// such a contour is left as it is, and false.
+bool fill_crossing_glyph(std::vector<TextContour>& contours);
+
 // One region per glyph that gives at least one component, in glyph order.
 std::vector<TextLetterRegion> text_letter_regions(const core::drawing::Shape& shape, bool inch);
 
@@ -73,6 +81,10 @@ std::vector<TextLetterRegion> text_letter_regions(const core::drawing::Shape& sh
 // means inches. Nothing for a shape that is not text or lays out no glyph.
 std::vector<PolygonF64> laser_text_fill_polygons(const core::drawing::Shape& shape, std::string_view unit_text,
                                                  bool use_given_tolerance, float tolerance);
+
+// The fill polygons of one glyph's contours, as above; a glyph with a
+// contour that crosses itself is filled by the non-zero rule first.
+std::vector<PolygonF64> glyph_fill_polygons(std::vector<TextContour> contours);
 
 // The nesting of each contour. A contour contains another only when its
 // area exceeds 1.1 times the other's, its box holds the other's box (0.001

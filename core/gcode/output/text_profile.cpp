@@ -461,6 +461,26 @@ void write_letter_cuts(const std::vector<TextGlyphRecord>& records, double r, co
 
 }  // namespace
 
+void write_glyph_cuts(std::vector<std::vector<TextContour>> glyphs, const GCodeConfig& config, std::string& out) {
+  std::vector<TextGlyphRecord> records;
+  for (std::size_t g = 0; g < glyphs.size(); ++g) {
+    // A cut on the line follows every contour as drawn; the others cut the
+    // letter the font fills.
+    if (config.profile_type != ProfileType::OnLine && fill_crossing_glyph(glyphs[g])) {
+      out += "(Character " + integer(g) + " - Outline crosses itself: cut as the area it encloses)\n";
+    }
+    if (glyphs[g].empty()) continue;
+    TextGlyphRecord record{g, std::move(glyphs[g]), {}};
+    record.nesting = compute_text_contour_nesting(record.contours);
+    records.push_back(std::move(record));
+  }
+
+  const double r = static_cast<double>(config.cutter_diameter) / 2.0;
+  // The offsets put the cutter centre along the letters: the fine grid keeps
+  // truncation from moving it toward them.
+  core::geometry::with_fine_clipper_grid([&] { write_letter_cuts(records, r, config, out); });
+}
+
 std::string generate_text_gcode_in_clipper_units(const core::drawing::Shape& shape, const GCodeConfig& config,
                                                  const TextPocketWriter& pocket) {
   const auto* text = std::get_if<core::drawing::Text>(&shape.geometry);
@@ -502,18 +522,7 @@ std::string generate_text_gcode_in_clipper_units(const core::drawing::Shape& sha
     out += "(Text produced no paths)\n";
     return out;
   }
-  std::vector<TextGlyphRecord> records;
-  for (std::size_t g = 0; g < glyphs.size(); ++g) {
-    if (glyphs[g].empty()) continue;
-    TextGlyphRecord record{g, std::move(glyphs[g]), {}};
-    record.nesting = compute_text_contour_nesting(record.contours);
-    records.push_back(std::move(record));
-  }
-
-  const double r = static_cast<double>(config.cutter_diameter) / 2.0;
-  // The offsets put the cutter centre along the letters: the fine grid keeps
-  // truncation from moving it toward them.
-  core::geometry::with_fine_clipper_grid([&] { write_letter_cuts(records, r, config, out); });
+  write_glyph_cuts(std::move(glyphs), config, out);
   return out;
 }
 

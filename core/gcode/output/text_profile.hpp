@@ -64,6 +64,14 @@ std::string generate_text_gcode_in_clipper_units(const core::drawing::Shape& sha
                                                  const gcode::GCodeConfig& config,
                                                  const TextPocketWriter& pocket = default_text_pocket);
 
+// Appends the inside, outside or on-line cut of the letters given as every
+// laid-out glyph's contours (world coordinates, glyph order; a glyph without
+// contours keeps its place). A glyph with a contour that crosses itself is
+// cut inside or outside as the area the font fills, after a comment line
+// that says so; on the line its contours are followed as drawn.
+void write_glyph_cuts(std::vector<std::vector<TextContour>> glyphs, const gcode::GCodeConfig& config,
+                      std::string& out);
+
 // The letters of an outside cut of cutter radius r that are merged, each
 // cluster once. None when r is 0 or less.
 std::vector<MergedOutsideCluster> merged_outside_clusters(double r, std::span<const TextGlyphRecord> records);

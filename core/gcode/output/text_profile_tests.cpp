@@ -684,5 +684,82 @@ TEST(TextInside, EveryPieceOfAnOutlineThatFallsApartIsCut) {
   }
 }
 
+TEST(TextCrossingOutline, LetterIsCutAsTheAreaTheFontFills) {
+  // A glyph of one contour whose two lobes cross (a bowtie 20 wide, 10
+  // high, crossing at 10, 5), so one lobe winds each way. The font fills
+  // both lobes; each is wide enough for the 2 mm cutter.
+  const RingF64 drawn{{0, 0}, {20, 10}, {20, 0}, {0, 10}, {0, 0}};
+  const double r = 1.0;
+  std::vector<Segment> edges;
+  for (std::size_t i = 0; i + 1 < drawn.size(); ++i) {
+    edges.push_back({drawn[i].x, drawn[i].y, drawn[i + 1].x, drawn[i + 1].y});
+  }
+  const auto filled = [](const PointF64& p) {
+    const PolygonF64 left{RingF64{{0, 0}, {10, 5}, {0, 10}, {0, 0}}, {}};
+    const PolygonF64 right{RingF64{{10, 5}, {20, 0}, {20, 10}, {10, 5}}, {}};
+    return core::geometry::point_in_filled_area(p, left) || core::geometry::point_in_filled_area(p, right);
+  };
+  const auto glyphs = [&drawn] { return std::vector<std::vector<TextContour>>{{{0, PolygonF64{drawn, {}}}}}; };
+  enum class Route { Cut, Pocket };
+  struct Case {
+    ProfileType side;
+    Route route;
+    bool zigzag;
+    bool in_letter;  // the cutter centre keeps inside the letter, else outside it
+  } cases[] = {
+      {ProfileType::Outside, Route::Cut, false, false},
+      {ProfileType::Inside, Route::Cut, false, true},
+      {ProfileType::Pocket, Route::Pocket, true, true},
+      {ProfileType::Pocket, Route::Pocket, false, true},
+  };
+  for (const Case& c : cases) {
+    GCodeConfig cfg = config(c.side, 2.0f);
+    cfg.zigzag = c.zigzag;
+    if (c.route == Route::Pocket) {
+      // As the text writer hands its fill polygons to the pocket code.
+      cfg.is_pocket = true;
+      cfg.pocket_area_clear = true;
+      cfg.pocket_inner_clearing = false;
+      cfg.pocket_finishing_allowance = c.zigzag ? 0.0f : 0.05f;
+    }
+    std::string b;
+    core::geometry::with_clipper_unit_precision(cfg.unit, [&] {
+      if (c.route == Route::Cut) {
+        write_glyph_cuts(glyphs(), cfg, b);
+        return;
+      }
+      for (const PolygonF64& polygon : glyph_fill_polygons(glyphs().front())) {
+        b += default_text_pocket(core::geometry::kMillimeterClipperMultiplier, cfg, polygon);
+      }
+    });
+    const std::string label = std::string(c.route == Route::Cut ? "cut " : "pocket ") +
+                              (c.side == ProfileType::Outside ? "outside" : "inside") +
+                              (c.zigzag ? " zigzag" : "");
+    if (c.route == Route::Cut) {
+      EXPECT_NE(b.find("(Character 0 - Outline crosses itself: cut as the area it encloses)"), std::string::npos)
+          << label;
+    }
+    // Every cutting move's end keeps a cutter radius from the outline on
+    // the right side of it, and the cut goes round (outside) or into
+    // (inside) both lobes.
+    std::size_t failures = 0;
+    bool left_lobe = false, right_lobe = false;
+    PointF64 at;
+    for (const std::string& line : lines_of(b)) {
+      if (!starts_with(line, "G")) continue;
+      if (auto x = word(line, 'X')) at.x = *x;
+      if (auto y = word(line, 'Y')) at.y = *y;
+      if (!starts_with(line, "G1")) continue;
+      if (filled(at) != c.in_letter || point_near_segments(at.x, at.y, edges, r - 0.01)) {
+        if (++failures <= 5) ADD_FAILURE() << label << ": " << line;
+      }
+      left_lobe = left_lobe || (c.in_letter ? at.x < 9 : at.x < -0.5);
+      right_lobe = right_lobe || (c.in_letter ? at.x > 11 : at.x > 20.5);
+    }
+    EXPECT_EQ(failures, 0u) << label;
+    EXPECT_TRUE(left_lobe && right_lobe) << label;
+  }
+}
+
 }  // namespace text_profile_tests
 }  // namespace core::gcode::profile::text_profile
