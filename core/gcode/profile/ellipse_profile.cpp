@@ -6,11 +6,11 @@
 #include <optional>
 
 #include "core/gcode/text/gcode.hpp"
-#include "core/gcode/profile/shared/vector_math.hpp"
+#include "core/geometry/vector_math.hpp"
 
 namespace core::gcode::profile::ellipse_profile {
 
-using namespace shared::vector_math;
+using namespace core::geometry::vector_math;
 
 namespace {
 

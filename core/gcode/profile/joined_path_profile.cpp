@@ -10,15 +10,15 @@
 #include "core/gcode/profile/circle_profile.hpp"
 #include "core/gcode/profile/shared/arc_lines.hpp"
 #include "core/gcode/profile/shared/intersections.hpp"
-#include "core/gcode/profile/shared/vector_math.hpp"
 #include "core/geometry/arc_sweep.hpp"
+#include "core/geometry/vector_math.hpp"
 #include "core/shapes/shape_queries.hpp"
 
 namespace core::gcode::profile::joined_path_profile {
 
 namespace {
 
-using namespace shared::vector_math;
+using namespace core::geometry::vector_math;
 using core::drawing::ArcSegment;
 using core::drawing::LineSegment;
 using tool_compensation::ProfileType;

@@ -5,11 +5,11 @@
 
 #include "core/gcode/motion/fillet_arc.hpp"
 #include "core/gcode/profile/shared/offset_helpers.hpp"
-#include "core/gcode/profile/shared/vector_math.hpp"
+#include "core/geometry/vector_math.hpp"
 
 namespace core::gcode::profile::shared::direction {
 
-using namespace vector_math;
+using namespace core::geometry::vector_math;
 
 namespace {
 

@@ -4,11 +4,11 @@
 #include <cmath>
 
 #include "core/gcode/profile/shared/arc_lines.hpp"
-#include "core/gcode/profile/shared/vector_math.hpp"
+#include "core/geometry/vector_math.hpp"
 
 namespace core::gcode::profile::shared::fillet_math {
 
-using namespace vector_math;
+using namespace core::geometry::vector_math;
 
 namespace {
 

@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "core/gcode/profile/shared/vector_math.hpp"
+#include "core/geometry/vector_math.hpp"
 
 namespace core::gcode::profile::shared::intersections {
 
-using namespace vector_math;
+using namespace core::geometry::vector_math;
 
 std::vector<PointF32> circle_circle_intersections(PointF32 c1, float r1, PointF32 c2, float r2) {
   const PointF32 delta = sub(c2, c1);

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/gcode/profile/shared/vector_math.hpp"
+#include "core/geometry/vector_math.hpp"
 
 namespace core::gcode::profile::shared::offset_helpers {
 
-using namespace vector_math;
+using namespace core::geometry::vector_math;
 
 namespace {
 

@@ -1,15 +1,14 @@
 #pragma once
-// Small 32-bit vector arithmetic for the corner and profile routines. Every
-// operation is done in float, one rounding per step, so results match the
-// single-precision values that the writers and their callers rely on.
+// Small 32-bit vector arithmetic for the corner relief and the profile
+// routines. Every operation is done in float, one rounding per step, so
+// results match the single-precision values that the writers and their
+// callers rely on.
 
 #include <cmath>
 
 #include "core/geometry/polygon.hpp"
 
-namespace core::gcode::profile::shared::vector_math {
-
-using core::geometry::PointF32;
+namespace core::geometry::vector_math {
 
 inline PointF32 add(PointF32 a, PointF32 b) { return {a.x + b.x, a.y + b.y}; }
 inline PointF32 sub(PointF32 a, PointF32 b) { return {a.x - b.x, a.y - b.y}; }
@@ -63,4 +62,4 @@ inline float corner_angle(const Corner& c) {
 inline constexpr float kMinCornerAngle = 0.01f;
 inline constexpr float kMaxCornerAngle = 3.1315927f;  // π − 0.01
 
-}  // namespace core::gcode::profile::shared::vector_math
+}  // namespace core::geometry::vector_math
