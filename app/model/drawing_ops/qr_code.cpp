@@ -110,10 +110,8 @@ void repoint_toolpaths(Project& project, const std::vector<std::size_t>& removed
                                        });
     if (cuts_code) updated.gcode.clear();  // the code changed: generate it again
     const std::string& name = it->first;
-    const auto visible = project.toolpath_visibility().find(name);
-    const auto imperial = project.toolpath_tool_is_imperial().find(name);
-    const bool is_visible = visible == project.toolpath_visibility().end() || visible->second;
-    const bool is_imperial = imperial != project.toolpath_tool_is_imperial().end() && imperial->second;
+    const bool is_visible = project.toolpath_shown(name);
+    const bool is_imperial = project.toolpath_tool_in_inches(name);
     recorder.add_toolpath_updated_action(name, name, it->second, updated, is_visible, is_visible, is_imperial,
                                          is_imperial, position);
     it.value() = std::move(updated);

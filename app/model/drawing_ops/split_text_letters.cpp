@@ -85,10 +85,8 @@ std::optional<std::vector<std::size_t>> split_text_into_letters(Project& project
       core::project_store::Toolpath updated = it->second;
       for (std::size_t k = 1; k < result.size(); ++k) updated.shape_indices.push_back(result[k]);
       const std::string& name = it->first;
-      const auto visible = project.toolpath_visibility().find(name);
-      const auto imperial = project.toolpath_tool_is_imperial().find(name);
-      const bool is_visible = visible == project.toolpath_visibility().end() || visible->second;
-      const bool is_imperial = imperial != project.toolpath_tool_is_imperial().end() && imperial->second;
+      const bool is_visible = project.toolpath_shown(name);
+      const bool is_imperial = project.toolpath_tool_in_inches(name);
       recorder.add_toolpath_updated_action(name, name, it->second, updated, is_visible, is_visible, is_imperial,
                                            is_imperial, position);
       it.value() = std::move(updated);

@@ -126,14 +126,8 @@ void transfer_shapes(FrameState& frame, SheetServices& services, const request::
     const bool touches = std::any_of(toolpath.shape_indices.begin(), toolpath.shape_indices.end(),
                                      [&](std::uint64_t index) { return moving.count(index) != 0; });
     if (!touches) continue;
-    TransferEntry entry{name, toolpath, true, false};
-    if (auto it = project.toolpath_visibility().find(name); it != project.toolpath_visibility().end()) {
-      entry.visible = it->second;
-    }
-    if (auto it = project.toolpath_tool_is_imperial().find(name); it != project.toolpath_tool_is_imperial().end()) {
-      entry.tool_is_imperial = it->second;
-    }
-    entries.push_back(std::move(entry));
+    entries.push_back(
+        TransferEntry{name, toolpath, project.toolpath_shown(name), project.toolpath_tool_in_inches(name)});
   }
 
   // Placed first, taken out after: when nothing could be placed the source

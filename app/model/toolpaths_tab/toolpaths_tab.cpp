@@ -190,12 +190,6 @@ void set_all_toolpaths_shown(Project& project, UiMemory& memory, const std::vect
   });
 }
 
-bool toolpath_shown(const Project& project, const std::string& name) {
-  const auto& visibility = project.toolpath_visibility();
-  const auto it = visibility.find(name);
-  return it == visibility.end() || it->second;
-}
-
 void set_toolpath_shown(Project& project, UiMemory& memory, const std::string& name, bool on) {
   project_screen::edit_project(project, memory, project_screen::Changed::project, [&] {
     project.toolpath_visibility()[name] = on;

@@ -90,8 +90,7 @@ bool row_menu_closes_on_escape(ui_memory::UiMemory& memory, bool escape_pressed)
 // same visibility, and the project is marked changed.
 void set_all_toolpaths_shown(core::project_store::Project& project, ui_memory::UiMemory& memory,
                              const std::vector<toolpath_model::ToolpathListEntry>& rows, bool on);
-// A row's switch; a name without an entry is shown.
-bool toolpath_shown(const core::project_store::Project& project, const std::string& name);
+// A row's switch; what it reads is Project::toolpath_shown.
 void set_toolpath_shown(core::project_store::Project& project, ui_memory::UiMemory& memory, const std::string& name,
                         bool on);
 

@@ -205,12 +205,12 @@ TEST(Switches, AllSwitchWritesEveryRow) {
   const auto rows = toolpath_model::toolpath_list_entries(f.toolpaths.toolpaths, f.project().drawing());
   set_all_toolpaths_shown(f.project(), f.memory, rows, false);
   EXPECT_FALSE(f.project().show_toolpaths);
-  EXPECT_FALSE(toolpath_shown(f.project(), "A"));
-  EXPECT_FALSE(toolpath_shown(f.project(), "B"));
+  EXPECT_FALSE(f.project().toolpath_shown("A"));
+  EXPECT_FALSE(f.project().toolpath_shown("B"));
   EXPECT_TRUE(f.project().has_unsaved_changes);
   set_all_toolpaths_shown(f.project(), f.memory, rows, true);
   EXPECT_TRUE(f.project().toolpath_visibility().at("B"));
-  EXPECT_TRUE(toolpath_shown(f.project(), "Unlisted")) << "no entry reads as shown";
+  EXPECT_TRUE(f.project().toolpath_shown("Unlisted")) << "no entry reads as shown";
 }
 
 TEST(OpenRow, ClickOpensThePanelOnTheRow) {

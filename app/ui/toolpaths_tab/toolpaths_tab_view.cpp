@@ -230,7 +230,7 @@ void show_row(Region& list_region, ListContext& list, const toolpath_model::Tool
     toolpath = &it->second;
   }
   const bool draggable = !(entry.is_laser && entry.is_image);
-  bool shown = tt::toolpath_shown(frame.project(), entry.name);
+  bool shown = frame.project().toolpath_shown(entry.name);
   const std::uint32_t drag_id = list_region.make_id("toolpath_row/" + entry.name);
   const bool dragged = ImGui::GetActiveID() == drag_id && ImGui::IsMouseDragging(ImGuiMouseButton_Left, 0.0f);
 

@@ -219,10 +219,8 @@ TrimOutcome apply_trim_to_project(core::project_store::Project& project, bool jo
     core::project_store::Toolpath updated = old;
     updated.shape_indices = std::move(indices);
     if (lost) updated.gcode.clear();
-    const auto shown = project.toolpath_visibility().find(it->first);
-    const bool visible = shown == project.toolpath_visibility().end() || shown->second;
-    const auto imperial = project.toolpath_tool_is_imperial().find(it->first);
-    const bool tool_is_imperial = imperial != project.toolpath_tool_is_imperial().end() && imperial->second;
+    const bool visible = project.toolpath_shown(it->first);
+    const bool tool_is_imperial = project.toolpath_tool_in_inches(it->first);
     project.undo_manager().add_toolpath_updated_action(it->first, it->first, old, updated, visible, visible,
                                                      tool_is_imperial, tool_is_imperial, position);
     it.value() = std::move(updated);

@@ -236,10 +236,8 @@ std::size_t Project::strip_keep_out_recording(UndoManager* history) {
     std::erase_if(toolpath.shape_indices, is_keep_out);
     removed += size_before - toolpath.shape_indices.size();
     if (history) {
-      const auto shown = toolpath_visibility().find(it->first);
-      const bool visible = shown == toolpath_visibility().end() || shown->second;
-      const auto imperial = toolpath_tool_is_imperial().find(it->first);
-      const bool tool_is_imperial = imperial != toolpath_tool_is_imperial().end() && imperial->second;
+      const bool visible = toolpath_shown(it->first);
+      const bool tool_is_imperial = toolpath_tool_in_inches(it->first);
       history->add_toolpath_updated_action(it->first, it->first, std::move(*before), toolpath, visible, visible,
                                            tool_is_imperial, tool_is_imperial, position);
     }

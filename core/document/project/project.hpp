@@ -128,9 +128,17 @@ class Project : public ProjectSettings {
   // Missing name: shown.
   ToolpathFlags& toolpath_visibility() { return active_entry().toolpath_visibility; }
   const ToolpathFlags& toolpath_visibility() const { return active_entry().toolpath_visibility; }
+  bool toolpath_shown(const std::string& name) const {
+    const auto it = toolpath_visibility().find(name);
+    return it == toolpath_visibility().end() || it->second;
+  }
   // Missing name: millimetres.
   ToolpathFlags& toolpath_tool_is_imperial() { return active_entry().toolpath_tool_is_imperial; }
   const ToolpathFlags& toolpath_tool_is_imperial() const { return active_entry().toolpath_tool_is_imperial; }
+  bool toolpath_tool_in_inches(const std::string& name) const {
+    const auto it = toolpath_tool_is_imperial().find(name);
+    return it != toolpath_tool_is_imperial().end() && it->second;
+  }
   // In cut order.
   ToolpathMap& toolpaths() { return active_entry().toolpaths; }
   const ToolpathMap& toolpaths() const { return active_entry().toolpaths; }

@@ -257,5 +257,30 @@ TEST(Project, WorkingOnOneSheetKeepsTheActiveSheet) {
   EXPECT_FALSE(single.sheets_stored());
 }
 
+// A toolpath's flags come from the sheet that is active; a name the sheet has
+// no entry for is shown and keeps its tool in millimetres.
+TEST(Project, ToolpathFlagsReadTheActiveSheetWithTheirDefaults) {
+  Project p = three_sheets();
+  p.toolpath_visibility() = {{"hidden", false}, {"listed shown", true}};
+  p.toolpath_tool_is_imperial() = {{"inches", true}, {"listed metric", false}};
+  struct Case {
+    const char* name;
+    bool shown;
+    bool in_inches;
+  };
+  const Case cases[] = {
+      {"hidden", false, false},       {"listed shown", true, false}, {"inches", true, true},
+      {"listed metric", true, false}, {"unlisted", true, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(p.toolpath_shown(c.name), c.shown) << c.name;
+    EXPECT_EQ(p.toolpath_tool_in_inches(c.name), c.in_inches) << c.name;
+  }
+
+  ASSERT_TRUE(p.switch_sheet(0));
+  EXPECT_TRUE(p.toolpath_shown("hidden")) << "another sheet's entry does not reach this one";
+  EXPECT_FALSE(p.toolpath_tool_in_inches("inches"));
+}
+
 }  // namespace project_tests
 }  // namespace core::project_store
