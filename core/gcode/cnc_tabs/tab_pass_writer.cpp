@@ -16,9 +16,9 @@ namespace {
 namespace pl = core::tabs::placement;
 using pl::CutMove;
 
-constexpr double kTol = 1e-6;
+using pl::kEps;
 
-bool in_interval(double p, const pl::Interval& iv) { return p >= iv.first - kTol && p <= iv.second + kTol; }
+bool in_interval(double p, const pl::Interval& iv) { return p >= iv.first - kEps && p <= iv.second + kEps; }
 
 const pl::Interval* interval_at(double p, const Intervals& intervals) {
   for (const auto& iv : intervals) {
@@ -41,7 +41,7 @@ std::optional<PointF64> arc_centre(const CutMove& m) {
 
 // The point at offset `o` along the move.
 PointF64 point_along(const CutMove& m, PointF64 start, double o) {
-  if (m.length <= kTol) return m.end;
+  if (m.length <= kEps) return m.end;
   if (o >= m.length) return m.end;
   return m.point_at_fraction(start, o / m.length);
 }
@@ -60,12 +60,12 @@ double tab_top_z(const CncTabSpec& settings) {
 }
 
 bool position_in_tabs(double position, const Intervals& intervals, double total) {
-  const double p = total > kTol ? pl::wrap_position(position, total) : position;
+  const double p = total > kEps ? pl::wrap_position(position, total) : position;
   return interval_at(p, intervals) != nullptr;
 }
 
 double tab_height_at(const CncTabSpec& settings, const Intervals& intervals, double total, double position, double zc) {
-  const double p = total > kTol ? pl::wrap_position(position, total) : position;
+  const double p = total > kEps ? pl::wrap_position(position, total) : position;
   const double zt = tab_top_z(settings);
   // Tabs may overlap (a tab moved off the seam onto its neighbour): the
   // highest of them holds.
@@ -73,7 +73,7 @@ double tab_height_at(const CncTabSpec& settings, const Intervals& intervals, dou
   for (const auto& iv : intervals) {
     if (!in_interval(p, iv)) continue;
     double value = zt;
-    if (settings.style == CncTabStyle::ThreeD && iv.second - iv.first > kTol) {
+    if (settings.style == CncTabStyle::ThreeD && iv.second - iv.first > kEps) {
       const double u = std::clamp((p - iv.first) / (iv.second - iv.first), 0.0, 1.0);
       value = zc + (zt - zc) * (1.0 - std::fabs(2.0 * u - 1.0));
     }
@@ -125,7 +125,7 @@ void emit_xy_move(std::string& out, std::uint8_t kind, const std::optional<Point
 }
 
 void ensure_z(std::string& out, std::optional<double>& current_z, std::uint64_t decimals, double z, double feed) {
-  if (current_z && std::fabs(*current_z - z) <= kTol) return;
+  if (current_z && std::fabs(*current_z - z) <= kEps) return;
   out += "G1 Z";
   append_fixed(out, z, decimals);
   out += " F";
@@ -137,25 +137,25 @@ void ensure_z(std::string& out, std::optional<double>& current_z, std::uint64_t 
 
 std::vector<double> segment_edge_breaks(double start, double length, double total, const Intervals& intervals) {
   std::vector<double> breaks{0.0, length};
-  if (length <= kTol || total <= kTol || intervals.empty()) return breaks;
+  if (length <= kEps || total <= kEps || intervals.empty()) return breaks;
   const double k_lo = std::floor((start - total) / total) - 1.0;
   const double k_hi = std::ceil((start + length) / total) + 1.0;
   for (const auto& iv : intervals) {
     for (const double edge : {iv.first, iv.second}) {
       for (double k = k_lo; k <= k_hi; k += 1.0) {
         const double o = edge + k * total - start;
-        if (o > kTol && o < length - kTol) breaks.push_back(o);
+        if (o > kEps && o < length - kEps) breaks.push_back(o);
       }
     }
   }
   std::sort(breaks.begin(), breaks.end());
   std::vector<double> merged;
   for (const double b : breaks) {
-    if (!merged.empty() && b - merged.back() <= kTol) continue;
+    if (!merged.empty() && b - merged.back() <= kEps) continue;
     merged.push_back(b);
   }
   if (merged.back() != length) {
-    if (length - merged.back() <= kTol) merged.back() = length;
+    if (length - merged.back() <= kEps) merged.back() = length;
     else merged.push_back(length);
   }
   return merged;
@@ -164,18 +164,18 @@ std::vector<double> segment_edge_breaks(double start, double length, double tota
 bool segment_overlaps_tab(double a, double b, double total, const Intervals& intervals) {
   const bool wraps = b < a;
   double mid = wraps ? (a + b + total) / 2.0 : (a + b) / 2.0;
-  if (total > kTol) mid = pl::wrap_position(mid, total);
+  if (total > kEps) mid = pl::wrap_position(mid, total);
   for (const double p : {a, b, mid}) {
     if (interval_at(p, intervals)) return true;
   }
   const double span = wraps ? (total - a) + b : b - a;
   for (const auto& iv : intervals) {
     for (const double x : {iv.first, iv.second}) {
-      if (span < kTol) {
-        if (std::fabs(x - a) <= kTol) return true;
+      if (span < kEps) {
+        if (std::fabs(x - a) <= kEps) return true;
       } else if (!wraps) {
-        if (x >= a - kTol && x <= b + kTol) return true;
-      } else if (x >= a - kTol || x <= b + kTol) {
+        if (x >= a - kEps && x <= b + kEps) return true;
+      } else if (x >= a - kEps || x <= b + kEps) {
         return true;
       }
     }
@@ -225,11 +225,11 @@ void emit_contour_with_tabs(std::string& out, const Contour& contour, const Inte
   const double a0 = bounds.lead_in;
   const double m = bounds.loop;
   const double zt = tab_top_z(settings);
-  const bool below = zc < zt + kTol;
+  const bool below = zc < zt + kEps;
   const bool flat = settings.style != CncTabStyle::ThreeD;
   const bool start_in_tab = position_in_tabs(0.0, intervals, total);
   const bool seam_end =
-      position_in_tabs(total > kTol ? pl::wrap_position(m, total) : m, intervals, total) && !settings.zigzag_with_lead_in();
+      position_in_tabs(total > kEps ? pl::wrap_position(m, total) : m, intervals, total) && !settings.zigzag_with_lead_in();
   const double lifted = std::max(zc, zt);
   auto height = [&](double p) { return tab_height_at(settings, intervals, total, p, zc); };
 
@@ -239,11 +239,11 @@ void emit_contour_with_tabs(std::string& out, const Contour& contour, const Inte
   } else {
     current_z = start_in_tab ? height(0.0) : zc;
   }
-  if (flat && total > kTol && below && !plunge_raised) {
+  if (flat && total > kEps && below && !plunge_raised) {
     bool ends_at_seam = false, starts_at_seam = false;
     for (const auto& iv : intervals) {
-      if (iv.second >= total - kTol) ends_at_seam = true;
-      if (iv.first <= kTol && iv.second < total - kTol) starts_at_seam = true;
+      if (iv.second >= total - kEps) ends_at_seam = true;
+      if (iv.first <= kEps && iv.second < total - kEps) starts_at_seam = true;
     }
     if (ends_at_seam && starts_at_seam) ensure_z(out, current_z, dec, lifted, feed);
   }
@@ -253,7 +253,7 @@ void emit_contour_with_tabs(std::string& out, const Contour& contour, const Inte
   auto write_loop_move = [&](std::size_t i, double p0) {
     const CutMove& mv = contour.moves[i];
     const PointF64 s = contour.move_start(i);
-    if (!below || intervals.empty() || mv.length <= kTol) {
+    if (!below || intervals.empty() || mv.length <= kEps) {
       emit_xy_move(out, mv.kind, arc_centre(mv), std::nullopt, dec, tail_of(mv), s, mv.end);
       tool = mv.end;
       return;
@@ -267,7 +267,7 @@ void emit_contour_with_tabs(std::string& out, const Contour& contour, const Inte
     };
     for (std::size_t k = 0; k + 1 < breaks.size(); ++k) {
       const double b0 = breaks[k], b1 = breaks[k + 1];
-      if (b1 - b0 <= kTol) continue;
+      if (b1 - b0 <= kEps) continue;
       const PointF64 ps = point_along(mv, s, b0);
       const PointF64 pe = point_along(mv, s, b1);
       const bool inside = position_in_tabs(p0 + (b0 + b1) / 2.0, intervals, total);
@@ -283,7 +283,7 @@ void emit_contour_with_tabs(std::string& out, const Contour& contour, const Inte
       const double step = std::max(unit, w / 8.0);
       const double a = std::min(b1 - b0, w);
       const std::size_t n =
-          a <= kTol ? 1 : std::max<std::size_t>(static_cast<std::size_t>(std::ceil(a / step)), 4);
+          a <= kEps ? 1 : std::max<std::size_t>(static_cast<std::size_t>(std::ceil(a / step)), 4);
       ensure_z(out, current_z, dec, height(p0 + b0), feed);
       PointF64 from = ps;
       for (std::size_t j = 1; j <= n; ++j) {
@@ -302,12 +302,12 @@ void emit_contour_with_tabs(std::string& out, const Contour& contour, const Inte
   for (std::size_t i = 0; i < contour.moves.size(); ++i) {
     const CutMove& mv = contour.moves[i];
     const PointF64 s = contour.move_start(i);
-    if (run < a0 - kTol) {
+    if (run < a0 - kEps) {
       if (!entered_at_seam) {
         emit_xy_move(out, mv.kind, arc_centre(mv), std::nullopt, dec, tail_of(mv), s, mv.end);
       }
       tool = mv.end;
-    } else if (run >= a0 + m - kTol) {
+    } else if (run >= a0 + m - kEps) {
       if (!seam_end) {
         emit_xy_move(out, mv.kind, arc_centre(mv), std::nullopt, dec, tail_of(mv), s, mv.end);
         tool = mv.end;
@@ -332,7 +332,7 @@ void emit_contour_with_tabs(std::string& out, const Contour& contour, const Inte
       const CutMove& mv = contour.moves[i];
       const double p0 = at - a0;
       at += mv.length;
-      if (p0 < -kTol || p0 >= m - kTol) continue;  // loop moves only
+      if (p0 < -kEps || p0 >= m - kEps) continue;  // loop moves only
       if (!writing && dist2(contour.move_start(i), tool) <= tol2) writing = true;
       if (!writing) continue;
       write_loop_move(i, p0);

@@ -20,7 +20,7 @@ namespace ps = core::project_store;
 namespace text = core::gcode::text;
 using ramp::RampMode;
 
-constexpr double kTol = 1e-6;
+using pl::kEps;
 
 // What the walk knows of a pass that rides over tabs.
 struct ContourTabData {
@@ -153,7 +153,7 @@ std::string profile_walk(const ParsedBody& parsed, const TabBodyLayout& layout,
   // entered straight at its loop start.
   auto straight_entry = [&](std::size_t item) {
     const Contour& c = std::get<Contour>(items[item]);
-    return c.entry_z && *c.entry_z > zt + kTol && group_start_in_tab(item) && leads_on && !settings.zigzag_with_lead_in();
+    return c.entry_z && *c.entry_z > zt + kEps && group_start_in_tab(item) && leads_on && !settings.zigzag_with_lead_in();
   };
 
   for (std::size_t k = 0; k < items.size(); ++k) {
@@ -199,7 +199,7 @@ std::string profile_walk(const ParsedBody& parsed, const TabBodyLayout& layout,
       if (begins_with_g0(line)) {
         if (const auto z = last_z_word(line)) current_z = *z;
       } else if (auto pz = parse_plunge_z(line)) {
-        if (current_z && std::fabs(*current_z - *pz) <= kTol) {
+        if (current_z && std::fabs(*current_z - *pz) <= kEps) {
           update_pos_from_raw_line(line, pos);
           continue;
         }
@@ -244,7 +244,7 @@ std::string profile_walk(const ParsedBody& parsed, const TabBodyLayout& layout,
       double run = 0.0;
       for (std::size_t i = 0; i < c.moves.size(); ++i) {
         const auto& m = c.moves[i];
-        if (run >= b.lead_in - kTol && run < b.lead_in + b.loop - kTol) {
+        if (run >= b.lead_in - kEps && run < b.lead_in + b.loop - kEps) {
           emit_xy_move(out, m.kind, m.is_arc() ? std::optional<PointF64>(m.centre) : std::nullopt, std::nullopt,
                        dec, m.feed_word ? std::string_view(*m.feed_word) : std::string_view(), c.move_start(i),
                        m.end);
@@ -287,7 +287,7 @@ std::string helix_walk(const ParsedBody& parsed, const TabBodyLayout& layout,
   bool started = false;  // a helix stretch or plunge came before
 
   auto meets_tabs = [&](double p0, double len) {
-    if (total <= kTol || iv.empty()) return false;
+    if (total <= kEps || iv.empty()) return false;
     if (len >= total) return true;
     return segment_overlaps_tab(pl::wrap_position(p0, total), pl::wrap_position(p0 + len, total), total, iv);
   };
@@ -299,8 +299,8 @@ std::string helix_walk(const ParsedBody& parsed, const TabBodyLayout& layout,
                                     auto&& point_at, double b0, double b1, auto&& z_at, double p0) {
     const bool inside = position_in_tabs(p_mid, iv, total);
     if (!inside) {
-      if (!current_z || std::fabs(*current_z - z0) > kTol) ensure_z(out, current_z, dec, z0, feed);
-      emit_piece(out, kind, centre, std::fabs(z1 - z0) > kTol ? std::optional<double>(z1) : std::nullopt, dec,
+      if (!current_z || std::fabs(*current_z - z0) > kEps) ensure_z(out, current_z, dec, z0, feed);
+      emit_piece(out, kind, centre, std::fabs(z1 - z0) > kEps ? std::optional<double>(z1) : std::nullopt, dec,
                    tail, ps, pe);
       current_z = z1;
       return;
@@ -308,7 +308,7 @@ std::string helix_walk(const ParsedBody& parsed, const TabBodyLayout& layout,
     if (flat) {
       const double h0 = std::max(z0, zt), h1 = std::max(z1, zt);
       ensure_z(out, current_z, dec, h0, feed);
-      emit_piece(out, kind, centre, std::fabs(h1 - h0) > kTol ? std::optional<double>(h1) : std::nullopt, dec,
+      emit_piece(out, kind, centre, std::fabs(h1 - h0) > kEps ? std::optional<double>(h1) : std::nullopt, dec,
                    tail, ps, pe);
       current_z = h1;
       return;
@@ -317,7 +317,7 @@ std::string helix_walk(const ParsedBody& parsed, const TabBodyLayout& layout,
     const double w = std::max(static_cast<double>(settings.length + settings.tool_diameter), 0.0);
     const double step = std::max(unit, w / 8.0);
     const double a = std::min(b1 - b0, w);
-    const std::size_t n = a <= kTol ? 1 : std::max<std::size_t>(static_cast<std::size_t>(std::ceil(a / step)), 4);
+    const std::size_t n = a <= kEps ? 1 : std::max<std::size_t>(static_cast<std::size_t>(std::ceil(a / step)), 4);
     auto ride = [&](double o) {
       const double hz = z_at(o);
       return std::max(hz, tab_height_at(settings, iv, total, p0 + o, hz));
@@ -342,8 +342,8 @@ std::string helix_walk(const ParsedBody& parsed, const TabBodyLayout& layout,
         const double z_before = current_z.value_or(xyz->z);
         const double len = std::hypot(end.x - pos.x, end.y - pos.y);
         const std::string tail = xyz->feed_word.value_or(std::string());
-        if (std::min(z_before, xyz->z) < zt + kTol) {
-          if (len <= kTol || !meets_tabs(P, len)) {
+        if (std::min(z_before, xyz->z) < zt + kEps) {
+          if (len <= kEps || !meets_tabs(P, len)) {
             emit_xy_move(out, 1, std::nullopt, xyz->z, dec, tail, pos, end);
             current_z = xyz->z;
           } else {
@@ -357,7 +357,7 @@ std::string helix_walk(const ParsedBody& parsed, const TabBodyLayout& layout,
             bool first = true;
             for (std::size_t b = 0; b + 1 < breaks.size(); ++b) {
               const double b0 = breaks[b], b1 = breaks[b + 1];
-              if (b1 - b0 <= kTol) continue;
+              if (b1 - b0 <= kEps) continue;
               write_descending_piece(1, std::nullopt, point_at(b0), b1 >= len ? end : point_at(b1),
                                      P + (b0 + b1) / 2.0, z_at(b0), z_at(b1), first ? tail : std::string(),
                                      point_at, b0, b1, z_at, P);
@@ -377,7 +377,7 @@ std::string helix_walk(const ParsedBody& parsed, const TabBodyLayout& layout,
       }
       if (is_z_only_g1_line(line)) {
         const auto next = next_contour(items, k + 1);
-        if ((P > kTol || started) && next && std::get<Contour>(items[*next]).entry_z && total > kTol) {
+        if ((P > kEps || started) && next && std::get<Contour>(items[*next]).entry_z && total > kEps) {
           const double p = pl::wrap_position(P, total);
           if (position_in_tabs(p, iv, total)) {
             const double depth = *std::get<Contour>(items[*next]).entry_z;
@@ -424,7 +424,7 @@ std::string helix_walk(const ParsedBody& parsed, const TabBodyLayout& layout,
       const PointF64 e = c.moves.back().end;
       const double next_len = std::hypot((std::isnan(xyz->x) ? e.x : xyz->x) - e.x, (std::isnan(xyz->y) ? e.y : xyz->y) - e.y);
       const double sum = c.length + next_len;
-      z_end = sum <= kTol ? z_start : z_start + c.length * (xyz->z - z_start) / sum;
+      z_end = sum <= kEps ? z_start : z_start + c.length * (xyz->z - z_start) / sum;
     } else {
       for (std::size_t q = k + 1; q < items.size(); ++q) {
         if (const auto* l = std::get_if<std::string>(&items[q])) {
@@ -436,9 +436,9 @@ std::string helix_walk(const ParsedBody& parsed, const TabBodyLayout& layout,
       }
     }
     auto helix_z = [&](double at) {
-      return c.length <= kTol ? z_end : z_start + (z_end - z_start) * std::clamp(at / c.length, 0.0, 1.0);
+      return c.length <= kEps ? z_end : z_start + (z_end - z_start) * std::clamp(at / c.length, 0.0, 1.0);
     };
-    const bool cut_tabs = c.length > kTol && std::min(z_start, z_end) < zt + kTol && meets_tabs(P, c.length);
+    const bool cut_tabs = c.length > kEps && std::min(z_start, z_end) < zt + kEps && meets_tabs(P, c.length);
     double run = 0.0;
     for (std::size_t i = 0; i < c.moves.size(); ++i) {
       const auto& m = c.moves[i];
@@ -446,15 +446,15 @@ std::string helix_walk(const ParsedBody& parsed, const TabBodyLayout& layout,
       const std::optional<PointF64> centre = m.is_arc() ? std::optional<PointF64>(m.centre) : std::nullopt;
       const std::string tail = m.feed_word.value_or(std::string());
       const double p0 = P + run;
-      if (!cut_tabs || m.length <= kTol || !meets_tabs(p0, m.length)) {
-        if (cut_tabs && current_z && std::fabs(*current_z - helix_z(run)) > kTol) {
+      if (!cut_tabs || m.length <= kEps || !meets_tabs(p0, m.length)) {
+        if (cut_tabs && current_z && std::fabs(*current_z - helix_z(run)) > kEps) {
           ensure_z(out, current_z, dec, helix_z(run), feed);
         }
         emit_xy_move(out, m.kind, centre, helix_z(run + m.length), dec, tail, s, m.end);
         current_z = helix_z(run + m.length);
       } else {
         auto point_at = [&](double o) {
-          return m.length <= kTol || o >= m.length ? m.end : m.point_at_fraction(s, o / m.length);
+          return m.length <= kEps || o >= m.length ? m.end : m.point_at_fraction(s, o / m.length);
         };
         const double base = run;
         auto z_at = [&](double o) { return helix_z(base + o); };
@@ -462,7 +462,7 @@ std::string helix_walk(const ParsedBody& parsed, const TabBodyLayout& layout,
         bool first = true;
         for (std::size_t b = 0; b + 1 < breaks.size(); ++b) {
           const double b0 = breaks[b], b1 = breaks[b + 1];
-          if (b1 - b0 <= kTol) continue;
+          if (b1 - b0 <= kEps) continue;
           write_descending_piece(m.kind, centre, point_at(b0), point_at(b1), p0 + (b0 + b1) / 2.0, z_at(b0),
                                  z_at(b1), first ? tail : std::string(), point_at, b0, b1, z_at, p0);
           first = false;
@@ -505,7 +505,7 @@ std::string apply_cnc_tabs_to_body_inner(std::string_view chunk, const CncTabSpe
   std::vector<std::optional<ContourTabData>> data(parsed.items.size());
   for (std::size_t item : layout.tab_contours) {
     const Contour& c = std::get<Contour>(parsed.items[item]);
-    if (!c.entry_z || *c.entry_z >= zt + kTol || !layout.group_of_item[item]) continue;
+    if (!c.entry_z || *c.entry_z >= zt + kEps || !layout.group_of_item[item]) continue;
     ContourTabData d;
     d.group = &layout.groups[*layout.group_of_item[item]];
     d.bounds = detect_profile_loop_bounds(c, settings);
@@ -590,7 +590,7 @@ std::string restore_feeds_after_tab_moves(std::string_view text_in, std::uint64_
       in_force = feed;
       pending = false;
     } else {
-      if (pending && highest && (!in_force || std::fabs(*in_force - *highest) > kTol)) {
+      if (pending && highest && (!in_force || std::fabs(*in_force - *highest) > kEps)) {
         line = std::string(trim_end(line));
         line += " F";
         append_fixed(line, *highest, decimals);

@@ -28,6 +28,8 @@ namespace core::tabs::placement {
 using core::geometry::PointF32;
 using core::geometry::PointF64;
 
+// Lengths, positions along a contour and heights this close are the same
+// throughout the tab code.
 inline constexpr double kEps = 1e-6;
 inline constexpr double kTwoPi = 6.283185307179586;
 
