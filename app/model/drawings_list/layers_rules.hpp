@@ -66,6 +66,10 @@ bool move_layer_everywhere(core::project_store::ProjectStore& project, toolpath_
 
 // --- keep-out zones ---------------------------------------------------------------
 
+// The hint on an entry that moves shapes to the Keep-out layer.
+inline constexpr std::string_view kKeepOutLayerHint =
+    "Keep-out zones are never cut, and they come out of any toolpath.";
+
 // "Draw on the Keep-out layer. Its shapes are never cut.", "1 zone", "{} zones".
 std::string keep_out_zone_count_text(std::size_t zones);
 

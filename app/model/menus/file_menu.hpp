@@ -86,7 +86,6 @@ struct ExportEntry {
   std::string label;  // "Export selection" or "Export vectors"
   std::vector<std::size_t> indices;  // empty: the entry is disabled
 };
-inline constexpr std::string_view kNothingToExport = "There are no vectors to export.";
 
 // The canvas selection, or the selected shape when that is empty, without
 // indices past the active sheet's last shape, decides the label and the list.

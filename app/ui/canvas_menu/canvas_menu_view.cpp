@@ -42,7 +42,6 @@ constexpr std::string_view kOutlineHint =
     "Give the selected lines a width: each becomes a filled band with round ends, so the drawing can be V-carved, "
     "inlaid or pocketed.";
 constexpr std::string_view kDistributeHint = "Equal gaps between items. The outermost two stay put.";
-constexpr std::string_view kKeepOutLayerHint = "Keep-out zones are never cut, and they come out of any toolpath.";
 
 void note_item(std::string_view label) {
   const ImVec2 a = ImGui::GetItemRectMin();
@@ -134,7 +133,7 @@ bool show_canvas_menu_body(ProjectStore& store, ui_memory::UiMemory& memory, sta
               acted = true;
             }
             if (keep_out == layer && ImGui::IsItemHovered()) {
-              widgets::frame_context().show_tooltip(kKeepOutLayerHint);
+              widgets::frame_context().show_tooltip(drawings_list::kKeepOutLayerHint);
             }
             ImGui::PopID();
           }

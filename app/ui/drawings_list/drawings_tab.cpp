@@ -185,7 +185,7 @@ bool move_to_layer_items_shown(FrameState& frame, const std::vector<std::size_t>
       moved = true;
     }
     if (keep_out == layer && ImGui::IsItemHovered()) {
-      ImGui::SetTooltip("Keep-out zones are never cut, and they come out of any toolpath.");
+      ImGui::SetTooltip("%s", std::string(dl::kKeepOutLayerHint).c_str());
     }
     note_last_item("vector_menu_layer_" + name);
     ImGui::PopID();

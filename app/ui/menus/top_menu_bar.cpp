@@ -95,7 +95,7 @@ void file_menu(MyApp& app) {
         if (item(vector_export::kSvgEntry, true, vector_export::kSvgEntryHover)) queue(FileAction::export_svg);
         if (item(vector_export::kDxfEntry, true, vector_export::kDxfEntryHover)) queue(FileAction::export_dxf_r12);
       },
-      !exports.indices.empty(), menus::kNothingToExport);
+      !exports.indices.empty(), vector_export::kNoVectorsToExport);
 
   if (item("Trace image\u2026", true, menus::kTraceHoverText)) queue(FileAction::trace_image);
   if (menus::shows_generate(machine)) {

@@ -157,7 +157,7 @@ TEST(TopMenuBar, HoverTextsOfTheFileMenuFollowTheProject) {
   bar.open("File");
   EXPECT_TRUE(bar.has(item("Generate")));
   bar.hover(item("Export vectors"));
-  EXPECT_TRUE(bar.tooltip_shown(menus::kNothingToExport)) << "an empty drawing has nothing to export";
+  EXPECT_TRUE(bar.tooltip_shown(vector_export::kNoVectorsToExport)) << "an empty drawing has nothing to export";
   bar.hover(item("Import\u2026"));
   EXPECT_TRUE(bar.tooltip_shown(menus::import_hover_text(MachineType::LaserCutter)));
 }
