@@ -10,6 +10,7 @@
 #include "core/gcode/cnc_tabs/tab_pass_writer.hpp"
 #include "core/gcode/cnc_tabs/testing/three_passes.hpp"
 #include "core/gcode/text/program_reader.hpp"
+#include "core/gcode/text/testing/program_lines.hpp"
 
 namespace core::gcode::cnc_tabs {
 namespace tab_rewrite_tests {
@@ -36,17 +37,7 @@ ps::Toolpath profile_toolpath() {
   return t;
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> out;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    std::size_t nl = text.find('\n', at);
-    if (nl == std::string::npos) nl = text.size();
-    out.push_back(text.substr(at, nl - at));
-    at = nl + 1;
-  }
-  return out;
-}
+using core::gcode::testing::lines_of;
 
 TEST(TabRewrite, BodiesThatGetNoTabsComeBackUnchanged) {
   struct Case {

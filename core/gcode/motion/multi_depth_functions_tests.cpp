@@ -1,6 +1,7 @@
 // Passes repeated at every depth level for closed contours and open paths.
 
 #include "core/gcode/motion/multi_depth_functions.hpp"
+#include "core/gcode/text/testing/program_lines.hpp"
 #include "core_types/units.hpp"
 
 #include <gtest/gtest.h>
@@ -30,17 +31,7 @@ GCodeConfig config(float finish, float step, RampMode mode = RampMode::Plunge) {
   return c;
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> out;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t nl = text.find('\n', pos);
-    if (nl == std::string::npos) nl = text.size();
-    out.push_back(text.substr(pos, nl - pos));
-    pos = nl + 1;
-  }
-  return out;
-}
+using core::gcode::testing::lines_of;
 
 int count(const std::string& text, const std::string& what) {
   int n = 0;

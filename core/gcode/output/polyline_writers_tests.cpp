@@ -12,6 +12,7 @@
 
 #include "core/gcode/profile/common.hpp"
 #include "core/gcode/output/writers.hpp"
+#include "core/gcode/text/testing/program_lines.hpp"
 #include "core_types/units.hpp"
 
 namespace core::gcode::output {
@@ -39,13 +40,7 @@ GCodeConfig config(ProfileType type, bool climb = false, float depth = 2, float 
   return c;
 }
 
-std::vector<std::string> split_lines(const std::string& body) {
-  std::vector<std::string> out;
-  std::istringstream in(body);
-  std::string line;
-  while (std::getline(in, line)) out.push_back(line);
-  return out;
-}
+using core::gcode::testing::lines_of;
 
 std::optional<double> word(const std::string& line, char letter) {
   std::istringstream in(line);
@@ -124,7 +119,7 @@ TEST(CompensatedPolyline, NeckNarrowerThanTheToolSplitsTheCut) {
   std::string out;
   ASSERT_TRUE(common::write_closed_polyline_clipper_compensated_profile(out, config(ProfileType::Inside), dumbbell(),
                                                                         {}, {}, false));
-  const auto lines = split_lines(out);
+  const auto lines = lines_of(out);
   // Two rings, one in each square, each cut at both levels; a retract
   // between them.
   std::vector<std::size_t> rapids;
@@ -183,7 +178,7 @@ TEST(CompensatedPolyline, MidEdgeStartLiesOnTheRingNearTheAnchor) {
   // The anchor is the middle of the first edge, (14, 0); the left ring runs
   // 3 inside that edge and starts right above it.
   std::size_t found = 0;
-  for (const std::string& line : split_lines(out)) found += line == "G0 X14.000 Y3.000 Z5.000";
+  for (const std::string& line : lines_of(out)) found += line == "G0 X14.000 Y3.000 Z5.000";
   EXPECT_EQ(found, 1u) << out;
 }
 
@@ -235,7 +230,7 @@ Shape polyline(std::vector<PointF32> points) {
 
 TEST(PolylineWriter, ClosedAndOpenSquareOnTheLine) {
   GCodeConfig c = config(ProfileType::OnLine);
-  auto lines = split_lines(cnc_output::generate_cnc_output_for_shape(polyline(square_points(0, 0, 20)), c).text);
+  auto lines = lines_of(cnc_output::generate_cnc_output_for_shape(polyline(square_points(0, 0, 20)), c).text);
   EXPECT_EQ(count_prefix(lines, "G0 "), 1u);
   EXPECT_EQ(lines[0].substr(0, 3), "G0 ");
   EXPECT_NE(word(lines[0], 'Z'), std::nullopt);
@@ -244,7 +239,7 @@ TEST(PolylineWriter, ClosedAndOpenSquareOnTheLine) {
   std::vector<PointF32> open = square_points(0, 0, 20);
   open.pop_back();
   c = config(ProfileType::OnLine);
-  lines = split_lines(cnc_output::generate_cnc_output_for_shape(polyline(open), c).text);
+  lines = lines_of(cnc_output::generate_cnc_output_for_shape(polyline(open), c).text);
   // Per level: retract, rapid to the start, entry, contour; two identical
   // retracts between levels.
   ASSERT_GE(lines.size(), 12u);
@@ -286,7 +281,7 @@ TEST(PolylineWriter, CrossingOutlineStartsNearTheChosenStart) {
     const std::string body = cnc_output::generate_cnc_output_for_shape(Shape("B", 0, p), cut).text;
     ASSERT_NE(body.find("(Outline crosses itself"), std::string::npos) << c.name;
     std::vector<std::string> rapids;
-    for (const std::string& line : split_lines(body)) {
+    for (const std::string& line : lines_of(body)) {
       if (line.starts_with("G0 X")) rapids.push_back(line);
     }
     ASSERT_FALSE(rapids.empty()) << c.name << "\n" << body;
@@ -306,7 +301,7 @@ TEST(PolylineWriter, CrossingOutlineStartsNearTheChosenStart) {
 
 TEST(PolylineWriter, NeckedOutlineGoesThroughTheKernel) {
   GCodeConfig c = config(ProfileType::Inside);
-  const auto lines = split_lines(cnc_output::generate_cnc_output_for_shape(polyline(dumbbell()), c).text);
+  const auto lines = lines_of(cnc_output::generate_cnc_output_for_shape(polyline(dumbbell()), c).text);
   EXPECT_EQ(count_prefix(lines, "G0 X"), 2u);
 }
 
@@ -321,7 +316,7 @@ TEST(SquareWriterMidEdge, StartsHalfWayAlongTheTopAndCloses) {
       sq.start_point_mid_edge = true;
       GCodeConfig c = config(side, climb, 1, 5);
       const std::string body = cnc_output::generate_cnc_output_for_shape(Shape("R", 0, sq), c).text;
-      const auto lines = split_lines(body);
+      const auto lines = lines_of(body);
       const double top = side == ProfileType::Outside ? 53 : side == ProfileType::Inside ? 47 : 50;
       EXPECT_EQ(*word(lines[0], 'X'), 50.0) << body;
       EXPECT_EQ(*word(lines[0], 'Y'), top) << body;
@@ -355,7 +350,7 @@ TEST(PolygonWriter, StartVertexAndClosedPasses) {
         GCodeConfig c = config(side, climb);
         c.sharp_corners = true;
         const std::string body = cnc_output::generate_cnc_output_for_shape(regular_polygon(6, start), c).text;
-        const auto lines = split_lines(body);
+        const auto lines = lines_of(body);
         ASSERT_GE(lines.size(), 3u) << body;
         // Sharp corners: the start is the start vertex at the cut radius
         // (corner offset by D/2 / cos 30°), index 9 clamped to vertex 5.
@@ -390,7 +385,7 @@ TEST(PolygonWriter, RefusalsWriteNoMotion) {
 
 TEST(PolygonWriter, MidEdgeStartsHalfWayAlongTheFirstEdge) {
   GCodeConfig c = config(ProfileType::OnLine);
-  const auto lines = split_lines(cnc_output::generate_cnc_output_for_shape(regular_polygon(4, 0, true), c).text);
+  const auto lines = lines_of(cnc_output::generate_cnc_output_for_shape(regular_polygon(4, 0, true), c).text);
   // Vertex 0 at the top (10, 50), vertex 1 to the right (40, 20).
   EXPECT_NEAR(*word(lines[0], 'X'), 25.0, 1e-3);
   EXPECT_NEAR(*word(lines[0], 'Y'), 35.0, 1e-3);
@@ -398,7 +393,7 @@ TEST(PolygonWriter, MidEdgeStartsHalfWayAlongTheFirstEdge) {
 
 TEST(PolygonWriter, PocketWritesItsComment) {
   GCodeConfig c = config(ProfileType::Pocket);
-  EXPECT_EQ(split_lines(cnc_output::generate_cnc_output_for_shape(regular_polygon(5), c).text)[0],
+  EXPECT_EQ(lines_of(cnc_output::generate_cnc_output_for_shape(regular_polygon(5), c).text)[0],
             "(Polygon pocket \xE2\x80\x94 Clipper2)");
 }
 

@@ -16,6 +16,7 @@
 
 #include "core/gcode/output/writers.hpp"
 #include "core/gcode/profile/text_support.hpp"
+#include "core/gcode/text/testing/program_lines.hpp"
 #include "core/geometry/convert.hpp"
 #include "core/geometry/precision.hpp"
 #include "core_types/units.hpp"
@@ -64,13 +65,7 @@ std::string body(const Shape& shape, const GCodeConfig& c) {
                                                      [&] { return generate_text_gcode_in_clipper_units(shape, c); });
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) out.push_back(line);
-  return out;
-}
+using core::gcode::testing::lines_of;
 
 bool starts_with(const std::string& s, std::string_view p) { return s.rfind(p, 0) == 0; }
 bool ends_with(const std::string& s, std::string_view p) {

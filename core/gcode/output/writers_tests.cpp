@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/gcode/profile/common.hpp"
+#include "core/gcode/text/testing/program_lines.hpp"
 #include "core/geometry/precision.hpp"
 #include "core_types/units.hpp"
 
@@ -45,13 +46,7 @@ std::string body_of(const Shape& shape, GCodeConfig c) {
   return cnc_output::generate_cnc_output_for_shape(shape, c).text;
 }
 
-std::vector<std::string> split_lines(const std::string& body) {
-  std::vector<std::string> out;
-  std::istringstream in(body);
-  std::string line;
-  while (std::getline(in, line)) out.push_back(line);
-  return out;
-}
+using core::gcode::testing::lines_of;
 
 std::string joined(std::initializer_list<const char*> ls) {
   std::string out;
@@ -76,7 +71,7 @@ struct XY {
 // Where the tool is in the plane after the last move of the body.
 XY last_xy(const std::string& body) {
   XY at;
-  for (const std::string& line : split_lines(body)) {
+  for (const std::string& line : lines_of(body)) {
     if (line.empty() || line[0] != 'G') continue;
     if (auto x = word(line, 'X')) at.x = *x;
     if (auto y = word(line, 'Y')) at.y = *y;
@@ -86,7 +81,7 @@ XY last_xy(const std::string& body) {
 
 std::size_t count_prefix(const std::string& body, const std::string& prefix) {
   std::size_t n = 0;
-  for (const std::string& line : split_lines(body)) n += line.rfind(prefix, 0) == 0 ? 1 : 0;
+  for (const std::string& line : lines_of(body)) n += line.rfind(prefix, 0) == 0 ? 1 : 0;
   return n;
 }
 
@@ -113,10 +108,10 @@ TEST(SquareWriter, InsideConventionalAtThreeLevels) {
 
 TEST(SquareWriter, OutsideClimbStartsAfterTheFirstCorner) {
   const Shape r = rectangle(50, 25, 100, 50);
-  EXPECT_EQ(split_lines(body_of(r, config(ProfileType::Outside, true)))[0], "G0 X0.000 Y53.000 Z5.000");
+  EXPECT_EQ(lines_of(body_of(r, config(ProfileType::Outside, true)))[0], "G0 X0.000 Y53.000 Z5.000");
   GCodeConfig sharp = config(ProfileType::Outside, true);
   sharp.sharp_corners = true;
-  EXPECT_EQ(split_lines(body_of(r, sharp))[0], "G0 X-3.000 Y50.000 Z5.000");
+  EXPECT_EQ(lines_of(body_of(r, sharp))[0], "G0 X-3.000 Y50.000 Z5.000");
 }
 
 // Every pass must end where the rapid put the tool, or each level would
@@ -150,7 +145,7 @@ TEST(SquareWriter, EveryPassEndsAtItsStartPoint) {
               GCodeConfig c = config(side, climb, 1, 5);
               c.sharp_corners = sharp;
               const std::string body = body_of(shape, c);
-              const auto lines = split_lines(body);
+              const auto lines = lines_of(body);
               ASSERT_FALSE(lines.empty());
               const XY end = last_xy(body);
               const std::string label = std::string(set.name) + " side " + std::to_string(static_cast<int>(side)) +
@@ -179,7 +174,7 @@ TEST(SquareWriter, StartCornerOutOfRangeWritesNothing) {
 }
 
 TEST(SquareWriter, PocketWritesItsCommentFirst) {
-  EXPECT_EQ(split_lines(body_of(rectangle(0, 0, 50, 40), config(ProfileType::Pocket)))[0],
+  EXPECT_EQ(lines_of(body_of(rectangle(0, 0, 50, 40), config(ProfileType::Pocket)))[0],
             "(Rectangle pocket \xE2\x80\x94 Clipper2)");
 }
 
@@ -193,7 +188,7 @@ Shape circle(float cx, float cy, float r, std::uint64_t start = 0) {
 
 TEST(CircleWriter, OnLineAtTwoLevels) {
   const std::string body = body_of(circle(50, 50, 10), config(ProfileType::OnLine, false, 2, 1));
-  const auto lines = split_lines(body);
+  const auto lines = lines_of(body);
   ASSERT_EQ(lines.size(), 15u) << body;
   EXPECT_EQ(lines[0], "G0 X50.000 Y60.000 Z5.000");
   EXPECT_EQ(lines[1], "G1 Z-1.000 F300");
@@ -204,7 +199,7 @@ TEST(CircleWriter, OnLineAtTwoLevels) {
 
 TEST(CircleWriter, StartIndexAndDirection) {
   // Index 2 is the right; conventional Outside runs counter-clockwise.
-  const auto lines = split_lines(body_of(circle(0, 0, 10, 2), config(ProfileType::Outside)));
+  const auto lines = lines_of(body_of(circle(0, 0, 10, 2), config(ProfileType::Outside)));
   EXPECT_EQ(lines[0], "G0 X13.000 Y0.000 Z5.000");
   EXPECT_EQ(lines[2].substr(0, 3), "G3 ");
 }
@@ -217,7 +212,7 @@ TEST(CircleWriter, CutterAsWideAsTheHolePlungesAtTheCentre) {
   ramped.ramp_mode = ramp::RampMode::Ramp;
   ramped.lead_in_enabled = true;
   ramped.lead_length = 5;
-  for (const std::string& line : split_lines(body_of(circle(10, 20, 3), ramped))) {
+  for (const std::string& line : lines_of(body_of(circle(10, 20, 3), ramped))) {
     if (auto x = word(line, 'X')) { EXPECT_NEAR(*x, 10.0, 1e-9) << line; }
     if (auto y = word(line, 'Y')) { EXPECT_NEAR(*y, 20.0, 1e-9) << line; }
   }
@@ -250,7 +245,7 @@ TEST(EllipseWriter, OnLineBiarcsCloseAtTheAnchor) {
   for (std::uint64_t start : {0u, 2u, 5u}) {
     for (bool climb : {false, true}) {
       const std::string body = body_of(ellipse(30, 20, start, 25), config(ProfileType::OnLine, climb, 1, 5));
-      const auto lines = split_lines(body);
+      const auto lines = lines_of(body);
       EXPECT_EQ(lines[0], "(Ellipse profile \xE2\x80\x94 biarc G2/G3)");
       const XY end = last_xy(body);
       EXPECT_NEAR(end.x, *word(lines[1], 'X'), 0.0015) << start;
@@ -262,7 +257,7 @@ TEST(EllipseWriter, OnLineBiarcsCloseAtTheAnchor) {
 TEST(EllipseWriter, OffsetRingStartsNearTheChosenAnchor) {
   // Start index 2 is the right end of the x axis; outside, 3 further out.
   const std::string body = body_of(ellipse(30, 20, 2), config(ProfileType::Outside, false, 1, 5));
-  const auto lines = split_lines(body);
+  const auto lines = lines_of(body);
   ASSERT_GE(lines.size(), 4u);
   EXPECT_EQ(lines[0], "(Ellipse profile \xE2\x80\x94 Clipper-offset polyline)");
   EXPECT_NEAR(*word(lines[1], 'X'), 133.0, 0.01);
@@ -291,7 +286,7 @@ TEST(RegionWriter, CommentCountsTheIslands) {
   core::drawing::Region region;
   for (float x : {0.0f, 100.0f, 200.0f}) region.components.push_back({square_ring(x, 0, 50), {}});
   const std::string body = body_of(Shape("Reg", 0, region), config(ProfileType::Outside, false, 1, 5));
-  EXPECT_EQ(split_lines(body)[0], "(Region ctx.shape \xE2\x80\x94 3 island[s]: Reg)");
+  EXPECT_EQ(lines_of(body)[0], "(Region ctx.shape \xE2\x80\x94 3 island[s]: Reg)");
   EXPECT_EQ(count_prefix(body, "G0 X"), 3u);
 }
 
@@ -318,7 +313,7 @@ TEST(RegionWriter, PartTooNarrowForTheToolSaysItIsSkipped) {
       x += 100;
     }
     const std::string body = body_of(Shape("Reg", 0, region), config(c.side, false, 1, 5));
-    const auto lines = split_lines(body);
+    const auto lines = lines_of(body);
     EXPECT_EQ(static_cast<std::size_t>(std::count(lines.begin(), lines.end(), kSkipped)), c.skipped)
         << c.name << "\n" << body;
     EXPECT_EQ(count_prefix(body, "G0 X"), c.rings) << c.name << "\n" << body;
@@ -329,7 +324,7 @@ TEST(RegionWriter, HoleIsASecondRingAfterARetract) {
   core::drawing::Region region;
   region.components.push_back({square_ring(0, 0, 100), {square_ring(30, 30, 40)}});
   const std::string body = body_of(Shape("Reg", 0, region), config(ProfileType::Inside, false, 1, 5));
-  const auto lines = split_lines(body);
+  const auto lines = lines_of(body);
   std::vector<std::size_t> rapids;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (lines[i].rfind("G0 X", 0) == 0) rapids.push_back(i);
@@ -407,7 +402,7 @@ TEST(ArcWriter, StartAngleChosenBySideAndDirection) {
       {ProfileType::Inside, false, true, 0, 7},   {ProfileType::OnLine, false, true, 10, 0},
   };
   for (const Case& c : cases) {
-    const auto lines = split_lines(body_of(arc(c.clockwise), config(c.side, c.climb, 1, 5)));
+    const auto lines = lines_of(body_of(arc(c.clockwise), config(c.side, c.climb, 1, 5)));
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(lines[0], "G0 Z5.000");
     EXPECT_NEAR(*word(lines[1], 'X'), c.x, 1e-3) << static_cast<int>(c.side) << c.climb << c.clockwise;
@@ -435,10 +430,10 @@ Shape open_line_path() {
 TEST(JoinedPathWriter, OpenPathOnLineRunsByMillingDirection) {
   // Conventional: the open flag (false) equals climb (false), so the path
   // runs backwards.
-  auto lines = split_lines(body_of(open_line_path(), config(ProfileType::OnLine, false, 1, 5)));
+  auto lines = lines_of(body_of(open_line_path(), config(ProfileType::OnLine, false, 1, 5)));
   EXPECT_EQ(lines[1], "G0 X100.000 Y0.000");
   EXPECT_EQ(lines.back().substr(0, 16), "G1 X0.000 Y0.000");
-  lines = split_lines(body_of(open_line_path(), config(ProfileType::OnLine, true, 1, 5)));
+  lines = lines_of(body_of(open_line_path(), config(ProfileType::OnLine, true, 1, 5)));
   EXPECT_EQ(lines[1], "G0 X0.000 Y0.000");
   EXPECT_EQ(lines.back().substr(0, 18), "G1 X100.000 Y0.000");
 }
@@ -446,7 +441,7 @@ TEST(JoinedPathWriter, OpenPathOnLineRunsByMillingDirection) {
 TEST(JoinedPathWriter, OpenCompensatedPathReturnsItsStart) {
   GCodeConfig c = config(ProfileType::Outside, false, 1, 5);
   const auto out = cnc_output::generate_cnc_output_for_shape(open_line_path(), c);
-  const auto lines = split_lines(out.text);
+  const auto lines = lines_of(out.text);
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines[0], "G0 Z5.000");
   EXPECT_NEAR(*word(lines[1], 'X'), out.value_a, 1e-3);
@@ -461,7 +456,7 @@ TEST(JoinedPathWriter, ClosedPathOffsetThroughTheKernel) {
   for (std::size_t i = 0; i < 4; ++i) path.segments.push_back(core::drawing::LineSegment{r[i], r[(i + 1) % 4]});
   GCodeConfig c = config(ProfileType::Inside, false, 1, 5);
   const std::string body = body_of(Shape("J", 0, path), c);
-  const auto lines = split_lines(body);
+  const auto lines = lines_of(body);
   ASSERT_GE(lines.size(), 6u) << body;
   EXPECT_EQ(lines[0].substr(0, 3), "G0 ");
   // A corner of the square 3 inside the path.

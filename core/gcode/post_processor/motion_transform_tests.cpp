@@ -14,6 +14,7 @@
 #include "core/gcode/post_processor/builtin.hpp"
 #include "core/gcode/post_processor/reader.hpp"
 #include "core/gcode/text/program_reader.hpp"
+#include "core/gcode/text/testing/program_lines.hpp"
 
 namespace core::gcode::post_processor::motion_transform {
 namespace motion_transform_tests {
@@ -38,16 +39,7 @@ PostProcessor without_arcs() {
   return post;
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = text.find('\n', start);
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
-}
+using core::gcode::testing::lines_of;
 
 float word_value(const std::string& line, char letter) {
   const std::size_t at = line.find(letter);

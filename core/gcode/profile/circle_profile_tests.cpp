@@ -11,6 +11,7 @@
 #include "core/gcode/text/gcode.hpp"
 #include "core/gcode/profile/arc_profile.hpp"
 #include "core/gcode/profile/test_support/path_trace.hpp"
+#include "core/gcode/text/testing/program_lines.hpp"
 #include "core_types/units.hpp"
 
 namespace core::gcode::profile {
@@ -31,16 +32,7 @@ GCodeConfig config(ProfileType side) {
   return c;
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> out;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    const std::size_t nl = text.find('\n', pos);
-    out.push_back(text.substr(pos, nl - pos));
-    pos = nl == std::string::npos ? text.size() : nl + 1;
-  }
-  return out;
-}
+using core::gcode::testing::lines_of;
 
 // Every arc of the text, read back at the written precision, has the same
 // radius at both ends.

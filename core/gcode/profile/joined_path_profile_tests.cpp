@@ -12,6 +12,7 @@
 
 #include "core/gcode/text/gcode.hpp"
 #include "core/gcode/profile/test_support/path_trace.hpp"
+#include "core/gcode/text/testing/program_lines.hpp"
 #include "core_types/bounded_count.hpp"
 #include "core_types/units.hpp"
 
@@ -56,16 +57,7 @@ std::vector<JoinedPathSegment> d_loop() {
   return {line(0, 0, 10, 0), arc(10, 5, 5, -kPi / 2, kPi / 2, true), line(10, 10, 0, 10), line(0, 10, 0, 0)};
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> out;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    const std::size_t nl = text.find('\n', pos);
-    out.push_back(text.substr(pos, nl - pos));
-    pos = nl == std::string::npos ? text.size() : nl + 1;
-  }
-  return out;
-}
+using core::gcode::testing::lines_of;
 
 void expect_round_arcs(const std::vector<Move>& moves, const char* what) {
   for (const Move& m : moves) {

@@ -19,6 +19,7 @@
 #include "core/gcode/post_processor/reader.hpp"
 #include "core/gcode/text/program_reader.hpp"
 #include "core/gcode/saving/testing/builtin_posts.hpp"
+#include "core/gcode/text/testing/program_lines.hpp"
 #include "core/shape_geometry/qr/qr_geometry.hpp"
 #include "core/shapes/testing/shape_makers.hpp"
 
@@ -133,17 +134,7 @@ ExportJob job_for(const std::vector<Shape>& shapes, const types::PostProcessor& 
   return job;
 }
 
-std::vector<std::string> lines_of(std::string_view text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    lines.emplace_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
-}
+using core::gcode::testing::lines_of;
 
 std::vector<std::string> first_lines(const std::string& text, std::size_t n) {
   auto lines = lines_of(text);

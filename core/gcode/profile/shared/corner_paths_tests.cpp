@@ -10,6 +10,7 @@
 #include "core/gcode/text/gcode.hpp"
 #include "core/gcode/profile/shared/fillet_math.hpp"
 #include "core/gcode/profile/test_support/path_trace.hpp"
+#include "core/gcode/text/testing/program_lines.hpp"
 #include "core_types/units.hpp"
 
 namespace core::gcode::profile::shared::fillet_math {
@@ -36,16 +37,7 @@ float distance(PointF32 a, PointF32 b) { return std::hypot(a.x - b.x, a.y - b.y)
 // A corner of a clockwise square: in along −x, out along +y.
 const PointF32 kPrev{10, 0}, kCorner{0, 0}, kNext{0, 10};
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const std::size_t end = text.find('\n', at);
-    lines.push_back(text.substr(at, end - at));
-    at = end + 1;
-  }
-  return lines;
-}
+using core::gcode::testing::lines_of;
 
 // --- T-bone paths ---------------------------------------------------------
 
