@@ -517,57 +517,81 @@ TEST(TextOutside, SingleLetterIsMergedOnlyWhenGrowingJoinsItsParts) {
 
 // --- clearance from the letters ----------------------------------------------------
 
+// The letters of a text shape as the font fills them, flattened finer than
+// any program does, with the edges a cut must keep clear of: each outline as
+// drawn, or the rings of each letter's solid.
+struct Letters {
+  std::vector<Segment> edges;
+  std::vector<std::vector<RingF64>> solids;
+
+  bool contain(const PointF64& p) const {
+    for (const auto& rings : solids) {
+      std::size_t crossings = 0;
+      for (const RingF64& ring : rings) {
+        crossings += core::geometry::point_position_in_ring(p, ring) == core::geometry::RingPosition::Inside;
+      }
+      if (crossings % 2 == 1) return true;
+    }
+    return false;
+  }
+};
+
+enum class EdgesOf { Outlines, Solids };
+
+Letters letters_of(const Shape& shape, EdgesOf edges_of) {
+  Letters out;
+  const auto add_edges = [&out](const RingF64& ring) {
+    for (std::size_t i = 0; i + 1 < ring.size(); ++i) {
+      out.edges.push_back({ring[i].x, ring[i].y, ring[i + 1].x, ring[i + 1].y});
+    }
+  };
+  core::geometry::with_clipper_unit_precision("mm", [&] {
+    for (const auto& contours : text_world_glyph_contours(shape, 0.001f, ContourFilter::Fill)) {
+      if (contours.empty()) continue;
+      out.solids.push_back(clipper_rings(character_solid(contours, compute_text_contour_nesting(contours))));
+      if (edges_of == EdgesOf::Solids) {
+        for (const RingF64& ring : out.solids.back()) add_edges(ring);
+      } else {
+        for (const TextContour& c : contours) add_edges(c.polygon.exterior);
+      }
+    }
+  });
+  return out;
+}
+
+// Counts the body's cutting moves and those on the wrong side of the letters
+// or nearer an edge than `clearance`, reporting the first few.
+std::pair<std::size_t, std::size_t> cuts_and_faults(const std::string& body, const Letters& letters, bool inside,
+                                                    double clearance, const std::string& label) {
+  std::size_t checked = 0, failures = 0;
+  PointF64 at;
+  for (const std::string& line : lines_of(body)) {
+    if (!starts_with(line, "G")) continue;
+    if (auto x = word(line, 'X')) at.x = *x;
+    if (auto y = word(line, 'Y')) at.y = *y;
+    if (!starts_with(line, "G1")) continue;
+    ++checked;
+    const bool near = point_near_segments(at.x, at.y, letters.edges, clearance);
+    if (letters.contain(at) != inside || near) {
+      if (++failures <= 5) ADD_FAILURE() << label << ": " << line << (near ? " too near an edge" : " wrong side");
+    }
+  }
+  return {checked, failures};
+}
+
 TEST(TextClearance, InsideCutsStayInTheLettersAndOutsideCutsOutOfThem) {
   for (float size : {10.0f, 40.0f}) {
     const Shape shape = text_shape("Quarn 8&@", size);
+    const Letters letters = letters_of(shape, EdgesOf::Outlines);
+    ASSERT_EQ(letters.solids.size(), 8u);
     for (float cutter : {0.5f, 1.0f, 3.0f}) {
       const double r = cutter / 2.0;
-      // The letters' curves, flattened finer than any program does.
-      const float tolerance = 0.001f;
-      std::vector<Segment> edges;
-      std::vector<std::vector<RingF64>> solids;
-      core::geometry::with_clipper_unit_precision("mm", [&] {
-        for (const auto& contours : text_world_glyph_contours(shape, tolerance, ContourFilter::Fill)) {
-          if (contours.empty()) continue;
-          solids.push_back(clipper_rings(character_solid(contours, compute_text_contour_nesting(contours))));
-          for (const TextContour& c : contours) {
-            const RingF64& ring = c.polygon.exterior;
-            for (std::size_t i = 0; i + 1 < ring.size(); ++i) {
-              edges.push_back({ring[i].x, ring[i].y, ring[i + 1].x, ring[i + 1].y});
-            }
-          }
-        }
-      });
-      ASSERT_EQ(solids.size(), 8u);
-      const auto in_letters = [&solids](const PointF64& p) {
-        for (const auto& rings : solids) {
-          std::size_t crossings = 0;
-          for (const RingF64& ring : rings) {
-            crossings += core::geometry::point_position_in_ring(p, ring) == core::geometry::RingPosition::Inside;
-          }
-          if (crossings % 2 == 1) return true;
-        }
-        return false;
-      };
       for (ProfileType side : {ProfileType::Inside, ProfileType::Outside}) {
         const std::string b = body(shape, config(side, cutter));
         const std::string label = "size " + std::to_string(size) + " cutter " + std::to_string(cutter) +
                                   (side == ProfileType::Inside ? " inside" : " outside");
         expect_clean_lines(b, label);
-        std::size_t checked = 0, failures = 0;
-        PointF64 at;
-        for (const std::string& line : lines_of(b)) {
-          if (!starts_with(line, "G")) continue;
-          if (auto x = word(line, 'X')) at.x = *x;
-          if (auto y = word(line, 'Y')) at.y = *y;
-          if (!starts_with(line, "G1")) continue;
-          ++checked;
-          const bool inside_letters = in_letters(at);
-          const bool near = point_near_segments(at.x, at.y, edges, r - 0.03);
-          if (inside_letters != (side == ProfileType::Inside) || near) {
-            if (++failures <= 5) ADD_FAILURE() << label << ": " << line << (near ? " too near an edge" : " wrong side");
-          }
-        }
+        const auto [checked, failures] = cuts_and_faults(b, letters, side == ProfileType::Inside, r - 0.03, label);
         // Strokes of 10 mm letters are narrower than a 3 mm cutter.
         const bool all_skipped = side == ProfileType::Inside && size == 10.0f && cutter == 3.0f;
         if (all_skipped) {
@@ -591,44 +615,10 @@ TEST(TextClearance, OutsideCutsKeepClearOfEveryOutlineOfALetter) {
   } cases[] = {{"ij!", 20, 3}, {"ij!", 20, 6}, {"\xC3\x85", 40, 2}, {"\xC3\xA7", 40, 2}};
   for (const Case& c : cases) {
     const Shape shape = text_shape(c.text, c.size);
-    const double r = c.cutter / 2.0;
-    std::vector<Segment> edges;
-    std::vector<std::vector<RingF64>> solids;
-    core::geometry::with_clipper_unit_precision("mm", [&] {
-      for (const auto& contours : text_world_glyph_contours(shape, 0.001f, ContourFilter::Fill)) {
-        if (contours.empty()) continue;
-        solids.push_back(clipper_rings(character_solid(contours, compute_text_contour_nesting(contours))));
-        for (const RingF64& ring : solids.back()) {
-          for (std::size_t i = 0; i + 1 < ring.size(); ++i) {
-            edges.push_back({ring[i].x, ring[i].y, ring[i + 1].x, ring[i + 1].y});
-          }
-        }
-      }
-    });
-    const auto in_letters = [&solids](const PointF64& p) {
-      for (const auto& rings : solids) {
-        std::size_t crossings = 0;
-        for (const RingF64& ring : rings) {
-          crossings += core::geometry::point_position_in_ring(p, ring) == core::geometry::RingPosition::Inside;
-        }
-        if (crossings % 2 == 1) return true;
-      }
-      return false;
-    };
+    const Letters letters = letters_of(shape, EdgesOf::Solids);
     const std::string label = c.text + " size " + std::to_string(c.size) + " cutter " + std::to_string(c.cutter);
     const std::string b = body(shape, config(ProfileType::Outside, c.cutter));
-    std::size_t checked = 0, failures = 0;
-    PointF64 at;
-    for (const std::string& line : lines_of(b)) {
-      if (!starts_with(line, "G")) continue;
-      if (auto x = word(line, 'X')) at.x = *x;
-      if (auto y = word(line, 'Y')) at.y = *y;
-      if (!starts_with(line, "G1")) continue;
-      ++checked;
-      if (in_letters(at) || point_near_segments(at.x, at.y, edges, r - 0.03)) {
-        if (++failures <= 5) ADD_FAILURE() << label << ": " << line;
-      }
-    }
+    const auto [checked, failures] = cuts_and_faults(b, letters, false, c.cutter / 2.0 - 0.03, label);
     EXPECT_GT(checked, 50u) << label;
     EXPECT_EQ(failures, 0u) << label;
   }
